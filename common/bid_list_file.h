@@ -1,0 +1,63 @@
+#pragma once
+// bid.txt: the five-row bid list that the bid-entry program writes and the bidder reads and
+// rewrites. One line per row, CR LF, in the current directory. A row with an item:
+//
+//   1234567890Vintage brass telescope with tripod      V^25^50^2026^12^24^18^30^0^15^
+//   |item(10)||description, space-padded to 40 chars  |flag, then nine numbers each + "^":
+//   dollars, cents, end year, month, day, hour, minute, second (site time), lead time.
+//
+// Blank rows: 100 spaces and "^" (bid-entry program) or 10 spaces (bidder).
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "platform/date_time.h"
+
+namespace kestrim {
+
+struct BidSlot {
+  std::string itemNumber = std::string(10, ' ');   // exactly 10 characters
+  char statusFlag = ' ';                           // 'V' when verified on the auction site
+  std::string description = std::string(40, ' ');  // exactly 40 characters
+  int maxBidDollars = 0;
+  int maxBidCents = 0;
+  int endYear = 0, endMonth = 0, endDay = 0, endHour = 0, endMinute = 0, endSecond = 0;
+  int leadTime = 0;  // seconds before the end at which the bid goes out
+
+  bool IsBlank() const { return itemNumber == std::string(10, ' '); }
+  DateTime EndTime() const {
+    return DateTime(endYear, endMonth, endDay, endHour, endMinute, endSecond);
+  }
+  bool operator==(const BidSlot&) const = default;
+};
+
+inline constexpr int kBidRows = 5;
+using BidSlots = std::array<BidSlot, kBidRows>;
+
+enum class BlankRowForm {
+  Long,   // 100 spaces and "^": written by the bid-entry program
+  Short,  // 10 spaces: written by the bidder
+};
+
+class BidListFile {
+ public:
+  static constexpr const char* kFileName = "bid.txt";
+
+  // Reads the five rows, creating an empty file when there is none. std::nullopt when the file
+  // cannot be opened (then nothing was read).
+  static std::optional<BidSlots> Read();
+  // Replaces bid.txt with the five rows. Returns false, leaving the old file as it was, when it
+  // cannot be written.
+  static bool Write(const BidSlots& slots, BlankRowForm blankForm);
+  static bool Exists();
+  // Whether one of the first five lines is a live row: first nine characters digits, flag "V".
+  // Creates an empty file when there is none.
+  static bool HasLiveRow();
+
+  // One line (without CR LF) as a slot, and a slot as a line; exposed for the tests.
+  static BidSlot ParseLine(const std::string& line);
+  static std::string FormatLine(const BidSlot& slot, BlankRowForm blankForm);
+};
+
+}  // namespace kestrim

@@ -1,0 +1,142 @@
+#include "settings.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace kestrim {
+namespace {
+
+// Real-world defaults. The time server is the public NTP pool; the auction hosts are those
+// of the auction site itself.
+constexpr const char* kDefaultItemHost = "cgi.ebay.com";
+constexpr const char* kDefaultSignInHost = "signin.ebay.com";
+constexpr const char* kDefaultBidHost = "offer.ebay.com";
+constexpr const char* kDefaultHomeAddress = "http://www.ebay.com";
+constexpr const char* kDefaultTimeServer = "pool.ntp.org";
+// Shared by the credentials program and the bidder; a file written under one key reads back
+// only under the same key.
+constexpr const char* kDefaultCredentialKey = "Kq7#vR2m!Lx9@Tz4$Wn8^Bp3&Hs6";
+constexpr const char* kDefaultVersionFileUrl = "http://kestrim.example.com/version.txt";
+constexpr const char* kDefaultUpdateWebAddress = "https://kestrim.example.com/";
+
+bool HasBlankOrControl(const std::string& text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte == 0x7F) return true;
+  }
+  return false;
+}
+
+// host or host:port; no scheme, path, query or blanks.
+void CheckHost(const char* variable, const std::string& value) {
+  const bool bad = value.empty() || HasBlankOrControl(value) ||
+                   value.find_first_of("/?#@\\") != std::string::npos;
+  if (bad) {
+    throw SettingsError(std::string(variable) + " must be a host name, optionally with :port, " +
+                        "without scheme, path or blanks (got \"" + value + "\")");
+  }
+  const auto colon = value.rfind(':');
+  if (colon != std::string::npos) {
+    const std::string port = value.substr(colon + 1);
+    const bool digits = !port.empty() && port.size() <= 5 &&
+                        port.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || std::stoi(port) == 0 || std::stoi(port) > 65535) {
+      throw SettingsError(std::string(variable) + " has an invalid port in \"" + value + "\"");
+    }
+  }
+}
+
+void CheckAddress(const char* variable, const std::string& value, bool allowPath) {
+  const bool schemeOk = value.rfind("http://", 0) == 0 || value.rfind("https://", 0) == 0;
+  if (!schemeOk || HasBlankOrControl(value)) {
+    throw SettingsError(std::string(variable) +
+                        " must be an http:// or https:// address without blanks (got \"" + value +
+                        "\")");
+  }
+  const std::string rest = value.substr(value.find("://") + 3);
+  const std::string host = rest.substr(0, rest.find('/'));
+  CheckHost(variable, host);
+  if (!allowPath && rest.find('/') != std::string::npos) {
+    throw SettingsError(std::string(variable) + " must be scheme://host without a path (got \"" +
+                        value + "\")");
+  }
+}
+
+void CheckKey(const std::string& value) {
+  bool printable = value.size() == 28;
+  for (const char c : value) printable = printable && c >= 0x20 && c <= 0x7E;
+  if (!printable) {
+    throw SettingsError("KESTRIM_CREDENTIAL_KEY must be exactly 28 printable ASCII characters");
+  }
+}
+
+std::vector<std::string> SplitConnectTo(const std::string& value) {
+  std::vector<std::string> entries;
+  std::size_t start = 0;
+  while (start <= value.size()) {
+    const std::size_t comma = value.find(',', start);
+    const std::string entry =
+        value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    int colons = 0;
+    for (const char c : entry) colons += c == ':' ? 1 : 0;
+    if (colons != 3 || HasBlankOrControl(entry)) {
+      throw SettingsError("KESTRIM_CONNECT_TO entries must read HOST:PORT:TO-HOST:TO-PORT (got \"" +
+                          entry + "\")");
+    }
+    entries.push_back(entry);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return entries;
+}
+
+}  // namespace
+
+Settings Settings::FromEnvironment(const std::function<const char*(const char*)>& lookup) {
+  Settings s{kDefaultItemHost,  kDefaultSignInHost,     kDefaultBidHost,
+             kDefaultHomeAddress, kDefaultTimeServer,   kDefaultCredentialKey,
+             kDefaultVersionFileUrl, kDefaultUpdateWebAddress, {}, {}};
+  auto take = [&](const char* variable, std::string& field) {
+    const char* value = lookup(variable);
+    if (value != nullptr) field = value;
+    return value != nullptr;
+  };
+  if (take("KESTRIM_EBAY_ITEM_HOST", s.ebayItemHost)) CheckHost("KESTRIM_EBAY_ITEM_HOST", s.ebayItemHost);
+  if (take("KESTRIM_EBAY_SIGN_IN_HOST", s.ebaySignInHost)) {
+    CheckHost("KESTRIM_EBAY_SIGN_IN_HOST", s.ebaySignInHost);
+  }
+  if (take("KESTRIM_EBAY_BID_HOST", s.ebayBidHost)) CheckHost("KESTRIM_EBAY_BID_HOST", s.ebayBidHost);
+  if (take("KESTRIM_EBAY_HOME_ADDRESS", s.ebayHomeAddress)) {
+    CheckAddress("KESTRIM_EBAY_HOME_ADDRESS", s.ebayHomeAddress, false);
+  }
+  if (take("KESTRIM_TIME_SERVER_HOST", s.timeServerHost)) {
+    CheckHost("KESTRIM_TIME_SERVER_HOST", s.timeServerHost);
+  }
+  if (take("KESTRIM_CREDENTIAL_KEY", s.credentialKey)) CheckKey(s.credentialKey);
+  if (take("KESTRIM_VERSION_FILE_URL", s.versionFileUrl)) {
+    CheckAddress("KESTRIM_VERSION_FILE_URL", s.versionFileUrl, true);
+  }
+  if (take("KESTRIM_UPDATE_WEB_ADDRESS", s.updateWebAddress)) {
+    CheckAddress("KESTRIM_UPDATE_WEB_ADDRESS", s.updateWebAddress, true);
+  }
+  take("KESTRIM_CA_FILE", s.caFile);
+  std::string connectTo;
+  if (take("KESTRIM_CONNECT_TO", connectTo) && !connectTo.empty()) {
+    s.connectTo = SplitConnectTo(connectTo);
+  }
+  return s;
+}
+
+const Settings& Settings::Get() {
+  static const Settings settings = [] {
+    try {
+      return FromEnvironment([](const char* name) { return std::getenv(name); });
+    } catch (const SettingsError& error) {
+      std::fprintf(stderr, "kestrim: %s\n", error.what());
+      std::exit(2);
+    }
+  }();
+  return settings;
+}
+
+}  // namespace kestrim

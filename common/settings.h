@@ -1,0 +1,38 @@
+#pragma once
+// The suite's settings: compiled-in constants with real-world defaults, each of which an
+// environment variable KESTRIM_<NAME> may override (how tests and the practice site point the
+// suite at loopback). A malformed override stops the program with a clear message.
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kestrim {
+
+class SettingsError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Settings {
+  std::string ebayItemHost;     // KESTRIM_EBAY_ITEM_HOST, host[:port]
+  std::string ebaySignInHost;   // KESTRIM_EBAY_SIGN_IN_HOST
+  std::string ebayBidHost;      // KESTRIM_EBAY_BID_HOST
+  std::string ebayHomeAddress;  // KESTRIM_EBAY_HOME_ADDRESS, scheme://host
+  std::string timeServerHost;   // KESTRIM_TIME_SERVER_HOST, host[:port] (port 123 by default)
+  std::string credentialKey;    // KESTRIM_CREDENTIAL_KEY, 28 printable ASCII characters
+  std::string versionFileUrl;   // KESTRIM_VERSION_FILE_URL
+  std::string updateWebAddress;  // KESTRIM_UPDATE_WEB_ADDRESS
+  std::string caFile;                  // KESTRIM_CA_FILE: extra PEM certificates to trust
+  std::vector<std::string> connectTo;  // KESTRIM_CONNECT_TO: HOST:PORT:TO-HOST:TO-PORT,...
+
+  // Defaults overridden by the variables that `lookup` finds (nullptr: not set).
+  // Throws SettingsError naming the variable when an override is malformed.
+  static Settings FromEnvironment(const std::function<const char*(const char*)>& lookup);
+  // The process's settings, read from the environment once. On a malformed override prints
+  // the message to standard error and ends the program with status 2.
+  static const Settings& Get();
+};
+
+}  // namespace kestrim

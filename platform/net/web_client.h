@@ -1,0 +1,48 @@
+#pragma once
+// The web page reader: plain GET requests whose answers are read in pieces. A piece is at most
+// 1023 characters of the body and ends after a line feed (which stays in it) or at the 1023rd
+// character; carriage returns are dropped. Callers search each piece on its own, so a marker
+// cut in two by a piece boundary is not found. Status codes are never examined.
+//
+// Every failure (name lookup, connection, TLS, time-out, broken transfer) is thrown as
+// InternetError. One cookie store serves every request of the process.
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace kestrim {
+
+class InternetError : public std::runtime_error {
+ public:
+  InternetError(int code, const std::string& text) : std::runtime_error(text), m_code(code) {}
+  int Code() const { return m_code; }
+  // The client's error text; may be empty.
+  std::string Text() const { return what(); }
+
+ private:
+  int m_code;
+};
+
+inline constexpr std::size_t kMaxPieceLength = 1023;
+
+class WebAnswer {
+ public:
+  virtual ~WebAnswer() = default;
+  // Reads the next piece into `piece`; false ("no more") at the end of the body.
+  // Throws InternetError. Destroying the answer early ends the transfer.
+  virtual bool ReadPiece(std::string& piece) = 0;
+};
+
+class WebClient {
+ public:
+  virtual ~WebClient() = default;
+  // Opens a complete "http://" or "https://" address as a GET, following redirects.
+  // Returns once the answer's headers have arrived. Throws InternetError.
+  virtual std::unique_ptr<WebAnswer> OpenUrl(const std::string& url) = 0;
+};
+
+// Percent-encodes a query value: everything but unreserved characters (A-Z a-z 0-9 - . _ ~).
+std::string EncodeQueryValue(const std::string& value);
+
+}  // namespace kestrim

@@ -1,0 +1,15 @@
+#include "program_exit.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace kestrim {
+
+void ProcessExit::Exit(int exitCode) {
+  std::fflush(nullptr);
+  std::_Exit(exitCode);
+}
+
+void ThrowingExit::Exit(int exitCode) { throw ProgramEnded{exitCode}; }
+
+}  // namespace kestrim

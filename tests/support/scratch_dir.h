@@ -1,0 +1,35 @@
+#pragma once
+// A fresh folder that the test runs in: the programs keep their data files in the current
+// directory. The folder is removed and the old current directory restored afterwards.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace kestrim::testing {
+
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::filesystem::path& Path() const { return m_path; }
+  // Whole file contents, or std::nullopt-like empty with `exists` false.
+  static std::string ReadFile(const std::filesystem::path& path);
+  static void WriteFile(const std::filesystem::path& path, const std::string& contents);
+
+ private:
+  std::filesystem::path m_previous;
+  std::filesystem::path m_path;
+};
+
+// A test fixture that runs each test in its own ScratchDir.
+class InScratchDir : public ::testing::Test {
+ protected:
+  ScratchDir m_scratch;
+};
+
+}  // namespace kestrim::testing
