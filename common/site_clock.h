@@ -18,3 +18,26 @@ class SiteTimeSource {
 };
 
 }  // namespace kestrim
+
+#include "common/settings.h"
+#include "platform/net/web_client.h"
+#include "platform/pc_clock.h"
+
+namespace kestrim {
+
+// The real site clock: probe the root of the item host over HTTP, ask the time server once
+// over SNTP (5000 ms reply time-out, port 123 unless the setting names one), correct the PC
+// clock by the offset and convert UTC to site time with SiteZoneRule. When the time server
+// gives no usable answer, the uncorrected PC clock is used (offset 0).
+class SiteClock final : public SiteTimeSource {
+ public:
+  SiteClock(WebClient& web, PcClock& pc, const Settings& settings);
+  int Now(int& year, int& month, int& day, int& hour, int& minute, int& second) override;
+
+ private:
+  WebClient& m_web;
+  PcClock& m_pc;
+  const Settings& m_settings;
+};
+
+}  // namespace kestrim
