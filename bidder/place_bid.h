@@ -1,0 +1,40 @@
+#pragma once
+// PlaceBid: signs in to the auction site and places one maximum bid, as a browser would:
+// sign-in page (HTTP), sign-in (HTTPS), bid form, confirmation (HTTP). Every answer is read in
+// pieces and judged by marker texts; the result is one of the codes below. Copies of the four
+// answers go to files named after the item number plus A to D in the current directory.
+
+#include <string>
+
+#include "common/network_retry.h"
+#include "common/settings.h"
+#include "platform/net/web_client.h"
+
+namespace kestrim {
+
+enum BidResult : int {
+  kBidNoVerdict = 0,
+  kBidBelowMinimum = 1,
+  kBidPasswordError = 3,
+  kBidUserIdError = 4,
+  kBidParseError = 5,
+  kBidAuthenticationError = 6,
+  kBidAuctionEnded = 7,
+  kBidSignInRefused = 8,
+  kBidOutbid = 9,
+  kBidPlacedAtForm = 98,
+  kBidHighBidder = 99,
+};
+
+inline constexpr const char* kTestItemNumber = "9999999999";
+
+struct PlaceBidContext {
+  WebClient& web;
+  const Settings& settings;
+  NetworkRetry& retry;  // the program-wide retry flag; a second failure ends the program
+};
+
+int PlaceBid(PlaceBidContext& context, const std::string& userId, const std::string& password,
+             const std::string& itemNumber, const std::string& maxBid);
+
+}  // namespace kestrim
