@@ -1,0 +1,55 @@
+#pragma once
+// Whole-file replacement for the data files: the new contents go to a temporary file in the
+// same folder, are flushed to disk and then renamed over the old name. A reader therefore sees
+// the old file or the new one, never half of one, and a write that fails (full disk, crash)
+// leaves the old file as it was.
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+namespace kestrim {
+
+// Owns one POSIX file descriptor; closes it when it goes.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : m_fd(fd) {}
+  ~UniqueFd() { Close(); }
+  UniqueFd(UniqueFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+      Close();
+      m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+
+  int Get() const { return m_fd; }
+  explicit operator bool() const { return m_fd >= 0; }
+  // 0, or -1 with errno set when the close reported an error (for example a delayed write).
+  int Close() {
+    if (m_fd < 0) return 0;
+    const int result = ::close(m_fd);
+    m_fd = -1;
+    return result;
+  }
+
+ private:
+  int m_fd = -1;
+};
+
+// Replaces `fileName` (relative to the current directory) with `contents`; the new file gets
+// the permission bits `mode`. The temporary file is named after the target, as in
+// "bid.txt.Xa81Qz", and is removed again when any step fails. Returns the error of the step
+// that failed, or an empty error code.
+std::error_code ReplaceFileAtomically(const std::string& fileName, std::string_view contents,
+                                      mode_t mode);
+
+}  // namespace kestrim

@@ -1,0 +1,261 @@
+#include "common/bid_list_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <string_view>
+#include <vector>
+
+#include "common/atomic_replace.h"
+
+namespace kestrim {
+namespace {
+
+// Columns of a row line, counted from 0:
+//   1234567890Vintage brass telescope with tripod      V^25^50^2026^12^24^18^30^0^15^
+//   0         10                                       50 52
+constexpr std::size_t kItemWidth = 10;
+constexpr std::size_t kDescriptionColumn = 10;
+constexpr std::size_t kDescriptionWidth = 40;
+constexpr std::size_t kFlagColumn = 50;
+constexpr std::size_t kFirstCaretColumn = 51;
+constexpr int kNumberFields = 9;
+constexpr std::size_t kLiveItemDigits = 9;  // a live row needs digits here, not in all ten
+
+// No line our writers produce is longer than 101 bytes. Of a longer line only this much is
+// kept; the rest is skipped up to its line end, so a huge line still counts as one row and
+// costs no memory.
+constexpr std::size_t kKeptLineBytes = 4096;
+
+// Opening and locking is retried when a writer replaced the file in between; this many times
+// at most, which only a pathological stream of writers can exhaust.
+constexpr int kLockAttempts = 100;
+
+struct LockedFile {
+  UniqueFd fd;
+  bool created = false;  // this call created the file, empty
+};
+
+int FlockRetryingOnSignal(int fd, int operation) {
+  int result;
+  do {
+    result = ::flock(fd, operation);
+  } while (result != 0 && errno == EINTR);
+  return result;
+}
+
+// Opens bid.txt for one whole read or one whole write and takes an advisory lock on it:
+// LOCK_SH to read (other readers may read along, no writer may replace the file meanwhile),
+// LOCK_EX to replace it (no reader or writer meanwhile). An absent file is created empty; an
+// existing one is never truncated. Writers replace the file by renaming a new one over the
+// name, so a lock obtained after waiting may be on a file that no longer carries the name:
+// then the current file is opened and locked again, so the lock is always on the file that
+// bid.txt names. An invalid descriptor (errno set) when the file cannot be opened or locked.
+LockedFile OpenLocked(int operation) {
+  for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+    LockedFile file;
+    file.fd = UniqueFd(::open(BidListFile::kFileName, O_RDONLY | O_CLOEXEC));
+    if (!file.fd && errno == ENOENT) {
+      file.fd =
+          UniqueFd(::open(BidListFile::kFileName, O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+      file.created = static_cast<bool>(file.fd);
+      if (!file.fd && errno == EEXIST) continue;  // another process created it meanwhile
+    }
+    if (!file.fd) return {};
+    if (FlockRetryingOnSignal(file.fd.Get(), operation) != 0) return {};
+
+    struct stat opened {};
+    if (::fstat(file.fd.Get(), &opened) != 0) return {};
+    if (!S_ISREG(opened.st_mode)) {
+      errno = EISDIR;
+      return {};
+    }
+    struct stat named {};
+    if (::stat(BidListFile::kFileName, &named) == 0 && named.st_dev == opened.st_dev &&
+        named.st_ino == opened.st_ino) {
+      return file;
+    }
+  }
+  errno = EAGAIN;
+  return {};
+}
+
+// Up to five lines of the open file, each without its line end (LF, or CR LF as written).
+// A last line without a line end counts. std::nullopt when the file cannot be read.
+std::optional<std::vector<std::string>> ReadLines(int fd) {
+  std::vector<std::string> lines;
+  std::string current;
+  bool inLine = false;
+  const auto endLine = [&] {
+    if (!current.empty() && current.back() == '\r') current.pop_back();
+    lines.push_back(std::move(current));
+    current.clear();
+    inLine = false;
+  };
+  std::array<char, 4096> buffer;
+  while (lines.size() < kBidRows) {
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    for (ssize_t i = 0; i < got && lines.size() < kBidRows; ++i) {
+      const char c = buffer[static_cast<std::size_t>(i)];
+      if (c == '\n') {
+        endLine();
+      } else {
+        inLine = true;
+        if (current.size() < kKeptLineBytes) current.push_back(c);
+      }
+    }
+  }
+  if (inLine && lines.size() < kBidRows) endLine();
+  return lines;
+}
+
+std::optional<std::vector<std::string>> ReadLockedLines() {
+  const LockedFile file = OpenLocked(LOCK_SH);
+  if (!file.fd) return std::nullopt;
+  return ReadLines(file.fd.Get());
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// One number field: optional leading spaces, then at least one digit and nothing else, within
+// the range of a 32-bit integer. "  25" gives 25; "", " ", "2x5", "-5", "5 " give nothing.
+std::optional<int> ParseNumberField(std::string_view field) {
+  const std::size_t first = field.find_first_not_of(' ');
+  if (first == std::string_view::npos) return std::nullopt;
+  std::int64_t value = 0;
+  for (const char c : field.substr(first)) {
+    if (!IsDigit(c)) return std::nullopt;
+    value = value * 10 + (c - '0');
+    if (value > std::numeric_limits<int>::max()) return std::nullopt;
+  }
+  return static_cast<int>(value);
+}
+
+// Exactly `width` characters: cut or padded with spaces on the right. Line breaks become
+// spaces, so one row always stays one line.
+std::string FixedWidth(const std::string& text, std::size_t width) {
+  std::string result = text.substr(0, width);
+  result.resize(width, ' ');
+  std::replace_if(
+      result.begin(), result.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  return result;
+}
+
+// Decimal digits of the absolute value: no sign, no leading zeros ("5" for cents of 5).
+std::string Digits(int value) {
+  const std::int64_t wide = value;
+  return std::to_string(wide < 0 ? -wide : wide);
+}
+
+bool IsLiveLine(const std::string& line) {
+  return line.size() > kFlagColumn && line[kFlagColumn] == 'V' &&
+         std::all_of(line.begin(), line.begin() + kLiveItemDigits, IsDigit);
+}
+
+}  // namespace
+
+// A line that is not blank but does not hold a whole row is read as a blank slot: a "^" at
+// column 51, then nine fields each ended by "^" and holding optional spaces and digits only,
+// cents and lead time 0 to 99 and an end time that exists on the calendar. Anything else
+// (a cut-off line, letters in a number, a date such as 31 April) was not written by this
+// suite, and guessing its numbers could place a bid the user never asked for: a blank slot
+// is never bid on, and the user sees the row empty and enters it again. The fields are taken
+// from the fixed columns, so a "^" inside the description cannot shift them. What follows
+// the tenth "^" is not looked at.
+BidSlot BidListFile::ParseLine(const std::string& line) {
+  const BidSlot blank;
+  const std::string_view text(line);
+  if (text.substr(0, kItemWidth).find_first_not_of(' ') == std::string_view::npos) return blank;
+  if (text.size() <= kFirstCaretColumn || text[kFirstCaretColumn] != '^') return blank;
+
+  std::array<int, kNumberFields> numbers{};
+  std::size_t start = kFirstCaretColumn + 1;
+  for (int& number : numbers) {
+    const std::size_t caret = text.find('^', start);
+    if (caret == std::string_view::npos) return blank;
+    const std::optional<int> value = ParseNumberField(text.substr(start, caret - start));
+    if (!value) return blank;
+    number = *value;
+    start = caret + 1;
+  }
+
+  BidSlot slot;
+  slot.itemNumber = line.substr(0, kItemWidth);
+  slot.description = line.substr(kDescriptionColumn, kDescriptionWidth);
+  slot.statusFlag = line[kFlagColumn];
+  slot.maxBidDollars = numbers[0];
+  slot.maxBidCents = numbers[1];
+  slot.endYear = numbers[2];
+  slot.endMonth = numbers[3];
+  slot.endDay = numbers[4];
+  slot.endHour = numbers[5];
+  slot.endMinute = numbers[6];
+  slot.endSecond = numbers[7];
+  slot.leadTime = numbers[8];
+  if (slot.maxBidCents > 99 || slot.leadTime > 99 || !slot.EndTime().IsValid()) return blank;
+  return slot;
+}
+
+std::string BidListFile::FormatLine(const BidSlot& slot, BlankRowForm blankForm) {
+  if (slot.IsBlank()) {
+    return blankForm == BlankRowForm::Long ? std::string(100, ' ') + "^" : std::string(10, ' ');
+  }
+  const char flag = slot.statusFlag == '\r' || slot.statusFlag == '\n' ? ' ' : slot.statusFlag;
+  std::string line = FixedWidth(slot.itemNumber, kItemWidth) +
+                     FixedWidth(slot.description, kDescriptionWidth) + flag + "^";
+  for (const int number :
+       {slot.maxBidDollars, slot.maxBidCents, slot.endYear, slot.endMonth, slot.endDay,
+        slot.endHour, slot.endMinute, slot.endSecond, slot.leadTime}) {
+    line += Digits(number) + "^";
+  }
+  return line;
+}
+
+std::optional<BidSlots> BidListFile::Read() {
+  const auto lines = ReadLockedLines();
+  if (!lines) return std::nullopt;
+  BidSlots slots;  // rows without a line stay blank
+  for (std::size_t row = 0; row < lines->size(); ++row) slots[row] = ParseLine((*lines)[row]);
+  return slots;
+}
+
+bool BidListFile::Write(const BidSlots& slots, BlankRowForm blankForm) {
+  std::string contents;
+  for (const BidSlot& slot : slots) contents += FormatLine(slot, blankForm) + "\r\n";
+
+  const LockedFile file = OpenLocked(LOCK_EX);
+  if (!file.fd) return false;
+  struct stat current {};
+  if (::fstat(file.fd.Get(), &current) != 0) return false;
+  const std::error_code error = ReplaceFileAtomically(kFileName, contents, current.st_mode & 07777);
+  // A file this call created empty goes again, so a failed write leaves things as they were.
+  // The exclusive lock on it means no one else can have renamed another file over the name.
+  if (error && file.created) ::unlink(kFileName);
+  return !error;
+}
+
+bool BidListFile::Exists() {
+  std::error_code error;
+  return std::filesystem::exists(kFileName, error);
+}
+
+bool BidListFile::HasLiveRow() {
+  const auto lines = ReadLockedLines();
+  return lines && std::any_of(lines->begin(), lines->end(), IsLiveLine);
+}
+
+}  // namespace kestrim

@@ -1,0 +1,137 @@
+#include "common/credential_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+#include "common/atomic_replace.h"
+
+namespace kestrim {
+namespace {
+
+// One record, as in the file:
+//   offset 0..25  text XOR key, byte n and the rest zero   ("Ab" under key "Kq": 0x0A 0x13 0..)
+//   offset 26     n
+//   offset 27..29 zero
+constexpr std::size_t kRecordSize = 30;
+constexpr std::size_t kLengthOffset = 26;
+constexpr std::size_t kFileSize = 2 * kRecordSize;
+constexpr mode_t kOwnerOnly = 0600;
+
+using Record = std::array<unsigned char, kRecordSize>;
+
+// The file's full path, for messages: "/home/ann/bids/wor.txt".
+std::string FullPath() {
+  std::error_code error;
+  const std::filesystem::path path = std::filesystem::absolute(CredentialFile::kFileName, error);
+  return error ? CredentialFile::kFileName : path.string();
+}
+
+[[noreturn]] void Fail(const std::string& why) {
+  throw CredentialFileError("cannot write " + FullPath() + ": " + why);
+}
+
+void CheckWritable(const char* what, const std::string& text, const std::string& key) {
+  // Cutting the text would store a user ID or password that is not the user's, and the
+  // bidder would then fail to sign in at the moment it bids.
+  if (text.size() > CredentialFile::kMaxTextLength) {
+    Fail(std::string(what) + " is longer than " + std::to_string(CredentialFile::kMaxTextLength) +
+         " bytes");
+  }
+  if (text.size() > key.size()) Fail(std::string("the credential key is shorter than the ") + what);
+}
+
+// XOR is its own inverse: the same step scrambles and unscrambles.
+void Scramble(unsigned char* bytes, std::size_t length, const std::string& key) {
+  for (std::size_t i = 0; i < length; ++i) bytes[i] ^= static_cast<unsigned char>(key[i]);
+}
+
+Record EncodeRecord(const std::string& text, const std::string& key) {
+  Record record{};
+  std::memcpy(record.data(), text.data(), text.size());
+  Scramble(record.data(), text.size(), key);
+  record[kLengthOffset] = static_cast<unsigned char>(text.size());
+  return record;
+}
+
+// A length above 25 cannot come from the writer: the record is corrupt and reads as an empty
+// text, and nothing past the text area or the key is ever touched.
+std::string DecodeRecord(Record record, const std::string& key) {
+  const std::size_t length = record[kLengthOffset];
+  if (length > CredentialFile::kMaxTextLength || length > key.size()) return {};
+  Scramble(record.data(), length, key);
+  return std::string(reinterpret_cast<const char*>(record.data()), length);
+}
+
+// Opens wor.txt for reading; an absent file is first created empty, readable and writable by
+// the user only.
+UniqueFd OpenOrCreate() {
+  UniqueFd fd(::open(CredentialFile::kFileName, O_RDONLY | O_CLOEXEC));
+  if (fd || errno != ENOENT) return fd;
+  fd = UniqueFd(
+      ::open(CredentialFile::kFileName, O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, kOwnerOnly));
+  if (fd) {
+    ::fchmod(fd.Get(), kOwnerOnly);  // whatever the umask took away, the mode is exactly 0600
+    return fd;
+  }
+  return UniqueFd(::open(CredentialFile::kFileName, O_RDONLY | O_CLOEXEC));  // created meanwhile
+}
+
+// Up to `size` bytes from the start of the file; fewer when the file is shorter or unreadable.
+std::size_t ReadUpTo(int fd, unsigned char* bytes, std::size_t size) {
+  std::size_t total = 0;
+  while (total < size) {
+    const ssize_t got = ::read(fd, bytes + total, size - total);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    total += static_cast<std::size_t>(got);
+  }
+  return total;
+}
+
+}  // namespace
+
+void CredentialFile::Write(const std::string& userId, const std::string& password,
+                           const std::string& key) {
+  CheckWritable("user ID", userId, key);
+  CheckWritable("password", password, key);
+  const Record user = EncodeRecord(userId, key);
+  const Record pass = EncodeRecord(password, key);
+  std::string contents(reinterpret_cast<const char*>(user.data()), user.size());
+  contents.append(reinterpret_cast<const char*>(pass.data()), pass.size());
+
+  // The replacement is atomic, so readers need no lock: they see the old file or the new one.
+  const std::error_code error = ReplaceFileAtomically(kFileName, contents, kOwnerOnly);
+  if (error) Fail(error.message());
+}
+
+Credentials CredentialFile::Read(const std::string& key) {
+  const UniqueFd fd = OpenOrCreate();
+  if (!fd) return {};
+  std::array<unsigned char, kFileSize> bytes{};
+  const std::size_t got = ReadUpTo(fd.Get(), bytes.data(), bytes.size());
+
+  const auto record = [&](std::size_t index) -> std::optional<Record> {
+    if (got < (index + 1) * kRecordSize) return std::nullopt;
+    Record result;
+    std::memcpy(result.data(), bytes.data() + index * kRecordSize, kRecordSize);
+    return result;
+  };
+  Credentials credentials;
+  if (const auto user = record(0)) credentials.userId = DecodeRecord(*user, key);
+  if (const auto pass = record(1)) credentials.password = DecodeRecord(*pass, key);
+  return credentials;
+}
+
+bool CredentialFile::Exists() {
+  std::error_code error;
+  return std::filesystem::exists(kFileName, error);
+}
+
+}  // namespace kestrim
