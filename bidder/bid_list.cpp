@@ -1,0 +1,96 @@
+#include "bid_list.h"
+
+#include "place_bid.h"
+
+namespace kestrim::bidder {
+
+void BidList::MakeBlank(BidSlot& slot) {
+  slot.itemNumber = std::string(10, ' ');
+  slot.maxBidDollars = 0;
+}
+
+LoadResult BidList::LoadBidList() {
+  const std::optional<BidSlots> rows = BidListFile::Read();
+  m_lastReadFailed = !rows.has_value();
+  if (rows) {
+    for (int row = 0; row < kBidRows; ++row) {
+      m_slots[row] = LiveSlot{};
+      static_cast<BidSlot&>(m_slots[row]) = (*rows)[row];
+    }
+    m_credentials = CredentialFile::Read(m_settings.credentialKey);
+    SiteNow now = m_siteNow;
+    if (m_siteClock.Now(now.year, now.month, now.day, now.hour, now.minute, now.second) ==
+        kSiteClockNoConnection) {
+      return LoadResult::ClockFailed;
+    }
+    m_connectionFlags = m_power.ConnectionFlags();
+    m_siteNow = now;
+  }
+  CheckSlots();
+  return LoadResult::Loaded;
+}
+
+void BidList::CheckSlots() {
+  const DateTime current = m_siteNow.AsDateTime();
+  for (LiveSlot& slot : m_slots) {
+    if (slot.statusFlag != 'V') {
+      MakeBlank(slot);
+      continue;
+    }
+    if (slot.itemNumber == kTestItemNumber) {
+      // The test item ends 45 seconds after the load, or at second 20 of the next minute when
+      // that would pass second 60; the date-time arithmetic carries into the hour and day.
+      const int second = m_siteNow.second + 45;
+      const DateTime end = second > 60
+                               ? DateTime::Normalized(m_siteNow.year, m_siteNow.month,
+                                                      m_siteNow.day, m_siteNow.hour,
+                                                      m_siteNow.minute + 1, 20)
+                               : DateTime::Normalized(m_siteNow.year, m_siteNow.month,
+                                                      m_siteNow.day, m_siteNow.hour,
+                                                      m_siteNow.minute, second);
+      slot.endYear = end.Year();
+      slot.endMonth = end.Month();
+      slot.endDay = end.Day();
+      slot.endHour = end.Hour();
+      slot.endMinute = end.Minute();
+      slot.endSecond = end.Second();
+    }
+    if (slot.IsBlank()) continue;
+    const DateTime end = slot.EndTime();
+    if (!end.IsValid()) {
+      // Only a damaged file holds such a row; it cannot be timed, so it is not bid on.
+      MakeBlank(slot);
+      continue;
+    }
+    slot.timeLeft = end - current;
+    slot.minutesLeft = static_cast<double>(slot.timeLeft.TotalMinutes());
+    if (current > end) MakeBlank(slot);
+  }
+}
+
+bool BidList::SelectNextSlot() {
+  auto copy = [this](int index) {
+    const LiveSlot& slot = m_slots[index];
+    m_chosen = ChosenSlot{.index = index,
+                          .itemNumber = slot.itemNumber,
+                          .dollars = slot.maxBidDollars,
+                          .cents = slot.maxBidCents,
+                          .minutesLeft = slot.minutesLeft,
+                          .timeLeft = slot.timeLeft,
+                          .leadTime = slot.leadTime};
+  };
+  bool anyLive = false;
+  for (int row = 0; row < kBidRows; ++row) {
+    if (!m_slots[row].IsBlank()) {
+      copy(row);
+      anyLive = true;
+    }
+  }
+  if (!anyLive) return false;
+  for (int row = 0; row < kBidRows; ++row) {
+    if (!m_slots[row].IsBlank() && m_slots[row].timeLeft < m_chosen.timeLeft) copy(row);
+  }
+  return m_chosen.dollars != 0;
+}
+
+}  // namespace kestrim::bidder

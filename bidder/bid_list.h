@@ -1,0 +1,78 @@
+#pragma once
+// The bidder's in-memory bid list and what each reload brings: the five rows of bid.txt, the
+// credentials from wor.txt, the site time and the kind of connection. LoadBidList drops the
+// rows the bidder must not bid on; SelectNextSlot chooses the auction that ends first.
+
+#include <array>
+#include <string>
+
+#include "common/bid_list_file.h"
+#include "common/credential_file.h"
+#include "common/settings.h"
+#include "common/site_clock.h"
+#include "platform/date_time.h"
+#include "platform/power/power_services.h"
+
+namespace kestrim::bidder {
+
+// A row plus what the latest load computed for it.
+struct LiveSlot : BidSlot {
+  double minutesLeft = 0;  // whole minutes of timeLeft, truncated toward zero
+  DateTimeSpan timeLeft;   // end time minus the site time of the load
+};
+
+struct ChosenSlot {
+  int index = 0;
+  std::string itemNumber;
+  int dollars = 0;
+  int cents = 0;
+  double minutesLeft = 0;
+  DateTimeSpan timeLeft;
+  int leadTime = 0;
+};
+
+struct SiteNow {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  DateTime AsDateTime() const { return DateTime(year, month, day, hour, minute, second); }
+};
+
+enum class LoadResult { Loaded, ClockFailed };
+
+class BidList {
+ public:
+  BidList(SiteTimeSource& siteClock, PowerServices& power, const Settings& settings)
+      : m_siteClock(siteClock), m_power(power), m_settings(settings) {}
+
+  LoadResult LoadBidList();
+  // Whether a slot was chosen. ChosenSlot holds the earliest live slot even when its maximum
+  // bid has no whole dollars, but then the answer is that none was chosen.
+  bool SelectNextSlot();
+
+  // Blanks a slot as the bidder does: ten-space item number, no dollars; the rest stays.
+  static void MakeBlank(BidSlot& slot);
+
+  std::array<LiveSlot, kBidRows>& Slots() { return m_slots; }
+  ChosenSlot& Chosen() { return m_chosen; }
+  const Credentials& LoadedCredentials() const { return m_credentials; }
+  const SiteNow& LoadedSiteNow() const { return m_siteNow; }
+  void SetSiteNow(const SiteNow& now) { m_siteNow = now; }
+  unsigned ConnectionFlags() const { return m_connectionFlags; }
+  // Whether the latest load could not open bid.txt: the slots in memory are then not the
+  // user's list, and must not be written over it.
+  bool LastReadFailed() const { return m_lastReadFailed; }
+
+ private:
+  void CheckSlots();
+
+  SiteTimeSource& m_siteClock;
+  PowerServices& m_power;
+  const Settings& m_settings;
+  std::array<LiveSlot, kBidRows> m_slots{};
+  Credentials m_credentials;
+  SiteNow m_siteNow;
+  unsigned m_connectionFlags = 0;
+  ChosenSlot m_chosen;
+  bool m_lastReadFailed = false;
+};
+
+}  // namespace kestrim::bidder

@@ -1,0 +1,50 @@
+#pragma once
+// Everything the bidder reaches outside itself, handed in once by main() (or by a test).
+
+#include "common/settings.h"
+#include "common/site_clock.h"
+#include "platform/dialog/window_backend.h"
+#include "platform/net/web_client.h"
+#include "platform/pc_clock.h"
+#include "platform/power/power_services.h"
+#include "platform/process_launcher.h"
+#include "platform/program_exit.h"
+
+namespace kestrim::bidder {
+
+struct BidderContext {
+  ui::WindowBackend& windows;
+  ProcessLauncher& launcher;
+  WebClient& web;
+  SiteTimeSource& siteClock;
+  PcClock& pc;
+  PowerServices& power;
+  ProgramExit& exit;
+  const Settings& settings;
+};
+
+// The bidder window's fields that the scheduler writes (one per control).
+struct BidderFields {
+  int m_hours = 0;
+  int m_minutes = 0;
+  int m_seconds = 0;
+  int m_days = 0;
+  std::string m_description[5];
+  std::string m_itemNumber[5];
+  std::string m_currentItem;
+  std::string m_maxBid[5];
+  std::string m_titleBanner;
+  std::string m_statusLine;
+};
+
+// What the scheduler asks of the window besides its fields.
+class BidderView {
+ public:
+  virtual ~BidderView() = default;
+  // Moves the fields to the controls.
+  virtual void UpdateControls() = 0;
+  virtual void ShowWithoutActivating() = 0;
+  virtual void FocusWindow() = 0;
+};
+
+}  // namespace kestrim::bidder

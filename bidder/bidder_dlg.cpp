@@ -1,0 +1,89 @@
+#include "bidder_dlg.h"
+
+#include "bidder_templates.h"
+#include "common/bid_list_file.h"
+
+namespace kestrim::bidder {
+
+namespace {
+ui::CharFormat BannerFormat() { return {.heightTwips = 400, .bold = false}; }
+ui::CharFormat StatusFormat() {
+  return {.heightTwips = 220, .bold = true, .hasColour = true, .colour = ui::kStatusRed};
+}
+}  // namespace
+
+CAboutDlg::CAboutDlg() : ui::CDialog(BidderAboutTemplate()) {}
+
+CBidderDlg::CBidderDlg(BidderContext& context)
+    : ui::CDialog(BidderTemplate()), m_context(context), m_scheduler(context, *this, *this) {
+  OnButton(kIdMenu, [this] { OnMenu(); });
+  OnButton(kIdBidEntry, [this] { OnBidEntry(); });
+}
+
+void CBidderDlg::DoDataExchange(ui::DataExchange& dx) {
+  dx.Int(kIdHours, m_hours);
+  dx.Int(kIdMinutes, m_minutes);
+  dx.Int(kIdSeconds, m_seconds);
+  dx.Int(kIdDays, m_days);
+  for (int row = 0; row < 5; ++row) {
+    dx.Text(kIdDescription[row], m_description[row], 40);
+    dx.Text(kIdItemNumber[row], m_itemNumber[row], 10);
+    dx.Text(kIdMaxBid[row], m_maxBid[row], 11);
+  }
+  dx.Text(kIdCurrentItem, m_currentItem, 10);
+  dx.Text(kIdTitleBanner, m_titleBanner);
+  dx.Text(kIdStatusLine, m_statusLine);
+}
+
+bool CBidderDlg::OnInitDialog() {
+  Window().AddSystemMenuItem(kAboutMenuText, kAboutCommand);
+  Window().SetProgramIcon(kBidderIconId);
+  m_titleBanner = "BIDDER";
+  Window().SetCharFormat(kIdTitleBanner, BannerFormat(), ui::kDialogGrey);
+  Window().SetCharFormat(kIdStatusLine, StatusFormat(), ui::kDialogGrey);
+  Backend().SetScreenSaverActive(false);
+  m_scheduler.SetIdleThreshold(0);
+  UpdateData(false);
+  return true;
+}
+
+void CBidderDlg::OnSysCommand(unsigned command) {
+  if ((command & 0xFFF0u) == kAboutCommand) {
+    CAboutDlg about;
+    about.DoModal(Backend());
+  }
+}
+
+bool CBidderDlg::OnKickIdle(long idleCount) {
+  m_scheduler.Pass(idleCount);
+  return true;
+}
+
+void CBidderDlg::OnMenu() {
+  m_context.launcher.Start(Program::Menu);
+  PostQuit();
+}
+
+void CBidderDlg::OnBidEntry() {
+  m_context.launcher.Start(Program::BidEntry);
+  PostQuit();
+}
+
+bool CBidderApp::InitInstance() {
+  Backend().SetScreenSaverActive(true);
+  SetDialogBkColor();
+  CBidderDlg dialog(m_context);
+  const int result = dialog.DoModal(Backend());
+  if (result == ui::kIdCancel) {
+    // Exit check: the screen saver stays off, and a bidder is offered while verified rows wait.
+    Backend().SetScreenSaverActive(false);
+    if (BidListFile::HasLiveRow() &&
+        Backend().MessageBox(kRestartPrompt, ui::kMbOkCancel | ui::kMbIconExclamation) ==
+            ui::kIdOk) {
+      m_context.launcher.Start(Program::Bidder);
+    }
+  }
+  return false;
+}
+
+}  // namespace kestrim::bidder

@@ -1,0 +1,53 @@
+#pragma once
+// The bidder's window: the five rows of the list, the item counted down to, the time
+// remaining, a banner and a status line. All bidding happens in OnKickIdle (BidScheduler).
+
+#include "bid_scheduler.h"
+#include "bidder_context.h"
+#include "platform/dialog/cdialog.h"
+
+namespace kestrim::bidder {
+
+class CAboutDlg : public ui::CDialog {
+ public:
+  CAboutDlg();
+};
+
+class CBidderDlg : public ui::CDialog, public BidderFields, private BidderView {
+ public:
+  explicit CBidderDlg(BidderContext& context);
+
+  bool OnInitDialog() override;
+  void OnSysCommand(unsigned command) override;
+  BidScheduler& Scheduler() { return m_scheduler; }
+
+ protected:
+  void DoDataExchange(ui::DataExchange& exchange) override;
+  bool OnKickIdle(long idleCount) override;
+
+ private:
+  void OnMenu();
+  void OnBidEntry();
+
+  // BidderView
+  void UpdateControls() override { UpdateData(false); }
+  void ShowWithoutActivating() override { Window().ShowWithoutActivating(); }
+  void FocusWindow() override { Window().FocusWindow(); }
+
+  BidderContext& m_context;
+  BidScheduler m_scheduler;
+};
+
+class CBidderApp : public ui::CWinApp {
+ public:
+  explicit CBidderApp(BidderContext& context) : ui::CWinApp(context.windows), m_context(context) {}
+  bool InitInstance() override;
+
+ private:
+  BidderContext& m_context;
+};
+
+inline constexpr const char* kRestartPrompt =
+    "KESTRIM can't bid unless you leave the BIDDER running. Press ok to start BIDDER.";
+
+}  // namespace kestrim::bidder

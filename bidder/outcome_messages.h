@@ -1,0 +1,15 @@
+#pragma once
+// The status-line text for each result code of PlaceBid; no text for other codes.
+
+#include <optional>
+#include <string>
+
+namespace kestrim::bidder {
+
+// `item` is the item number sent, trailing spaces removed.
+std::optional<std::string> OutcomeMessage(int result, const std::string& item);
+
+// Maximum bid as sent: whole dollars, ".", cents as two digits ("12.05").
+std::string BidAmountText(int dollars, int cents);
+
+}  // namespace kestrim::bidder

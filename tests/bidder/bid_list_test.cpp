@@ -1,0 +1,194 @@
+// Loading the bid list and choosing the auction that ends first.
+
+#include "bidder/bid_list.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "bidder_fakes.h"
+#include "scratch_dir.h"
+
+namespace kestrim::bidder {
+namespace {
+
+using namespace std::chrono;
+using testing::FakePowerServices;
+using testing::FakeSiteClock;
+
+// 2026-06-15 12:00:10 site time (PDT, UTC-7 as the fake is told).
+const auto kStartUtc = sys_days{year{2026} / June / 15} + hours{19} + minutes{0} + seconds{10};
+
+Settings TestSettings() {
+  return Settings::FromEnvironment([](const char*) -> const char* { return nullptr; });
+}
+
+BidSlot Row(const std::string& item, DateTime end, int dollars = 10, char flag = 'V') {
+  BidSlot slot;
+  slot.itemNumber = item;
+  slot.statusFlag = flag;
+  slot.description = std::string(40, ' ');
+  slot.maxBidDollars = dollars;
+  slot.maxBidCents = 5;
+  slot.endYear = end.Year();
+  slot.endMonth = end.Month();
+  slot.endDay = end.Day();
+  slot.endHour = end.Hour();
+  slot.endMinute = end.Minute();
+  slot.endSecond = end.Second();
+  slot.leadTime = 15;
+  return slot;
+}
+
+class BidListTest : public testing::InScratchDir {
+ protected:
+  void WriteRows(const BidSlots& rows) {
+    ASSERT_TRUE(BidListFile::Write(rows, BlankRowForm::Long));
+  }
+  DateTime SiteNow() { return siteClock.SiteNow(); }
+
+  ManualPcClock pc{kStartUtc};
+  FakeSiteClock siteClock{pc, hours{-7}};
+  FakePowerServices power;
+  Settings settings = TestSettings();
+  BidList list{siteClock, power, settings};
+};
+
+TEST_F(BidListTest, earliest_end_is_chosen_with_the_tie_rules) {
+  struct Case {
+    const char* name;
+    int offsets[5];  // seconds from now to each row's end; 0 = blank row
+    int expectedIndex;
+  };
+  const Case cases[] = {
+      {.name = "rows 2 and 4 tie, row 5 later: row 2", .offsets = {0, 300, 0, 300, 900},
+       .expectedIndex = 1},
+      {.name = "rows 2 and 5 tie: the last live row wins", .offsets = {0, 300, 0, 0, 300},
+       .expectedIndex = 4},
+      {.name = "single live row", .offsets = {0, 0, 600, 0, 0}, .expectedIndex = 2},
+      {.name = "earliest in the middle", .offsets = {900, 800, 100, 700, 600},
+       .expectedIndex = 2},
+  };
+  for (const Case& c : cases) {
+    BidSlots rows;
+    for (int i = 0; i < 5; ++i) {
+      if (c.offsets[i] != 0) {
+        rows[i] = Row("12345678" + std::to_string(10 + i), SiteNow() + DateTimeSpan(c.offsets[i]));
+      }
+    }
+    WriteRows(rows);
+    ASSERT_EQ(list.LoadBidList(), LoadResult::Loaded) << c.name;
+    EXPECT_TRUE(list.SelectNextSlot()) << c.name;
+    EXPECT_EQ(list.Chosen().index, c.expectedIndex) << c.name;
+    EXPECT_EQ(list.Chosen().itemNumber, rows[c.expectedIndex].itemNumber) << c.name;
+  }
+}
+
+TEST_F(BidListTest, rows_without_flag_or_already_ended_are_blanked_in_memory_only) {
+  BidSlots rows;
+  rows[0] = Row("1111111111", SiteNow() + DateTimeSpan(600), 10, ' ');
+  rows[1] = Row("2222222222", SiteNow() - DateTimeSpan(1));  // one second before now
+  rows[2] = Row("3333333333", SiteNow());                    // ends right now: still live
+  WriteRows(rows);
+  const std::string before = testing::ScratchDir::ReadFile("bid.txt");
+  ASSERT_EQ(list.LoadBidList(), LoadResult::Loaded);
+  EXPECT_TRUE(list.Slots()[0].IsBlank());
+  EXPECT_TRUE(list.Slots()[1].IsBlank());
+  EXPECT_FALSE(list.Slots()[2].IsBlank());
+  EXPECT_EQ(list.Slots()[2].timeLeft.TotalSeconds(), 0);
+  ASSERT_TRUE(list.SelectNextSlot());
+  EXPECT_EQ(list.Chosen().index, 2);
+  EXPECT_EQ(testing::ScratchDir::ReadFile("bid.txt"), before);
+}
+
+TEST_F(BidListTest, minutes_left_are_whole_minutes_and_credentials_come_along) {
+  CredentialFile::Write("buyer", "secret", settings.credentialKey);
+  BidSlots rows;
+  rows[0] = Row("1111111111", SiteNow() + DateTimeSpan(5 * 60 + 59));
+  WriteRows(rows);
+  power.flags = kConnectionModem;
+  ASSERT_EQ(list.LoadBidList(), LoadResult::Loaded);
+  ASSERT_TRUE(list.SelectNextSlot());
+  EXPECT_EQ(list.Chosen().minutesLeft, 5.0);
+  EXPECT_EQ(list.Chosen().timeLeft.TotalSeconds(), 359);
+  EXPECT_EQ(list.Chosen().leadTime, 15);
+  EXPECT_EQ(list.LoadedCredentials().userId, "buyer");
+  EXPECT_EQ(list.LoadedCredentials().password, "secret");
+  EXPECT_EQ(list.ConnectionFlags(), kConnectionModem);
+}
+
+TEST_F(BidListTest, missing_credential_file_is_created_empty) {
+  WriteRows(BidSlots{});
+  ASSERT_EQ(list.LoadBidList(), LoadResult::Loaded);
+  EXPECT_TRUE(CredentialFile::Exists());
+  EXPECT_EQ(list.LoadedCredentials().userId, "");
+}
+
+TEST_F(BidListTest, zero_dollar_row_ending_first_means_no_choice_but_is_held) {
+  BidSlots rows;
+  rows[0] = Row("1111111111", SiteNow() + DateTimeSpan(900));
+  rows[3] = Row("4444444444", SiteNow() + DateTimeSpan(100), 0);
+  WriteRows(rows);
+  ASSERT_EQ(list.LoadBidList(), LoadResult::Loaded);
+  EXPECT_FALSE(list.SelectNextSlot());
+  EXPECT_EQ(list.Chosen().index, 3);
+}
+
+TEST_F(BidListTest, five_blank_rows_choose_nothing) {
+  WriteRows(BidSlots{});
+  ASSERT_EQ(list.LoadBidList(), LoadResult::Loaded);
+  EXPECT_FALSE(list.SelectNextSlot());
+}
+
+TEST_F(BidListTest, test_item_ends_45_seconds_after_load_or_at_second_20_of_next_minute) {
+  struct Case {
+    int siteMinute, siteSecond;
+    DateTime expectedEnd;
+  };
+  // Site date 2026-06-15, hour 12.
+  const Case cases[] = {
+      {.siteMinute = 0, .siteSecond = 10, .expectedEnd = DateTime(2026, 6, 15, 12, 0, 55)},
+      {.siteMinute = 0, .siteSecond = 15, .expectedEnd = DateTime(2026, 6, 15, 12, 1, 0)},
+      {.siteMinute = 0, .siteSecond = 30, .expectedEnd = DateTime(2026, 6, 15, 12, 1, 20)},
+      {.siteMinute = 59, .siteSecond = 30, .expectedEnd = DateTime(2026, 6, 15, 13, 0, 20)},
+      {.siteMinute = 59, .siteSecond = 15, .expectedEnd = DateTime(2026, 6, 15, 13, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    pc.Set(sys_days{year{2026} / June / 15} + hours{19} + minutes{c.siteMinute} +
+           seconds{c.siteSecond});
+    BidSlots rows;
+    rows[1] = Row("9999999999", DateTime(2029, 9, 9, 9, 9, 9), 1);
+    WriteRows(rows);
+    ASSERT_EQ(list.LoadBidList(), LoadResult::Loaded);
+    ASSERT_TRUE(list.SelectNextSlot());
+    const LiveSlot& slot = list.Slots()[1];
+    EXPECT_EQ(slot.EndTime(), c.expectedEnd) << c.siteMinute << ":" << c.siteSecond;
+    EXPECT_EQ(list.Chosen().timeLeft, c.expectedEnd - SiteNow());
+  }
+}
+
+TEST_F(BidListTest, clock_failure_stops_the_load_after_reading_rows) {
+  BidSlots rows;
+  rows[0] = Row("1111111111", SiteNow() + DateTimeSpan(900));
+  WriteRows(rows);
+  siteClock.failing = true;
+  EXPECT_EQ(list.LoadBidList(), LoadResult::ClockFailed);
+  EXPECT_EQ(list.Slots()[0].itemNumber, "1111111111");
+}
+
+TEST_F(BidListTest, unreadable_bid_list_keeps_the_slots_held_and_is_flagged) {
+  BidSlots rows;
+  rows[0] = Row("1111111111", SiteNow() + DateTimeSpan(900));
+  WriteRows(rows);
+  ASSERT_EQ(list.LoadBidList(), LoadResult::Loaded);
+  EXPECT_FALSE(list.LastReadFailed());
+  // A folder in place of the file cannot be opened for reading, also by root.
+  std::filesystem::remove("bid.txt");
+  std::filesystem::create_directory("bid.txt");
+  ASSERT_EQ(list.LoadBidList(), LoadResult::Loaded);
+  EXPECT_TRUE(list.LastReadFailed());
+  EXPECT_EQ(list.Slots()[0].itemNumber, "1111111111");
+}
+
+}  // namespace
+}  // namespace kestrim::bidder
