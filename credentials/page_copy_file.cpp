@@ -1,0 +1,37 @@
+#include "page_copy_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace kestrim::credentials {
+
+PageCopyFile::PageCopyFile(const char* name) {
+  // Unlinking first gives a fresh file with our mode even when an earlier copy had another.
+  ::unlink(name);
+  m_fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+}
+
+PageCopyFile::~PageCopyFile() {
+  if (m_fd >= 0) ::close(m_fd);
+}
+
+void PageCopyFile::Append(const std::string& piece) {
+  if (m_fd < 0) return;
+  std::string text;
+  text.reserve(piece.size() + 1);
+  for (const char c : piece) {
+    if (c == '\n') text.push_back('\r');
+    text.push_back(c);
+  }
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t result = ::write(m_fd, text.data() + written, text.size() - written);
+    if (result < 0 && errno == EINTR) continue;
+    if (result <= 0) return;  // best effort: a full disk costs the copy, not the check
+    written += static_cast<std::size_t>(result);
+  }
+}
+
+}  // namespace kestrim::credentials

@@ -1,0 +1,20 @@
+#pragma once
+// CPasswordApp: the credentials program's application object. Its start-up sets the grey
+// dialog colours and runs the credentials window modally; the program ends when it closes.
+
+#include "password_dlg.h"
+
+namespace kestrim::credentials {
+
+class CPasswordApp : public ui::CWinApp {
+ public:
+  explicit CPasswordApp(const PasswordProgramContext& context)
+      : CWinApp(context.windows), m_context(context) {}
+
+  bool InitInstance() override;
+
+ private:
+  const PasswordProgramContext& m_context;
+};
+
+}  // namespace kestrim::credentials

@@ -1,0 +1,76 @@
+#include "password_dlg.h"
+
+#include "common/credential_file.h"
+#include "common/network_retry.h"
+#include "password_template.h"
+#include "sign_in_check.h"
+
+namespace kestrim::credentials {
+
+namespace {
+// Default character formats of the two rich edits; neither names a font face.
+constexpr ui::CharFormat kBannerFormat{.heightTwips = 400, .bold = false, .hasColour = false};
+constexpr ui::CharFormat kStatusFormat{
+    .heightTwips = 220, .bold = true, .hasColour = true, .colour = ui::kStatusRed};
+}  // namespace
+
+CPasswordDlg::CPasswordDlg(const PasswordProgramContext& context)
+    : CDialog(PasswordTemplate()), m_context(context) {
+  OnButton(kIdUpdatePassword, [this] { OnUpdatePasswordInformation(); });
+  OnButton(kIdMenu, [this] { OnMenu(); });
+}
+
+void CPasswordDlg::DoDataExchange(ui::DataExchange& exchange) {
+  exchange.Text(kIdPassword, m_password, kMaxFieldLength);
+  exchange.Text(kIdUserId, m_userId, kMaxFieldLength);
+  exchange.Text(kIdTitleBanner, m_bannerText);
+  exchange.Text(kIdStatusLine, m_statusText);
+}
+
+bool CPasswordDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  Window().SetProgramIcon(kPasswordIconId);
+  m_bannerText = kBannerText;
+  Window().SetCharFormat(kIdTitleBanner, kBannerFormat, ui::kDialogGrey);
+  Window().SetCharFormat(kIdStatusLine, kStatusFormat, ui::kDialogGrey);
+  UpdateData(false);
+  Window().SetFocusTo(kIdUserId);
+  return false;  // the focus is set
+}
+
+void CPasswordDlg::ShowStatus(const char* text) {
+  m_statusText = text;
+  UpdateData(false);
+}
+
+void CPasswordDlg::OnUpdatePasswordInformation() {
+  UpdateData(true);
+  if (m_userId.empty()) return ShowStatus(kEnterUserIdMessage);
+  if (m_password.empty()) return ShowStatus(kEnterPasswordMessage);
+  if (m_userId.size() > CredentialFile::kMaxTextLength ||
+      m_password.size() > CredentialFile::kMaxTextLength) {
+    return ShowStatus(kTooLongMessage);
+  }
+
+  // Each press starts with no failure counted: one wait and repeat per press.
+  NetworkRetry retry(m_context.clock, Backend(), m_context.exit);
+  const SignInVerdict verdict =
+      RunSignInCheck(m_context.web, retry, m_context.settings.ebayItemHost, m_userId, m_password);
+  if (verdict == SignInVerdict::Rejected) return ShowStatus(kInvalidPairMessage);
+
+  try {
+    CredentialFile::Write(m_userId, m_password, m_context.settings.credentialKey);
+  } catch (const CredentialFileError& error) {
+    MessageBox(error.what(), ui::kMbOk | ui::kMbIconExclamation);
+    return;
+  }
+  m_context.launcher.Start(Program::Menu);
+  PostQuit();  // a hand-over, neither OK nor Cancel
+}
+
+void CPasswordDlg::OnMenu() {
+  m_context.launcher.Start(Program::Menu);
+  PostQuit();
+}
+
+}  // namespace kestrim::credentials

@@ -1,0 +1,58 @@
+#pragma once
+// CPasswordDlg: the credentials window. The user types the user ID and the password and presses
+// UPDATE PASSWORD INFORMATION; unless the site rejects the pair it is stored in wor.txt and
+// the launcher takes over. MENU goes back to the launcher without storing anything. Enter in a
+// field and Escape close the window (standard OK and Cancel) without checking, storing or
+// starting anything.
+
+#include <string>
+
+#include "common/settings.h"
+#include "platform/dialog/cdialog.h"
+#include "platform/net/web_client.h"
+#include "platform/pc_clock.h"
+#include "platform/process_launcher.h"
+#include "platform/program_exit.h"
+
+namespace kestrim::credentials {
+
+// Status texts, exactly as shown.
+inline constexpr const char* kEnterUserIdMessage = "PLEASE ENTER YOUR EBAY USERID";
+inline constexpr const char* kEnterPasswordMessage = "PLEASE ENTER YOUR EBAY PASSWORD";
+inline constexpr const char* kInvalidPairMessage = "INVALID USERID OR PASSWORD";
+// A text of 25 characters outside ASCII takes more than the 25 bytes a credential record holds.
+inline constexpr const char* kTooLongMessage = "USERID OR PASSWORD TOO LONG";
+inline constexpr const char* kBannerText = "PASSWORD";
+
+// Everything the credentials program reaches outside itself; tests hand in fakes.
+struct PasswordProgramContext {
+  ui::WindowBackend& windows;
+  ProcessLauncher& launcher;
+  WebClient& web;
+  PcClock& clock;
+  ProgramExit& exit;
+  const Settings& settings;
+};
+
+class CPasswordDlg : public ui::CDialog {
+ public:
+  explicit CPasswordDlg(const PasswordProgramContext& context);
+
+  bool OnInitDialog() override;
+
+ protected:
+  void DoDataExchange(ui::DataExchange& exchange) override;
+
+ private:
+  void OnUpdatePasswordInformation();
+  void OnMenu();
+  void ShowStatus(const char* text);
+
+  const PasswordProgramContext& m_context;
+  std::string m_password;
+  std::string m_userId;
+  std::string m_bannerText;
+  std::string m_statusText;
+};
+
+}  // namespace kestrim::credentials

@@ -1,0 +1,42 @@
+#include "sign_in_check.h"
+
+#include "page_copy_file.h"
+
+namespace kestrim::credentials {
+
+std::string SignInCheckUrl(const std::string& itemHost, const std::string& userId,
+                           const std::string& password) {
+  return "https://" + itemHost + "/ws/eBayISAPI.dll?MfcISAPICommand=SignInWelcome" +
+         "&userid=" + EncodeQueryValue(userId) + "&pass=" + EncodeQueryValue(password);
+}
+
+namespace {
+
+// One attempt: reads until a marker or the end of the answer. Throws InternetError.
+SignInVerdict ReadAnswer(WebClient& web, const std::string& url, PageCopyFile& copy) {
+  const std::unique_ptr<WebAnswer> answer = web.OpenUrl(url);
+  std::string piece;
+  while (answer->ReadPiece(piece)) {
+    copy.Append(piece);
+    if (piece.find(kWelcomeMarker) != std::string::npos) return SignInVerdict::Accepted;
+    if (piece.find(kNotValidMarker) != std::string::npos) return SignInVerdict::Rejected;
+  }
+  return SignInVerdict::Accepted;
+}
+
+}  // namespace
+
+SignInVerdict RunSignInCheck(WebClient& web, NetworkRetry& retry, const std::string& itemHost,
+                             const std::string& userId, const std::string& password) {
+  const std::string url = SignInCheckUrl(itemHost, userId, password);
+  PageCopyFile copy(kAnswerCopyFileName);
+  for (;;) {
+    try {
+      return ReadAnswer(web, url, copy);
+    } catch (const InternetError& error) {
+      retry.OnFailure(error);  // returns only when the request may be repeated
+    }
+  }
+}
+
+}  // namespace kestrim::credentials

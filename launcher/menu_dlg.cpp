@@ -1,0 +1,80 @@
+#include "menu_dlg.h"
+
+#include "about_dlg.h"
+#include "common/bid_list_file.h"
+#include "common/credential_file.h"
+#include "menu_templates.h"
+#include "version_check.h"
+
+namespace kestrim::launcher {
+
+namespace {
+// Default character formats of the two rich edits; neither names a font face.
+constexpr ui::CharFormat kBannerFormat{.heightTwips = 400, .bold = false, .hasColour = false};
+constexpr ui::CharFormat kStatusFormat{
+    .heightTwips = 220, .bold = true, .hasColour = true, .colour = ui::kStatusRed};
+}  // namespace
+
+CMenuDlg::CMenuDlg(const MenuProgramContext& context)
+    : CDialog(MenuTemplate()), m_context(context) {
+  OnButton(kIdBidder, [this] { OnBidder(); });
+  OnButton(kIdBidEntry, [this] { OnBidEntry(); });
+  OnButton(kIdPassword, [this] { OnPassword(); });
+}
+
+void CMenuDlg::DoDataExchange(ui::DataExchange& exchange) {
+  exchange.Text(kIdTitleBanner, m_bannerText);
+  exchange.Text(kIdStatusLine, m_statusText);
+}
+
+// Runs before the window becomes visible, so a version check that ends the program leaves
+// nothing on the screen but its message box.
+bool CMenuDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  Window().AddSystemMenuItem(kAboutMenuText, kAboutCommand);
+  Window().SetProgramIcon(kMenuIconId);
+  m_bannerText = kBannerText;
+  Window().SetCharFormat(kIdTitleBanner, kBannerFormat, ui::kDialogGrey);
+  Window().SetCharFormat(kIdStatusLine, kStatusFormat, ui::kDialogGrey);
+  RunVersionCheck({.web = m_context.web,
+                   .windows = Backend(),
+                   .exit = m_context.exit,
+                   .settings = m_context.settings});
+  UpdateData(false);
+  return true;  // the first tab stop (BIDDER) takes the focus
+}
+
+void CMenuDlg::OnSysCommand(unsigned command) {
+  if ((command & ~0xFu) == kAboutCommand) {
+    CAboutDlg about;
+    about.DoModal(Backend());
+    return;
+  }
+  CDialog::OnSysCommand(command);
+}
+
+void CMenuDlg::ShowStatus(const char* text) {
+  m_statusText = text;
+  UpdateData(false);
+}
+
+// The started program is not waited for and its start not checked: the launcher closes anyway.
+void CMenuDlg::HandOver(Program program) {
+  m_context.launcher.Start(program);
+  PostQuit();
+}
+
+void CMenuDlg::OnBidder() {
+  if (!CredentialFile::Exists()) return ShowStatus(kProvidePasswordMessage);
+  if (!BidListFile::Exists()) return ShowStatus(kProvideBidEntryMessage);
+  HandOver(Program::Bidder);
+}
+
+void CMenuDlg::OnBidEntry() {
+  if (!CredentialFile::Exists()) return ShowStatus(kProvidePasswordMessage);
+  HandOver(Program::BidEntry);
+}
+
+void CMenuDlg::OnPassword() { HandOver(Program::Password); }
+
+}  // namespace kestrim::launcher

@@ -1,0 +1,53 @@
+#pragma once
+// CMenuDlg: the launcher's window. Before its window shows, the version check runs (and may end
+// the program). BIDDER, BID ENTRY and PASSWORD each test the data files the started program
+// needs, in order, and either name what is missing on the status line or start the program and
+// close the launcher. Escape closes it.
+
+#include <string>
+
+#include "common/settings.h"
+#include "platform/dialog/cdialog.h"
+#include "platform/net/web_client.h"
+#include "platform/process_launcher.h"
+#include "platform/program_exit.h"
+
+namespace kestrim::launcher {
+
+// Status texts, exactly as shown: both end in four blanks.
+inline constexpr const char* kProvidePasswordMessage = "PLEASE PROVIDE PASSWORD    ";
+inline constexpr const char* kProvideBidEntryMessage = "PLEASE PROVIDE BID ENTRY INFORMATION    ";
+inline constexpr const char* kBannerText = "KESTRIM MENU";
+
+// Everything the launcher reaches outside itself; tests hand in fakes.
+struct MenuProgramContext {
+  ui::WindowBackend& windows;
+  ProcessLauncher& launcher;
+  WebClient& web;
+  ProgramExit& exit;
+  const Settings& settings;
+};
+
+class CMenuDlg : public ui::CDialog {
+ public:
+  explicit CMenuDlg(const MenuProgramContext& context);
+
+  bool OnInitDialog() override;
+  void OnSysCommand(unsigned command) override;
+
+ protected:
+  void DoDataExchange(ui::DataExchange& exchange) override;
+
+ private:
+  void OnBidder();
+  void OnBidEntry();
+  void OnPassword();
+  void ShowStatus(const char* text);
+  void HandOver(Program program);
+
+  const MenuProgramContext& m_context;
+  std::string m_bannerText;
+  std::string m_statusText;
+};
+
+}  // namespace kestrim::launcher

@@ -1,0 +1,81 @@
+#include "menu_templates.h"
+
+namespace kestrim::launcher {
+
+using ui::ControlKind;
+
+namespace {
+// All three buttons carry the default-button style; Enter presses whichever has the focus.
+ui::ControlTemplate Button(int id, const char* text, int x, int y, int width) {
+  return {.id = id,
+          .kind = ControlKind::PushButton,
+          .text = text,
+          .x = x,
+          .y = y,
+          .width = width,
+          .height = 14,
+          .style = ui::kDefaultButton | ui::kTabStop};
+}
+}  // namespace
+
+ui::DialogTemplate MenuTemplate() {
+  ui::DialogTemplate t;
+  t.id = 102;
+  t.width = 320;
+  t.height = 200;
+  t.caption = " ";
+  t.centered = true;
+  t.taskBar = true;
+  t.minMaxBoxes = true;
+  t.systemMenu = true;
+  // Creation order is tab order.
+  t.controls = {
+      Button(kIdBidder, "BIDDER", 110, 63, 99),
+      Button(kIdBidEntry, "BID ENTRY", 109, 92, 101),
+      Button(kIdPassword, "PASSWORD", 110, 125, 99),
+      {.id = kIdTitleBanner,
+       .kind = ControlKind::RichEdit,
+       .x = 90,
+       .y = 16,
+       .width = 139,
+       .height = 23,
+       .style = ui::kReadOnly},
+      {.id = kIdStatusLine,
+       .kind = ControlKind::RichEdit,
+       .x = 7,
+       .y = 154,
+       .width = 306,
+       .height = 14,
+       .style = ui::kReadOnly | ui::kTabStop},
+  };
+  return t;
+}
+
+ui::DialogTemplate MenuAboutTemplate() {
+  ui::DialogTemplate t;
+  t.id = 100;
+  t.width = 235;
+  t.height = 55;
+  t.caption = "About KESTRIM MENU";
+  t.taskBar = false;
+  t.controls = {
+      {.id = ui::kNoId,
+       .kind = ControlKind::Static,
+       .text = "KESTRIM VER 2.1",
+       .x = 40,
+       .y = 10,
+       .width = 119,
+       .height = 8},
+      {.id = ui::kIdOk,
+       .kind = ControlKind::PushButton,
+       .text = "OK",
+       .x = 178,
+       .y = 7,
+       .width = 50,
+       .height = 14,
+       .style = ui::kDefaultButton | ui::kTabStop},
+  };
+  return t;
+}
+
+}  // namespace kestrim::launcher

@@ -1,0 +1,45 @@
+#pragma once
+// The launcher's start-up version check: fetch the maker's version file and look for this
+// version's text in it, piece by piece, each piece searched on its own, in this order:
+//   "2.3.0"  current: this version is listed (also inside 12.3.0 or 2.3.01); stop reading
+//   "404"    no version file: the server's not-found page; stop reading
+// An answer that ends (or is empty) before either marker means outdated: the user is told where
+// to find the updates and the launcher ends with status 0 before its window shows. A request
+// or copy that fails is reported in a stop-icon box and the launcher opens as usual.
+
+#include <string>
+
+#include "common/settings.h"
+#include "platform/dialog/window_backend.h"
+#include "platform/net/web_client.h"
+#include "platform/program_exit.h"
+
+namespace kestrim::launcher {
+
+inline constexpr const char* kVersionText = "2.3.0";
+inline constexpr const char* kNotFoundMarker = "404";
+inline constexpr const char* kVersionCopyFileName = "ver.data";
+// Followed by UpdateWebAddress.
+inline constexpr const char* kUpdateMessage = "PLEASE DOWNLOAD THE LATEST UPDATES OF KESTRIM AT ";
+inline constexpr int kOutdatedExitStatus = 0;  // an outdated version is no failure
+
+enum class VersionCheckResult { Current, NoVersionFile, Outdated };
+
+// Creates ver.data in the current directory, fetches `url` and copies every piece read into
+// ver.data up to and including the one with the first marker. Throws InternetError when the
+// request or the reading fails, VersionCopyError when ver.data cannot be created or written
+// (then no request is sent, or the reading stops).
+VersionCheckResult ReadVersionFile(WebClient& web, const std::string& url);
+
+struct VersionCheckContext {
+  WebClient& web;
+  ui::WindowBackend& windows;
+  ProgramExit& exit;
+  const Settings& settings;
+};
+
+// Returns when the version is current, when there is no version file, or after the stop-icon
+// box of a failed check; ends the program (no return) after the update message.
+void RunVersionCheck(const VersionCheckContext& context);
+
+}  // namespace kestrim::launcher

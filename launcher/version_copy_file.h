@@ -1,0 +1,32 @@
+#pragma once
+// The scratch copy of the version file ("ver.data"): each piece appended as read. Unlike the
+// other page copies its failures count: the version check reports them and gives up.
+
+#include <stdexcept>
+#include <string>
+
+namespace kestrim::launcher {
+
+class VersionCopyError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;  // the message names the full path and the cause
+};
+
+class VersionCopyFile {
+ public:
+  // Creates `name` in the current directory, replacing any earlier file. Throws
+  // VersionCopyError.
+  explicit VersionCopyFile(const char* name);
+  ~VersionCopyFile();
+  VersionCopyFile(const VersionCopyFile&) = delete;
+  VersionCopyFile& operator=(const VersionCopyFile&) = delete;
+
+  // Writes the piece at once (unbuffered). Throws VersionCopyError.
+  void Append(const std::string& piece);
+
+ private:
+  std::string m_path;
+  int m_fd = -1;
+};
+
+}  // namespace kestrim::launcher
