@@ -1,0 +1,26 @@
+#pragma once
+// The bid-entry program: runs its one window modally; when the user closes the window while
+// bid.txt still holds a verified row, offers to start the bidder.
+
+#include "bid_entry_context.h"
+#include "platform/dialog/cdialog.h"
+
+namespace kestrim {
+
+inline constexpr const char* kClosingReminderText =
+    "KESTRIM can't bid unless you leave the BIDDER running. Press ok to start BIDDER.";
+
+class CBidEntryApp : public ui::CWinApp {
+ public:
+  explicit CBidEntryApp(const BidEntryContext& context)
+      : CWinApp(context.backend), m_context(context) {}
+  // Always false: the program ends when its window has closed.
+  bool InitInstance() override;
+
+ private:
+  void ClosingReminder();
+
+  const BidEntryContext& m_context;
+};
+
+}  // namespace kestrim

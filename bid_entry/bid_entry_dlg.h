@@ -1,0 +1,56 @@
+#pragma once
+// The bid-entry program's one window: five rows of item number, maximum bid and description,
+// one lead time for all rows, and the buttons UPDATE BID INFORMATION (Enter), BIDDER and MENU.
+// Runs on the user-interface thread; the site clock, the lookups and any retry wait block it.
+
+#include <array>
+#include <string>
+
+#include "bid_entry_context.h"
+#include "common/bid_list_file.h"
+#include "common/network_retry.h"
+#include "platform/dialog/cdialog.h"
+#include "site_now.h"
+
+namespace kestrim {
+
+class CBidEntryDlg : public ui::CDialog {
+ public:
+  explicit CBidEntryDlg(const BidEntryContext& context);
+
+  // Loads the saved list into the window; the status line stays empty.
+  bool OnInitDialog() override;
+  // Command 16 (after masking with 0xFFF0) opens the About box.
+  void OnSysCommand(unsigned command) override;
+
+ protected:
+  void DoDataExchange(ui::DataExchange& exchange) override;
+  // UPDATE BID INFORMATION: checks the rows, looks up new items, rewrites bid.txt. Never
+  // closes the window.
+  void OnOK() override;
+
+ private:
+  void OnBidder();
+  void OnMenu();
+  // Reads bid.txt into m_slots and blanks the rows that ended before "now" (taken first).
+  // False when bid.txt cannot be read; m_slots are then blank.
+  bool LoadSlots();
+  // Runs the pass over the rows with m_slots loaded; returns the status text.
+  std::string UpdateRows(std::string statusText);
+  int LeadTimeValue() const;
+
+  const BidEntryContext& m_context;
+  NetworkRetry m_retry;  // cleared only when the window opens: one retry per run
+  SiteNow m_now;
+  BidSlots m_slots{};
+
+  // One field per control.
+  std::array<std::string, 5> m_itemNumber;
+  std::array<std::string, 5> m_description;
+  std::string m_leadTime;
+  std::array<std::string, 5> m_maxBid;
+  std::string m_titleBanner;
+  std::string m_statusLine;
+};
+
+}  // namespace kestrim

@@ -1,0 +1,22 @@
+#pragma once
+// The status-line texts of the UPDATE BID INFORMATION pass: one upper-case line at a time,
+// the last one set is the one shown. `itemNumber` is the row's item number as typed.
+
+#include <string>
+
+#include "item_lookup.h"
+#include "max_bid.h"
+
+namespace kestrim::bid_entry {
+
+inline constexpr const char* kLeadTimeMessage = "SECONDS BEFORE BID MUST BE GREATER THAN ZERO";
+// bid.txt could not be read or written (another process holds it, no permission).
+inline constexpr const char* kReadFailedMessage = "UNABLE TO READ BID LIST";
+inline constexpr const char* kSaveFailedMessage = "UNABLE TO SAVE BID LIST";
+
+// The message of a refused maximum bid; empty for kMaxBidUsable.
+std::string MaxBidMessage(MaxBidCheck check);
+// The message of a lookup result; empty for kLookupOk.
+std::string LookupMessage(LookupResult result, const std::string& itemNumber);
+
+}  // namespace kestrim::bid_entry

@@ -1,0 +1,161 @@
+#include "bid_entry_templates.h"
+
+namespace kestrim::bid_entry {
+
+using ui::ControlKind;
+using ui::ControlTemplate;
+
+namespace {
+constexpr std::array<int, 5> kRowY = {43, 74, 108, 143, 177};
+constexpr int kEditHeight = 14;
+}  // namespace
+
+ui::DialogTemplate MainTemplate() {
+  ui::DialogTemplate t;
+  t.id = kMainTemplateId;
+  t.width = 496;
+  t.height = 262;
+  t.caption = "";
+  t.centered = true;
+  t.taskBar = true;
+  t.minMaxBoxes = true;
+  t.systemMenu = true;
+
+  constexpr unsigned kItemStyle = ui::kBorder | ui::kTabStop | ui::kAutoHScroll | ui::kDigitsOnly;
+  constexpr unsigned kMaxBidStyle = ui::kBorder | ui::kTabStop | ui::kAutoHScroll;
+  constexpr unsigned kDescriptionStyle = ui::kReadOnly | ui::kTabStop | ui::kAutoHScroll;
+
+  auto& c = t.controls;
+  c.push_back({.kind = ControlKind::Static,
+               .text = "BID ITEM NUMBER",
+               .x = 7,
+               .y = 25,
+               .width = 66,
+               .height = 8});
+  c.push_back({.kind = ControlKind::Static,
+               .text = "MAXIMUM BID AMOUNT",
+               .x = 128,
+               .y = 26,
+               .width = 83,
+               .height = 8});
+  c.push_back({.kind = ControlKind::Static,
+               .text = "HOW MANY SECONDS BEFORE SUBMITTING BID",
+               .x = 7,
+               .y = 204,
+               .width = 170,
+               .height = 8});
+  for (std::size_t row = 0; row < kRowY.size(); ++row) {
+    c.push_back({.id = kItemNumberIds[row],
+                 .kind = ControlKind::Edit,
+                 .x = 7,
+                 .y = kRowY[row],
+                 .width = row == 3 ? 45 : 44,
+                 .height = kEditHeight,
+                 .style = kItemStyle});
+    c.push_back({.id = kMaxBidIds[row],
+                 .kind = ControlKind::Edit,
+                 .x = 142,
+                 .y = kRowY[row],
+                 .width = 55,
+                 .height = kEditHeight,
+                 .style = kMaxBidStyle});
+  }
+  c.push_back({.id = kLeadTimeId,
+               .kind = ControlKind::Edit,
+               .x = 186,
+               .y = 202,
+               .width = 23,
+               .height = kEditHeight,
+               .style = ui::kBorder | ui::kTabStop | ui::kDigitsOnly});
+  for (std::size_t row = 0; row < kRowY.size(); ++row) {
+    c.push_back({.id = kDescriptionIds[row],
+                 .kind = ControlKind::Edit,
+                 .x = 212,
+                 .y = kRowY[row],
+                 .width = 167,
+                 .height = kEditHeight,
+                 .style = kDescriptionStyle});
+  }
+  c.push_back({.id = kBidderId,
+               .kind = ControlKind::PushButton,
+               .text = "BIDDER",
+               .x = 387,
+               .y = 58,
+               .width = 105,
+               .height = 14,
+               .style = ui::kDefaultButton | ui::kTabStop});
+  c.push_back({.id = kUpdateId,
+               .kind = ControlKind::PushButton,
+               .text = "UPDATE BID INFORMATION",
+               .x = 387,
+               .y = 26,
+               .width = 105,
+               .height = 14,
+               .style = ui::kDefaultButton});
+  c.push_back({.id = kMenuId,
+               .kind = ControlKind::PushButton,
+               .text = "MENU",
+               .x = 387,
+               .y = 88,
+               .width = 104,
+               .height = 14,
+               .style = ui::kDefaultButton});
+  c.push_back({.id = kTitleBannerId,
+               .kind = ControlKind::RichEdit,
+               .x = 198,
+               .y = 1,
+               .width = 100,
+               .height = 18,
+               .style = ui::kReadOnly | ui::kAutoHScroll});
+  c.push_back({.id = kStatusLineId,
+               .kind = ControlKind::RichEdit,
+               .x = 7,
+               .y = 226,
+               .width = 354,
+               .height = 14,
+               .style = ui::kAutoHScroll});
+  c.push_back({.id = kNoticeId,
+               .kind = ControlKind::Static,
+               .text = "New items are checked on eBay when you update.",
+               .x = 317,
+               .y = 247,
+               .width = 174,
+               .height = 8});
+  return t;
+}
+
+ui::DialogTemplate AboutTemplate() {
+  ui::DialogTemplate t;
+  t.id = kAboutTemplateId;
+  t.width = 235;
+  t.height = 55;
+  t.caption = "About KESTRIM BID ENTRY";
+  t.taskBar = false;
+  t.minMaxBoxes = false;
+  t.systemMenu = true;
+  t.controls = {
+      {.kind = ControlKind::Static,
+       .text = "KESTRIM BID ENTRY Version 2.1",
+       .x = 40,
+       .y = 10,
+       .width = 119,
+       .height = 8},
+      {.kind = ControlKind::Static,
+       .text = "Bids in the last seconds of an auction.",
+       .x = 40,
+       .y = 25,
+       .width = 119,
+       .height = 8},
+      {.id = ui::kIdOk,
+       .kind = ControlKind::PushButton,
+       .text = "OK",
+       .x = 178,
+       .y = 7,
+       .width = 50,
+       .height = 14,
+       .style = ui::kDefaultButton | ui::kTabStop},
+  };
+  return t;
+}
+
+}  // namespace kestrim::bid_entry

@@ -1,0 +1,43 @@
+#pragma once
+// The bid-entry program's two dialog templates as data, and the ids of their controls.
+
+#include <array>
+
+#include "platform/dialog/dialog_template.h"
+
+namespace kestrim::bid_entry {
+
+inline constexpr int kMainTemplateId = 102;
+inline constexpr int kAboutTemplateId = 100;
+inline constexpr int kProgramIconId = 142;
+
+// Rows 1 to 5.
+inline constexpr std::array<int, 5> kItemNumberIds = {1010, 1012, 1033, 1034, 1035};
+inline constexpr std::array<int, 5> kMaxBidIds = {1013, 1014, 1015, 1016, 1017};
+inline constexpr std::array<int, 5> kDescriptionIds = {1024, 1029, 1030, 1031, 1032};
+inline constexpr int kLeadTimeId = 1037;
+inline constexpr int kUpdateId = ui::kIdOk;  // UPDATE BID INFORMATION: Enter reaches it
+inline constexpr int kBidderId = 1038;
+inline constexpr int kMenuId = 3;
+inline constexpr int kTitleBannerId = 1042;
+inline constexpr int kStatusLineId = 1043;
+inline constexpr int kNoticeId = 1002;
+
+// Field limits, equal to the controls' input limits.
+inline constexpr std::size_t kItemNumberLimit = 10;
+inline constexpr std::size_t kMaxBidLimit = 9;
+inline constexpr std::size_t kLeadTimeLimit = 2;
+inline constexpr std::size_t kDescriptionLimit = 40;
+
+// The system-menu entry that opens the About box.
+inline constexpr const char* kAboutMenuText = "&About KESTRIM BID ENTRY...";
+inline constexpr unsigned kAboutCommand = 16;
+
+// Template 102: 496 x 262 dialog units, centred. The controls are created in the tab order:
+// item number and maximum bid of rows 1 to 5, the lead time, the five descriptions, BIDDER.
+// UPDATE BID INFORMATION, MENU and the two rich edits are no tab stops.
+ui::DialogTemplate MainTemplate();
+// Template 100: the About box.
+ui::DialogTemplate AboutTemplate();
+
+}  // namespace kestrim::bid_entry

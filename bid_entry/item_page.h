@@ -1,0 +1,56 @@
+#pragma once
+// What the bid-entry program reads out of an auction site's item page. The page is searched
+// one answer piece at a time for fixed marker texts, exactly and with case. The title line
+// of an item page looks like this:
+//
+//   <head><title>eBay: Vintage brass telescope (item 1234567890 end time Jul-24-05 18:30:00 PDT)
+//
+// Every function here is written for hostile input: any text gives an answer, none reads
+// outside the piece.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestrim::item_page {
+
+// The page the site shows for an item number it does not know.
+inline constexpr std::string_view kInvalidItemMarker = "title>Invalid Item";
+// The item page's title; the item's title follows right after it.
+inline constexpr std::string_view kTitleMarker = "><title>eBay: ";
+// Inside the page title; the end time starts 10 characters after the marker's start.
+inline constexpr std::string_view kEndTimeMarker = " end time";
+inline constexpr std::size_t kEndTimeOffset = 10;
+
+// The test item: the invalid-item page answers it with this description and end time, so a
+// user can try the whole chain without a real auction.
+inline constexpr std::string_view kTestItemNumber = "9999999999";
+inline constexpr std::string_view kTestItemDescription = "***THIS IS A TEST***THIS IS A TEST******";
+
+inline constexpr std::size_t kDescriptionLength = 40;
+
+struct EndTime {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  bool operator==(const EndTime&) const = default;
+};
+inline constexpr EndTime kTestItemEndTime{2029, 9, 9, 9, 9, 9};
+
+bool IsInvalidItemPage(std::string_view piece);
+
+// The 40-character description when the piece holds the title marker: the title runs from
+// just after the marker to the first "(" after it, or to the end of its line when there is
+// no "(", and is cut to 40 characters and padded with spaces.
+std::optional<std::string> ReadTitle(std::string_view piece);
+
+// The end time when the piece holds the end-time marker followed by a complete date and time
+// "Mmm-DD-YY HH:MM:SS " (site time; the time-zone word after it is not read). The month is
+// the text up to the first "-", of which the first three characters count: Jan to Nov give
+// 1 to 11, anything else 12. Each two-character field may start with a space ("Jul- 4-05").
+// std::nullopt when the marker is absent or a field is missing, is not a number, or the date
+// does not exist: a one-digit day ("Jul-4-05") is not read.
+std::optional<EndTime> ReadEndTime(std::string_view piece);
+
+// The month number of a month text as above.
+int MonthNumber(std::string_view monthText);
+
+}  // namespace kestrim::item_page

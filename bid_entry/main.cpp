@@ -1,0 +1,33 @@
+// kestrim-bid-entry: the five-row bid list editor.
+
+#include "bid_entry_app.h"
+#include "common/settings.h"
+#include "common/site_clock.h"
+#include "platform/net/curl_web_client.h"
+#include "platform/pc_clock.h"
+#include "platform/process_launcher.h"
+#include "platform/program_exit.h"
+#include "platform/wx/wx_program.h"
+
+int main(int argc, char** argv) {
+  using namespace kestrim;
+  return ui::RunWxProgram(argc, argv, Program::BidEntry, [](ui::WindowBackend& backend) {
+    const Settings& settings = Settings::Get();
+    CurlWebClient web(WebClientOptions{.agentName = ApplicationName(Program::BidEntry),
+                                       .extraCaFile = settings.caFile,
+                                       .connectTo = settings.connectTo});
+    SystemPcClock pcClock;
+    SiteClock siteClock(web, pcClock, settings);
+    SpawnLauncher launcher;
+    ProcessExit exit;
+    const BidEntryContext context{.backend = backend,
+                                  .launcher = launcher,
+                                  .web = web,
+                                  .siteTime = siteClock,
+                                  .pcClock = pcClock,
+                                  .exit = exit,
+                                  .settings = settings};
+    CBidEntryApp app(context);
+    return app.Run();
+  });
+}
