@@ -4,6 +4,8 @@
 // so the requests of one bid reuse connections. HTTPS always verifies the certificate and the
 // host name.
 
+#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,10 +13,20 @@
 
 namespace kestrim {
 
+class ExtraCaCertificates;
+
+// A silent server must never hold a request for long: a bid that waits a minute is lost.
+// Connecting (name lookup, TCP and TLS handshakes) may take 10 s; once connected, a transfer
+// that receives no byte for 15 s ends with an error.
+inline constexpr std::chrono::milliseconds kWebConnectTimeout{10000};
+inline constexpr std::chrono::seconds kWebStallTimeout{15};
+
 struct WebClientOptions {
-  std::string agentName;                // the program's application name
-  std::string extraCaFile;              // PEM certificates trusted besides the system's
-  std::vector<std::string> connectTo;   // libcurl CONNECT_TO entries
+  std::string agentName;               // the program's application name
+  std::string extraCaFile;             // PEM certificates trusted besides the system's
+  std::vector<std::string> connectTo;  // libcurl CONNECT_TO entries
+  std::chrono::milliseconds connectTimeout = kWebConnectTimeout;
+  std::chrono::seconds stallTimeout = kWebStallTimeout;  // whole seconds, at least 1
 };
 
 class CurlWebClient final : public WebClient {
@@ -25,6 +37,8 @@ class CurlWebClient final : public WebClient {
 
  private:
   WebClientOptions m_options;
+  // Read from extraCaFile once, when the client is made; null without one.
+  std::shared_ptr<const ExtraCaCertificates> m_extraCertificates;
 };
 
 }  // namespace kestrim

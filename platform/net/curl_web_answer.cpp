@@ -1,0 +1,189 @@
+#include "curl_web_answer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+#include "curl_share.h"
+
+namespace kestrim {
+namespace {
+
+// How long one wait for network activity may last before libcurl's own timers are checked
+// again; libcurl shortens it when one of its time-outs falls due sooner.
+constexpr int kPollMilliseconds = 1000;
+// Redirects are followed as a browser does; a longer chain is an error.
+constexpr long kMaxRedirects = 20;
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) ==
+                  std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
+// "HTTP/1.1 302 Found" -> 302; 0 when the line holds no status.
+int StatusOf(std::string_view statusLine) {
+  const std::size_t blank = statusLine.find(' ');
+  if (blank == std::string_view::npos) return 0;
+  const std::string_view rest = statusLine.substr(blank + 1);
+  int status = 0;
+  const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), status);
+  return error == std::errc{} ? status : 0;
+}
+
+}  // namespace
+
+CurlWebAnswer::CurlWebAnswer(const std::string& url, const WebClientOptions& options,
+                             std::shared_ptr<const ExtraCaCertificates> extraCertificates)
+    : m_extraCertificates(std::move(extraCertificates)) {
+  CURLSH* share = curl::ProcessShare();
+  m_multi.reset(curl_multi_init());
+  m_easy.reset(curl_easy_init());
+  if (!m_multi || !m_easy) throw InternetError(CURLE_OUT_OF_MEMORY, "cannot start a request");
+  for (const std::string& entry : options.connectTo) {
+    curl_slist* grown = curl_slist_append(m_connectTo.get(), entry.c_str());
+    if (grown == nullptr) throw InternetError(CURLE_OUT_OF_MEMORY, "cannot start a request");
+    static_cast<void>(m_connectTo.release());
+    m_connectTo.reset(grown);
+  }
+
+  Set(CURLOPT_ERRORBUFFER, m_errorBuffer.data());
+  Set(CURLOPT_URL, url.c_str());
+  Set(CURLOPT_PROTOCOLS_STR, "http,https");
+  Set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  Set(CURLOPT_FOLLOWLOCATION, 1L);
+  Set(CURLOPT_MAXREDIRS, kMaxRedirects);
+  Set(CURLOPT_USERAGENT, options.agentName.c_str());
+  // Cookies, connections, TLS sessions and DNS answers of the whole process. The cookie
+  // engine stores nothing unless it is switched on in each handle; "" reads no file.
+  Set(CURLOPT_SHARE, share);
+  Set(CURLOPT_COOKIEFILE, "");
+  Set(CURLOPT_NOSIGNAL, 1L);
+  Set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeout.count()));
+  // Less than one byte per second for the whole stall time-out ends the transfer.
+  Set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+  Set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max<std::int64_t>(
+                                  1, static_cast<std::int64_t>(options.stallTimeout.count()))));
+  Set(CURLOPT_SSL_VERIFYPEER, 1L);
+  Set(CURLOPT_SSL_VERIFYHOST, 2L);
+  if (m_extraCertificates) {
+    Set(CURLOPT_SSL_CTX_FUNCTION, &CurlWebAnswer::SslContextCallback);
+    Set(CURLOPT_SSL_CTX_DATA, static_cast<void*>(this));
+  }
+  if (m_connectTo) Set(CURLOPT_CONNECT_TO, m_connectTo.get());
+  // A proxy's answer to CONNECT is not the page's answer.
+  Set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  Set(CURLOPT_HEADERFUNCTION, &CurlWebAnswer::HeaderCallback);
+  Set(CURLOPT_HEADERDATA, static_cast<void*>(this));
+  Set(CURLOPT_WRITEFUNCTION, &CurlWebAnswer::WriteCallback);
+  Set(CURLOPT_WRITEDATA, static_cast<void*>(this));
+
+  const CURLMcode added = curl_multi_add_handle(m_multi.get(), m_easy.get());
+  if (added != CURLM_OK) throw InternetError(added, curl_multi_strerror(added));
+  m_added = true;
+}
+
+CurlWebAnswer::~CurlWebAnswer() {
+  if (m_added) curl_multi_remove_handle(m_multi.get(), m_easy.get());
+}
+
+template <typename Value>
+void CurlWebAnswer::Set(CURLoption option, Value value) {
+  const CURLcode result = curl_easy_setopt(m_easy.get(), option, value);
+  if (result != CURLE_OK) throw InternetError(result, curl_easy_strerror(result));
+}
+
+void CurlWebAnswer::WaitForHeaders() {
+  Drive([this] { return m_headersDone || m_bodyStarted; });
+  ThrowIfFailed();
+}
+
+bool CurlWebAnswer::ReadPiece(std::string& piece) {
+  Drive([this] { return m_pieces.HasWholePiece(); });
+  // A broken body's last partial line is not handed out: the error comes instead.
+  if (m_pieces.Take(piece, m_finished && m_result == CURLE_OK)) return true;
+  piece.clear();
+  ThrowIfFailed();
+  return false;
+}
+
+template <typename Enough>
+void CurlWebAnswer::Drive(Enough enough) {
+  while (!m_finished && !enough()) {
+    int running = 0;
+    const CURLMcode performed = curl_multi_perform(m_multi.get(), &running);
+    if (performed != CURLM_OK) throw InternetError(performed, curl_multi_strerror(performed));
+    CollectResult();
+    if (m_finished || enough()) break;
+    const CURLMcode polled = curl_multi_poll(m_multi.get(), nullptr, 0, kPollMilliseconds, nullptr);
+    if (polled != CURLM_OK) throw InternetError(polled, curl_multi_strerror(polled));
+  }
+}
+
+void CurlWebAnswer::CollectResult() {
+  int queued = 0;
+  while (const CURLMsg* message = curl_multi_info_read(m_multi.get(), &queued)) {
+    if (message->msg == CURLMSG_DONE && message->easy_handle == m_easy.get()) {
+      m_finished = true;
+      m_result = message->data.result;
+    }
+  }
+}
+
+void CurlWebAnswer::ThrowIfFailed() const {
+  if (m_finished && m_result != CURLE_OK) throw InternetError(m_result, ErrorText());
+}
+
+std::string CurlWebAnswer::ErrorText() const {
+  if (!m_ownError.empty()) return m_ownError;
+  if (m_errorBuffer[0] != '\0') return std::string(m_errorBuffer.data());
+  return curl_easy_strerror(m_result);
+}
+
+// Tells the final answer's headers from those of interim (1xx) answers and of redirects
+// that libcurl follows on its own.
+void CurlWebAnswer::OnHeaderLine(std::string_view line) {
+  if (line.starts_with("HTTP/")) {
+    m_status = StatusOf(line);
+    m_hasLocation = false;
+  } else if (StartsWithNoCase(line, "location:")) {
+    m_hasLocation = true;
+  } else if (line == "\r\n" || line == "\n") {
+    const bool interim = m_status >= 100 && m_status < 200;
+    const bool followed = m_status >= 300 && m_status < 400 && m_hasLocation;
+    if (!interim && !followed) m_headersDone = true;
+  }
+}
+
+std::size_t CurlWebAnswer::HeaderCallback(char* data, std::size_t size, std::size_t count,
+                                          void* self) {
+  auto* answer = static_cast<CurlWebAnswer*>(self);
+  answer->OnHeaderLine(std::string_view(data, size * count));
+  return size * count;
+}
+
+std::size_t CurlWebAnswer::WriteCallback(char* data, std::size_t size, std::size_t count,
+                                         void* self) {
+  auto* answer = static_cast<CurlWebAnswer*>(self);
+  try {
+    answer->m_pieces.Append(std::string_view(data, size * count));
+  } catch (const std::exception& error) {
+    answer->m_ownError = error.what();
+    return 0;  // libcurl ends the transfer with a write error
+  }
+  answer->m_bodyStarted = true;
+  return size * count;
+}
+
+CURLcode CurlWebAnswer::SslContextCallback(CURL* /*easy*/, void* sslContext, void* self) {
+  auto* answer = static_cast<CurlWebAnswer*>(self);
+  if (!answer->m_extraCertificates->AddTo(sslContext)) {
+    answer->m_ownError = answer->m_extraCertificates->Error();
+    return CURLE_SSL_CACERT_BADFILE;
+  }
+  return CURLE_OK;
+}
+
+}  // namespace kestrim

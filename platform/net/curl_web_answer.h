@@ -1,0 +1,64 @@
+#pragma once
+// One GET request of the web page reader and its answer, driven through a libcurl multi
+// handle so that the body is read as it streams in and the reader can stop at any piece.
+// Runs entirely on the calling thread: libcurl works only while a call here drives it.
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "answer_pieces.h"
+#include "curl_handles.h"
+#include "curl_web_client.h"
+#include "extra_ca_certificates.h"
+
+namespace kestrim {
+
+class CurlWebAnswer final : public WebAnswer {
+ public:
+  // Sets the request up; nothing is sent before WaitForHeaders. Throws InternetError.
+  CurlWebAnswer(const std::string& url, const WebClientOptions& options,
+                std::shared_ptr<const ExtraCaCertificates> extraCertificates);
+  // Ends the transfer if it is still running; the connection is then closed, not reused.
+  ~CurlWebAnswer() override;
+  CurlWebAnswer(const CurlWebAnswer&) = delete;
+  CurlWebAnswer& operator=(const CurlWebAnswer&) = delete;
+
+  // Runs the request until the headers of the final answer (after redirects) are in.
+  // Throws InternetError when it fails before that.
+  void WaitForHeaders();
+  bool ReadPiece(std::string& piece) override;
+
+ private:
+  template <typename Value>
+  void Set(CURLoption option, Value value);
+  template <typename Enough>
+  void Drive(Enough enough);
+  void CollectResult();
+  void ThrowIfFailed() const;
+  std::string ErrorText() const;
+  void OnHeaderLine(std::string_view line);
+
+  static std::size_t WriteCallback(char* data, std::size_t size, std::size_t count, void* self);
+  static std::size_t HeaderCallback(char* data, std::size_t size, std::size_t count, void* self);
+  static CURLcode SslContextCallback(CURL* easy, void* sslContext, void* self);
+
+  std::shared_ptr<const ExtraCaCertificates> m_extraCertificates;
+  curl::MultiPtr m_multi;
+  curl::ListPtr m_connectTo;
+  std::array<char, CURL_ERROR_SIZE> m_errorBuffer{};
+  std::string m_ownError;  // a failure of ours inside a callback, preferred to libcurl's text
+  curl::EasyPtr m_easy;    // declared last: cleaned up before what it points to
+  bool m_added = false;    // m_easy is in m_multi
+
+  AnswerPieces m_pieces;
+  int m_status = 0;            // status of the answer whose headers are arriving
+  bool m_hasLocation = false;  // that answer names a redirect target
+  bool m_headersDone = false;
+  bool m_bodyStarted = false;
+  bool m_finished = false;
+  CURLcode m_result = CURLE_OK;
+};
+
+}  // namespace kestrim

@@ -1,0 +1,22 @@
+#include "curl_web_client.h"
+
+#include "curl_web_answer.h"
+#include "extra_ca_certificates.h"
+
+namespace kestrim {
+
+CurlWebClient::CurlWebClient(WebClientOptions options) : m_options(std::move(options)) {
+  if (!m_options.extraCaFile.empty()) {
+    m_extraCertificates = std::make_shared<const ExtraCaCertificates>(m_options.extraCaFile);
+  }
+}
+
+CurlWebClient::~CurlWebClient() = default;
+
+std::unique_ptr<WebAnswer> CurlWebClient::OpenUrl(const std::string& url) {
+  auto answer = std::make_unique<CurlWebAnswer>(url, m_options, m_extraCertificates);
+  answer->WaitForHeaders();
+  return answer;
+}
+
+}  // namespace kestrim
