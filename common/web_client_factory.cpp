@@ -1,0 +1,15 @@
+#include "web_client_factory.h"
+
+#include "platform/net/curl_web_client.h"
+
+namespace kestrim {
+
+std::unique_ptr<WebClient> MakeWebClient(Program program, const Settings& settings) {
+  return std::make_unique<CurlWebClient>(WebClientOptions{
+      .agentName = ApplicationName(program),
+      .extraCaFile = settings.caFile,
+      .connectTo = settings.connectTo,
+  });
+}
+
+}  // namespace kestrim

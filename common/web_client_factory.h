@@ -1,0 +1,16 @@
+#pragma once
+// The web page reader of one program, set up from the settings: the program's application
+// name as agent name, the extra certificates of KESTRIM_CA_FILE and the routes of
+// KESTRIM_CONNECT_TO.
+
+#include <memory>
+
+#include "common/settings.h"
+#include "platform/net/web_client.h"
+#include "platform/process_launcher.h"
+
+namespace kestrim {
+
+std::unique_ptr<WebClient> MakeWebClient(Program program, const Settings& settings);
+
+}  // namespace kestrim
