@@ -1,14 +1,13 @@
 #pragma once
 // A web client for bid placement tests: serves page texts by address prefix, hands them out
-// in pieces by the page reader's rules (at most 1023 characters, ending after a line feed,
-// carriage returns dropped), records every address asked with the clock's time, and fails
-// chosen requests at opening or in the middle of the answer.
+// in pieces by the page reader's rules (SplitIntoPieces of fake_web_client.h), records every
+// address asked with the clock's time, and fails chosen requests at opening or in the middle
+// of the answer, which the simpler FakeWebClient cannot.
 
 #include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/net/web_client.h"
@@ -16,10 +15,7 @@
 
 namespace kestrim::testing {
 
-// The pieces that the page reader makes of `body`.
-std::vector<std::string> SplitIntoPieces(std::string_view body);
-
-class FakeWebClient final : public WebClient {
+class ScriptedWebClient final : public WebClient {
  public:
   static constexpr std::size_t kAtOpen = static_cast<std::size_t>(-1);
 
@@ -28,7 +24,7 @@ class FakeWebClient final : public WebClient {
     PcClock::TimePoint at;
   };
 
-  explicit FakeWebClient(PcClock& clock) : m_clock(clock) {}
+  explicit ScriptedWebClient(PcClock& clock) : m_clock(clock) {}
 
   // The page for addresses that begin with `urlPrefix` (the longest prefix that matches
   // wins). Given several pages, the requests to that prefix get them in turn, the last one

@@ -1,19 +1,18 @@
-#include "place_bid_fake_web.h"
+#include "place_bid_scripted_web.h"
 
-#include <optional>
+#include <algorithm>
+
+#include "fake_web_client.h"
 
 namespace kestrim::testing {
 namespace {
 
 constexpr int kFakeErrorCode = 12029;
 
-class FakeAnswer final : public WebAnswer {
+class ScriptedAnswer final : public WebAnswer {
  public:
-  FakeAnswer(std::vector<std::string> pieces, std::optional<FakeWebClient::Request> unused,
-             std::size_t failAfter, std::string failText)
-      : m_pieces(std::move(pieces)), m_failAfter(failAfter), m_failText(std::move(failText)) {
-    (void)unused;
-  }
+  ScriptedAnswer(std::vector<std::string> pieces, std::size_t failAfter, std::string failText)
+      : m_pieces(std::move(pieces)), m_failAfter(failAfter), m_failText(std::move(failText)) {}
 
   bool ReadPiece(std::string& piece) override {
     if (m_next == m_failAfter) throw InternetError(kFakeErrorCode, m_failText);
@@ -31,33 +30,21 @@ class FakeAnswer final : public WebAnswer {
 
 }  // namespace
 
-std::vector<std::string> SplitIntoPieces(std::string_view body) {
-  std::vector<std::string> pieces;
-  std::string piece;
-  for (const char c : body) {
-    if (c == '\r') continue;
-    piece.push_back(c);
-    if (c == '\n' || piece.size() == kMaxPieceLength) pieces.push_back(std::move(piece)), piece.clear();
-  }
-  if (!piece.empty()) pieces.push_back(std::move(piece));
-  return pieces;
-}
-
-void FakeWebClient::Serve(const std::string& urlPrefix, std::vector<std::string> pages) {
+void ScriptedWebClient::Serve(const std::string& urlPrefix, std::vector<std::string> pages) {
   m_routes[urlPrefix] = Route{std::move(pages), 0};
 }
 
-void FakeWebClient::Fail(int requestNumber, std::size_t afterPieces, std::string text) {
+void ScriptedWebClient::Fail(int requestNumber, std::size_t afterPieces, std::string text) {
   m_failures[requestNumber] = Failure{afterPieces, std::move(text)};
 }
 
-std::vector<std::string> FakeWebClient::Urls() const {
+std::vector<std::string> ScriptedWebClient::Urls() const {
   std::vector<std::string> urls;
   for (const Request& request : m_requests) urls.push_back(request.url);
   return urls;
 }
 
-std::unique_ptr<WebAnswer> FakeWebClient::OpenUrl(const std::string& url) {
+std::unique_ptr<WebAnswer> ScriptedWebClient::OpenUrl(const std::string& url) {
   m_requests.push_back(Request{url, m_clock.UtcNow()});
   const int number = static_cast<int>(m_requests.size());
 
@@ -84,8 +71,7 @@ std::unique_ptr<WebAnswer> FakeWebClient::OpenUrl(const std::string& url) {
     page = best->pages[std::min(best->served, best->pages.size() - 1)];
     ++best->served;
   }
-  return std::make_unique<FakeAnswer>(SplitIntoPieces(page), std::nullopt, failAfter,
-                                      std::move(failText));
+  return std::make_unique<ScriptedAnswer>(SplitIntoPieces(page), failAfter, std::move(failText));
 }
 
 }  // namespace kestrim::testing

@@ -1,0 +1,119 @@
+#include "bidder/place_bid.h"
+
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "bidder/place_bid_copy_file.h"
+#include "bidder/place_bid_form_values.h"
+#include "bidder/place_bid_markers.h"
+#include "bidder/place_bid_requests.h"
+
+namespace kestrim {
+namespace {
+
+// Looks at one piece; returns false to stop reading the answer.
+using PieceExaminer = std::function<bool(std::string_view piece)>;
+
+// Sends one request and reads its answer piece by piece, each piece going to the copy before
+// it is examined, until `examine` stops or the answer ends. A network failure goes to the
+// program-wide retry: after its wait the same request is sent again and read from its
+// beginning into the same copy, with whatever the examiner found so far kept; the retry ends
+// the program instead when it was used before.
+void ReadAnswer(PlaceBidContext& context, const std::string& url, PageCopyFile& copy,
+                const PieceExaminer& examine) {
+  for (;;) {
+    try {
+      const std::unique_ptr<WebAnswer> answer = context.web.OpenUrl(url);
+      std::string piece;
+      while (answer->ReadPiece(piece)) {
+        copy.Append(piece);
+        if (!examine(piece)) return;
+      }
+      return;
+    } catch (const InternetError& error) {
+      context.retry.OnFailure(error);
+    }
+  }
+}
+
+// Step 1: the sign-in page, read up to the piece with the form's key. It decides nothing, but
+// a browser fetches it before signing in and the site may set cookies with it.
+void FetchSignInPage(PlaceBidContext& context, const std::string& itemNumber) {
+  PageCopyFile copy(itemNumber, 'A');
+  ReadAnswer(context, SignInPageUrl(context.settings), copy, [](std::string_view piece) {
+    return piece.find(kSignInPageEndMarker) == std::string_view::npos;
+  });
+}
+
+// Step 2: the sign-in over HTTPS. False when the site refused the user ID and password; an
+// answer with neither marker counts as signed in.
+bool SignIn(PlaceBidContext& context, const std::string& userId, const std::string& password,
+            const std::string& itemNumber) {
+  PageCopyFile copy(itemNumber, 'B');
+  bool refused = false;
+  ReadAnswer(context, SignInUrl(context.settings, userId, password), copy,
+             [&refused](std::string_view piece) {
+               switch (JudgeSignInPiece(piece)) {
+                 case SignInVerdict::SignedIn:
+                   return false;
+                 case SignInVerdict::Refused:
+                   refused = true;
+                   return false;
+                 case SignInVerdict::None:
+                   break;
+               }
+               return true;
+             });
+  return !refused;
+}
+
+// Step 3: the bid form. Returns its verdict (0 when it has none) and gathers the values that
+// the confirmation sends back.
+int FetchBidForm(PlaceBidContext& context, const std::string& itemNumber, const std::string& maxBid,
+                 BidFormValues& form) {
+  PageCopyFile copy(itemNumber, 'C');
+  int result = kBidNoVerdict;
+  ReadAnswer(context, BidFormUrl(context.settings, itemNumber, maxBid), copy,
+             [&result, &form](std::string_view piece) {
+               result = JudgeBidFormPiece(piece);
+               if (result != kBidNoVerdict) return false;  // nothing is taken from that piece
+               form.TakeFrom(piece);
+               return true;
+             });
+  return result;
+}
+
+// Step 4: the confirmation. Returns its verdict, 0 when the page holds no marker.
+int Confirm(PlaceBidContext& context, const std::string& userId, const std::string& itemNumber,
+            const std::string& maxBid, const BidFormValues& form) {
+  PageCopyFile copy(itemNumber, 'D');
+  int result = kBidNoVerdict;
+  ReadAnswer(context, ConfirmationUrl(context.settings, userId, itemNumber, maxBid, form), copy,
+             [&result](std::string_view piece) {
+               result = JudgeConfirmationPiece(piece);
+               return result == kBidNoVerdict;
+             });
+  return result;
+}
+
+}  // namespace
+
+int PlaceBid(PlaceBidContext& context, const std::string& userId, const std::string& password,
+             const std::string& itemNumber, const std::string& maxBid) {
+  if (itemNumber == kTestItemNumber) return kBidHighBidder;
+
+  FetchSignInPage(context, itemNumber);
+  if (!SignIn(context, userId, password, itemNumber)) return kBidSignInRefused;
+
+  BidFormValues form;
+  const int formResult = FetchBidForm(context, itemNumber, maxBid, form);
+  if (formResult != kBidNoVerdict) return formResult;
+  // A form field that could not be read whole is a page we cannot answer: sending a cut or
+  // guessed value would only have the site refuse the bid, or accept a wrong one, unseen.
+  if (!form.Readable()) return kBidParseError;
+
+  return Confirm(context, userId, itemNumber, maxBid, form);
+}
+
+}  // namespace kestrim

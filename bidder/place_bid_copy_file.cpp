@@ -1,0 +1,38 @@
+#include "bidder/place_bid_copy_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace kestrim {
+namespace {
+
+bool NamesAFileHere(const std::string& name) {
+  return !name.empty() && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
+}  // namespace
+
+PageCopyFile::PageCopyFile(const std::string& itemNumber, char letter) {
+  const std::string name = itemNumber + letter;
+  if (!NamesAFileHere(name)) return;
+  // Owner-only: the sign-in answers are pages of the user's account.
+  m_fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+}
+
+PageCopyFile::~PageCopyFile() {
+  if (m_fd >= 0) ::close(m_fd);
+}
+
+void PageCopyFile::Append(std::string_view piece) {
+  while (m_fd >= 0 && !piece.empty()) {
+    const ssize_t written = ::write(m_fd, piece.data(), piece.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;  // a full disk costs the copy, never the bid
+    piece.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+}  // namespace kestrim
