@@ -1,0 +1,220 @@
+#include "private_bus.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <systemd/sd-bus.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace kestrim::testing {
+namespace {
+namespace fs = std::filesystem;
+
+constexpr const char* kLogindName = "org.freedesktop.login1";
+
+struct BusCloser {
+  void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
+};
+struct MessageUnref {
+  void operator()(sd_bus_message* message) const { sd_bus_message_unref(message); }
+};
+using BusPtr = std::unique_ptr<sd_bus, BusCloser>;
+using MessagePtr = std::unique_ptr<sd_bus_message, MessageUnref>;
+
+BusPtr Connect(const std::string& address) {
+  sd_bus* raw = nullptr;
+  if (sd_bus_new(&raw) < 0) return nullptr;
+  BusPtr bus(raw);
+  if (sd_bus_set_address(raw, address.c_str()) < 0 || sd_bus_set_bus_client(raw, 1) < 0 ||
+      sd_bus_start(raw) < 0) {
+    return nullptr;
+  }
+  return bus;
+}
+
+MessagePtr Call(const std::string& address, const char* destination, const char* path,
+                const char* interface, const char* method, const char* signature = nullptr,
+                const char* argument = nullptr) {
+  const BusPtr bus = Connect(address);
+  if (!bus) return nullptr;
+  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_message* reply = nullptr;
+  const int called = signature == nullptr
+                         ? sd_bus_call_method(bus.get(), destination, path, interface, method,
+                                              &error, &reply, nullptr)
+                         : sd_bus_call_method(bus.get(), destination, path, interface, method,
+                                              &error, &reply, signature, argument);
+  sd_bus_error_free(&error);
+  return called < 0 ? nullptr : MessagePtr(reply);
+}
+
+// The program's path, looked for in PATH, or empty.
+std::string FindInPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::istringstream folders(path == nullptr ? "/usr/bin:/bin" : path);
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    const fs::path candidate = fs::path(folder) / program;
+    if (!folder.empty() && access(candidate.c_str(), X_OK) == 0) return candidate.string();
+  }
+  return {};
+}
+
+// Starts `argv` with `extraEnv` ("NAME=value") ahead of our environment and its standard
+// output on `stdoutFd` (-1: /dev/null); a quiet one's errors go to /dev/null too. Returns the
+// process id or -1.
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
+            int stdoutFd, bool quiet = false) {
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  std::vector<char*> env;
+  for (const std::string& entry : extraEnv) env.push_back(const_cast<char*>(entry.c_str()));
+  for (char** entry = environ; *entry != nullptr; ++entry) env.push_back(*entry);
+  env.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (stdoutFd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  }
+  if (quiet) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return spawned == 0 ? pid : -1;
+}
+
+int WaitExit(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void Stop(pid_t& pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  WaitExit(pid);
+  pid = -1;
+}
+
+// One line from `fd`, waiting at most `timeoutMs` in all.
+std::string ReadLine(int fd, int timeoutMs) {
+  std::string line;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (line.find('\n') == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd readable{.fd = fd, .events = POLLIN, .revents = 0};
+    if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) != 1) break;
+    char buffer[256];
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got <= 0) break;
+    line.append(buffer, static_cast<size_t>(got));
+  }
+  const size_t end = line.find('\n');
+  return end == std::string::npos ? std::string() : line.substr(0, end);
+}
+
+// A Python that can import dbusmock: Debian's first, since its package installs there.
+std::string PythonWithDbusmock() {
+  for (const std::string& python : {std::string("/usr/bin/python3"), FindInPath("python3")}) {
+    if (python.empty() || access(python.c_str(), X_OK) != 0) continue;
+    const pid_t pid = Spawn({python, "-c", "import dbusmock"}, {}, -1, true);
+    if (pid > 0 && WaitExit(pid) == 0) return python;
+  }
+  return {};
+}
+
+}  // namespace
+
+PrivateBus::~PrivateBus() {
+  Stop(m_logind);
+  Stop(m_daemon);
+}
+
+std::string PrivateBus::StartBus() {
+  const std::string daemon = FindInPath("dbus-daemon");
+  if (daemon.empty()) return "dbus-daemon is not installed";
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) return "no pipe";
+  // Quiet: it warns on every start that it may not raise its descriptor limit.
+  m_daemon = Spawn({daemon, "--session", "--nofork", "--nopidfile", "--print-address"}, {},
+                   pipeFds[1], true);
+  close(pipeFds[1]);
+  m_address = m_daemon > 0 ? ReadLine(pipeFds[0], 10000) : std::string();
+  close(pipeFds[0]);
+  if (m_address.empty()) {
+    Stop(m_daemon);
+    return "dbus-daemon did not start";
+  }
+  return {};
+}
+
+std::string PrivateBus::StartMockLogind() {
+  const std::string python = PythonWithDbusmock();
+  if (python.empty()) return "python3-dbusmock is not installed";
+  m_logind = Spawn({python, "-m", "dbusmock", "--system", "--template", "logind"},
+                   {"DBUS_SYSTEM_BUS_ADDRESS=" + m_address}, -1);
+  if (m_logind <= 0) return "cannot start the mock logind";
+  for (int i = 0; i < 300; ++i) {  // the mock needs a second or so to import and register
+    if (LogindOnBus()) return {};
+    int status = 0;
+    if (waitpid(m_logind, &status, WNOHANG) == m_logind) {
+      m_logind = -1;
+      return "the mock logind exited at start-up";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return "the mock logind did not appear on the bus";
+}
+
+bool PrivateBus::LogindOnBus() const {
+  const MessagePtr reply = Call(m_address, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                "org.freedesktop.DBus", "NameHasOwner", "s", kLogindName);
+  int owned = 0;
+  return reply && sd_bus_message_read(reply.get(), "b", &owned) >= 0 && owned != 0;
+}
+
+std::optional<std::vector<LogindInhibitorEntry>> PrivateBus::ListInhibitors() const {
+  const MessagePtr reply = Call(m_address, kLogindName, "/org/freedesktop/login1",
+                                "org.freedesktop.login1.Manager", "ListInhibitors");
+  if (!reply || sd_bus_message_enter_container(reply.get(), 'a', "(ssssuu)") < 0) {
+    return std::nullopt;
+  }
+  std::vector<LogindInhibitorEntry> entries;
+  const char* fields[4] = {};
+  uint32_t uid = 0;
+  uint32_t pid = 0;
+  int read = 0;
+  while ((read = sd_bus_message_read(reply.get(), "(ssssuu)", &fields[0], &fields[1], &fields[2],
+                                     &fields[3], &uid, &pid)) > 0) {
+    entries.push_back({fields[0], fields[1], fields[2], fields[3]});
+  }
+  if (read < 0) return std::nullopt;
+  return entries;
+}
+
+bool PrivateBus::WaitForNoInhibitors() const {
+  for (int i = 0; i < 100; ++i) {
+    const auto held = ListInhibitors();
+    if (held && held->empty()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+}  // namespace kestrim::testing
