@@ -1,0 +1,97 @@
+#pragma once
+// One open dialog drawn by wxWidgets: a wxDialog built from the dialog's template, with its
+// controls at the template's rectangles converted through the dialog font's base units. The
+// window only delivers events; CDialog decides what they mean:
+//  - button clicks          -> CDialog::HandleCommand(id)
+//  - Enter / Escape         -> CDialog::HandleKey(key, focused control id)
+//  - the close box          -> CDialog::HandleClose()
+//  - the idle message       -> CDialog::HandleIdle(idle count), more while it asks for more
+//  - the window menu entry  -> CDialog::OnSysCommand(command)
+// Runs on the GUI thread only.
+
+#include <wx/dialog.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/dialog/cdialog.h"
+#include "platform/dialog/window_backend.h"
+#include "platform/wx/dialog_units.h"
+
+namespace kestrim::ui {
+
+class WxBackend;
+
+class WxDialogWindow final : public DialogWindow {
+ public:
+  // Builds the hidden window; `parent` is the window of the dialog that opened this one, or
+  // null for a program's main dialog.
+  WxDialogWindow(WxBackend& backend, CDialog& dialog, wxWindow* parent);
+  ~WxDialogWindow() override;
+  WxDialogWindow(const WxDialogWindow&) = delete;
+  WxDialogWindow& operator=(const WxDialogWindow&) = delete;
+
+  // ---- DialogWindow ----
+  std::string GetText(int controlId) const override;
+  void SetText(int controlId, const std::string& text) override;
+  void SetCharFormat(int controlId, const CharFormat& format, Rgb background) override;
+  void SetFocusTo(int controlId) override;
+  void FocusWindow() override;
+  void ShowWithoutActivating() override;
+  void SetWaitCursor(bool on) override;
+  void SetMaxLength(int controlId, std::size_t maxChars) override;
+  void AddSystemMenuItem(const std::string& text, unsigned command) override;
+  void SetProgramIcon(int iconId) override;
+  void EndModal(int result) override;
+
+  // ---- For the backend ----
+  // Shows the window modally and runs its loop until EndModal; returns the result. A result
+  // given before (during OnInitDialog) returns at once without showing the window.
+  // `focusFirstTabStop` is OnInitDialog's answer: true gives the first tab stop the focus.
+  int Run(bool focusFirstTabStop);
+  // Ends the modal loop if a result is waiting and this window's loop is the running one (a
+  // result that arrived while a message box or an inner dialog ran waits for it to close).
+  void FinishPendingEnd();
+  // A window message arrived: the idle count starts again at 0.
+  void ResetIdleCount() { m_idleCount = 0; }
+
+  // ---- For GUI tests ----
+  wxDialog& Frame() const { return *m_frame; }
+  // The wx control of a template control, or null.
+  wxWindow* Control(int controlId) const;
+  DialogBaseUnits BaseUnits() const { return m_baseUnits; }
+  // Every idle event wxWidgets delivered to the window, passes or not.
+  long IdleEventsReceived() const { return m_idleEventsReceived; }
+  bool Ended() const { return m_result.has_value(); }
+  const std::vector<std::pair<std::string, unsigned>>& SystemMenu() const { return m_systemMenu; }
+  int IconId() const { return m_iconId; }
+  // Opens the window menu (right click on the background, Shift+F10 or Alt+Space).
+  void ShowSystemMenu();
+
+ private:
+  void BuildControls(const DialogTemplate& dialogTemplate);
+  int FocusedControlId() const;
+  void FocusFirstTabStop();
+  void OnIdle(wxIdleEvent& event);
+  void OnCharHook(wxKeyEvent& event);
+
+  WxBackend& m_backend;
+  CDialog& m_dialog;
+  wxDialog* m_frame = nullptr;
+  DialogBaseUnits m_baseUnits;
+  std::map<int, wxWindow*> m_controls;
+  std::map<int, std::size_t> m_maxLength;
+  std::vector<std::pair<std::string, unsigned>> m_systemMenu;
+  std::optional<int> m_pendingFocus;
+  std::optional<int> m_result;
+  bool m_inLoop = false;
+  bool m_waitCursor = false;
+  long m_idleCount = 0;
+  long m_idleEventsReceived = 0;
+  int m_iconId = 0;
+};
+
+}  // namespace kestrim::ui
