@@ -1,0 +1,429 @@
+#include "common/bid_list_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <future>
+#include <string>
+
+#include "file_test_helpers.h"
+#include "scratch_dir.h"
+
+namespace kestrim {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FileInode;
+using testing::FolderEntries;
+using testing::InScratchDir;
+using testing::ReadGolden;
+using testing::RunWithFileSizeLimit;
+using testing::ScratchDir;
+using testing::WaitUntilSomeoneWaitsForLock;
+
+// The test item that the bidder recognises, as the bid-entry program saves it.
+BidSlot TestItem() {
+  return BidSlot{.itemNumber = "9999999999",
+                 .statusFlag = 'V',
+                 .description = "***THIS IS A TEST***THIS IS A TEST******",
+                 .maxBidDollars = 1,
+                 .maxBidCents = 0,
+                 .endYear = 2029,
+                 .endMonth = 9,
+                 .endDay = 9,
+                 .endHour = 9,
+                 .endMinute = 9,
+                 .endSecond = 9,
+                 .leadTime = 15};
+}
+
+BidSlot Telescope() {
+  return BidSlot{.itemNumber = "1234567890",
+                 .statusFlag = 'V',
+                 .description = "Vintage brass telescope with tripod     ",
+                 .maxBidDollars = 25,
+                 .maxBidCents = 5,
+                 .endYear = 2026,
+                 .endMonth = 12,
+                 .endDay = 24,
+                 .endHour = 18,
+                 .endMinute = 30,
+                 .endSecond = 0,
+                 .leadTime = 15};
+}
+
+// Rows 1 and 3 hold items, rows 2, 4 and 5 are blank: the contents of both golden files.
+BidSlots GoldenSlots() {
+  return BidSlots{TestItem(), BidSlot{}, Telescope(), BidSlot{}, BidSlot{}};
+}
+
+const char* const kTestItemLine =
+    "9999999999***THIS IS A TEST***THIS IS A TEST******V^1^0^2029^9^9^9^9^9^15^";
+const char* const kTelescopeLine =
+    "1234567890Vintage brass telescope with tripod     V^25^5^2026^12^24^18^30^0^15^";
+
+class BidListFileTest : public InScratchDir {};
+
+TEST_F(BidListFileTest, test_item_line_is_written_byte_for_byte) {
+  const std::string line = BidListFile::FormatLine(TestItem(), BlankRowForm::Long);
+  EXPECT_EQ(line, kTestItemLine);
+  ASSERT_GT(line.size(), 51u);
+  EXPECT_EQ(line[50], 'V');
+  EXPECT_EQ(line[51], '^');
+}
+
+TEST_F(BidListFileTest, written_file_matches_the_golden_file_of_each_blank_form) {
+  struct Case {
+    BlankRowForm form;
+    const char* golden;
+  };
+  const Case cases[] = {
+      {.form = BlankRowForm::Long, .golden = "bid_long_blanks.txt"},
+      {.form = BlankRowForm::Short, .golden = "bid_short_blanks.txt"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(BidListFile::Write(GoldenSlots(), c.form)) << c.golden;
+    EXPECT_EQ(ScratchDir::ReadFile(BidListFile::kFileName), ReadGolden(c.golden)) << c.golden;
+  }
+}
+
+TEST_F(BidListFileTest, both_blank_row_forms_read_as_the_same_slots) {
+  for (const char* golden : {"bid_long_blanks.txt", "bid_short_blanks.txt"}) {
+    ScratchDir::WriteFile(BidListFile::kFileName, ReadGolden(golden));
+    const std::optional<BidSlots> slots = BidListFile::Read();
+    ASSERT_TRUE(slots.has_value()) << golden;
+    EXPECT_EQ(*slots, GoldenSlots()) << golden;
+  }
+}
+
+TEST_F(BidListFileTest, rows_keep_their_places_and_numbers_through_write_and_read) {
+  for (const BlankRowForm form : {BlankRowForm::Long, BlankRowForm::Short}) {
+    ASSERT_TRUE(BidListFile::Write(GoldenSlots(), form));
+    const std::optional<BidSlots> slots = BidListFile::Read();
+    ASSERT_TRUE(slots.has_value());
+    EXPECT_TRUE((*slots)[1].IsBlank());
+    EXPECT_EQ((*slots)[2].itemNumber, "1234567890");
+    EXPECT_EQ((*slots)[2].maxBidCents, 5);
+    EXPECT_EQ((*slots)[2].leadTime, 15);
+    EXPECT_TRUE((*slots)[3].IsBlank());
+    EXPECT_TRUE((*slots)[4].IsBlank());
+    EXPECT_EQ((*slots)[0].EndTime(), DateTime(2029, 9, 9, 9, 9, 9));
+  }
+}
+
+TEST_F(BidListFileTest, numbers_are_written_as_digits_of_the_absolute_value) {
+  struct Case {
+    int dollars, cents;
+    const char* numbers;  // the line from column 51 on
+  };
+  const Case cases[] = {
+      {.dollars = 12, .cents = 5, .numbers = "^12^5^2026^12^24^18^30^0^15^"},
+      {.dollars = 0, .cents = 0, .numbers = "^0^0^2026^12^24^18^30^0^15^"},
+      {.dollars = 1000000, .cents = 99, .numbers = "^1000000^99^2026^12^24^18^30^0^15^"},
+      {.dollars = -7, .cents = -3, .numbers = "^7^3^2026^12^24^18^30^0^15^"},
+  };
+  for (const Case& c : cases) {
+    BidSlot slot = Telescope();
+    slot.maxBidDollars = c.dollars;
+    slot.maxBidCents = c.cents;
+    const std::string line = BidListFile::FormatLine(slot, BlankRowForm::Short);
+    EXPECT_EQ(line.substr(51), c.numbers) << c.dollars << "." << c.cents;
+  }
+}
+
+TEST_F(BidListFileTest, writer_keeps_columns_fixed_whatever_the_slot_holds) {
+  BidSlot slot = Telescope();
+  slot.description = "Short\r\ntitle";  // too short, and with a line break
+  slot.itemNumber = "12345678901234";   // too long
+  const std::string line = BidListFile::FormatLine(slot, BlankRowForm::Long);
+  EXPECT_EQ(line.substr(0, 51), "1234567890Short  title" + std::string(28, ' ') + "V");
+  EXPECT_EQ(line[51], '^');
+  EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos);
+}
+
+TEST_F(BidListFileTest, blank_slots_are_written_in_the_requested_form) {
+  EXPECT_EQ(BidListFile::FormatLine(BidSlot{}, BlankRowForm::Long), std::string(100, ' ') + "^");
+  EXPECT_EQ(BidListFile::FormatLine(BidSlot{}, BlankRowForm::Short), std::string(10, ' '));
+}
+
+TEST_F(BidListFileTest, lines_that_do_not_hold_a_whole_row_read_as_blank) {
+  const std::string item = "1234567890Vintage brass telescope with tripod     V";
+  struct Case {
+    const char* what;
+    std::string line;
+  };
+  const Case cases[] = {
+      {.what = "empty", .line = ""},
+      {.what = "short blank", .line = std::string(10, ' ')},
+      {.what = "long blank", .line = std::string(100, ' ') + "^"},
+      {.what = "shorter than ten spaces", .line = "     "},
+      {.what = "ten spaces then anything", .line = std::string(10, ' ') + "V^1^2^3^"},
+      {.what = "item number only", .line = "1234567890"},
+      {.what = "cut off in the numbers", .line = item + "^25^5^2026^12^24^"},
+      {.what = "ninth number without its caret", .line = item + "^25^5^2026^12^24^18^30^0^15"},
+      {.what = "letter in a number", .line = item + "^2x5^5^2026^12^24^18^30^0^15^"},
+      {.what = "sign", .line = item + "^-25^5^2026^12^24^18^30^0^15^"},
+      {.what = "empty field", .line = item + "^25^^2026^12^24^18^30^0^15^"},
+      {.what = "blank field", .line = item + "^25^ ^2026^12^24^18^30^0^15^"},
+      {.what = "space after digits", .line = item + "^25 ^5^2026^12^24^18^30^0^15^"},
+      {.what = "NUL in a number",
+       .line = item + std::string("^2\0 5^5^2026^12^24^18^30^0^15^", 29)},
+      {.what = "non-UTF-8 in a number", .line = item + "^25\xff^5^2026^12^24^18^30^0^15^"},
+      {.what = "too big for 32 bits", .line = item + "^2147483648^5^2026^12^24^18^30^0^15^"},
+      {.what = "month 13", .line = item + "^25^5^2026^13^24^18^30^0^15^"},
+      {.what = "31 April", .line = item + "^25^5^2026^4^31^18^30^0^15^"},
+      {.what = "29 February 2027", .line = item + "^25^5^2027^2^29^18^30^0^15^"},
+      {.what = "hour 24", .line = item + "^25^5^2026^12^24^24^0^0^15^"},
+      {.what = "second 60", .line = item + "^25^5^2026^12^24^18^30^60^15^"},
+      {.what = "year 0", .line = item + "^25^5^0^12^24^18^30^0^15^"},
+      {.what = "cents 100", .line = item + "^25^100^2026^12^24^18^30^0^15^"},
+      {.what = "lead time 100", .line = item + "^25^5^2026^12^24^18^30^0^100^"},
+      {.what = "no caret at column 51",
+       .line =
+           "1234567890Description one short                      V^25^5^2026^12^24^18^30^0^15^"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BidListFile::ParseLine(c.line), BidSlot{}) << c.what;
+  }
+}
+
+TEST_F(BidListFileTest, tolerated_variations_of_a_row_line) {
+  struct Case {
+    const char* what;
+    std::string line;
+    BidSlot expected;
+  };
+  BidSlot withCaret = Telescope();
+  withCaret.description = "Brass ^ telescope ^^ with tripod        ";
+  BidSlot withRawBytes = Telescope();
+  withRawBytes.description = std::string("Caf\xe9 \0 ", 8) + std::string(32, ' ');
+  BidSlot unverified = Telescope();
+  unverified.statusFlag = ' ';
+  const std::string rest = "^25^5^2026^12^24^18^30^0^15^";
+  const Case cases[] = {
+      {.what = "as written", .line = kTelescopeLine, .expected = Telescope()},
+      {.what = "leading spaces in fields",
+       .line =
+           "1234567890Vintage brass telescope with tripod     V^ 25^  5^2026^12^24^18^30^0^ 15^",
+       .expected = Telescope()},
+      {.what = "text after the tenth caret",
+       .line = std::string(kTelescopeLine) + "trailing words^7^",
+       .expected = Telescope()},
+      {.what = "carets in the description",
+       .line = "1234567890" + withCaret.description + "V" + rest,
+       .expected = withCaret},
+      {.what = "NUL and non-UTF-8 bytes in the description",
+       .line = "1234567890" + withRawBytes.description + "V" + rest,
+       .expected = withRawBytes},
+      {.what = "flag not set",
+       .line = "1234567890Vintage brass telescope with tripod      " + rest,
+       .expected = unverified},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BidListFile::ParseLine(c.line), c.expected) << c.what;
+  }
+}
+
+TEST_F(BidListFileTest, missing_file_is_created_empty_and_reads_five_blank_rows) {
+  ASSERT_FALSE(BidListFile::Exists());
+  const std::optional<BidSlots> slots = BidListFile::Read();
+  ASSERT_TRUE(slots.has_value());
+  EXPECT_EQ(*slots, BidSlots{});
+  EXPECT_TRUE(BidListFile::Exists());
+  EXPECT_EQ(fs::file_size(BidListFile::kFileName), 0u);
+}
+
+TEST_F(BidListFileTest, short_or_oddly_ended_files_fill_the_missing_rows_blank) {
+  struct Case {
+    const char* what;
+    std::string contents;
+    int itemRows;  // rows 1..itemRows hold the telescope, the rest are blank
+  };
+  const std::string line = kTelescopeLine;
+  const Case cases[] = {
+      {.what = "empty", .contents = "", .itemRows = 0},
+      {.what = "two lines", .contents = line + "\r\n" + line + "\r\n", .itemRows = 2},
+      {.what = "last line without its end", .contents = line + "\r\n" + line, .itemRows = 2},
+      {.what = "line feeds only",
+       .contents = line + "\n" + line + "\n" + line + "\n",
+       .itemRows = 3},
+      {.what = "more than five lines",
+       .contents = line + "\r\n" + line + "\r\n" + line + "\r\n" + line + "\r\n" + line + "\r\n" +
+                   line + "\r\n",
+       .itemRows = 5},
+  };
+  for (const Case& c : cases) {
+    ScratchDir::WriteFile(BidListFile::kFileName, c.contents);
+    const std::optional<BidSlots> slots = BidListFile::Read();
+    ASSERT_TRUE(slots.has_value()) << c.what;
+    for (int row = 0; row < kBidRows; ++row) {
+      const BidSlot expected = row < c.itemRows ? Telescope() : BidSlot{};
+      EXPECT_EQ((*slots)[static_cast<std::size_t>(row)], expected) << c.what << ", row " << row;
+    }
+  }
+}
+
+TEST_F(BidListFileTest, a_huge_line_is_one_row_and_is_read_as_blank) {
+  const std::string huge(3 * 1024 * 1024, '7');
+  const std::string hugeBlank = std::string(10, ' ') + std::string(1024 * 1024, 'x');
+  ScratchDir::WriteFile(BidListFile::kFileName,
+                        huge + "\r\n" + hugeBlank + "\r\n" + kTelescopeLine + "\r\n");
+  const std::optional<BidSlots> slots = BidListFile::Read();
+  ASSERT_TRUE(slots.has_value());
+  EXPECT_EQ(*slots, (BidSlots{BidSlot{}, BidSlot{}, Telescope(), BidSlot{}, BidSlot{}}));
+}
+
+TEST_F(BidListFileTest, live_row_needs_nine_digits_and_the_flag_in_one_of_five_lines) {
+  const std::string description(40, 'd');
+  const std::string numbers = "^1^0^2029^9^9^9^9^9^15^";
+  const std::string blank = std::string(10, ' ');
+  struct Case {
+    const char* what;
+    std::string contents;
+    bool live;
+  };
+  const Case cases[] = {
+      {.what = "ten digits, flag V",
+       .contents = "1234567890" + description + "V" + numbers,
+       .live = true},
+      {.what = "nine digits and any tenth character",
+       .contents = "123456789x" + description + "V" + numbers,
+       .live = true},
+      {.what = "letter among the first nine",
+       .contents = "1234a67890" + description + "V" + numbers,
+       .live = false},
+      {.what = "flag a space",
+       .contents = "1234567890" + description + " " + numbers,
+       .live = false},
+      {.what = "line too short for the flag", .contents = "1234567890", .live = false},
+      {.what = "live row in line five",
+       .contents = blank + "\r\n" + blank + "\r\n" + blank + "\r\n" + blank + "\r\n" +
+                   "1234567890" + description + "V" + numbers + "\r\n",
+       .live = true},
+      {.what = "live row only in line six",
+       .contents = blank + "\r\n" + blank + "\r\n" + blank + "\r\n" + blank + "\r\n" + blank +
+                   "\r\n" + "1234567890" + description + "V" + numbers + "\r\n",
+       .live = false},
+      {.what = "empty file", .contents = "", .live = false},
+  };
+  for (const Case& c : cases) {
+    ScratchDir::WriteFile(BidListFile::kFileName, c.contents);
+    EXPECT_EQ(BidListFile::HasLiveRow(), c.live) << c.what;
+  }
+}
+
+TEST_F(BidListFileTest, live_row_check_creates_a_missing_file) {
+  EXPECT_FALSE(BidListFile::HasLiveRow());
+  EXPECT_TRUE(BidListFile::Exists());
+}
+
+TEST_F(BidListFileTest, write_that_runs_out_of_space_leaves_the_old_file_intact) {
+  ScratchDir::WriteFile(BidListFile::kFileName, ReadGolden("bid_short_blanks.txt"));
+  BidSlots changed = GoldenSlots();
+  changed[1] = Telescope();
+  const int written =
+      RunWithFileSizeLimit(100, [&] { return BidListFile::Write(changed, BlankRowForm::Long); });
+  EXPECT_EQ(written, 0) << "the write must fail and say so";
+  EXPECT_EQ(ScratchDir::ReadFile(BidListFile::kFileName), ReadGolden("bid_short_blanks.txt"));
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{BidListFile::kFileName});
+}
+
+TEST_F(BidListFileTest, failed_write_where_there_was_no_file_leaves_none) {
+  const int written = RunWithFileSizeLimit(
+      100, [&] { return BidListFile::Write(GoldenSlots(), BlankRowForm::Long); });
+  EXPECT_EQ(written, 0);
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{});
+}
+
+TEST_F(BidListFileTest, a_folder_named_bid_txt_cannot_be_read_or_replaced) {
+  fs::create_directory(BidListFile::kFileName);
+  ScratchDir::WriteFile(fs::path(BidListFile::kFileName) / "keep", "kept");
+  EXPECT_FALSE(BidListFile::Write(GoldenSlots(), BlankRowForm::Long));
+  EXPECT_FALSE(BidListFile::Read().has_value());
+  EXPECT_FALSE(BidListFile::HasLiveRow());
+  EXPECT_TRUE(BidListFile::Exists());
+  EXPECT_EQ(ScratchDir::ReadFile(fs::path(BidListFile::kFileName) / "keep"), "kept");
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{BidListFile::kFileName});
+}
+
+TEST_F(BidListFileTest, replacement_keeps_the_permission_bits_of_the_old_file) {
+  ScratchDir::WriteFile(BidListFile::kFileName, "");
+  fs::permissions(BidListFile::kFileName, fs::perms(0640));
+  ASSERT_TRUE(BidListFile::Write(GoldenSlots(), BlankRowForm::Long));
+  EXPECT_EQ(fs::status(BidListFile::kFileName).permissions(), fs::perms(0640));
+}
+
+// The lock tests hold a lock on bid.txt themselves, as another program would, and wait (with
+// a generous deadline) until the kernel lists the call under test as waiting for it.
+
+TEST_F(BidListFileTest, reader_waits_while_a_writer_holds_the_file) {
+  if (!fs::exists("/proc/locks")) GTEST_SKIP() << "the kernel lists no locks here";
+  ScratchDir::WriteFile(BidListFile::kFileName, ReadGolden("bid_short_blanks.txt"));
+  const int fd = ::open(BidListFile::kFileName, O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  // Half of a new list, written in place, as a writer without atomic replacement would leave it.
+  const std::string newList = ReadGolden("bid_long_blanks.txt");
+  ASSERT_EQ(::ftruncate(fd, 0), 0);
+  ASSERT_EQ(::write(fd, newList.data(), 150), 150);
+
+  auto reader = std::async(std::launch::async, [] { return BidListFile::Read(); });
+  const bool waited = WaitUntilSomeoneWaitsForLock(FileInode(BidListFile::kFileName));
+  // No ASSERT from here until the lock is released: the reader would wait for ever.
+  EXPECT_EQ(::write(fd, newList.data() + 150, newList.size() - 150),
+            static_cast<ssize_t>(newList.size() - 150));
+  ::close(fd);  // releases the lock
+  const std::optional<BidSlots> slots = reader.get();
+
+  EXPECT_TRUE(waited) << "the reader never waited for the lock";
+  ASSERT_TRUE(slots.has_value());
+  EXPECT_EQ(*slots, GoldenSlots());
+}
+
+TEST_F(BidListFileTest, writer_waits_while_a_reader_holds_the_file) {
+  if (!fs::exists("/proc/locks")) GTEST_SKIP() << "the kernel lists no locks here";
+  const std::string oldList = ReadGolden("bid_short_blanks.txt");
+  ScratchDir::WriteFile(BidListFile::kFileName, oldList);
+  const int fd = ::open(BidListFile::kFileName, O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_SH), 0);
+
+  auto writer = std::async(std::launch::async,
+                           [] { return BidListFile::Write(GoldenSlots(), BlankRowForm::Long); });
+  const bool waited = WaitUntilSomeoneWaitsForLock(FileInode(BidListFile::kFileName));
+  const std::string whileReading = ScratchDir::ReadFile(BidListFile::kFileName);
+  ::close(fd);
+  const bool written = writer.get();
+
+  EXPECT_TRUE(waited) << "the writer never waited for the lock";
+  EXPECT_EQ(whileReading, oldList);
+  EXPECT_TRUE(written);
+  EXPECT_EQ(ScratchDir::ReadFile(BidListFile::kFileName), ReadGolden("bid_long_blanks.txt"));
+}
+
+TEST_F(BidListFileTest, reader_waiting_on_a_replaced_file_reads_the_new_one) {
+  if (!fs::exists("/proc/locks")) GTEST_SKIP() << "the kernel lists no locks here";
+  ScratchDir::WriteFile(BidListFile::kFileName, "");
+  const int fd = ::open(BidListFile::kFileName, O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  const ino_t oldInode = FileInode(BidListFile::kFileName);
+
+  auto reader = std::async(std::launch::async, [] { return BidListFile::Read(); });
+  const bool waited = WaitUntilSomeoneWaitsForLock(oldInode);
+  ScratchDir::WriteFile("new-list", ReadGolden("bid_long_blanks.txt"));
+  fs::rename("new-list", BidListFile::kFileName);
+  ::close(fd);
+  const std::optional<BidSlots> slots = reader.get();
+
+  EXPECT_TRUE(waited) << "the reader never waited for the lock";
+  ASSERT_TRUE(slots.has_value());
+  EXPECT_EQ(*slots, GoldenSlots());
+}
+
+}  // namespace
+}  // namespace kestrim

@@ -1,0 +1,246 @@
+#include "common/credential_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "file_test_helpers.h"
+#include "scratch_dir.h"
+
+namespace kestrim {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FolderEntries;
+using testing::InScratchDir;
+using testing::ReadGolden;
+using testing::RunWithFileSizeLimit;
+using testing::ScratchDir;
+
+// The key the golden file was made with.
+const std::string kKey = "T3st-Key_0123456789abcdefgh!";
+
+unsigned Byte(const std::string& file, std::size_t offset) {
+  return static_cast<unsigned char>(file.at(offset));
+}
+
+// One 30-byte record with length byte `n` and the given text area bytes.
+std::string RawRecord(const std::string& textArea, unsigned n) {
+  std::string record = textArea;
+  record.resize(30, '\0');
+  record[26] = static_cast<char>(n);
+  return record;
+}
+
+// `text` scrambled with the key, as a record.
+std::string ScrambledRecord(const std::string& text) {
+  std::string area = text;
+  for (std::size_t i = 0; i < area.size(); ++i) area[i] = static_cast<char>(area[i] ^ kKey[i]);
+  return RawRecord(area, static_cast<unsigned>(text.size()));
+}
+
+mode_t FileMode(const char* path) {
+  struct stat info {};
+  return ::stat(path, &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+class CredentialFileTest : public InScratchDir {};
+
+TEST_F(CredentialFileTest, written_file_matches_the_golden_file) {
+  CredentialFile::Write("ann.bidder", "s3cret pass", kKey);
+  EXPECT_EQ(ScratchDir::ReadFile(CredentialFile::kFileName), ReadGolden("wor.txt"));
+}
+
+TEST_F(CredentialFileTest, twenty_five_byte_user_id_fills_the_text_area_up_to_its_zero_byte) {
+  const std::string userId = "abcdefghijklmnopqrstuvwxy";
+  ASSERT_EQ(userId.size(), 25u);
+  CredentialFile::Write(userId, "pw", kKey);
+  const std::string file = ScratchDir::ReadFile(CredentialFile::kFileName);
+  ASSERT_EQ(file.size(), 60u);
+  for (std::size_t i = 0; i < 25; ++i) {
+    EXPECT_EQ(Byte(file, i), static_cast<unsigned char>(userId[i] ^ kKey[i])) << i;
+  }
+  EXPECT_EQ(Byte(file, 25), 0u);
+  EXPECT_EQ(Byte(file, 26), 25u);
+  for (std::size_t i = 27; i < 30; ++i) EXPECT_EQ(Byte(file, i), 0u) << i;
+}
+
+TEST_F(CredentialFileTest, only_zero_bytes_follow_each_text) {
+  CredentialFile::Write("a.rather.long.user.id", "pw", kKey);
+  const std::string file = ScratchDir::ReadFile(CredentialFile::kFileName);
+  ASSERT_EQ(file.size(), 60u);
+  struct Record {
+    std::size_t start, textLength;
+  };
+  for (const Record r :
+       {Record{.start = 0, .textLength = 21}, Record{.start = 30, .textLength = 2}}) {
+    for (std::size_t i = r.textLength; i < 30; ++i) {
+      if (i == 26) continue;
+      EXPECT_EQ(Byte(file, r.start + i), 0u) << "record at " << r.start << ", byte " << i;
+    }
+    EXPECT_EQ(Byte(file, r.start + 26), r.textLength);
+  }
+}
+
+TEST_F(CredentialFileTest, text_byte_equal_to_the_key_byte_is_stored_as_zero_and_reads_back) {
+  const std::string userId = kKey.substr(0, 4) + "x";  // bytes 0..3 equal the key's
+  const std::string password = "P" + kKey.substr(1, 2);
+  CredentialFile::Write(userId, password, kKey);
+  const std::string file = ScratchDir::ReadFile(CredentialFile::kFileName);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(Byte(file, i), 0u) << i;
+  EXPECT_EQ(Byte(file, 31), 0u);
+  EXPECT_EQ(Byte(file, 32), 0u);
+  const Credentials read = CredentialFile::Read(kKey);
+  EXPECT_EQ(read.userId, userId);
+  EXPECT_EQ(read.password, password);
+}
+
+TEST_F(CredentialFileTest, texts_read_back_byte_for_byte_from_a_sixty_byte_file) {
+  struct Case {
+    std::string userId, password;
+  };
+  const Case cases[] = {
+      {.userId = "ann.bidder", .password = "s3cret pass"},
+      {.userId = "", .password = ""},
+      {.userId = "u", .password = std::string(25, 'p')},
+      {.userId = std::string(25, '~'), .password = "&=# %"},
+      {.userId = "\xff\x80\x01", .password = std::string("a\0b", 3)},
+  };
+  for (const Case& c : cases) {
+    CredentialFile::Write(c.userId, c.password, kKey);
+    EXPECT_EQ(fs::file_size(CredentialFile::kFileName), 60u) << c.userId;
+    const Credentials read = CredentialFile::Read(kKey);
+    EXPECT_EQ(read.userId, c.userId);
+    EXPECT_EQ(read.password, c.password);
+  }
+}
+
+TEST_F(CredentialFileTest, short_or_corrupt_records_read_as_empty_texts) {
+  const std::string user = ScrambledRecord("ann");
+  const std::string pass = ScrambledRecord("secret");
+  struct Case {
+    const char* what;
+    std::string contents;
+    std::string key;
+    Credentials expected;
+  };
+  const Case cases[] = {
+      {.what = "empty file", .contents = "", .key = kKey, .expected = {}},
+      {.what = "29 bytes", .contents = user.substr(0, 29), .key = kKey, .expected = {}},
+      {.what = "one record", .contents = user, .key = kKey, .expected = {"ann", ""}},
+      {.what = "59 bytes",
+       .contents = user + pass.substr(0, 29),
+       .key = kKey,
+       .expected = {"ann", ""}},
+      {.what = "both records", .contents = user + pass, .key = kKey, .expected = {"ann", "secret"}},
+      {.what = "bytes after both records",
+       .contents = user + pass + "tail",
+       .key = kKey,
+       .expected = {"ann", "secret"}},
+      {.what = "length 0 over a filled text area",
+       .contents = RawRecord(std::string(26, 'x'), 0) + pass,
+       .key = kKey,
+       .expected = {"", "secret"}},
+      {.what = "length 26",
+       .contents = RawRecord(std::string(26, 'x'), 26) + pass,
+       .key = kKey,
+       .expected = {"", "secret"}},
+      {.what = "length 255",
+       .contents = user + RawRecord(std::string(26, 'x'), 255),
+       .key = kKey,
+       .expected = {"ann", ""}},
+      {.what = "length beyond the key",
+       .contents = user + pass,
+       .key = "T3st",
+       .expected = {"ann", ""}},
+  };
+  for (const Case& c : cases) {
+    ScratchDir::WriteFile(CredentialFile::kFileName, c.contents);
+    const Credentials read = CredentialFile::Read(c.key);
+    EXPECT_EQ(read.userId, c.expected.userId) << c.what;
+    EXPECT_EQ(read.password, c.expected.password) << c.what;
+  }
+}
+
+TEST_F(CredentialFileTest, read_creates_a_missing_file_empty_for_the_owner_only) {
+  const mode_t previous = ::umask(0);  // the mode must not depend on the umask
+  const Credentials read = CredentialFile::Read(kKey);
+  ::umask(previous);
+  EXPECT_EQ(read.userId, "");
+  EXPECT_EQ(read.password, "");
+  EXPECT_TRUE(CredentialFile::Exists());
+  EXPECT_EQ(fs::file_size(CredentialFile::kFileName), 0u);
+  EXPECT_EQ(FileMode(CredentialFile::kFileName), 0600u);
+}
+
+TEST_F(CredentialFileTest, written_file_is_for_the_owner_only_even_over_a_readable_one) {
+  ScratchDir::WriteFile(CredentialFile::kFileName, "old");
+  fs::permissions(CredentialFile::kFileName, fs::perms(0644));
+  CredentialFile::Write("ann", "pw", kKey);
+  EXPECT_EQ(FileMode(CredentialFile::kFileName), 0600u);
+}
+
+TEST_F(CredentialFileTest, exists_for_any_file_by_that_name) {
+  EXPECT_FALSE(CredentialFile::Exists());
+  ScratchDir::WriteFile(CredentialFile::kFileName, "");
+  EXPECT_TRUE(CredentialFile::Exists());
+}
+
+TEST_F(CredentialFileTest, failed_write_names_the_full_path_and_the_system_error) {
+  fs::create_directory(CredentialFile::kFileName);
+  ScratchDir::WriteFile(fs::path(CredentialFile::kFileName) / "keep", "kept");
+  try {
+    CredentialFile::Write("ann", "pw", kKey);
+    FAIL() << "no error";
+  } catch (const CredentialFileError& error) {
+    const std::string message = error.what();
+    const std::string fullPath = (fs::current_path() / CredentialFile::kFileName).string();
+    EXPECT_NE(message.find(fullPath), std::string::npos) << message;
+    EXPECT_NE(message.find("Is a directory"), std::string::npos) << message;
+  }
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{CredentialFile::kFileName});
+}
+
+TEST_F(CredentialFileTest, write_that_runs_out_of_space_leaves_the_old_file_intact) {
+  CredentialFile::Write("ann", "pw", kKey);
+  const std::string before = ScratchDir::ReadFile(CredentialFile::kFileName);
+  const int written = RunWithFileSizeLimit(40, [] {
+    try {
+      CredentialFile::Write("bob", "other", kKey);
+      return true;
+    } catch (const CredentialFileError&) {
+      return false;
+    }
+  });
+  EXPECT_EQ(written, 0) << "the write must fail with CredentialFileError";
+  EXPECT_EQ(ScratchDir::ReadFile(CredentialFile::kFileName), before);
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{CredentialFile::kFileName});
+}
+
+TEST_F(CredentialFileTest, texts_longer_than_25_bytes_are_refused_not_cut) {
+  CredentialFile::Write("ann", "pw", kKey);
+  const std::string before = ScratchDir::ReadFile(CredentialFile::kFileName);
+  struct Case {
+    std::string userId, password;
+  };
+  const Case cases[] = {
+      {.userId = std::string(26, 'u'), .password = "pw"},
+      {.userId = "ann", .password = std::string(40, 'p')},
+  };
+  for (const Case& c : cases) {
+    EXPECT_THROW(CredentialFile::Write(c.userId, c.password, kKey), CredentialFileError);
+    EXPECT_EQ(ScratchDir::ReadFile(CredentialFile::kFileName), before);
+  }
+}
+
+TEST_F(CredentialFileTest, unreadable_file_gives_two_empty_texts) {
+  fs::create_directory(CredentialFile::kFileName);
+  const Credentials read = CredentialFile::Read(kKey);
+  EXPECT_EQ(read.userId, "");
+  EXPECT_EQ(read.password, "");
+}
+
+}  // namespace
+}  // namespace kestrim
