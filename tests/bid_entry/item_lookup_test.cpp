@@ -1,0 +1,296 @@
+// ItemLookup against item pages served by the fake item site: what it reads, what it leaves
+// in verify.data, and the one network retry of a run.
+
+#include "bid_entry/item_lookup.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "bid_entry_harness.h"
+#include "scratch_dir.h"
+
+namespace kestrim {
+namespace {
+
+using testing::FakeItemSite;
+using testing::InvalidItemPage;
+using testing::ItemPage;
+using testing::ItemUrl;
+using testing::ScratchDir;
+
+// What the caller hands in and gets back; the end time starts with values no page gives, so
+// a test sees whether the lookup set it.
+struct Row {
+  std::string itemNumber;
+  int dollars = 25;
+  int cents = 0;
+  std::string flag = "?";
+  std::string description = "?";
+  int end[6] = {1111, 11, 11, 11, 11, 11};
+};
+
+constexpr int kUntouchedEnd[6] = {1111, 11, 11, 11, 11, 11};
+
+std::string WithoutCarriageReturns(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  return text;
+}
+
+// Reading stops at the piece that holds the end time: the copy ends with the title line.
+std::string CopyUpToTitleLine(const std::string& page) {
+  const std::string text = WithoutCarriageReturns(page);
+  return text.substr(0, text.find('\n', text.find("<title>")) + 1);
+}
+
+std::string Padded(const std::string& text) { return text + std::string(40 - text.size(), ' '); }
+
+class ItemLookupTest : public testing::InScratchDir {
+ protected:
+  LookupResult Lookup(Row& row, const DateTime& now = DateTime(2005, 7, 24, 12, 0, 0)) {
+    return ItemLookup(m_context, row.itemNumber, row.flag, row.description, row.dollars, row.cents,
+                      row.end[0], row.end[1], row.end[2], row.end[3], row.end[4], row.end[5], now);
+  }
+  static std::string VerifyData() { return ScratchDir::ReadFile(kVerifyFileName); }
+  std::chrono::seconds SimulatedTimePassed() {
+    return std::chrono::duration_cast<std::chrono::seconds>(m_pcClock.UtcNow() - m_start);
+  }
+
+  FakeItemSite m_site;
+  ui::HeadlessBackend m_backend{"KESTRIM BID ENTRY"};
+  PcClock::TimePoint m_start = std::chrono::sys_days{std::chrono::year{2005} / 7 / 24};
+  ManualPcClock m_pcClock{m_start};
+  ThrowingExit m_exit;
+  NetworkRetry m_retry{m_pcClock, m_backend, m_exit};
+  Settings m_settings = testing::TestSettings();
+  ItemLookupContext m_context{m_site, m_settings, m_retry};
+};
+
+TEST_F(ItemLookupTest, blank_short_and_zero_bid_rows_are_answered_without_traffic) {
+  struct Case {
+    std::string item;
+    int dollars, cents;
+    LookupResult result;
+    std::string itemAfter;
+    int dollarsAfter, centsAfter;
+  };
+  const Case cases[] = {
+      {"", 5, 50, kLookupOk, std::string(10, ' '), 0, 0},
+      {" ", 5, 50, kLookupOk, std::string(10, ' '), 0, 0},
+      {std::string(10, ' '), 5, 50, kLookupOk, std::string(10, ' '), 0, 0},
+      {"12345", 5, 50, kLookupNotTenDigits, "12345", 5, 50},
+      {"12345678901", 5, 50, kLookupNotTenDigits, "12345678901", 5, 50},
+      {"1234567890", 0, 0, kLookupZeroBid, "1234567890", 0, 0},
+  };
+  for (const Case& c : cases) {
+    ScratchDir::WriteFile(kVerifyFileName, "the page of an earlier lookup\n");
+    Row row{.itemNumber = c.item, .dollars = c.dollars, .cents = c.cents};
+    EXPECT_EQ(Lookup(row), c.result) << '"' << c.item << '"';
+    EXPECT_EQ(row.itemNumber, c.itemAfter);
+    EXPECT_EQ(row.dollars, c.dollarsAfter);
+    EXPECT_EQ(row.cents, c.centsAfter);
+    EXPECT_EQ(row.flag, " ");
+    EXPECT_EQ(row.description, std::string(40, ' '));
+    EXPECT_TRUE(std::equal(std::begin(row.end), std::end(row.end), kUntouchedEnd));
+    EXPECT_TRUE(std::filesystem::exists(kVerifyFileName));
+    EXPECT_EQ(VerifyData(), "") << '"' << c.item << '"';
+  }
+  EXPECT_TRUE(m_site.Requests().empty());
+}
+
+TEST_F(ItemLookupTest, listed_item_gives_title_flag_and_end_time_and_leaves_the_page_copy) {
+  const std::string page = ItemPage("1234567890", "Brass telescope 20c");
+  m_site.Serve(ItemUrl("1234567890"), page);
+  Row row{.itemNumber = "1234567890", .dollars = 12, .cents = 50};
+
+  EXPECT_EQ(Lookup(row, DateTime(2005, 7, 24, 18, 29, 59)), kLookupOk);
+  EXPECT_EQ(row.flag, "V");
+  EXPECT_EQ(row.description, Padded("Brass telescope 20c "));
+  const int expectedEnd[6] = {2005, 7, 24, 18, 30, 0};
+  EXPECT_TRUE(std::equal(std::begin(row.end), std::end(row.end), expectedEnd));
+  EXPECT_EQ(row.itemNumber, "1234567890");
+  EXPECT_EQ(row.dollars, 12);
+  EXPECT_EQ(row.cents, 50);
+  EXPECT_EQ(VerifyData(), CopyUpToTitleLine(page));
+  EXPECT_EQ(VerifyData().find('\r'), std::string::npos);
+  ASSERT_EQ(m_site.Requests().size(), 1u);
+  EXPECT_EQ(m_site.Requests()[0], "http://item.test/ws/eBayISAPI.dll?ViewItem&item=1234567890");
+}
+
+TEST_F(ItemLookupTest, auction_ends_when_the_site_time_is_later_than_the_end_time) {
+  m_site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
+  struct Case {
+    DateTime now;
+    LookupResult result;
+  };
+  const Case cases[] = {
+      {DateTime(2005, 7, 24, 18, 29, 59), kLookupOk},
+      {DateTime(2005, 7, 24, 18, 30, 0), kLookupOk},
+      {DateTime(2005, 7, 24, 18, 30, 1), kLookupEnded},
+      {DateTime(2006, 1, 1, 0, 0, 0), kLookupEnded},
+  };
+  for (const Case& c : cases) {
+    Row row{.itemNumber = "1234567890"};
+    EXPECT_EQ(Lookup(row, c.now), c.result) << c.now.ToString();
+    // An ended item still comes back verified with its end time: the caller saves it.
+    EXPECT_EQ(row.flag, "V");
+    EXPECT_EQ(row.end[0], 2005);
+    EXPECT_EQ(row.end[3], 18);
+  }
+}
+
+TEST_F(ItemLookupTest, invalid_item_page_refuses_an_item_but_verifies_the_test_item) {
+  m_site.Serve(ItemUrl("1234567890"), InvalidItemPage());
+  m_site.Serve(ItemUrl("9999999999"), InvalidItemPage());
+
+  Row unknown{.itemNumber = "1234567890"};
+  EXPECT_EQ(Lookup(unknown), kLookupNotListed);
+  EXPECT_EQ(unknown.flag, " ");
+  EXPECT_EQ(unknown.description, std::string(40, ' '));
+  EXPECT_TRUE(std::equal(std::begin(unknown.end), std::end(unknown.end), kUntouchedEnd));
+  // Reading stops at the piece with the marker.
+  EXPECT_EQ(VerifyData(), "<html>\n<head><title>Invalid Item</title></head>\n");
+
+  Row test{.itemNumber = "9999999999", .dollars = 1};
+  EXPECT_EQ(Lookup(test), kLookupOk);
+  EXPECT_EQ(test.flag, "V");
+  EXPECT_EQ(test.description, "***THIS IS A TEST***THIS IS A TEST******");
+  const int testEnd[6] = {2029, 9, 9, 9, 9, 9};
+  EXPECT_TRUE(std::equal(std::begin(test.end), std::end(test.end), testEnd));
+}
+
+TEST_F(ItemLookupTest, title_longer_than_40_characters_is_cut) {
+  m_site.Serve(ItemUrl("1234567890"),
+               ItemPage("1234567890", "Antique brass telescope with oak tripod and leather case"));
+  Row row{.itemNumber = "1234567890"};
+  EXPECT_EQ(Lookup(row), kLookupOk);
+  EXPECT_EQ(row.description, "Antique brass telescope with oak tripod ");
+}
+
+TEST_F(ItemLookupTest, title_without_a_readable_end_time_is_reported_and_keeps_the_end_time) {
+  struct Case {
+    const char* name;
+    std::string page;
+  };
+  const Case cases[] = {
+      {"no end-time marker",
+       "<html>\r\n<head><title>eBay: Brass telescope (item 1234567890)</title>\r\n</html>\r\n"},
+      {"incomplete date", ItemPage("1234567890", "Brass telescope", "Jul-24-05")},
+      {"one-digit day", ItemPage("1234567890", "Brass telescope", "Jul-4-05 18:30:00")},
+      {"no parenthesis", "<html>\r\n<head><title>eBay: Brass telescope</title>\r\n</html>\r\n"},
+  };
+  for (const Case& c : cases) {
+    m_site.Serve(ItemUrl("1234567890"), c.page);
+    Row row{.itemNumber = "1234567890"};
+    EXPECT_EQ(Lookup(row), kLookupNoEndTime) << c.name;
+    EXPECT_EQ(row.flag, "V") << c.name;
+    EXPECT_EQ(row.description.substr(0, 15), "Brass telescope") << c.name;
+    EXPECT_TRUE(std::equal(std::begin(row.end), std::end(row.end), kUntouchedEnd)) << c.name;
+  }
+}
+
+TEST_F(ItemLookupTest, page_without_any_marker_gives_no_verdict) {
+  // The fake site answers unknown addresses with a not-found page; its status is no failure.
+  Row row{.itemNumber = "1234567890"};
+  EXPECT_EQ(Lookup(row), kLookupOk);
+  EXPECT_EQ(row.flag, " ");
+  EXPECT_EQ(row.description, std::string(40, ' '));
+  EXPECT_NE(VerifyData().find("404 Not Found"), std::string::npos);
+}
+
+TEST_F(ItemLookupTest, item_number_is_percent_encoded_in_the_request) {
+  Row row{.itemNumber = "12&4=6 890"};
+  Lookup(row);
+  ASSERT_EQ(m_site.Requests().size(), 1u);
+  EXPECT_EQ(m_site.Requests()[0],
+            "http://item.test/ws/eBayISAPI.dll?ViewItem&item=12%264%3D6%20890");
+}
+
+TEST_F(ItemLookupTest, first_failure_waits_five_seconds_and_repeats_the_request) {
+  const std::string page = ItemPage("1234567890", "Brass telescope");
+  const std::string firstPiece = "<html>\n";
+  struct Case {
+    const char* name;
+    bool atOpen;
+    std::string copyAfter;  // verify.data holds the pieces of both attempts
+  };
+  const Case cases[] = {
+      {"open fails", true, CopyUpToTitleLine(page)},
+      {"answer breaks after one piece", false, firstPiece + CopyUpToTitleLine(page)},
+  };
+  for (const Case& c : cases) {
+    FakeItemSite site;
+    site.Serve(ItemUrl("1234567890"), page);
+    c.atOpen ? site.FailNextOpen("Connection refused")
+             : site.BreakNextAnswerAfter(1, "Transfer closed");
+    NetworkRetry retry{m_pcClock, m_backend, m_exit};
+    ItemLookupContext context{site, m_settings, retry};
+    const auto before = m_pcClock.UtcNow();
+    const int sleepsBefore = m_pcClock.SleepCalls();
+
+    Row row{.itemNumber = "1234567890"};
+    EXPECT_EQ(ItemLookup(context, row.itemNumber, row.flag, row.description, row.dollars, row.cents,
+                         row.end[0], row.end[1], row.end[2], row.end[3], row.end[4], row.end[5],
+                         DateTime(2005, 7, 24, 12, 0, 0)),
+              kLookupOk)
+        << c.name;
+    EXPECT_EQ(row.flag, "V") << c.name;
+    EXPECT_EQ(site.Requests().size(), 2u) << c.name;
+    EXPECT_EQ(site.Requests()[0], site.Requests()[1]) << c.name;
+    EXPECT_EQ(VerifyData(), c.copyAfter) << c.name;
+    EXPECT_TRUE(retry.Used()) << c.name;
+    // Simulated time: the wait ran on the manual clock, in steps, for 5 whole seconds.
+    EXPECT_GT(m_pcClock.SleepCalls(), sleepsBefore) << c.name;
+    EXPECT_GE(m_pcClock.UtcNow() - before, std::chrono::seconds{5}) << c.name;
+    EXPECT_LT(m_pcClock.UtcNow() - before, std::chrono::seconds{7}) << c.name;
+  }
+  EXPECT_TRUE(m_backend.MessageBoxes().empty());
+}
+
+TEST_F(ItemLookupTest, second_failure_of_the_run_shows_the_box_and_ends_with_status_1) {
+  struct Case {
+    const char* name;
+    std::string errorText;
+    std::string boxText;
+    bool bothInOneLookup;
+  };
+  const Case cases[] = {
+      {"in a later lookup", "Couldn't connect to server",
+       "Ebay server error - Couldn't connect to server", false},
+      {"in the same lookup", "Couldn't connect to server",
+       "Ebay server error - Couldn't connect to server", true},
+      {"without error text", "", "there was an internet get exception.", false},
+  };
+  for (const Case& c : cases) {
+    FakeItemSite site;
+    ui::HeadlessBackend backend{"KESTRIM BID ENTRY"};
+    NetworkRetry retry{m_pcClock, backend, m_exit};
+    ItemLookupContext context{site, m_settings, retry};
+    auto lookup = [&] {
+      Row row{.itemNumber = "1234567890"};
+      return ItemLookup(context, row.itemNumber, row.flag, row.description, row.dollars, row.cents,
+                        row.end[0], row.end[1], row.end[2], row.end[3], row.end[4], row.end[5],
+                        DateTime(2005, 7, 24, 12, 0, 0));
+    };
+    site.FailNextOpen(c.errorText);
+    if (!c.bothInOneLookup) {
+      EXPECT_EQ(lookup(), kLookupOk) << c.name;  // the retry fetched the not-found page
+    }
+    site.FailNextOpen(c.errorText);
+    try {
+      lookup();
+      ADD_FAILURE() << c.name << ": the program did not end";
+    } catch (const ProgramEnded& ended) {
+      EXPECT_EQ(ended.exitCode, 1) << c.name;
+    }
+    ASSERT_EQ(backend.MessageBoxes().size(), 1u) << c.name;
+    EXPECT_EQ(backend.MessageBoxes()[0].text, c.boxText) << c.name;
+    EXPECT_EQ(backend.MessageBoxes()[0].type, ui::kMbOk | ui::kMbIconExclamation) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace kestrim

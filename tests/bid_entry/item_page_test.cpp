@@ -1,0 +1,101 @@
+// Reading the title and the end time out of one piece of an item page, hostile pieces included.
+
+#include "bid_entry/item_page.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace kestrim::item_page {
+namespace {
+
+std::string Padded(const std::string& text) { return text + std::string(40 - text.size(), ' '); }
+
+TEST(ItemPage, title_runs_to_the_parenthesis_or_else_to_the_line_end_and_is_cut_at_40) {
+  struct Case {
+    const char* name;
+    std::string piece;
+    std::optional<std::string> description;
+  };
+  const Case cases[] = {
+      {.name = "title of 20 characters and a space",
+       .piece = "<head><title>eBay: Brass telescope 20c (item 1 end time Jul-24-05 18:30:00 PDT)\n",
+       .description = Padded("Brass telescope 20c ")},
+      {.name = "longer than 40 characters",
+       .piece = "><title>eBay: ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghij (item\n",
+       .description = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd"},
+      {.name = "no parenthesis: the rest of the line",
+       .piece = "<head><title>eBay: Telescope</title>\n",
+       .description = Padded("Telescope</title>")},
+      {.name = "no parenthesis, long line",
+       .piece = "><title>eBay: " + std::string(60, 'x'),
+       .description = std::string(40, 'x')},
+      {.name = "marker at the very end", .piece = "<head><title>eBay: ", .description = Padded("")},
+      {.name = "entities stay as they are",
+       .piece = "><title>eBay: Tom &amp; Jerry (item\n",
+       .description = Padded("Tom &amp; Jerry ")},
+      {.name = "no marker", .piece = "<title>eBay: Telescope (item\n", .description = std::nullopt},
+      {.name = "marker with other case",
+       .piece = "><TITLE>eBay: X (\n",
+       .description = std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadTitle(c.piece), c.description) << c.name;
+  }
+}
+
+TEST(ItemPage, end_time_is_read_ten_characters_after_the_marker) {
+  struct Case {
+    const char* name;
+    std::string text;  // what follows " end time"
+    std::optional<EndTime> time;
+  };
+  const Case cases[] = {
+      {.name = "whole date and time",
+       .text = " Jul-24-05 18:30:00 PDT)",
+       .time = EndTime{2005, 7, 24, 18, 30, 0}},
+      {.name = "Dec", .text = " Dec-31-09 23:59:59 PST", .time = EndTime{2009, 12, 31, 23, 59, 59}},
+      {.name = "unknown month text gives 12",
+       .text = " Xyz-01-06 00:00:01 PST",
+       .time = EndTime{2006, 12, 1, 0, 0, 1}},
+      {.name = "only the first three letters count",
+       .text = " January-02-07 10:11:12 PST",
+       .time = EndTime{2007, 1, 2, 10, 11, 12}},
+      {.name = "leading space in a field",
+       .text = " Mar- 4-06  8:05:09 PST",
+       .time = EndTime{2006, 3, 4, 8, 5, 9}},
+      {.name = "one-digit day", .text = " Jul-4-05 18:30:00 PDT", .time = std::nullopt},
+      {.name = "no time", .text = " Jul-24-05\n", .time = std::nullopt},
+      {.name = "no space after the seconds", .text = " Jul-24-05 18:30:00\n", .time = std::nullopt},
+      {.name = "cut after the minutes", .text = " Jul-24-05 18:30", .time = std::nullopt},
+      {.name = "letters in the hour", .text = " Jul-24-05 ab:30:00 PDT", .time = std::nullopt},
+      {.name = "no such day", .text = " Feb-30-05 18:30:00 PDT", .time = std::nullopt},
+      {.name = "hour out of range", .text = " Jul-24-05 25:30:00 PDT", .time = std::nullopt},
+      {.name = "nothing after the marker", .text = "", .time = std::nullopt},
+      {.name = "one character after the marker", .text = " ", .time = std::nullopt},
+      {.name = "dashes only", .text = " ---- :: ", .time = std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadEndTime("(item 1234567890 end time" + c.text), c.time) << c.name;
+  }
+  EXPECT_EQ(ReadEndTime("Jul-24-05 18:30:00 PDT"), std::nullopt) << "no marker";
+}
+
+TEST(ItemPage, month_table_knows_eleven_abbreviations_and_gives_12_otherwise) {
+  const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                          "Jul", "Aug", "Sep", "Oct", "Nov"};
+  for (int i = 0; i < 11; ++i) EXPECT_EQ(MonthNumber(months[i]), i + 1) << months[i];
+  for (const char* other : {"Dec", "jan", "JAN", "", "Ja", "Octo"}) {
+    EXPECT_EQ(MonthNumber(other), std::string(other) == "Octo" ? 10 : 12) << other;
+  }
+}
+
+TEST(ItemPage, invalid_item_marker_is_found_exactly) {
+  EXPECT_TRUE(IsInvalidItemPage("<head><title>Invalid Item</title>"));
+  EXPECT_FALSE(IsInvalidItemPage("<head><title>invalid item</title>"));
+  EXPECT_FALSE(IsInvalidItemPage("<head><title>Invalid"));
+}
+
+}  // namespace
+}  // namespace kestrim::item_page

@@ -1,0 +1,74 @@
+#pragma once
+// The bid-entry program with every outside service replaced: headless windows, recorded
+// program starts, the fake item site, a settable site clock, simulated PC time and an exit
+// that throws ProgramEnded. Each test runs in its own scratch folder (InScratchDir).
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "bid_entry/bid_entry_app.h"
+#include "bid_entry/bid_entry_context.h"
+#include "common/settings.h"
+#include "common/site_clock.h"
+#include "fake_item_site.h"
+#include "item_pages.h"
+#include "platform/dialog/headless_backend.h"
+#include "platform/pc_clock.h"
+#include "platform/process_launcher.h"
+#include "platform/program_exit.h"
+
+namespace kestrim::testing {
+
+// A site clock that answers with `time`, or with "no connection" when it is empty.
+class FakeSiteTime final : public SiteTimeSource {
+ public:
+  int Now(int& year, int& month, int& day, int& hour, int& minute, int& second) override {
+    ++calls;
+    if (!time) return kSiteClockNoConnection;
+    year = time->Year();
+    month = time->Month();
+    day = time->Day();
+    hour = time->Hour();
+    minute = time->Minute();
+    second = time->Second();
+    return kSiteClockOk;
+  }
+  std::optional<DateTime> time;
+  int calls = 0;
+};
+
+inline Settings TestSettings() {
+  return Settings::FromEnvironment([](const char* name) -> const char* {
+    return std::string(name) == "KESTRIM_EBAY_ITEM_HOST" ? kTestItemHost : nullptr;
+  });
+}
+
+struct BidEntryHarness {
+  BidEntryHarness() { siteTime.time = DateTime(2005, 7, 24, 12, 0, 0); }
+
+  // Runs the whole program; `driver` works the main window and must close it.
+  void Run(ui::HeadlessBackend::Driver driver) {
+    backend.OnNextModal(std::move(driver));
+    CBidEntryApp app(context);
+    app.Run();
+  }
+
+  ui::HeadlessBackend backend{"KESTRIM BID ENTRY"};
+  RecordingLauncher launcher;
+  FakeItemSite site;
+  FakeSiteTime siteTime;
+  ManualPcClock pcClock{std::chrono::sys_days{std::chrono::year{2005} / 7 / 24} +
+                        std::chrono::hours{19}};
+  ThrowingExit exit;
+  Settings settings = TestSettings();
+  BidEntryContext context{.backend = backend,
+                          .launcher = launcher,
+                          .web = site,
+                          .siteTime = siteTime,
+                          .pcClock = pcClock,
+                          .exit = exit,
+                          .settings = settings};
+};
+
+}  // namespace kestrim::testing
