@@ -45,10 +45,11 @@ class BidListFile {
   static constexpr const char* kFileName = "bid.txt";
 
   // Reads the five rows, creating an empty file when there is none. std::nullopt when the file
-  // cannot be opened (then nothing was read).
+  // cannot be opened (then nothing was read). A line that does not hold a whole, valid row
+  // reads as a blank slot. Waits while another process is replacing the file.
   static std::optional<BidSlots> Read();
   // Replaces bid.txt with the five rows. Returns false, leaving the old file as it was, when it
-  // cannot be written.
+  // cannot be written. Waits while another process is reading or replacing the file.
   static bool Write(const BidSlots& slots, BlankRowForm blankForm);
   static bool Exists();
   // Whether one of the first five lines is a live row: first nine characters digits, flag "V".

@@ -25,7 +25,8 @@ class CredentialFile {
   static constexpr const char* kFileName = "wor.txt";
   static constexpr std::size_t kMaxTextLength = 25;
 
-  // Replaces wor.txt atomically; throws CredentialFileError naming the full path on failure.
+  // Replaces wor.txt atomically; throws CredentialFileError naming the full path on failure,
+  // and also, writing nothing, when a text is longer than kMaxTextLength bytes.
   static void Write(const std::string& userId, const std::string& password,
                     const std::string& key);
   // Never fails: an absent file is created empty (mode 0600), a short or corrupt record reads
