@@ -1,0 +1,38 @@
+#include "amount.h"
+
+namespace kestrim::sandbox {
+namespace {
+
+bool AllDigits(std::string_view text) {
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<Cents> ParseAmount(std::string_view text) {
+  const std::size_t point = text.find('.');
+  const std::string_view dollars = text.substr(0, point);
+  const std::string_view cents =
+      point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
+  if (dollars.empty() || dollars.size() > 12 || !AllDigits(dollars)) return std::nullopt;
+  if (point != std::string_view::npos && (cents.empty() || cents.size() > 2 || !AllDigits(cents))) {
+    return std::nullopt;
+  }
+  Cents amount = 0;
+  for (const char c : dollars) amount = amount * 10 + (c - '0');
+  amount *= 100;
+  if (cents.size() == 1) amount += (cents[0] - '0') * 10;
+  if (cents.size() == 2) amount += (cents[0] - '0') * 10 + (cents[1] - '0');
+  if (amount > kMaxAmount) return std::nullopt;
+  return amount;
+}
+
+std::string FormatAmount(Cents amount) {
+  const Cents cents = amount % 100;
+  return std::to_string(amount / 100) + (cents < 10 ? ".0" : ".") + std::to_string(cents);
+}
+
+}  // namespace kestrim::sandbox

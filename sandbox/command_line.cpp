@@ -1,0 +1,81 @@
+#include "command_line.h"
+
+namespace kestrim::sandbox {
+namespace {
+
+int ParsePort(const std::string& option, const std::string& text) {
+  const bool digits = !text.empty() && text.size() <= 5 &&
+                      text.find_first_not_of("0123456789") == std::string::npos;
+  if (!digits || std::stoi(text) > 65535) {
+    throw CommandLineError(option + " needs a port number from 0 to 65535 (got \"" + text + "\")");
+  }
+  return std::stoi(text);
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+  CommandLine line;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::string option = arguments[i];
+    std::optional<std::string> inlineValue;
+    if (option.starts_with("--") && option.find('=') != std::string::npos) {
+      inlineValue = option.substr(option.find('=') + 1);
+      option.resize(option.find('='));
+    }
+    auto value = [&]() -> std::string {
+      if (inlineValue) return *inlineValue;
+      if (i + 1 >= arguments.size()) throw CommandLineError(option + " needs a value");
+      return arguments[++i];
+    };
+    if (option == "--") {
+      line.program.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1, arguments.end());
+      if (line.program.empty()) throw CommandLineError("-- must be followed by a program to run");
+      break;
+    }
+    if (option == "--scenario") {
+      line.scenario = value();
+    } else if (option == "--http-port") {
+      line.httpPort = ParsePort(option, value());
+    } else if (option == "--https-port") {
+      line.httpsPort = ParsePort(option, value());
+    } else if (option == "--sntp-port") {
+      line.sntpPort = ParsePort(option, value());
+    } else if (option == "--workdir") {
+      line.workFolder = value();
+      if (line.workFolder.empty()) throw CommandLineError("--workdir needs a folder");
+    } else if (option == "--print-env" && !inlineValue) {
+      line.printEnvironment = true;
+    } else if ((option == "--help" || option == "-h") && !inlineValue) {
+      line.help = true;
+    } else {
+      throw CommandLineError("unknown option \"" + arguments[i] + "\" (see --help)");
+    }
+  }
+  return line;
+}
+
+std::string UsageText() {
+  return "usage: kestrim-sandbox [--scenario FILE] [--http-port N] [--https-port N]\n"
+         "                       [--sntp-port N] [--workdir DIR] [--print-env]\n"
+         "                       [-- PROGRAM ARGS...]\n"
+         "Runs the practice auction site on 127.0.0.1. Without a scenario file the demo\n"
+         "scenario is used. Without PROGRAM it prints the KESTRIM_* variables as export lines\n"
+         "and runs until interrupted; with one, it starts PROGRAM in the work folder with them\n"
+         "set and stops when PROGRAM ends. The certificate (sandbox-ca.pem) and the request\n"
+         "log (sandbox-requests.log) are written to the work folder.\n";
+}
+
+std::string ExportLine(const std::string& name, const std::string& value) {
+  std::string quoted = "'";
+  for (const char c : value) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted.push_back(c);
+    }
+  }
+  return "export " + name + "=" + quoted + "'";
+}
+
+}  // namespace kestrim::sandbox

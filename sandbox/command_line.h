@@ -1,0 +1,43 @@
+#pragma once
+// kestrim-sandbox's options:
+//
+//   kestrim-sandbox [--scenario FILE] [--http-port N] [--https-port N] [--sntp-port N]
+//                   [--workdir DIR] [--print-env] [-- PROGRAM ARGS...]
+//
+// Ports default to 0 (any free port). With a PROGRAM, it is started in the work folder with the
+// KESTRIM_* variables set, and the site stops when it ends; without one, the variables are
+// printed as `export` lines and the site runs until SIGINT or SIGTERM.
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kestrim::sandbox {
+
+class CommandLineError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct CommandLine {
+  std::optional<std::filesystem::path> scenario;
+  int httpPort = 0;
+  int httpsPort = 0;
+  int sntpPort = 0;
+  std::filesystem::path workFolder;  // empty: the current directory
+  bool printEnvironment = false;
+  bool help = false;
+  std::vector<std::string> program;  // PROGRAM and its arguments, after "--"
+};
+
+// `arguments` without the program name. Throws CommandLineError with a one-line reason.
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+std::string UsageText();
+
+// One `export NAME='value'` line, the value quoted for a POSIX shell.
+std::string ExportLine(const std::string& name, const std::string& value);
+
+}  // namespace kestrim::sandbox

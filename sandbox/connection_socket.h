@@ -1,0 +1,16 @@
+#pragma once
+// The HTTP library hides the socket of a connection from its handlers; the faults that cut a
+// connection short (reset, no_answer) find it among the process's descriptors by its two
+// loopback ports. Linux only (/proc/self/fd).
+
+namespace kestrim::sandbox {
+
+// The descriptor of the TCP connection from 127.0.0.1:`remotePort` to local port
+// `localPort`, or -1.
+int FindConnectionSocket(int localPort, int remotePort);
+
+// Ends both directions of the connection, so the peer sees it closed at once with nothing
+// more to read. The descriptor stays open for its owner, who closes it as usual.
+void ShutDownConnection(int socket);
+
+}  // namespace kestrim::sandbox

@@ -1,0 +1,77 @@
+#pragma once
+// Faults on demand: each rule picks requests (by kind, item and scheme) and spoils their
+// answers, so that the suite's retry and failure paths can be tried against the site.
+//
+//   delay           wait `duration` before answering (stands for a distant site)
+//   connect_delay   wait `duration` after accepting each new connection, before its TLS
+//                   handshake or first request is read (the host is not known yet, so only
+//                   `scheme` filters it)
+//   reset           send the first `length` bytes of the page (half of it when 0), then reset
+//                   the connection; the request has taken effect
+//   no_answer       read the request and answer nothing; after `duration` (or when the site
+//                   stops, for 0) the connection is closed; the request takes no effect
+//   http_500        a status 500 page without any marker; the request takes no effect
+//   long_lines      the page with `length` filler characters put before each of its lines
+//   page            `text` sent as the whole page (status 200) in place of the real one, for
+//                   markers the auctions cannot produce ("MakeBidErrorPassword",
+//                   "Bid Confirmation"); the request takes no effect
+//
+// A rule lets its first `skip` matching requests through and then spoils the next `count`
+// (every one when count is unset). Delays of all rules that hit a request add up; of the
+// other kinds the first rule that hits wins. The time server takes only delay and no_answer.
+
+#include <chrono>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "request_kind.h"
+
+namespace kestrim::sandbox {
+
+enum class FaultKind { Delay, ConnectDelay, Reset, NoAnswer, Http500, LongLines, Page };
+
+std::string_view FaultKindName(FaultKind kind);
+std::optional<FaultKind> FaultKindFromName(std::string_view name);
+
+struct FaultRule {
+  FaultKind kind = FaultKind::Delay;
+  std::optional<RequestKind> request;  // unset: every kind of request
+  std::string item;                    // "": any item (or none)
+  std::string scheme;                  // "": any; "http", "https" or "sntp"
+  std::chrono::milliseconds duration{0};
+  std::size_t length = 0;
+  std::string text;
+  int skip = 0;
+  std::optional<int> count;
+};
+
+// What the rules do to one request.
+struct FaultPlan {
+  std::chrono::milliseconds delay{0};
+  std::optional<FaultRule> answer;  // the rule that replaces or spoils the answer
+};
+
+// Thread-safe: server threads ask it for every request and connection while a test may add
+// rules.
+class FaultBook {
+ public:
+  void Add(FaultRule rule);
+  FaultPlan ForRequest(RequestKind kind, std::string_view item, std::string_view scheme);
+  std::chrono::milliseconds ForConnection(std::string_view scheme);
+
+ private:
+  struct Entry {
+    FaultRule rule;
+    int seen = 0;
+  };
+  bool Hits(Entry& entry);
+
+  std::mutex m_mutex;
+  std::vector<Entry> m_entries;
+};
+
+}  // namespace kestrim::sandbox

@@ -1,0 +1,156 @@
+// kestrim-sandbox: the practice auction site as a program (command_line.h for its options).
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include "command_line.h"
+#include "practice_site.h"
+
+namespace {
+
+using namespace kestrim::sandbox;
+
+void Fail(const std::string& message) { std::cerr << "kestrim-sandbox: " << message << std::endl; }
+
+sigset_t HandledSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGCHLD);
+  return signals;
+}
+
+// Starts the program in `folder` with the variables set; the child gets the default signal
+// dispositions back (the site ignores SIGPIPE and blocks the signals it waits for).
+pid_t StartProgram(const std::vector<std::string>& program, const std::filesystem::path& folder,
+                   const std::map<std::string, std::string>& variables) {
+  std::vector<char*> argv;
+  for (const std::string& argument : program) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child != 0) return child;
+  const sigset_t signals = HandledSignals();
+  sigprocmask(SIG_UNBLOCK, &signals, nullptr);
+  std::signal(SIGPIPE, SIG_DFL);
+  for (const auto& [name, value] : variables) setenv(name.c_str(), value.c_str(), 1);
+  if (chdir(folder.c_str()) != 0) {
+    std::fprintf(stderr, "kestrim-sandbox: cannot enter %s: %s\n", folder.c_str(),
+                 std::strerror(errno));
+    _exit(127);
+  }
+  execvp(argv[0], argv.data());
+  std::fprintf(stderr, "kestrim-sandbox: cannot start %s: %s\n", argv[0], std::strerror(errno));
+  _exit(127);
+}
+
+void PrintBanner(const PracticeSite& site, bool demo, const std::filesystem::path& folder) {
+  std::cout << "# Kestrim practice site on 127.0.0.1: http " << site.HttpPort() << ", https "
+            << site.HttpsPort() << ", time server (udp) " << site.SntpPort() << "\n";
+  for (const Account& account : site.GetScenario().accounts) {
+    // Only the built-in practice account's password is shown; a scenario's stay unwritten.
+    std::cout << "# account: " << account.user
+              << (demo ? " (password " + account.password + ")" : "") << "\n";
+  }
+  for (const AuctionSpec& spec : site.GetScenario().auctions) {
+    const auto auction = site.FindAuction(spec.item);
+    std::cout << "# item " << spec.item << " ends " << (auction ? auction->end.ToString() : "?")
+              << " site time: " << spec.title << "\n";
+  }
+  std::cout << "# request log: " << (folder / kLogFileName).string() << "\n# stop with Ctrl-C"
+            << std::endl;
+}
+
+// Waits for SIGINT, SIGTERM or the end of `child` (when there is one). Returns the exit status
+// to leave with.
+int WaitForEnd(pid_t child) {
+  const sigset_t signals = HandledSignals();
+  for (;;) {
+    int signal = 0;
+    if (sigwait(&signals, &signal) != 0) continue;
+    if (signal == SIGCHLD) {
+      if (child <= 0) continue;
+      int status = 0;
+      if (waitpid(child, &status, WNOHANG) != child) continue;
+      if (WIFEXITED(status)) return WEXITSTATUS(status);
+      return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    }
+    if (child > 0) {
+      kill(child, SIGTERM);
+      int status = 0;
+      waitpid(child, &status, 0);
+    }
+    return 0;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Blocked before any thread starts, so every thread inherits the mask and only sigwait
+  // below sees these signals.
+  const sigset_t signals = HandledSignals();
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  CommandLine line;
+  try {
+    line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const CommandLineError& error) {
+    Fail(error.what());
+    return 2;
+  }
+  if (line.help) {
+    std::cout << UsageText();
+    return 0;
+  }
+
+  Scenario scenario;
+  try {
+    scenario = line.scenario ? Scenario::FromFile(*line.scenario) : Scenario::Demo();
+  } catch (const ScenarioError& error) {
+    Fail(std::string("bad scenario: ") + error.what());
+    return 2;
+  }
+
+  std::error_code error;
+  std::filesystem::path folder =
+      line.workFolder.empty() ? std::filesystem::current_path(error) : line.workFolder;
+  std::filesystem::create_directories(folder, error);
+  folder = std::filesystem::absolute(folder, error);
+
+  kestrim::SystemPcClock clock;
+  PracticeSite site(
+      std::move(scenario), clock,
+      PracticeSiteOptions{line.httpPort, line.httpsPort, line.sntpPort, folder, true});
+  try {
+    site.Start();
+  } catch (const PracticeSiteError& failure) {
+    Fail(failure.what());
+    return 1;
+  }
+
+  const auto variables = site.Environment();
+  if (line.program.empty() || line.printEnvironment) {
+    for (const auto& [name, value] : variables) std::cout << ExportLine(name, value) << "\n";
+    std::cout.flush();
+  }
+  pid_t child = 0;
+  if (line.program.empty()) {
+    PrintBanner(site, !line.scenario.has_value(), folder);
+  } else {
+    child = StartProgram(line.program, folder, variables);
+    if (child < 0) {
+      Fail(std::string("cannot start a process: ") + std::strerror(errno));
+      return 1;
+    }
+  }
+  const int status = WaitForEnd(child);
+  site.Stop();
+  return status;
+}

@@ -1,0 +1,497 @@
+#include "practice_site.h"
+
+#include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+#include "connection_socket.h"
+#include "pages.h"
+#include "query_string.h"
+#include "request_kind.h"
+#include "self_signed_certificate.h"
+#include "site_zone.h"
+#include "sntp_responder.h"
+#include "stop_signal.h"
+
+namespace kestrim::sandbox {
+namespace {
+
+using namespace std::chrono;
+
+constexpr std::size_t kConnectionThreads = 16;
+constexpr const char* kHtml = "text/html; charset=utf-8";
+
+// "2026-12-24T18:29:58.123Z"
+std::string UtcStamp(system_clock::time_point utc) {
+  const auto millis = floor<milliseconds>(utc);
+  const auto secondsPart = floor<seconds>(millis);
+  const DateTime civil(secondsPart);
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", civil.Year(),
+                civil.Month(), civil.Day(), civil.Hour(), civil.Minute(), civil.Second(),
+                static_cast<int>((millis - secondsPart).count()));
+  return text;
+}
+
+// The Host header without its port, in lower case.
+std::string RequestHost(const httplib::Request& request) {
+  std::string host = request.get_header_value("Host");
+  const std::size_t colon = host.find(':');
+  if (colon != std::string::npos) host.resize(colon);
+  for (char& c : host) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return host;
+}
+
+// The value of the session cookie among all Cookie headers, or "".
+std::string SessionCookie(const httplib::Request& request) {
+  const std::string prefix = std::string(kSessionCookie) + "=";
+  const std::size_t headers = request.get_header_value_count("Cookie");
+  for (std::size_t i = 0; i < headers; ++i) {
+    const std::string line = request.get_header_value("Cookie", i);
+    std::size_t start = 0;
+    while (start < line.size()) {
+      std::size_t end = line.find(';', start);
+      if (end == std::string::npos) end = line.size();
+      std::size_t first = start;
+      while (first < end && line[first] == ' ') ++first;
+      if (line.compare(first, prefix.size(), prefix) == 0) {
+        return line.substr(first + prefix.size(), end - first - prefix.size());
+      }
+      start = end + 1;
+    }
+  }
+  return {};
+}
+
+// Runs each new connection on a pool thread, after the connection delay of the fault rules.
+class ConnectionQueue final : public httplib::TaskQueue {
+ public:
+  ConnectionQueue(FaultBook& faults, StopSignal& stop, std::string scheme)
+      : m_pool(kConnectionThreads), m_faults(faults), m_stop(stop), m_scheme(std::move(scheme)) {}
+
+  void enqueue(std::function<void()> connection) override {
+    m_pool.enqueue([this, connection = std::move(connection)] {
+      const milliseconds delay = m_faults.ForConnection(m_scheme);
+      if (delay.count() > 0) m_stop.WaitFor(delay);
+      connection();
+    });
+  }
+  void shutdown() override { m_pool.shutdown(); }
+
+ private:
+  httplib::ThreadPool m_pool;
+  FaultBook& m_faults;
+  StopSignal& m_stop;
+  std::string m_scheme;
+};
+
+struct Answer {
+  int status = 200;
+  std::string body;
+  std::string contentType = kHtml;
+  std::string setCookie;
+  std::string outcome;
+};
+
+}  // namespace
+
+struct PracticeSite::Impl {
+  Impl(Scenario s, PcClock& c, PracticeSiteOptions o)
+      : scenario(std::move(s)), clock(c), options(std::move(o)) {
+    for (const FaultRule& rule : scenario.faults) faults.Add(rule);
+  }
+
+  DateTime SiteNow() const { return SiteTimeFromUtc(clock.UtcNow() + scenario.clockOffset).time; }
+  std::string Stamp() const { return UtcStamp(clock.UtcNow()); }
+
+  void Start();
+  void Stop();
+  void StartListener(httplib::Server& server, int port, bool https, int& bound,
+                     std::thread& thread);
+  void Handle(bool https, const httplib::Request& request, httplib::Response& response);
+  Answer Serve(RequestKind kind, const Query& query, const std::string& session,
+               const std::string& path);
+  Answer ServeBidForm(const Query& query, const std::string& session);
+  Answer ServeConfirmation(const Query& query, const std::string& session);
+
+  Scenario scenario;
+  PcClock& clock;
+  PracticeSiteOptions options;
+  FaultBook faults;
+  sandbox::RequestLog log;
+  StopSignal stop;
+  std::unique_ptr<AuctionHouse> house;
+  SelfSignedCertificate certificate;
+  std::filesystem::path certificateFile;
+  std::unique_ptr<httplib::Server> http;
+  std::unique_ptr<httplib::SSLServer> https;
+  std::unique_ptr<SntpResponder> sntp;
+  std::thread httpThread;
+  std::thread httpsThread;
+  int httpPort = 0;
+  int httpsPort = 0;
+  int sntpPort = 0;
+  bool started = false;
+  bool stopped = false;
+};
+
+void PracticeSite::Impl::Start() {
+  if (started) throw PracticeSiteError("the practice site was started before");
+  started = true;
+
+  // A client that hangs up must not end the process through SIGPIPE while a page is written.
+  if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR) throw PracticeSiteError("cannot ignore SIGPIPE");
+
+  const DateTime start = SiteNow();
+  std::vector<Auction> auctions;
+  for (const AuctionSpec& spec : scenario.auctions) {
+    Auction auction{spec.item, spec.title, start, spec.price, spec.increment, "", 0, 0};
+    if (const auto* absolute = std::get_if<DateTime>(&spec.end)) {
+      auction.end = *absolute;
+    } else {
+      auction.end = start + DateTimeSpan(std::get<seconds>(spec.end).count());
+    }
+    if (spec.competitorMax) {
+      auction.highBidder = kRivalBidder;
+      auction.highMax = *spec.competitorMax;
+      auction.bids = 1;
+    }
+    auctions.push_back(std::move(auction));
+  }
+  house = std::make_unique<AuctionHouse>(scenario.accounts, std::move(auctions));
+
+  std::filesystem::path folder = options.workFolder;
+  std::error_code error;
+  if (folder.empty()) folder = std::filesystem::current_path(error);
+  folder = std::filesystem::absolute(folder, error);
+  std::filesystem::create_directories(folder, error);
+  try {
+    certificate = MakeSelfSignedCertificate(scenario.hosts.Played());
+  } catch (const std::runtime_error& failure) {
+    throw PracticeSiteError(failure.what());
+  }
+  certificateFile = folder / kCertificateFileName;
+  {
+    std::ofstream file(certificateFile, std::ios::binary | std::ios::trunc);
+    file << certificate.pem;
+    if (!file.flush()) {
+      throw PracticeSiteError("cannot write the certificate " + certificateFile.string());
+    }
+  }
+  if (options.writeLogFile) {
+    try {
+      log.OpenFile(folder / kLogFileName);
+    } catch (const std::runtime_error& failure) {
+      throw PracticeSiteError(failure.what());
+    }
+  }
+
+  http = std::make_unique<httplib::Server>();
+  https =
+      std::make_unique<httplib::SSLServer>(certificate.certificate.get(), certificate.key.get());
+  if (!https->is_valid()) throw PracticeSiteError("cannot set up TLS with the new certificate");
+  StartListener(*http, options.httpPort, false, httpPort, httpThread);
+  StartListener(*https, options.httpsPort, true, httpsPort, httpsThread);
+
+  sntp = std::make_unique<SntpResponder>(clock, scenario.clockOffset, faults, log, stop,
+                                         [this] { return Stamp(); });
+  try {
+    sntpPort = sntp->Start(options.sntpPort);
+  } catch (const std::runtime_error& failure) {
+    throw PracticeSiteError(failure.what());
+  }
+}
+
+void PracticeSite::Impl::StartListener(httplib::Server& server, int port, bool secure, int& bound,
+                                       std::thread& thread) {
+  const std::string scheme = secure ? "https" : "http";
+  server.set_tcp_nodelay(true);
+  // Accepted sockets inherit TCP_NODELAY from the listening socket on Linux; set it there as
+  // well, whatever the library does, since answers on reused connections otherwise wait for
+  // the peer's delayed acknowledgement.
+  server.set_socket_options([](socket_t socket) {
+    const int on = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  });
+  server.set_keep_alive_max_count(100);
+  server.set_read_timeout(30, 0);
+  server.set_write_timeout(30, 0);
+  server.new_task_queue = [this, scheme] { return new ConnectionQueue(faults, stop, scheme); };
+  server.set_pre_routing_handler(
+      [this, secure](const httplib::Request& request, httplib::Response& response) {
+        Handle(secure, request, response);
+        return httplib::Server::HandlerResponse::Handled;
+      });
+  if (port == 0) {
+    bound = server.bind_to_any_port("127.0.0.1");
+  } else {
+    bound = server.bind_to_port("127.0.0.1", port) ? port : -1;
+  }
+  if (bound <= 0) {
+    throw PracticeSiteError("cannot listen for " + scheme +
+                            " on 127.0.0.1:" + std::to_string(port) + " (in use?)");
+  }
+  thread = std::thread([&server] { server.listen_after_bind(); });
+  // Stop only works on a server that runs; wait for it so that an early Stop cannot hang.
+  for (int i = 0; i < 500 && !server.is_running(); ++i) {
+    std::this_thread::sleep_for(milliseconds{10});
+  }
+}
+
+void PracticeSite::Impl::Stop() {
+  if (!started || stopped) return;
+  stopped = true;
+  stop.Trigger();
+  if (http) http->stop();
+  if (https) https->stop();
+  if (httpThread.joinable()) httpThread.join();
+  if (httpsThread.joinable()) httpsThread.join();
+  if (sntp) sntp->Stop();
+}
+
+void PracticeSite::Impl::Handle(bool secure, const httplib::Request& request,
+                                httplib::Response& response) {
+  const std::string scheme = secure ? "https" : "http";
+  const std::size_t mark = request.target.find('?');
+  const std::string path = request.target.substr(0, mark);
+  const std::string rawQuery = mark == std::string::npos ? "" : request.target.substr(mark + 1);
+  const Query query(rawQuery);
+  const std::string host = RequestHost(request);
+  const RequestKind kind = ClassifyRequest(scenario.hosts, secure, host, path, query);
+  const std::string session = SessionCookie(request);
+
+  // The confirmation's "pass" is a form value followed by the user ID, which may stay
+  // readable; in every other request the password runs to the end of the query.
+  RequestLogEntry entry{Stamp(),
+                        scheme,
+                        request.method,
+                        host,
+                        path,
+                        MaskPasswords(rawQuery, kind != RequestKind::Confirm),
+                        !session.empty(),
+                        std::string(RequestKindName(kind)),
+                        "",
+                        ""};
+
+  const FaultPlan plan = faults.ForRequest(kind, query.Value("item"), scheme);
+  if (plan.delay.count() > 0) {
+    entry.fault = "delay";
+    stop.WaitFor(plan.delay);
+  }
+  const std::optional<FaultKind> spoil =
+      plan.answer ? std::optional<FaultKind>(plan.answer->kind) : std::nullopt;
+  if (spoil) entry.fault = FaultKindName(*spoil);
+
+  Answer answer;
+  if (spoil == FaultKind::NoAnswer) {
+    if (plan.answer->duration.count() > 0) {
+      stop.WaitFor(plan.answer->duration);
+    } else {
+      stop.WaitUntilStopped();
+    }
+    ShutDownConnection(FindConnectionSocket(request.local_port, request.remote_port));
+    entry.outcome = "not_processed";
+    log.Add(std::move(entry));
+    response.set_content_provider(
+        0, "text/plain", [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+    return;
+  }
+  if (spoil == FaultKind::Http500) {
+    answer = Answer{500, ServerErrorPage(), kHtml, "", "not_processed"};
+  } else if (spoil == FaultKind::Page) {
+    answer = Answer{200, plan.answer->text, kHtml, "", "not_processed"};
+  } else if (request.method != "GET" && request.method != "HEAD") {
+    answer = Answer{405, MethodNotAllowedPage(), kHtml, "", "method_not_allowed"};
+  } else {
+    answer = Serve(kind, query, session, path);
+  }
+  if (spoil == FaultKind::LongLines) answer.body = WithLongLines(answer.body, plan.answer->length);
+  entry.outcome = answer.outcome;
+  log.Add(std::move(entry));
+
+  response.status = answer.status;
+  if (!answer.setCookie.empty()) response.set_header("Set-Cookie", answer.setCookie);
+  if (spoil == FaultKind::Reset) {
+    const std::size_t sent = plan.answer->length > 0 && plan.answer->length < answer.body.size()
+                                 ? plan.answer->length
+                                 : answer.body.size() / 2;
+    response.set_content_provider(
+        answer.body.size(), answer.contentType,
+        [body = std::move(answer.body), sent](std::size_t, std::size_t, httplib::DataSink& sink) {
+          sink.write(body.data(), sent);
+          return false;  // the library closes the connection mid-page
+        });
+    return;
+  }
+  response.set_content(answer.body, answer.contentType);
+}
+
+Answer PracticeSite::Impl::Serve(RequestKind kind, const Query& query, const std::string& session,
+                                 const std::string& path) {
+  const SiteHosts& hosts = scenario.hosts;
+  switch (kind) {
+    case RequestKind::Probe:
+      return Answer{200, HomePage(hosts), kHtml, "", "probe"};
+    case RequestKind::Home:
+      return Answer{200, HomePage(hosts), kHtml, "", "home"};
+    case RequestKind::ItemView: {
+      const std::string item = query.Value("item");
+      if (const auto auction = house->Find(item)) {
+        return Answer{200, ItemPage(*auction, hosts, SiteNow()), kHtml, "", "item_page"};
+      }
+      return Answer{200, InvalidItemPage(item), kHtml, "", "invalid_item"};
+    }
+    case RequestKind::CredentialsCheck:
+      if (house->CheckCredentials(query.Value("userid"), query.Value("pass"))) {
+        return Answer{200, SignedInPage(query.Value("userid")), kHtml, "", "credentials_ok"};
+      }
+      return Answer{200, SignInRefusedPage(), kHtml, "", "credentials_refused"};
+    case RequestKind::SignInPage:
+      return Answer{200, SignInPage(hosts), kHtml, "", "sign_in_page"};
+    case RequestKind::SignIn: {
+      const std::string user = query.Value("userid");
+      if (const auto id = house->SignIn(user, query.Value("pass"))) {
+        const std::string cookie =
+            std::string(kSessionCookie) + "=" + *id + "; Domain=" + hosts.cookieDomain + "; Path=/";
+        return Answer{200, SignedInPage(user), kHtml, cookie, "signed_in"};
+      }
+      return Answer{200, SignInRefusedPage(), kHtml, "", "sign_in_refused"};
+    }
+    case RequestKind::BidForm:
+      return ServeBidForm(query, session);
+    case RequestKind::Confirm:
+      return ServeConfirmation(query, session);
+    case RequestKind::Version:
+      if (scenario.versionFile)
+        return Answer{200, *scenario.versionFile, "text/plain", "", "version"};
+      return Answer{404, NotFoundPage(path), kHtml, "", "version_missing"};
+    case RequestKind::Sntp:
+    case RequestKind::Other:
+      break;
+  }
+  return Answer{404, NotFoundPage(path), kHtml, "", "not_found"};
+}
+
+Answer PracticeSite::Impl::ServeBidForm(const Query& query, const std::string& session) {
+  const BidResult result =
+      house->OpenBidForm(session, query.Value("item"), query.Value("maxbid"), SiteNow());
+  std::string page;
+  switch (result.outcome) {
+    case BidOutcome::FormShown:
+      page = BidFormPage(result.auction, result.maxBid, result.form);
+      break;
+    case BidOutcome::BelowMinimum:
+      page = BelowMinimumPage(result.auction, result.maxBid, result.minimum);
+      break;
+    case BidOutcome::Ended:
+      page = AuctionEndedPage(result.auction);
+      break;
+    case BidOutcome::UnknownItem:
+      page = InvalidItemPage(query.Value("item"));
+      break;
+    case BidOutcome::BadAmount:
+      page = PageParseErrorPage();
+      break;
+    default:
+      page = AuthenticationErrorPage();
+      break;
+  }
+  return Answer{200, page, kHtml, "", std::string(BidOutcomeName(result.outcome))};
+}
+
+Answer PracticeSite::Impl::ServeConfirmation(const Query& query, const std::string& session) {
+  const Confirmation request{query.Value("uiid"), query.Value("key"),    query.Value("pass"),
+                             query.Value("item"), query.Value("maxbid"), query.Value("user")};
+  const BidResult result = house->Confirm(session, request, SiteNow());
+  std::string page;
+  switch (result.outcome) {
+    case BidOutcome::HighBidder:
+      page = HighBidderPage(result.auction, result.maxBid);
+      break;
+    case BidOutcome::Outbid:
+    case BidOutcome::BelowMinimum:
+      page = OutbidPage(result.auction, result.maxBid, result.minimum);
+      break;
+    case BidOutcome::Ended:
+      page = AuctionEndedPage(result.auction);
+      break;
+    case BidOutcome::FormMismatch:
+      page = PageParseErrorPage();
+      break;
+    case BidOutcome::UserMismatch:
+      page = UserIdErrorPage();
+      break;
+    default:
+      page = AuthenticationErrorPage();
+      break;
+  }
+  return Answer{200, page, kHtml, "", std::string(BidOutcomeName(result.outcome))};
+}
+
+PracticeSite::PracticeSite(Scenario scenario, PcClock& clock, PracticeSiteOptions options)
+    : m_impl(std::make_unique<Impl>(std::move(scenario), clock, std::move(options))) {}
+
+PracticeSite::~PracticeSite() { Stop(); }
+
+void PracticeSite::Start() {
+  try {
+    m_impl->Start();
+  } catch (...) {
+    m_impl->Stop();
+    throw;
+  }
+}
+
+void PracticeSite::Stop() { m_impl->Stop(); }
+int PracticeSite::HttpPort() const { return m_impl->httpPort; }
+int PracticeSite::HttpsPort() const { return m_impl->httpsPort; }
+int PracticeSite::SntpPort() const { return m_impl->sntpPort; }
+std::filesystem::path PracticeSite::CertificateFile() const { return m_impl->certificateFile; }
+std::vector<RequestLogEntry> PracticeSite::RequestLog() const { return m_impl->log.Entries(); }
+void PracticeSite::AddFault(FaultRule rule) { m_impl->faults.Add(std::move(rule)); }
+DateTime PracticeSite::SiteNow() const { return m_impl->SiteNow(); }
+const Scenario& PracticeSite::GetScenario() const { return m_impl->scenario; }
+
+std::optional<Auction> PracticeSite::FindAuction(const std::string& item) const {
+  return m_impl->house ? m_impl->house->Find(item) : std::nullopt;
+}
+
+std::map<std::string, std::string> PracticeSite::Environment() const {
+  const SiteHosts& hosts = m_impl->scenario.hosts;
+  std::string connectTo;
+  for (const std::string& host : hosts.Played()) {
+    if (!connectTo.empty()) connectTo += ",";
+    connectTo += host + ":80:127.0.0.1:" + std::to_string(m_impl->httpPort) + "," + host +
+                 ":443:127.0.0.1:" + std::to_string(m_impl->httpsPort);
+  }
+  return {
+      {"KESTRIM_EBAY_ITEM_HOST", hosts.item},
+      {"KESTRIM_EBAY_SIGN_IN_HOST", hosts.signIn},
+      {"KESTRIM_EBAY_BID_HOST", hosts.bid},
+      {"KESTRIM_EBAY_HOME_ADDRESS", hosts.homeAddress},
+      {"KESTRIM_TIME_SERVER_HOST", "127.0.0.1:" + std::to_string(m_impl->sntpPort)},
+      {"KESTRIM_VERSION_FILE_URL", "http://" + hosts.version + "/version.txt"},
+      {"KESTRIM_UPDATE_WEB_ADDRESS", "http://" + hosts.version + "/"},
+      {"KESTRIM_CA_FILE", m_impl->certificateFile.string()},
+      {"KESTRIM_CONNECT_TO", connectTo},
+  };
+}
+
+std::function<const char*(const char*)> EnvironmentLookup(
+    const std::map<std::string, std::string>& variables) {
+  return [&variables](const char* name) -> const char* {
+    const auto it = variables.find(name);
+    return it == variables.end() ? nullptr : it->second.c_str();
+  };
+}
+
+}  // namespace kestrim::sandbox

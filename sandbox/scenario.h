@@ -1,0 +1,80 @@
+#pragma once
+// A practice scenario: the accounts, auctions, clock offset, version file and faults of one
+// run of the practice site, read from JSON. Every key is optional except where noted; an
+// unknown key is an error, so a misspelt one cannot pass unnoticed.
+//
+// {
+//   "hosts": {"item": "cgi.sandbox.test", "sign_in": "signin.sandbox.test",
+//             "bid": "offer.sandbox.test", "home": "http://www.sandbox.test",
+//             "version": "www.sandbox.test", "cookie_domain": "sandbox.test"},
+//   "clock_offset_ms": 1500,          // time server and auctions run this far ahead of the PC
+//   "version_file": "2.3.0\n",        // body of /version.txt; null answers 404
+//   "accounts": [{"user": "demo", "password": "demo-pass"}],          // required
+//   "auctions": [{                                                    // required
+//     "item": "1000000001",           // ten digits, unique
+//     "title": "Brass ship's clock",
+//     "end": "+300",                  // seconds after the site starts, or "2026-12-24 18:30:00"
+//                                     // in site time (US Pacific)
+//     "price": "12.50",               // current price; the opening bid when nobody bids yet
+//     "increment": "0.50",
+//     "competitor_max": "30.00",      // optional: a rival holds the high bid with this maximum
+//     "faults": [...]                 // optional: faults for this item's requests
+//   }],
+//   "faults": [{"fault": "http_500", "request": "bid_form", "item": "1000000001",
+//               "scheme": "http", "ms": 0, "length": 0, "text": "", "skip": 0, "count": 1}]
+// }
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "amount.h"
+#include "fault.h"
+#include "platform/date_time.h"
+#include "site_hosts.h"
+
+namespace kestrim::sandbox {
+
+// One line naming the file (when there is one), the place in the JSON and what is wrong:
+// "auctions[1].item: must be exactly 10 digits (got \"12345\")".
+class ScenarioError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Account {
+  std::string user;
+  std::string password;
+};
+
+struct AuctionSpec {
+  std::string item;
+  std::string title;
+  // Absolute site time, or seconds after the site's start.
+  std::variant<DateTime, std::chrono::seconds> end = std::chrono::seconds{0};
+  Cents price = 0;
+  Cents increment = 0;
+  std::optional<Cents> competitorMax;
+};
+
+struct Scenario {
+  SiteHosts hosts;
+  std::vector<Account> accounts;
+  std::vector<AuctionSpec> auctions;
+  std::chrono::milliseconds clockOffset{0};
+  std::optional<std::string> versionFile = std::string("2.3.0\n");
+  std::vector<FaultRule> faults;
+
+  // Throw ScenarioError.
+  static Scenario FromJson(const std::string& text);
+  static Scenario FromFile(const std::filesystem::path& path);
+  // Three auctions ending 3, 5 and 7 minutes after the start (the second one held by a rival
+  // with a higher maximum, so that it is lost), and the account demo / demo-pass.
+  static Scenario Demo();
+};
+
+}  // namespace kestrim::sandbox
