@@ -76,14 +76,7 @@ ui::DialogTemplate MainTemplate() {
                  .height = kEditHeight,
                  .style = kDescriptionStyle});
   }
-  c.push_back({.id = kBidderId,
-               .kind = ControlKind::PushButton,
-               .text = "BIDDER",
-               .x = 387,
-               .y = 58,
-               .width = 105,
-               .height = 14,
-               .style = ui::kDefaultButton | ui::kTabStop});
+  // UPDATE BID INFORMATION first: it is the one drawn as the window's default button.
   c.push_back({.id = kUpdateId,
                .kind = ControlKind::PushButton,
                .text = "UPDATE BID INFORMATION",
@@ -92,6 +85,14 @@ ui::DialogTemplate MainTemplate() {
                .width = 105,
                .height = 14,
                .style = ui::kDefaultButton});
+  c.push_back({.id = kBidderId,
+               .kind = ControlKind::PushButton,
+               .text = "BIDDER",
+               .x = 387,
+               .y = 58,
+               .width = 105,
+               .height = 14,
+               .style = ui::kDefaultButton | ui::kTabStop});
   c.push_back({.id = kMenuId,
                .kind = ControlKind::PushButton,
                .text = "MENU",

@@ -3,7 +3,7 @@
 #include "bid_entry_app.h"
 #include "common/settings.h"
 #include "common/site_clock.h"
-#include "platform/net/curl_web_client.h"
+#include "common/web_client_factory.h"
 #include "platform/pc_clock.h"
 #include "platform/process_launcher.h"
 #include "platform/program_exit.h"
@@ -13,16 +13,14 @@ int main(int argc, char** argv) {
   using namespace kestrim;
   return ui::RunWxProgram(argc, argv, Program::BidEntry, [](ui::WindowBackend& backend) {
     const Settings& settings = Settings::Get();
-    CurlWebClient web(WebClientOptions{.agentName = ApplicationName(Program::BidEntry),
-                                       .extraCaFile = settings.caFile,
-                                       .connectTo = settings.connectTo});
+    const std::unique_ptr<WebClient> web = MakeWebClient(Program::BidEntry, settings);
     SystemPcClock pcClock;
-    SiteClock siteClock(web, pcClock, settings);
+    SiteClock siteClock(*web, pcClock, settings);
     SpawnLauncher launcher;
     ProcessExit exit;
     const BidEntryContext context{.backend = backend,
                                   .launcher = launcher,
-                                  .web = web,
+                                  .web = *web,
                                   .siteTime = siteClock,
                                   .pcClock = pcClock,
                                   .exit = exit,
