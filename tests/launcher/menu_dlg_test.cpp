@@ -1,0 +1,198 @@
+// The launcher's window driven headlessly: its look, the tests behind each button and the
+// hand-over to the started program.
+
+#include "launcher/menu_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "common/bid_list_file.h"
+#include "common/credential_file.h"
+#include "launcher/menu_templates.h"
+#include "launcher_test_support.h"
+
+namespace kestrim::launcher {
+namespace {
+
+namespace fs = std::filesystem;
+using kestrim::testing::ScratchDir;
+using ui::HeadlessBackend;
+using ui::HeadlessWindow;
+
+constexpr const char* kCurrentVersionFile = "KESTRIM\n2.3.0\n";
+
+class MenuDlgTest : public LauncherTest {};
+
+TEST_F(MenuDlgTest, window_opens_centred_with_banner_formats_and_the_about_item) {
+  const ui::DialogTemplate t = MenuTemplate();
+  EXPECT_EQ(t.id, 102);
+  EXPECT_EQ(t.width, 320);
+  EXPECT_EQ(t.height, 200);
+  EXPECT_TRUE(t.centered);
+  EXPECT_EQ(t.caption, " ");
+  std::vector<int> tabOrder;
+  for (const auto& control : t.controls) {
+    if ((control.style & ui::kTabStop) != 0) tabOrder.push_back(control.id);
+    if (control.kind == ui::ControlKind::PushButton) {
+      EXPECT_NE(control.style & ui::kDefaultButton, 0u) << control.id;
+    }
+  }
+  EXPECT_EQ(tabOrder, (std::vector<int>{kIdBidder, kIdBidEntry, kIdPassword, kIdStatusLine}));
+
+  m_web.AddPage(kCurrentVersionFile);
+  const LauncherRun run = RunLauncher([](HeadlessWindow& w, HeadlessBackend& windows) {
+    EXPECT_EQ(w.Text(kIdTitleBanner), "KESTRIM MENU");
+    EXPECT_EQ(w.Text(kIdStatusLine), "");
+    EXPECT_EQ(w.FocusedControl(), kIdBidder);
+    EXPECT_EQ(w.IconId(), 134);
+    using MenuItem = std::pair<std::string, unsigned>;
+    EXPECT_EQ(w.SystemMenu(), (std::vector<MenuItem>{{"&About KESTRIM MENU...", 16u}}));
+    const auto banner = w.Format(kIdTitleBanner);
+    ASSERT_TRUE(banner.has_value());
+    EXPECT_EQ(banner->heightTwips, 400);
+    EXPECT_FALSE(banner->bold);
+    EXPECT_FALSE(banner->hasColour);
+    const auto status = w.Format(kIdStatusLine);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->heightTwips, 220);
+    EXPECT_TRUE(status->bold);
+    EXPECT_EQ(status->colour, ui::kStatusRed);
+    EXPECT_EQ(w.Background(kIdTitleBanner), ui::kDialogGrey);
+    EXPECT_EQ(w.Background(kIdStatusLine), ui::kDialogGrey);
+    EXPECT_EQ(windows.DialogColours(), std::make_pair(ui::kDialogGrey, ui::kBlack));
+    w.PressEscape();
+  });
+  EXPECT_TRUE(run.windowShown);
+  EXPECT_EQ(m_web.Urls(), std::vector<std::string>{kTestVersionFileUrl});
+}
+
+TEST_F(MenuDlgTest, each_button_tests_its_files_in_order_and_hands_over_when_they_exist) {
+  struct Case {
+    const char* name;
+    bool credentialFile;  // created empty: the test asks only whether it exists
+    bool bidListFile;
+    int button;
+    const char* status;
+    std::optional<Program> started;
+  };
+  const Case cases[] = {
+      {.name = "BIDDER without any file names the password first",
+       .credentialFile = false,
+       .bidListFile = false,
+       .button = kIdBidder,
+       .status = "PLEASE PROVIDE PASSWORD    "},
+      {.name = "BIDDER with a bid list but no credentials",
+       .credentialFile = false,
+       .bidListFile = true,
+       .button = kIdBidder,
+       .status = "PLEASE PROVIDE PASSWORD    "},
+      {.name = "BIDDER with credentials but no bid list",
+       .credentialFile = true,
+       .bidListFile = false,
+       .button = kIdBidder,
+       .status = "PLEASE PROVIDE BID ENTRY INFORMATION    "},
+      {.name = "BIDDER with both files, the credential file empty",
+       .credentialFile = true,
+       .bidListFile = true,
+       .button = kIdBidder,
+       .status = "",
+       .started = Program::Bidder},
+      {.name = "BID ENTRY without credentials",
+       .credentialFile = false,
+       .bidListFile = true,
+       .button = kIdBidEntry,
+       .status = "PLEASE PROVIDE PASSWORD    "},
+      {.name = "BID ENTRY with an empty credential file and no bid list",
+       .credentialFile = true,
+       .bidListFile = false,
+       .button = kIdBidEntry,
+       .status = "",
+       .started = Program::BidEntry},
+      {.name = "PASSWORD needs no file",
+       .credentialFile = false,
+       .bidListFile = false,
+       .button = kIdPassword,
+       .status = "",
+       .started = Program::Password},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(CredentialFile::kFileName);
+    fs::remove(BidListFile::kFileName);
+    if (c.credentialFile) ScratchDir::WriteFile(CredentialFile::kFileName, "");
+    if (c.bidListFile) ScratchDir::WriteFile(BidListFile::kFileName, "");
+    m_launcher.started.clear();
+    m_web.AddPage(kCurrentVersionFile);
+    RunLauncher([&](HeadlessWindow& w, HeadlessBackend&) {
+      w.Click(c.button);
+      EXPECT_EQ(w.Ended(), c.started.has_value());
+      if (w.Ended()) {
+        EXPECT_EQ(w.Result(), ui::kModalQuit);  // a hand-over, not Cancel
+      } else {
+        EXPECT_EQ(w.Text(kIdStatusLine), c.status);
+        w.PressEscape();
+      }
+    });
+    if (c.started) {
+      EXPECT_EQ(m_launcher.started, std::vector<Program>{*c.started});
+    } else {
+      EXPECT_TRUE(m_launcher.started.empty());
+    }
+  }
+}
+
+TEST_F(MenuDlgTest, a_failed_test_leaves_the_launcher_open_for_another_button) {
+  m_web.AddPage(kCurrentVersionFile);
+  RunLauncher([](HeadlessWindow& w, HeadlessBackend&) {
+    w.Click(kIdBidEntry);
+    EXPECT_EQ(w.Text(kIdStatusLine), kProvidePasswordMessage);
+    w.Focus(kIdPassword);
+    w.PressEnter();  // Enter presses the focused button
+    EXPECT_TRUE(w.Ended());
+  });
+  EXPECT_EQ(m_launcher.started, std::vector<Program>{Program::Password});
+}
+
+TEST_F(MenuDlgTest, escape_closes_the_launcher_without_starting_anything) {
+  ScratchDir::WriteFile(CredentialFile::kFileName, "");
+  ScratchDir::WriteFile(BidListFile::kFileName, "");
+  m_web.AddPage(kCurrentVersionFile);
+  int result = 0;
+  RunLauncher([&](HeadlessWindow& w, HeadlessBackend&) {
+    w.PressEscape();
+    result = w.Result();
+  });
+  EXPECT_EQ(result, ui::kIdCancel);
+  EXPECT_TRUE(m_launcher.started.empty());
+}
+
+TEST_F(MenuDlgTest, about_box_opens_from_the_system_menu_only) {
+  m_web.AddPage(kCurrentVersionFile);
+  int aboutBoxes = 0;
+  RunLauncher([&](HeadlessWindow& w, HeadlessBackend& windows) {
+    const auto about = [&](HeadlessWindow& box) {
+      ++aboutBoxes;
+      EXPECT_EQ(box.Dialog().Template().caption, "About KESTRIM MENU");
+      bool versionShown = false;
+      for (const auto& control : box.Dialog().Template().controls) {
+        versionShown = versionShown || control.text == "KESTRIM VER 2.1";
+      }
+      EXPECT_TRUE(versionShown);
+      box.Click(ui::kIdOk);
+      EXPECT_EQ(box.Result(), ui::kIdOk);
+    };
+    windows.OnNextModal(about);
+    windows.OnNextModal(about);
+    w.SysCommand(16);
+    w.SysCommand(16 | 0x3);  // the low four bits do not count
+    w.SysCommand(0xF060);    // another system command opens nothing
+    EXPECT_FALSE(w.Ended());
+    w.PressEscape();
+  });
+  EXPECT_EQ(aboutBoxes, 2);
+}
+
+}  // namespace
+}  // namespace kestrim::launcher
