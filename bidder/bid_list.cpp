@@ -41,13 +41,11 @@ void BidList::CheckSlots() {
       // The test item ends 45 seconds after the load, or at second 20 of the next minute when
       // that would pass second 60; the date-time arithmetic carries into the hour and day.
       const int second = m_siteNow.second + 45;
-      const DateTime end = second > 60
-                               ? DateTime::Normalized(m_siteNow.year, m_siteNow.month,
-                                                      m_siteNow.day, m_siteNow.hour,
-                                                      m_siteNow.minute + 1, 20)
-                               : DateTime::Normalized(m_siteNow.year, m_siteNow.month,
-                                                      m_siteNow.day, m_siteNow.hour,
-                                                      m_siteNow.minute, second);
+      const DateTime end =
+          second > 60 ? DateTime::Normalized(m_siteNow.year, m_siteNow.month, m_siteNow.day,
+                                             m_siteNow.hour, m_siteNow.minute + 1, 20)
+                      : DateTime::Normalized(m_siteNow.year, m_siteNow.month, m_siteNow.day,
+                                             m_siteNow.hour, m_siteNow.minute, second);
       slot.endYear = end.Year();
       slot.endMonth = end.Month();
       slot.endDay = end.Day();

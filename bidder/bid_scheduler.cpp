@@ -27,8 +27,12 @@ void BidScheduler::Pass(long idleCount) {
         LoadPass();
       }
       break;
-    case SchedulerMode::Watch: WatchPass(); break;
-    case SchedulerMode::Countdown: CountdownPass(); break;
+    case SchedulerMode::Watch:
+      WatchPass();
+      break;
+    case SchedulerMode::Countdown:
+      CountdownPass();
+      break;
   }
 }
 
@@ -173,7 +177,8 @@ void BidScheduler::FinishSlot() {
   if (!m_list.LastReadFailed()) {
     BidSlots rows;
     for (int row = 0; row < kBidRows; ++row) rows[row] = m_list.Slots()[row];
-    if (!BidListFile::Write(rows, BlankRowForm::Short)) m_fields.m_statusLine += kListNotSavedSuffix;
+    if (!BidListFile::Write(rows, BlankRowForm::Short))
+      m_fields.m_statusLine += kListNotSavedSuffix;
   }
   m_mode = SchedulerMode::Load;
   m_reloaded = true;

@@ -8,13 +8,23 @@ using ui::ControlTemplate;
 namespace {
 
 ControlTemplate Static(const char* text, int x, int y, int width, int height) {
-  return {.id = ui::kNoId, .kind = ControlKind::Static, .text = text, .x = x, .y = y,
-          .width = width, .height = height};
+  return {.id = ui::kNoId,
+          .kind = ControlKind::Static,
+          .text = text,
+          .x = x,
+          .y = y,
+          .width = width,
+          .height = height};
 }
 
 // Every edit of the bidder only shows: read-only, no border.
 ControlTemplate ShowEdit(int id, int x, int y, int width, unsigned extra = 0) {
-  return {.id = id, .kind = ControlKind::Edit, .x = x, .y = y, .width = width, .height = 14,
+  return {.id = id,
+          .kind = ControlKind::Edit,
+          .x = x,
+          .y = y,
+          .width = width,
+          .height = 14,
           .style = ui::kReadOnly | ui::kAutoHScroll | extra};
 }
 
@@ -50,17 +60,43 @@ ui::DialogTemplate BidderTemplate() {
   t.controls.push_back(ShowEdit(kIdHours, 147, 194, 33));
   t.controls.push_back(ShowEdit(kIdMinutes, 193, 194, 43));
   t.controls.push_back(ShowEdit(kIdSeconds, 253, 194, 22));
-  t.controls.push_back({.id = kIdMenu, .kind = ControlKind::PushButton, .text = "MENU", .x = 275,
-                        .y = 7, .width = 90, .height = 14, .style = ui::kTabStop});
-  t.controls.push_back({.id = kIdBidEntry, .kind = ControlKind::PushButton, .text = "BID ENTRY",
-                        .x = 275, .y = 26, .width = 90, .height = 14, .style = ui::kTabStop});
-  t.controls.push_back({.id = kIdTitleBanner, .kind = ControlKind::RichEdit, .x = 130, .y = 7,
-                        .width = 70, .height = 21, .style = ui::kReadOnly | ui::kAutoHScroll});
-  t.controls.push_back({.id = kIdStatusLine, .kind = ControlKind::RichEdit, .x = 16, .y = 215,
-                        .width = 264, .height = 14, .style = ui::kReadOnly | ui::kAutoHScroll});
-  t.controls.push_back({.id = kIdNotice, .kind = ControlKind::Static,
-                        .text = "Leave this window open until your auctions end.", .x = 188,
-                        .y = 240, .width = 174, .height = 8});
+  t.controls.push_back({.id = kIdMenu,
+                        .kind = ControlKind::PushButton,
+                        .text = "MENU",
+                        .x = 275,
+                        .y = 7,
+                        .width = 90,
+                        .height = 14,
+                        .style = ui::kTabStop});
+  t.controls.push_back({.id = kIdBidEntry,
+                        .kind = ControlKind::PushButton,
+                        .text = "BID ENTRY",
+                        .x = 275,
+                        .y = 26,
+                        .width = 90,
+                        .height = 14,
+                        .style = ui::kTabStop});
+  t.controls.push_back({.id = kIdTitleBanner,
+                        .kind = ControlKind::RichEdit,
+                        .x = 130,
+                        .y = 7,
+                        .width = 70,
+                        .height = 21,
+                        .style = ui::kReadOnly | ui::kAutoHScroll});
+  t.controls.push_back({.id = kIdStatusLine,
+                        .kind = ControlKind::RichEdit,
+                        .x = 16,
+                        .y = 215,
+                        .width = 264,
+                        .height = 14,
+                        .style = ui::kReadOnly | ui::kAutoHScroll});
+  t.controls.push_back({.id = kIdNotice,
+                        .kind = ControlKind::Static,
+                        .text = "Leave this window open until your auctions end.",
+                        .x = 188,
+                        .y = 240,
+                        .width = 174,
+                        .height = 8});
   return t;
 }
 
@@ -73,8 +109,13 @@ ui::DialogTemplate BidderAboutTemplate() {
   t.taskBar = false;
   t.controls.push_back(Static("BIDDER Version 2.1", 40, 10, 119, 8));
   t.controls.push_back(Static("Places each bid in the last seconds.", 40, 25, 119, 8));
-  t.controls.push_back({.id = ui::kIdOk, .kind = ControlKind::PushButton, .text = "OK", .x = 178,
-                        .y = 7, .width = 50, .height = 14,
+  t.controls.push_back({.id = ui::kIdOk,
+                        .kind = ControlKind::PushButton,
+                        .text = "OK",
+                        .x = 178,
+                        .y = 7,
+                        .width = 50,
+                        .height = 14,
                         .style = ui::kTabStop | ui::kDefaultButton});
   return t;
 }

@@ -8,18 +8,30 @@ namespace kestrim::bidder {
 
 std::optional<std::string> OutcomeMessage(int result, const std::string& item) {
   switch (result) {
-    case kBidNoVerdict: return "MAY BE BAD BID ON ITEM " + item;
-    case kBidBelowMinimum: return "ITEM " + item + " MAX BID TO LOW";
-    case kBidPasswordError: return std::string("EBAY PASSWORD ERROR   ");
-    case kBidUserIdError: return std::string("EBAY USERID INVALID  ");
-    case kBidParseError: return std::string("PARSE ERROR      ");
-    case kBidAuthenticationError: return std::string("KEY ERROR        ");
-    case kBidAuctionEnded: return "ITEM " + item + " BID PLACED LATE - INCREASE SUBMIT TIME ";
-    case kBidSignInRefused: return std::string("INVALID PASSWORD OR EBAY ID        ");
-    case kBidOutbid: return "YOU WERE OUTBIDDED ON ITEM " + item;
-    case kBidPlacedAtForm: return "BID PLACED ON ITEM " + item;
-    case kBidHighBidder: return "SUCCESSFUL BID ON ITEM " + item;
-    default: return std::nullopt;
+    case kBidNoVerdict:
+      return "MAY BE BAD BID ON ITEM " + item;
+    case kBidBelowMinimum:
+      return "ITEM " + item + " MAX BID TO LOW";
+    case kBidPasswordError:
+      return std::string("EBAY PASSWORD ERROR   ");
+    case kBidUserIdError:
+      return std::string("EBAY USERID INVALID  ");
+    case kBidParseError:
+      return std::string("PARSE ERROR      ");
+    case kBidAuthenticationError:
+      return std::string("KEY ERROR        ");
+    case kBidAuctionEnded:
+      return "ITEM " + item + " BID PLACED LATE - INCREASE SUBMIT TIME ";
+    case kBidSignInRefused:
+      return std::string("INVALID PASSWORD OR EBAY ID        ");
+    case kBidOutbid:
+      return "YOU WERE OUTBIDDED ON ITEM " + item;
+    case kBidPlacedAtForm:
+      return "BID PLACED ON ITEM " + item;
+    case kBidHighBidder:
+      return "SUCCESSFUL BID ON ITEM " + item;
+    default:
+      return std::nullopt;
   }
 }
 

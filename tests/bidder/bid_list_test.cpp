@@ -7,13 +7,13 @@
 #include <filesystem>
 
 #include "bidder_fakes.h"
+#include "platform/power/recording_power_services.h"
 #include "scratch_dir.h"
 
 namespace kestrim::bidder {
 namespace {
 
 using namespace std::chrono;
-using testing::FakePowerServices;
 using testing::FakeSiteClock;
 
 // 2026-06-15 12:00:10 site time (PDT, UTC-7 as the fake is told).
@@ -49,7 +49,11 @@ class BidListTest : public testing::InScratchDir {
 
   ManualPcClock pc{kStartUtc};
   FakeSiteClock siteClock{pc, hours{-7}};
-  FakePowerServices power;
+  RecordingPowerServices power = [] {
+    RecordingPowerServices lan;
+    lan.connectionFlags = kConnectionLan;
+    return lan;
+  }();
   Settings settings = TestSettings();
   BidList list{siteClock, power, settings};
 };
@@ -61,13 +65,14 @@ TEST_F(BidListTest, earliest_end_is_chosen_with_the_tie_rules) {
     int expectedIndex;
   };
   const Case cases[] = {
-      {.name = "rows 2 and 4 tie, row 5 later: row 2", .offsets = {0, 300, 0, 300, 900},
+      {.name = "rows 2 and 4 tie, row 5 later: row 2",
+       .offsets = {0, 300, 0, 300, 900},
        .expectedIndex = 1},
-      {.name = "rows 2 and 5 tie: the last live row wins", .offsets = {0, 300, 0, 0, 300},
+      {.name = "rows 2 and 5 tie: the last live row wins",
+       .offsets = {0, 300, 0, 0, 300},
        .expectedIndex = 4},
       {.name = "single live row", .offsets = {0, 0, 600, 0, 0}, .expectedIndex = 2},
-      {.name = "earliest in the middle", .offsets = {900, 800, 100, 700, 600},
-       .expectedIndex = 2},
+      {.name = "earliest in the middle", .offsets = {900, 800, 100, 700, 600}, .expectedIndex = 2},
   };
   for (const Case& c : cases) {
     BidSlots rows;
@@ -106,7 +111,7 @@ TEST_F(BidListTest, minutes_left_are_whole_minutes_and_credentials_come_along) {
   BidSlots rows;
   rows[0] = Row("1111111111", SiteNow() + DateTimeSpan(5 * 60 + 59));
   WriteRows(rows);
-  power.flags = kConnectionModem;
+  power.connectionFlags = kConnectionModem;
   ASSERT_EQ(list.LoadBidList(), LoadResult::Loaded);
   ASSERT_TRUE(list.SelectNextSlot());
   EXPECT_EQ(list.Chosen().minutesLeft, 5.0);

@@ -1,13 +1,10 @@
 #pragma once
-// Test doubles for the bidder: a site clock that reads a ManualPcClock and counts its calls,
-// and power services that record what the scheduler asked of them.
+// A site clock for the bidder's tests: reads a ManualPcClock and counts its calls.
 
 #include <chrono>
-#include <vector>
 
 #include "common/site_clock.h"
 #include "platform/pc_clock.h"
-#include "platform/power/power_services.h"
 
 namespace kestrim::testing {
 
@@ -39,28 +36,6 @@ class FakeSiteClock final : public SiteTimeSource {
  private:
   PcClock& m_pc;
   std::chrono::seconds m_offset;
-};
-
-class FakePowerServices final : public PowerServices {
- public:
-  bool KeepAwake() override {
-    ++keepAwakeCalls;
-    return true;
-  }
-  bool SetWakeTimer(std::chrono::system_clock::time_point dueUtc) override {
-    wakeTimes.push_back(dueUtc);
-    return true;
-  }
-  unsigned ConnectionFlags() override { return flags; }
-  bool HangUpDialUp() override {
-    ++hangUps;
-    return true;
-  }
-
-  unsigned flags = kConnectionLan;
-  int keepAwakeCalls = 0;
-  int hangUps = 0;
-  std::vector<std::chrono::system_clock::time_point> wakeTimes;
 };
 
 }  // namespace kestrim::testing

@@ -1,0 +1,366 @@
+// The scheduler in simulated time: loading, watching, the switch to the countdown, the fire
+// condition, outcomes, and the rewrite of bid.txt.
+
+#include "bidder/bid_scheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "bidder/bidder_templates.h"
+#include "bidder/outcome_messages.h"
+#include "bidder/place_bid.h"
+#include "bidder_harness.h"
+
+namespace kestrim::bidder {
+namespace {
+
+using namespace std::chrono;
+using testing::BidderHarness;
+using testing::ScratchDir;
+
+const std::string kShortBlank = std::string(10, ' ') + "\r\n";
+
+void WriteRows(const BidSlots& rows) { ASSERT_TRUE(BidListFile::Write(rows, BlankRowForm::Long)); }
+
+// Serves a confirmation page that says "high bidder" and remembers, for each confirmation,
+// the site time at which it was asked.
+struct ConfirmingSite {
+  explicit ConfirmingSite(BidderHarness& h) : harness(h) {
+    h.fakeWeb.ServeBy([this](const std::string& url) -> std::optional<std::string> {
+      if (url.find("?uiid=") != std::string::npos) {
+        confirmations.push_back({url, harness.siteClock.SiteNow()});
+        return std::string("<html>AcceptBid_HighBidder</html>\n");
+      }
+      return std::string("<html>Welcome to eBay key=1</html>\n");
+    });
+  }
+  struct Confirmation {
+    std::string url;
+    DateTime siteTime;
+  };
+  BidderHarness& harness;
+  std::vector<Confirmation> confirmations;
+};
+
+TEST(BidScheduler, five_blank_rows_show_no_item_and_rewrite_the_short_blank_form) {
+  BidderHarness h;
+  WriteRows(BidSlots{});
+  h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
+    w.RunIdle(10);
+    EXPECT_EQ(w.Text(kIdStatusLine), "NO ITEM TO BID ON");
+    w.PressEscape();
+  });
+  CBidderDlg dialog(h.context);
+  dialog.DoModal(h.windows);
+  EXPECT_TRUE(dialog.Scheduler().Stopped());
+  EXPECT_EQ(dialog.Scheduler().IdleThreshold(), kStoppedIdleThreshold);
+  std::string five;
+  for (int i = 0; i < 5; ++i) five += kShortBlank;
+  EXPECT_EQ(ScratchDir::ReadFile("bid.txt"), five);
+}
+
+TEST(BidScheduler, test_item_is_counted_down_over_45_seconds_and_reported) {
+  BidderHarness h;
+  h.pc.Set(sys_days{year{2026} / June / 15} + hours{19} + seconds{5});  // site second 5
+  BidSlots rows;
+  rows[0] = h.Row("9999999999", 3600, 1, 0, 15);
+  WriteRows(rows);
+  std::optional<DateTime> firedAt;
+  const DateTime loadedAt = h.siteClock.SiteNow();
+  h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
+    ASSERT_TRUE(h.RunUntil(
+        w, [&] { return !w.Text(kIdStatusLine).empty(); }, minutes{2}, milliseconds{100}));
+    firedAt = h.siteClock.SiteNow();
+    EXPECT_EQ(w.Text(kIdStatusLine), "SUCCESSFUL BID ON ITEM 9999999999");
+    EXPECT_EQ(w.Text(kIdSeconds), "15");  // the lead time that was used
+    w.PressEscape();
+  });
+  CBidderDlg dialog(h.context);
+  dialog.DoModal(h.windows);
+  // Ends 45 s after the load; fires when 17 s (lead time + 2) remain.
+  ASSERT_TRUE(firedAt.has_value());
+  EXPECT_EQ((*firedAt - loadedAt).TotalSeconds(), 45 - 17);
+  EXPECT_TRUE(h.fakeWeb.Urls().empty());  // the test item sends nothing
+  EXPECT_EQ(ScratchDir::ReadFile("bid.txt").substr(0, 12), std::string(10, ' ') + "\r\n");
+}
+
+TEST(BidScheduler, live_rows_are_bid_on_in_order_of_their_end_each_at_its_lead_time) {
+  BidderHarness h;
+  ConfirmingSite site(h);
+  const DateTime start = h.siteClock.SiteNow();
+  BidSlots rows;
+  rows[0] = h.Row("1111111111", 900, 30, 5, 20);  // ends last
+  rows[2] = h.Row("3333333333", 300, 12, 0, 10);  // ends first
+  rows[4] = h.Row("5555555555", 600, 7, 50, 5);
+  WriteRows(rows);
+  h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
+    ASSERT_TRUE(h.RunUntil(
+        w, [&] { return site.confirmations.size() == 3; }, minutes{20}));
+    w.RunIdle(10);
+    EXPECT_EQ(w.Text(kIdStatusLine), "SUCCESSFUL BID ON ITEM 1111111111");
+    w.PressEscape();
+  });
+  CBidderDlg dialog(h.context);
+  dialog.DoModal(h.windows);
+
+  struct Expected {
+    const char* item;
+    const char* amount;
+    int endOffset, lead;
+  };
+  const Expected expected[] = {{"3333333333", "12.00", 300, 10},
+                               {"5555555555", "7.50", 600, 5},
+                               {"1111111111", "30.05", 900, 20}};
+  ASSERT_EQ(site.confirmations.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    const auto& c = site.confirmations[i];
+    EXPECT_NE(c.url.find(std::string("&item=") + expected[i].item), std::string::npos) << c.url;
+    EXPECT_NE(c.url.find(std::string("&maxbid=") + expected[i].amount), std::string::npos) << c.url;
+    // Fired in the second in which lead time + 2 seconds remain.
+    const auto left = (start + DateTimeSpan(expected[i].endOffset) - c.siteTime).TotalSeconds();
+    EXPECT_EQ(left, expected[i].lead + 2) << expected[i].item;
+  }
+  std::string five;
+  for (int i = 0; i < 5; ++i) five += kShortBlank;
+  EXPECT_EQ(ScratchDir::ReadFile("bid.txt"), five);
+  EXPECT_TRUE(dialog.Scheduler().Stopped());
+}
+
+TEST(BidScheduler, attempt_rewrites_the_list_without_the_row_and_without_unverified_rows) {
+  BidderHarness h;
+  ConfirmingSite site(h);
+  BidSlots rows;
+  rows[0] = h.Row("1111111111", 3600);
+  rows[1] = h.Row("2222222222", 100);
+  rows[2] = h.Row("3333333333", 7200);
+  rows[3] = h.Row("4444444444", 50);
+  rows[3].statusFlag = ' ';  // never bid on, written back blank
+  WriteRows(rows);
+  h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
+    ASSERT_TRUE(h.RunUntil(
+        w, [&] { return site.confirmations.size() == 1; }, minutes{5}));
+    w.PressEscape();
+  });
+  CBidderDlg dialog(h.context);
+  dialog.DoModal(h.windows);
+  const std::string expected = BidListFile::FormatLine(rows[0], BlankRowForm::Short) + "\r\n" +
+                               kShortBlank + BidListFile::FormatLine(rows[2], BlankRowForm::Short) +
+                               "\r\n" + kShortBlank + kShortBlank;
+  EXPECT_EQ(ScratchDir::ReadFile("bid.txt"), expected);
+}
+
+TEST(BidScheduler, clock_failure_at_load_stops_with_the_message) {
+  BidderHarness h;
+  BidSlots rows;
+  rows[0] = h.Row("1111111111", 600);
+  WriteRows(rows);
+  const std::string before = ScratchDir::ReadFile("bid.txt");
+  h.siteClock.failing = true;
+  h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
+    w.RunIdle(20);
+    EXPECT_EQ(w.Text(kIdStatusLine), "unable to connect to internet");
+    w.PressEscape();
+  });
+  CBidderDlg dialog(h.context);
+  dialog.DoModal(h.windows);
+  EXPECT_TRUE(dialog.Scheduler().Stopped());
+  EXPECT_EQ(dialog.Scheduler().IdleThreshold(), kStoppedIdleThreshold);
+  EXPECT_EQ(h.siteClock.calls, 1);
+  EXPECT_EQ(ScratchDir::ReadFile("bid.txt"), before);
+}
+
+TEST(BidScheduler, clock_failure_at_the_switch_still_fires_the_bid) {
+  BidderHarness h;
+  ConfirmingSite site(h);
+  h.power.connectionFlags = 0;
+  BidSlots rows;
+  rows[0] = h.Row("1111111111", 250);  // 4:10 left
+  WriteRows(rows);
+  h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
+    w.RunIdle(1);  // the load, with a working clock
+    h.siteClock.failing = true;
+    const auto stopped = [&] { return w.Text(kIdStatusLine) == "unable to connect to internet"; };
+    ASSERT_TRUE(h.RunUntil(w, stopped, minutes{1}));
+    // From now on a pass needs 5000 idle calls in a row; a real loop makes many per second.
+    const auto fired = [&] {
+      w.RunIdle(200);
+      return !site.confirmations.empty();
+    };
+    ASSERT_TRUE(h.RunUntil(w, fired, minutes{5}));
+    w.PressEscape();
+  });
+  CBidderDlg dialog(h.context);
+  dialog.DoModal(h.windows);
+  ASSERT_EQ(site.confirmations.size(), 1u);
+  EXPECT_NE(site.confirmations[0].url.find("&item=1111111111"), std::string::npos);
+  EXPECT_TRUE(dialog.Scheduler().Stopped());
+}
+
+TEST(BidScheduler, auction_that_ended_while_the_machine_slept_is_dropped_for_the_next) {
+  BidderHarness h;
+  ConfirmingSite site(h);
+  BidSlots rows;
+  rows[0] = h.Row("1111111111", 600);
+  rows[1] = h.Row("2222222222", 1800);
+  WriteRows(rows);
+  h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
+    w.RunIdle(3);
+    EXPECT_EQ(w.Text(kIdCurrentItem), "1111111111");
+    h.pc.Advance(seconds{700});  // suspended past the end
+    w.RunIdle(3);
+    EXPECT_EQ(w.Text(kIdCurrentItem), "2222222222");
+    ASSERT_TRUE(h.RunUntil(
+        w, [&] { return !site.confirmations.empty(); }, minutes{30}));
+    w.PressEscape();
+  });
+  CBidderDlg dialog(h.context);
+  dialog.DoModal(h.windows);
+  ASSERT_EQ(site.confirmations.size(), 1u);
+  EXPECT_NE(site.confirmations[0].url.find("&item=2222222222"), std::string::npos);
+  EXPECT_EQ(h.power.wakeTimes.size(), 2u);
+}
+
+TEST(BidScheduler, wake_timer_is_set_five_minutes_before_the_end_and_machine_kept_awake) {
+  BidderHarness h;
+  BidSlots rows;
+  rows[0] = h.Row("1111111111", 3600);
+  WriteRows(rows);
+  h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
+    w.RunIdle(1);
+    w.PressEscape();
+  });
+  const auto start = h.pc.UtcNow();
+  CBidderDlg dialog(h.context);
+  dialog.DoModal(h.windows);
+  ASSERT_EQ(h.power.wakeTimes.size(), 1u);
+  EXPECT_EQ(h.power.wakeTimes[0], start + seconds{3600} - minutes{5});
+  EXPECT_GE(h.power.keepAwakeCalls, 1);
+}
+
+TEST(BidScheduler, modem_line_is_hung_up_only_when_the_auction_is_five_minutes_away) {
+  struct Case {
+    int secondsLeft;
+    int hangUps;
+  };
+  for (const Case c : {Case{5 * 60, 1}, Case{5 * 60 + 59, 1}, Case{4 * 60 + 59, 0}}) {
+    BidderHarness h;
+    h.power.connectionFlags = kConnectionModem;
+    BidSlots rows;
+    rows[0] = h.Row("1111111111", c.secondsLeft);
+    WriteRows(rows);
+    h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
+      w.RunIdle(1);
+      w.Click(kIdMenu);
+    });
+    CBidderDlg dialog(h.context);
+    dialog.DoModal(h.windows);
+    EXPECT_EQ(h.power.hangUps, c.hangUps) << c.secondsLeft;
+  }
+}
+
+TEST(BidScheduler, local_network_is_warmed_up_at_half_past_4_24_and_44_minutes_on_the_last_day) {
+  struct Case {
+    std::int64_t startLeft;   // seconds left at the load
+    std::int64_t secondLeft;  // the second whose passes are watched
+    bool queries;
+  };
+  const Case cases[] = {
+      {.startLeft = 24 * 60 + 40, .secondLeft = 24 * 60 + 30, .queries = true},
+      {.startLeft = 3600 + 44 * 60 + 40, .secondLeft = 3600 + 44 * 60 + 30, .queries = true},
+      {.startLeft = 5 * 60 + 40, .secondLeft = 5 * 60 + 30, .queries = false},
+      {.startLeft = 86400 + 24 * 60 + 40, .secondLeft = 86400 + 24 * 60 + 30, .queries = false},
+  };
+  for (const Case& c : cases) {
+    BidderHarness h;
+    h.power.connectionFlags = kConnectionLan;
+    BidSlots rows;
+    rows[0] = h.Row("1111111111", c.startLeft);
+    WriteRows(rows);
+    h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
+      w.RunIdle(1);
+      h.pc.Advance(seconds{c.startLeft - c.secondLeft - 1});
+      w.RunIdle(3);
+      const int before = h.siteClock.calls;
+      h.pc.Advance(seconds{1});  // into the watched second
+      const int passes = w.RunIdle(5);
+      const int during = h.siteClock.calls - before;
+      h.pc.Advance(seconds{1});
+      w.RunIdle(5);
+      EXPECT_EQ(h.siteClock.calls - before, during) << c.startLeft;  // nothing the next second
+      EXPECT_EQ(during, c.queries ? 2 * passes : 0) << c.startLeft;
+      w.Click(kIdMenu);
+    });
+    CBidderDlg dialog(h.context);
+    dialog.DoModal(h.windows);
+  }
+}
+
+TEST(BidScheduler, unreadable_bid_list_is_never_replaced_by_blank_rows) {
+  BidderHarness h;
+  std::filesystem::create_directory("bid.txt");  // cannot be opened as a file, even by root
+  h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
+    w.RunIdle(10);
+    EXPECT_EQ(w.Text(kIdStatusLine), "NO ITEM TO BID ON");
+    w.Click(kIdMenu);
+  });
+  CBidderDlg dialog(h.context);
+  dialog.DoModal(h.windows);
+  EXPECT_TRUE(std::filesystem::is_directory("bid.txt"));
+}
+
+TEST(BidScheduler, failed_rewrite_after_an_attempt_is_shown_and_the_scheduler_goes_on) {
+  BidderHarness h;
+  BidSlots rows;
+  rows[0] = h.Row("9999999999", 0, 1, 0, 15);
+  rows[1] = h.Row("2222222222", 3600);
+  WriteRows(rows);
+  h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
+    w.RunIdle(1);  // loaded
+    std::filesystem::remove("bid.txt");
+    std::filesystem::create_directory("bid.txt");
+    ASSERT_TRUE(h.RunUntil(
+        w, [&] { return !w.Text(kIdStatusLine).empty(); }, minutes{2}));
+    EXPECT_EQ(w.Text(kIdStatusLine),
+              std::string("SUCCESSFUL BID ON ITEM 9999999999") + kListNotSavedSuffix);
+    w.RunIdle(3);
+    EXPECT_EQ(w.Text(kIdCurrentItem), "2222222222");  // held in memory, still watched
+    w.Click(kIdMenu);
+  });
+  CBidderDlg dialog(h.context);
+  dialog.DoModal(h.windows);
+}
+
+TEST(OutcomeMessages, every_result_code_has_its_exact_text) {
+  struct Case {
+    int result;
+    std::optional<std::string> text;
+  };
+  const std::string item = "1234567890";
+  const Case cases[] = {
+      {0, "MAY BE BAD BID ON ITEM 1234567890"},
+      {1, "ITEM 1234567890 MAX BID TO LOW"},
+      {3, "EBAY PASSWORD ERROR   "},
+      {4, "EBAY USERID INVALID  "},
+      {5, "PARSE ERROR      "},
+      {6, "KEY ERROR        "},
+      {7, "ITEM 1234567890 BID PLACED LATE - INCREASE SUBMIT TIME "},
+      {8, "INVALID PASSWORD OR EBAY ID        "},
+      {9, "YOU WERE OUTBIDDED ON ITEM 1234567890"},
+      {98, "BID PLACED ON ITEM 1234567890"},
+      {99, "SUCCESSFUL BID ON ITEM 1234567890"},
+      {2, std::nullopt},
+      {42, std::nullopt},
+      {-1, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(OutcomeMessage(c.result, item), c.text) << c.result;
+}
+
+TEST(OutcomeMessages, bid_amount_has_two_digit_cents) {
+  EXPECT_EQ(BidAmountText(12, 5), "12.05");
+  EXPECT_EQ(BidAmountText(12, 0), "12.00");
+  EXPECT_EQ(BidAmountText(12, 50), "12.50");
+}
+
+}  // namespace
+}  // namespace kestrim::bidder

@@ -1,0 +1,127 @@
+// The bidder's window and its way out: banner, formats, the two hand-over buttons, and the
+// exit check with its restart prompt.
+
+#include <gtest/gtest.h>
+
+#include "bidder/bidder_templates.h"
+#include "bidder_harness.h"
+
+namespace kestrim::bidder {
+namespace {
+
+using testing::BidderHarness;
+
+TEST(BidderWindow, opens_with_banner_formats_and_the_screen_saver_off) {
+  BidderHarness h;
+  h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
+    EXPECT_EQ(w.Text(kIdTitleBanner), "BIDDER");
+    ASSERT_TRUE(w.Format(kIdStatusLine).has_value());
+    EXPECT_EQ(w.Format(kIdStatusLine)->heightTwips, 220);
+    EXPECT_TRUE(w.Format(kIdStatusLine)->bold);
+    EXPECT_EQ(w.Format(kIdStatusLine)->colour, ui::kStatusRed);
+    EXPECT_EQ(*w.Background(kIdStatusLine), ui::kDialogGrey);
+    EXPECT_EQ(w.Format(kIdTitleBanner)->heightTwips, 400);
+    EXPECT_FALSE(w.Format(kIdTitleBanner)->bold);
+    EXPECT_EQ(w.IconId(), kBidderIconId);
+    ASSERT_EQ(w.SystemMenu().size(), 1u);
+    EXPECT_EQ(w.SystemMenu()[0].first, "&About morvane2...");
+    EXPECT_EQ(h.windows.ScreenSaverActive(), false);
+    h.windows.OnNextModal([](ui::HeadlessWindow& about) { about.PressEnter(); });
+    w.SysCommand(kAboutCommand);
+    w.Click(kIdMenu);
+  });
+  CBidderApp app(h.context);
+  EXPECT_EQ(app.Run(), 0);
+  EXPECT_EQ(h.windows.DialogColours()->first, ui::kDialogGrey);
+}
+
+struct ExitCase {
+  const char* name;
+  const char* row1;  // first line of bid.txt
+  bool closeBox;     // close box instead of Escape
+  int answer;        // to the prompt
+  bool promptShown;
+  bool bidderStarted;
+};
+
+TEST(BidderWindow, exit_check_offers_a_new_bidder_while_verified_rows_wait) {
+  const std::string tail = std::string(40, 'x') + "V^1^0^2029^9^9^9^9^9^15^";
+  const std::string spaceFlag = std::string(40, 'x') + " ^1^0^2029^9^9^9^9^9^15^";
+  const std::string live = "123456789Z" + tail;  // only nine digits are looked at
+  const std::string letter = "12345A7890" + tail;
+  const std::string unverified = "1234567890" + spaceFlag;
+  const ExitCase cases[] = {
+      {.name = "live row, OK",
+       .row1 = live.c_str(),
+       .closeBox = false,
+       .answer = ui::kIdOk,
+       .promptShown = true,
+       .bidderStarted = true},
+      {.name = "live row, close box, Cancel",
+       .row1 = live.c_str(),
+       .closeBox = true,
+       .answer = ui::kIdCancel,
+       .promptShown = true,
+       .bidderStarted = false},
+      {.name = "letter among nine digits",
+       .row1 = letter.c_str(),
+       .closeBox = false,
+       .answer = ui::kIdOk,
+       .promptShown = false,
+       .bidderStarted = false},
+      {.name = "flag a space",
+       .row1 = unverified.c_str(),
+       .closeBox = false,
+       .answer = ui::kIdOk,
+       .promptShown = false,
+       .bidderStarted = false},
+  };
+  for (const ExitCase& c : cases) {
+    BidderHarness h;
+    testing::ScratchDir::WriteFile("bid.txt", std::string(c.row1) + "\r\n");
+    h.windows.AnswerNextMessageBox(c.answer);
+    h.windows.OnNextModal(
+        [&](ui::HeadlessWindow& w) { c.closeBox ? w.PressCloseBox() : w.PressEscape(); });
+    CBidderApp app(h.context);
+    EXPECT_EQ(app.Run(), 0) << c.name;
+    ASSERT_EQ(h.windows.MessageBoxes().size(), c.promptShown ? 1u : 0u) << c.name;
+    if (c.promptShown) {
+      EXPECT_EQ(h.windows.MessageBoxes()[0].text, kRestartPrompt);
+      EXPECT_EQ(h.windows.MessageBoxes()[0].title, "KESTRIM BIDDER");
+      EXPECT_EQ(h.windows.MessageBoxes()[0].type, ui::kMbOkCancel | ui::kMbIconExclamation);
+    }
+    EXPECT_EQ(h.launcher.started,
+              c.bidderStarted ? std::vector<Program>{Program::Bidder} : std::vector<Program>{})
+        << c.name;
+    EXPECT_EQ(h.windows.ScreenSaverActive(), false) << c.name;
+  }
+}
+
+TEST(BidderWindow, missing_bid_list_at_exit_is_created_and_gives_no_prompt) {
+  BidderHarness h;
+  h.windows.OnNextModal([](ui::HeadlessWindow& w) { w.PressEscape(); });
+  CBidderApp app(h.context);
+  app.Run();
+  EXPECT_TRUE(BidListFile::Exists());
+  EXPECT_TRUE(h.windows.MessageBoxes().empty());
+}
+
+TEST(BidderWindow, menu_and_bid_entry_hand_over_without_the_prompt) {
+  struct Case {
+    int button;
+    Program started;
+  };
+  for (const Case c : {Case{kIdMenu, Program::Menu}, Case{kIdBidEntry, Program::BidEntry}}) {
+    BidderHarness h;
+    testing::ScratchDir::WriteFile(
+        "bid.txt", "1234567890" + std::string(40, 'x') + "V^1^0^2029^9^9^9^9^9^15^\r\n");
+    h.windows.OnNextModal([&](ui::HeadlessWindow& w) { w.Click(c.button); });
+    CBidderApp app(h.context);
+    app.Run();
+    EXPECT_EQ(h.launcher.started, std::vector<Program>{c.started});
+    EXPECT_TRUE(h.windows.MessageBoxes().empty());
+  }
+}
+
+}  // namespace
+}  // namespace kestrim::bidder

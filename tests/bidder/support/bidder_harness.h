@@ -1,0 +1,81 @@
+#pragma once
+// A bidder wired to test doubles in a scratch folder: simulated PC clock, a site clock that
+// follows it, recorded power services, launches and message boxes, and a web client of the
+// test's choosing. Site time is UTC-7 (June).
+
+#include <chrono>
+#include <memory>
+
+#include "bidder/bidder_dlg.h"
+#include "bidder_fakes.h"
+#include "fake_web_client.h"
+#include "platform/dialog/headless_backend.h"
+#include "platform/power/recording_power_services.h"
+#include "scratch_dir.h"
+
+namespace kestrim::testing {
+
+inline Settings DefaultSettings() {
+  return Settings::FromEnvironment([](const char*) -> const char* { return nullptr; });
+}
+
+struct BidderHarness {
+  explicit BidderHarness(WebClient* webClient = nullptr)
+      : web(webClient != nullptr ? *webClient : fakeWeb), context{windows,   launcher, web,
+                                                                  siteClock, pc,       power,
+                                                                  exit,      settings} {}
+
+  // One row of the bid list ending `secondsFromNow` after the current site time.
+  BidSlot Row(const std::string& item, std::int64_t secondsFromNow, int dollars = 25, int cents = 0,
+              int leadTime = 15) {
+    const DateTime end = siteClock.SiteNow() + DateTimeSpan(secondsFromNow);
+    BidSlot slot;
+    slot.itemNumber = item;
+    slot.statusFlag = 'V';
+    slot.description = (item + " test auction" + std::string(40, ' ')).substr(0, 40);
+    slot.maxBidDollars = dollars;
+    slot.maxBidCents = cents;
+    slot.endYear = end.Year();
+    slot.endMonth = end.Month();
+    slot.endDay = end.Day();
+    slot.endHour = end.Hour();
+    slot.endMinute = end.Minute();
+    slot.endSecond = end.Second();
+    slot.leadTime = leadTime;
+    return slot;
+  }
+
+  // Runs idle passes while advancing the simulated clock in `step`s, until `done` holds or
+  // `limit` of simulated time has passed. Returns whether `done` held.
+  template <typename Done>
+  bool RunUntil(ui::HeadlessWindow& window, Done done,
+                std::chrono::milliseconds limit = std::chrono::hours{1},
+                std::chrono::milliseconds step = std::chrono::milliseconds{250}) {
+    const auto end = pc.UtcNow() + limit;
+    while (pc.UtcNow() < end) {
+      window.RunIdle(4);
+      if (done()) return true;
+      pc.Advance(step);
+    }
+    return done();
+  }
+
+  ScratchDir scratch;
+  ManualPcClock pc{std::chrono::sys_days{std::chrono::year{2026} / std::chrono::June / 15} +
+                   std::chrono::hours{19}};
+  FakeSiteClock siteClock{pc, std::chrono::hours{-7}};
+  RecordingPowerServices power = [] {
+    RecordingPowerServices lan;
+    lan.connectionFlags = kConnectionLan;
+    return lan;
+  }();
+  FakeWebClient fakeWeb;
+  WebClient& web;
+  ui::HeadlessBackend windows{"KESTRIM BIDDER"};
+  RecordingLauncher launcher;
+  ThrowingExit exit;
+  Settings settings = DefaultSettings();
+  bidder::BidderContext context;
+};
+
+}  // namespace kestrim::testing
