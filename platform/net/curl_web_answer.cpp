@@ -97,7 +97,8 @@ void CurlWebAnswer::Set(CURLoption option, Value value) {
 
 void CurlWebAnswer::WaitForHeaders() {
   Drive([this] { return m_headersDone || m_bodyStarted; });
-  ThrowIfFailed();
+  // When the answer broke after its headers, the reader meets the error where it breaks.
+  if (!m_headersDone && !m_bodyStarted) ThrowIfFailed();
 }
 
 bool CurlWebAnswer::ReadPiece(std::string& piece) {

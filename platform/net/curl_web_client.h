@@ -2,7 +2,9 @@
 // The web page reader over libcurl. One cookie store, one connection cache, one TLS session
 // cache and one DNS cache are shared by every request of the process (a libcurl share handle),
 // so the requests of one bid reuse connections. HTTPS always verifies the certificate and the
-// host name.
+// host name. InternetError::Code() is libcurl's CURLcode and Text() its error message, for
+// example 7 and "Failed to connect to 127.0.0.1 port 8080 after 0 ms: Couldn't connect to
+// server".
 
 #include <chrono>
 #include <memory>

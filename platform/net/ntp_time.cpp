@@ -1,5 +1,7 @@
 #include "ntp_time.h"
 
+#include <algorithm>
+
 namespace kestrim {
 namespace {
 
@@ -14,7 +16,8 @@ NtpTimestamp NtpFromSystemTime(std::chrono::system_clock::time_point time) {
   const std::int64_t nanos = (sinceUnix - wholeSeconds).count();  // 0 .. 999999999
   NtpTimestamp ntp;
   ntp.seconds = wholeSeconds.count() + kNtpToUnixSeconds;
-  ntp.fraction = static_cast<std::uint32_t>((nanos * kFractionUnits) / 1'000'000'000);
+  // Rounded to the nearest unit, so that ToCalendar gives the same milliseconds back.
+  ntp.fraction = static_cast<std::uint32_t>((nanos * kFractionUnits + 500'000'000) / 1'000'000'000);
   return ntp;
 }
 
