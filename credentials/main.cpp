@@ -1,23 +1,23 @@
 // kestrim-pw: the credentials program.
 
+#include <memory>
+
 #include "common/settings.h"
+#include "common/web_client_factory.h"
 #include "password_app.h"
-#include "platform/net/curl_web_client.h"
 #include "platform/wx/wx_program.h"
 
 int main(int argc, char** argv) {
   using namespace kestrim;
   return ui::RunWxProgram(argc, argv, Program::Password, [](ui::WindowBackend& backend) {
     const Settings& settings = Settings::Get();
-    CurlWebClient web(WebClientOptions{.agentName = ApplicationName(Program::Password),
-                                       .extraCaFile = settings.caFile,
-                                       .connectTo = settings.connectTo});
+    const std::unique_ptr<WebClient> web = MakeWebClient(Program::Password, settings);
     SystemPcClock clock;
     SpawnLauncher starter;
     ProcessExit programExit;
     const credentials::PasswordProgramContext context{.windows = backend,
                                                       .launcher = starter,
-                                                      .web = web,
+                                                      .web = *web,
                                                       .clock = clock,
                                                       .exit = programExit,
                                                       .settings = settings};
