@@ -177,18 +177,17 @@ bool IsLiveLine(const std::string& line) {
 // from the fixed columns, so a "^" inside the description cannot shift them. What follows
 // the tenth "^" is not looked at.
 BidSlot BidListFile::ParseLine(const std::string& line) {
-  const BidSlot blank;
   const std::string_view text(line);
-  if (text.substr(0, kItemWidth).find_first_not_of(' ') == std::string_view::npos) return blank;
-  if (text.size() <= kFirstCaretColumn || text[kFirstCaretColumn] != '^') return blank;
+  if (text.substr(0, kItemWidth).find_first_not_of(' ') == std::string_view::npos) return BidSlot{};
+  if (text.size() <= kFirstCaretColumn || text[kFirstCaretColumn] != '^') return BidSlot{};
 
   std::array<int, kNumberFields> numbers{};
   std::size_t start = kFirstCaretColumn + 1;
   for (int& number : numbers) {
     const std::size_t caret = text.find('^', start);
-    if (caret == std::string_view::npos) return blank;
+    if (caret == std::string_view::npos) return BidSlot{};
     const std::optional<int> value = ParseNumberField(text.substr(start, caret - start));
-    if (!value) return blank;
+    if (!value) return BidSlot{};
     number = *value;
     start = caret + 1;
   }
@@ -206,7 +205,7 @@ BidSlot BidListFile::ParseLine(const std::string& line) {
   slot.endMinute = numbers[6];
   slot.endSecond = numbers[7];
   slot.leadTime = numbers[8];
-  if (slot.maxBidCents > 99 || slot.leadTime > 99 || !slot.EndTime().IsValid()) return blank;
+  if (slot.maxBidCents > 99 || slot.leadTime > 99 || !slot.EndTime().IsValid()) return BidSlot{};
   return slot;
 }
 

@@ -170,8 +170,7 @@ TEST_F(BidListFileTest, lines_that_do_not_hold_a_whole_row_read_as_blank) {
       {.what = "empty field", .line = item + "^25^^2026^12^24^18^30^0^15^"},
       {.what = "blank field", .line = item + "^25^ ^2026^12^24^18^30^0^15^"},
       {.what = "space after digits", .line = item + "^25 ^5^2026^12^24^18^30^0^15^"},
-      {.what = "NUL in a number",
-       .line = item + std::string("^2\0 5^5^2026^12^24^18^30^0^15^", 29)},
+      {.what = "NUL in a number", .line = item + "^2" + '\0' + "5^5^2026^12^24^18^30^0^15^"},
       {.what = "non-UTF-8 in a number", .line = item + "^25\xff^5^2026^12^24^18^30^0^15^"},
       {.what = "too big for 32 bits", .line = item + "^2147483648^5^2026^12^24^18^30^0^15^"},
       {.what = "month 13", .line = item + "^25^5^2026^13^24^18^30^0^15^"},
@@ -200,7 +199,7 @@ TEST_F(BidListFileTest, tolerated_variations_of_a_row_line) {
   BidSlot withCaret = Telescope();
   withCaret.description = "Brass ^ telescope ^^ with tripod        ";
   BidSlot withRawBytes = Telescope();
-  withRawBytes.description = std::string("Caf\xe9 \0 ", 8) + std::string(32, ' ');
+  withRawBytes.description = "Caf\xe9 " + std::string(1, '\0') + std::string(34, ' ');
   BidSlot unverified = Telescope();
   unverified.statusFlag = ' ';
   const std::string rest = "^25^5^2026^12^24^18^30^0^15^";
@@ -268,8 +267,8 @@ TEST_F(BidListFileTest, short_or_oddly_ended_files_fill_the_missing_rows_blank) 
 }
 
 TEST_F(BidListFileTest, a_huge_line_is_one_row_and_is_read_as_blank) {
-  const std::string huge(3 * 1024 * 1024, '7');
-  const std::string hugeBlank = std::string(10, ' ') + std::string(1024 * 1024, 'x');
+  const std::string huge(std::size_t{3} << 20, '7');
+  const std::string hugeBlank = std::string(10, ' ') + std::string(std::size_t{1} << 20, 'x');
   ScratchDir::WriteFile(BidListFile::kFileName,
                         huge + "\r\n" + hugeBlank + "\r\n" + kTelescopeLine + "\r\n");
   const std::optional<BidSlots> slots = BidListFile::Read();
