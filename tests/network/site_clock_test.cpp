@@ -89,7 +89,7 @@ TEST(SiteClock, pc_clock_corrected_by_the_time_server_is_told_in_site_time) {
       connection.Send(HttpAnswer("<html>not found</html>\n", "404 Not Found"));
     });
     UdpResponder timeServer([&](const Datagram& request) {
-      const auto ahead = std::chrono::duration_cast<NtpDuration>(c.serverAhead);
+      const NtpDuration ahead = testing::NtpSpan(c.serverAhead);
       return ScriptedReply{.datagrams = {EncodeReply(AnswerFields(request, ahead))}};
     });
     const Settings settings =

@@ -29,9 +29,7 @@ constexpr std::chrono::milliseconds kTestReplyTimeout{200};
 
 const PcClock::TimePoint kPcStart = std::chrono::sys_days{std::chrono::June / 1 / 2024} + 12h;
 
-NtpDuration Ntp(std::chrono::milliseconds span) {
-  return std::chrono::duration_cast<NtpDuration>(span);
-}
+NtpDuration Ntp(std::chrono::milliseconds span) { return testing::NtpSpan(span); }
 
 TEST(SntpClient, offset_and_delay_follow_from_the_four_timestamps) {
   struct Case {

@@ -11,6 +11,12 @@ void PutBigEndian64(Datagram& bytes, std::size_t at, std::uint64_t value) {
 
 }  // namespace
 
+NtpDuration NtpSpan(std::chrono::milliseconds span) {
+  const auto whole = std::chrono::floor<std::chrono::seconds>(span);
+  return NtpDuration(whole.count() * (std::int64_t{1} << 32)) +
+         std::chrono::duration_cast<NtpDuration>(span - whole);
+}
+
 Datagram EncodeReply(const ReplyFields& fields) {
   Datagram bytes(48, 0);
   bytes[0] =

@@ -1,6 +1,7 @@
 #pragma once
 // SNTP server replies built field by field for the scripted peer.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -19,6 +20,9 @@ struct ReplyFields {
   std::uint64_t transmit = 0;
   std::size_t length = 48;
 };
+
+// A span as NTP time, also spans of years (a plain duration_cast overflows past 200 days).
+NtpDuration NtpSpan(std::chrono::milliseconds span);
 
 Datagram EncodeReply(const ReplyFields& fields);
 // The transmit timestamp of a client request; 0 when the datagram is too short.
