@@ -1,0 +1,175 @@
+// The bidder from end to end against the practice site, in simulated time: the real web
+// client, site clock and placement talk to the site on loopback while the test moves the one
+// clock that both sides read.
+
+#ifdef KESTRIM_HAVE_SANDBOX
+
+#include <gtest/gtest.h>
+
+#include "bidder/bidder_dlg.h"
+#include "bidder/bidder_templates.h"
+#include "common/web_client_factory.h"
+#include "platform/dialog/headless_backend.h"
+#include "platform/power/recording_power_services.h"
+#include "sandbox/practice_site.h"
+#include "scratch_dir.h"
+
+namespace kestrim::bidder {
+namespace {
+
+using namespace std::chrono;
+
+sandbox::Scenario ThreeAuctions() {
+  sandbox::Scenario scenario;
+  scenario.accounts = {{.user = "demo", .password = "p&ss word"}};
+  scenario.auctions = {
+      {.item = "1000000001",
+       .title = "Brass ship's clock",
+       .end = seconds{420},
+       .price = 1250,
+       .increment = 50},
+      {.item = "1000000002",
+       .title = "Walnut writing slope",
+       .end = seconds{300},
+       .price = 2000,
+       .increment = 100,
+       .competitorMax = 9000},
+      {.item = "1000000003",
+       .title = "Signed first edition",
+       .end = seconds{540},
+       .price = 500,
+       .increment = 50},
+  };
+  return scenario;
+}
+
+class BidderAgainstPracticeSite : public testing::InScratchDir {
+ protected:
+  BidderAgainstPracticeSite() {
+    site.Start();
+    environment = site.Environment();
+    settings = Settings::FromEnvironment(sandbox::EnvironmentLookup(environment));
+    web = MakeWebClient(Program::Bidder, settings);
+    siteClock = std::make_unique<SiteClock>(*web, pc, settings);
+    context = std::make_unique<BidderContext>(
+        BidderContext{windows, launcher, *web, *siteClock, pc, power, exit, settings});
+  }
+
+  BidSlot RowFor(const std::string& item, int dollars, int leadTime) {
+    // The test item is no auction of the site; the bidder gives it its own end time.
+    const sandbox::Auction auction = site.FindAuction(item).value_or(
+        sandbox::Auction{.item = item, .title = "TEST", .end = DateTime(2029, 9, 9, 9, 9, 9)});
+    BidSlot slot;
+    slot.itemNumber = item;
+    slot.statusFlag = 'V';
+    slot.description = (auction.title + std::string(40, ' ')).substr(0, 40);
+    slot.maxBidDollars = dollars;
+    slot.endYear = auction.end.Year();
+    slot.endMonth = auction.end.Month();
+    slot.endDay = auction.end.Day();
+    slot.endHour = auction.end.Hour();
+    slot.endMinute = auction.end.Minute();
+    slot.endSecond = auction.end.Second();
+    slot.leadTime = leadTime;
+    return slot;
+  }
+
+  // Runs the window in simulated time until `done` holds; quarter-second steps.
+  template <typename Done>
+  bool RunUntil(ui::HeadlessWindow& w, Done done, seconds limit) {
+    const auto end = pc.UtcNow() + limit;
+    while (pc.UtcNow() < end) {
+      w.RunIdle(4);
+      if (done()) return true;
+      pc.Advance(milliseconds{250});
+    }
+    return done();
+  }
+
+  std::vector<sandbox::RequestLogEntry> Confirmations() {
+    std::vector<sandbox::RequestLogEntry> found;
+    for (const auto& entry : site.RequestLog()) {
+      if (entry.query.find("uiid=") == 0) found.push_back(entry);
+    }
+    return found;
+  }
+
+  ManualPcClock pc{sys_days{year{2026} / June / 15} + hours{19}};
+  sandbox::PracticeSite site{ThreeAuctions(), pc,
+                             sandbox::PracticeSiteOptions{.writeLogFile = false}};
+  std::map<std::string, std::string> environment;
+  Settings settings;
+  std::unique_ptr<WebClient> web;
+  std::unique_ptr<SiteClock> siteClock;
+  ui::HeadlessBackend windows{"KESTRIM BIDDER"};
+  RecordingLauncher launcher;
+  RecordingPowerServices power;
+  ThrowingExit exit;
+  std::unique_ptr<BidderContext> context;
+};
+
+TEST_F(BidderAgainstPracticeSite, bids_on_every_listed_auction_in_order_at_its_lead_time) {
+  CredentialFile::Write("demo", "p&ss word", settings.credentialKey);
+  BidSlots rows;
+  rows[0] = RowFor("1000000001", 40, 15);
+  rows[1] = RowFor("1000000002", 60, 15);  // a rival holds 90.00: outbid
+  rows[3] = RowFor("1000000003", 20, 15);
+  rows[4] = RowFor("9999999999", 1, 15);  // the test item, ending 45 s after the load
+  ASSERT_TRUE(BidListFile::Write(rows, BlankRowForm::Long));
+
+  std::vector<std::string> statuses;
+  windows.OnNextModal([&](ui::HeadlessWindow& w) {
+    std::string last;
+    const auto allDone = [&] {
+      const std::string status = w.Text(kIdStatusLine);
+      if (status != last) statuses.push_back(last = status);
+      return statuses.size() == 4;
+    };
+    ASSERT_TRUE(RunUntil(w, allDone, seconds{600}));
+    w.Click(kIdMenu);
+  });
+  CBidderDlg dialog(*context);
+  dialog.DoModal(windows);
+
+  EXPECT_EQ(statuses,
+            (std::vector<std::string>{
+                "SUCCESSFUL BID ON ITEM 9999999999", "YOU WERE OUTBIDDED ON ITEM 1000000002",
+                "SUCCESSFUL BID ON ITEM 1000000001", "SUCCESSFUL BID ON ITEM 1000000003"}));
+  const auto confirmations = Confirmations();
+  ASSERT_EQ(confirmations.size(), 3u);
+  for (const auto& entry : confirmations) EXPECT_TRUE(entry.session) << entry.query;
+  EXPECT_EQ(site.FindAuction("1000000001")->highBidder, "demo");
+  EXPECT_EQ(site.FindAuction("1000000003")->highBidder, "demo");
+  // Every placement went the whole way: sign-in page, sign-in over HTTPS, form, confirmation.
+  int signIns = 0;
+  for (const auto& entry : site.RequestLog()) {
+    if (entry.scheme == "https" && entry.query.find("userid=demo&pass=") != std::string::npos) {
+      ++signIns;
+      EXPECT_EQ(entry.query.find("p&ss"), std::string::npos);  // never in clear in the log
+    }
+  }
+  EXPECT_EQ(signIns, 3);
+  std::string blank5;
+  for (int i = 0; i < 5; ++i) blank5 += std::string(10, ' ') + "\r\n";
+  EXPECT_EQ(testing::ScratchDir::ReadFile("bid.txt"), blank5);
+}
+
+TEST_F(BidderAgainstPracticeSite, unreachable_site_at_load_stops_with_the_message) {
+  site.Stop();
+  BidSlots rows;
+  rows[0] = RowFor("1000000001", 40, 15);
+  ASSERT_TRUE(BidListFile::Write(rows, BlankRowForm::Long));
+  windows.OnNextModal([&](ui::HeadlessWindow& w) {
+    w.RunIdle(3);
+    EXPECT_EQ(w.Text(kIdStatusLine), "unable to connect to internet");
+    w.Click(kIdMenu);
+  });
+  CBidderDlg dialog(*context);
+  dialog.DoModal(windows);
+  EXPECT_TRUE(dialog.Scheduler().Stopped());
+}
+
+}  // namespace
+}  // namespace kestrim::bidder
+
+#endif  // KESTRIM_HAVE_SANDBOX
