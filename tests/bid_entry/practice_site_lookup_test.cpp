@@ -1,0 +1,207 @@
+// ItemLookup and the update pass through the real web page reader against the practice site
+// on 127.0.0.1, with simulated PC time: the retry's 5-second wait never sleeps.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "bid_entry/bid_entry_app.h"
+#include "bid_entry/bid_entry_templates.h"
+#include "bid_entry/item_lookup.h"
+#include "bid_entry_harness.h"
+#include "bid_list_lines.h"
+#include "common/web_client_factory.h"
+#include "practice_site.h"
+#include "scratch_dir.h"
+
+namespace kestrim {
+namespace {
+
+using namespace std::chrono;
+using testing::ScratchDir;
+
+// 2026-06-01 12:00:00 UTC: site time 05:00:00 PDT.
+const PcClock::TimePoint kStart = sys_days{year{2026} / June / 1} + hours{12};
+
+sandbox::Scenario LookupScenario() {
+  sandbox::Scenario scenario;
+  scenario.accounts = {{.user = "demo", .password = "demo-pass"}};
+  scenario.auctions = {
+      {.item = "1000000001",
+       .title = "Brass ship clock",
+       .end = seconds{3600},
+       .price = 1250,
+       .increment = 50},
+      {.item = "1000000002",
+       .title = "Antique mahogany ship wheel with brass hub and ten spokes",
+       .end = seconds{7200},
+       .price = 4000,
+       .increment = 100},
+      {.item = "1000000003",
+       .title = "Storm lantern",
+       .end = DateTime(2026, 6, 1, 4, 0, 0),
+       .price = 500,
+       .increment = 25},
+  };
+  return scenario;
+}
+
+struct Row {
+  std::string itemNumber;
+  std::string flag;
+  std::string description;
+  int dollars = 25, cents = 0;
+  int end[6] = {0, 0, 0, 0, 0, 0};
+};
+
+class PracticeSiteLookup : public testing::InScratchDir {
+ protected:
+  PracticeSiteLookup() {
+    m_site.Start();
+    m_environment = m_site.Environment();
+    m_settings = Settings::FromEnvironment(sandbox::EnvironmentLookup(m_environment));
+    m_web = MakeWebClient(Program::BidEntry, m_settings);
+  }
+
+  LookupResult Lookup(Row& row, NetworkRetry& retry) {
+    ItemLookupContext context{*m_web, m_settings, retry};
+    return ItemLookup(context, row.itemNumber, row.flag, row.description, row.dollars, row.cents,
+                      row.end[0], row.end[1], row.end[2], row.end[3], row.end[4], row.end[5],
+                      m_site.SiteNow());
+  }
+  LookupResult Lookup(Row& row) { return Lookup(row, m_retry); }
+
+  int ItemViewRequests() const {
+    const auto log = m_site.RequestLog();
+    return static_cast<int>(std::count_if(
+        log.begin(), log.end(), [](const auto& entry) { return entry.request == "item_view"; }));
+  }
+
+  ManualPcClock m_pcClock{kStart};
+  sandbox::PracticeSite m_site{LookupScenario(), m_pcClock};
+  std::map<std::string, std::string> m_environment;
+  Settings m_settings;
+  std::unique_ptr<WebClient> m_web;
+  ui::HeadlessBackend m_backend{"KESTRIM BID ENTRY"};
+  ThrowingExit m_exit;
+  NetworkRetry m_retry{m_pcClock, m_backend, m_exit};
+};
+
+// Each test stops its own site, which waits for the reader's idle connection to time out:
+// the cases are grouped into few tests.
+TEST_F(PracticeSiteLookup, listed_unknown_test_ended_and_long_titled_items) {
+  Row listed{.itemNumber = "1000000001"};
+  EXPECT_EQ(Lookup(listed), kLookupOk);
+  EXPECT_EQ(listed.flag, "V");
+  EXPECT_EQ(listed.description, "Brass ship clock " + std::string(23, ' '));
+  const DateTime end = m_site.FindAuction("1000000001")->end;
+  const int expectedEnd[6] = {end.Year(), end.Month(),  end.Day(),
+                              end.Hour(), end.Minute(), end.Second()};
+  EXPECT_TRUE(std::equal(std::begin(listed.end), std::end(listed.end), expectedEnd))
+      << end.ToString();
+  const std::string copy = ScratchDir::ReadFile(kVerifyFileName);
+  EXPECT_NE(copy.find("><title>eBay: Brass ship clock ("), std::string::npos);
+  EXPECT_EQ(copy.find('\r'), std::string::npos);
+
+  struct Case {
+    const char* item;
+    LookupResult result;
+    const char* flag;
+    std::string description;
+  };
+  const Case cases[] = {
+      {"1234567890", kLookupNotListed, " ", std::string(40, ' ')},
+      {"9999999999", kLookupOk, "V", "***THIS IS A TEST***THIS IS A TEST******"},
+      {"1000000003", kLookupEnded, "V", "Storm lantern " + std::string(26, ' ')},
+      {"1000000002", kLookupOk, "V", "Antique mahogany ship wheel with brass h"},
+  };
+  for (const Case& c : cases) {
+    Row row{.itemNumber = c.item};
+    EXPECT_EQ(Lookup(row), c.result) << c.item;
+    EXPECT_EQ(row.flag, c.flag) << c.item;
+    EXPECT_EQ(row.description, c.description) << c.item;
+  }
+  EXPECT_EQ(ItemViewRequests(), 5);
+  EXPECT_EQ(m_pcClock.UtcNow(), kStart) << "no retry wait";
+}
+
+TEST_F(PracticeSiteLookup, one_retry_per_run_then_the_second_failure_ends_with_status_1) {
+  // The site reads the request and closes the connection without an answer.
+  const sandbox::FaultRule noAnswer{.kind = sandbox::FaultKind::NoAnswer,
+                                    .request = sandbox::RequestKind::ItemView,
+                                    .duration = milliseconds{20},
+                                    .count = 1};
+  m_site.AddFault(noAnswer);
+  Row first{.itemNumber = "1000000001"};
+  EXPECT_EQ(Lookup(first), kLookupOk);
+  EXPECT_EQ(first.flag, "V");
+  EXPECT_TRUE(m_retry.Used());
+  EXPECT_EQ(ItemViewRequests(), 2);
+  EXPECT_GE(m_pcClock.UtcNow() - kStart, seconds{5});
+  EXPECT_LT(m_pcClock.UtcNow() - kStart, seconds{7});
+  EXPECT_NE(ScratchDir::ReadFile(kVerifyFileName).find("Brass ship clock ("), std::string::npos);
+  EXPECT_TRUE(m_backend.MessageBoxes().empty());
+
+  // From now on every item request fails: libcurl itself repeats a request once when a reused
+  // connection closes without an answer, so a single spoilt answer would not reach us.
+  sandbox::FaultRule always = noAnswer;
+  always.count.reset();
+  m_site.AddFault(always);
+  Row second{.itemNumber = "1000000002"};
+  int exitCode = -1;
+  try {
+    Lookup(second);
+  } catch (const ProgramEnded& ended) {
+    exitCode = ended.exitCode;
+  }
+  EXPECT_EQ(exitCode, 1);
+  ASSERT_EQ(m_backend.MessageBoxes().size(), 1u);
+  const std::string& text = m_backend.MessageBoxes()[0].text;
+  EXPECT_TRUE(text.starts_with("Ebay server error - ") && text.size() > 20) << text;
+  EXPECT_GE(ItemViewRequests(), 3);
+}
+
+TEST_F(PracticeSiteLookup, update_pass_saves_verified_rows_from_the_site) {
+  testing::FakeSiteTime siteTime;
+  siteTime.time = m_site.SiteNow();
+  RecordingLauncher launcher;
+  const BidEntryContext context{.backend = m_backend,
+                                .launcher = launcher,
+                                .web = *m_web,
+                                .siteTime = siteTime,
+                                .pcClock = m_pcClock,
+                                .exit = m_exit,
+                                .settings = m_settings};
+  m_backend.OnNextModal([](ui::HeadlessWindow& w) {
+    w.Type(1010, "1000000001");
+    w.Type(1013, "30");
+    w.Type(1012, "9999999999");
+    w.Type(1014, "1.00");
+    w.ClearText(1037);
+    w.Type(1037, "8");
+    w.PressEnter();
+    EXPECT_EQ(w.Text(1043), " ");
+    w.Click(bid_entry::kMenuId);
+  });
+  CBidEntryApp app(context);
+  app.Run();
+
+  const DateTime end = m_site.FindAuction("1000000001")->end;
+  const std::string endFields = std::to_string(end.Year()) + "^" + std::to_string(end.Month()) +
+                                "^" + std::to_string(end.Day()) + "^" + std::to_string(end.Hour()) +
+                                "^" + std::to_string(end.Minute()) + "^" +
+                                std::to_string(end.Second()) + "^";
+  EXPECT_EQ(
+      testing::BidFile(),
+      testing::BidFileText(
+          {"1000000001" + testing::Padded40("Brass ship clock ") + "V^30^0^" + endFields + "8^",
+           "9999999999***THIS IS A TEST***THIS IS A TEST******V^1^0^2029^9^9^9^9^9^8^",
+           testing::LongBlankLine(), testing::LongBlankLine(), testing::LongBlankLine()}));
+  EXPECT_EQ(launcher.started, std::vector<Program>{Program::Menu});
+}
+
+}  // namespace
+}  // namespace kestrim
