@@ -11,7 +11,7 @@ namespace {
 
 // How long one wait for network activity may last before libcurl's own timers are checked
 // again; libcurl shortens it when one of its time-outs falls due sooner.
-constexpr int kPollMilliseconds = 1000;
+constexpr std::chrono::milliseconds kPollInterval{1000};
 // Redirects are followed as a browser does; a longer chain is an error.
 constexpr long kMaxRedirects = 20;
 
@@ -37,7 +37,9 @@ int StatusOf(std::string_view statusLine) {
 
 CurlWebAnswer::CurlWebAnswer(const std::string& url, const WebClientOptions& options,
                              std::shared_ptr<const ExtraCaCertificates> extraCertificates)
-    : m_extraCertificates(std::move(extraCertificates)) {
+    : m_extraCertificates(std::move(extraCertificates)),
+      m_stallTimeout(
+          std::max<std::chrono::milliseconds>(options.stallTimeout, std::chrono::milliseconds(1))) {
   CURLSH* share = curl::ProcessShare();
   m_multi.reset(curl_multi_init());
   m_easy.reset(curl_easy_init());
@@ -62,10 +64,6 @@ CurlWebAnswer::CurlWebAnswer(const std::string& url, const WebClientOptions& opt
   Set(CURLOPT_COOKIEFILE, "");
   Set(CURLOPT_NOSIGNAL, 1L);
   Set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeout.count()));
-  // Less than one byte per second for the whole stall time-out ends the transfer.
-  Set(CURLOPT_LOW_SPEED_LIMIT, 1L);
-  Set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max<std::int64_t>(
-                                  1, static_cast<std::int64_t>(options.stallTimeout.count()))));
   Set(CURLOPT_SSL_VERIFYPEER, 1L);
   Set(CURLOPT_SSL_VERIFYHOST, 2L);
   if (m_extraCertificates) {
@@ -110,17 +108,40 @@ bool CurlWebAnswer::ReadPiece(std::string& piece) {
   return false;
 }
 
+// The stall watch is ours rather than libcurl's low-speed limit: that one averages the speed
+// over several seconds, so after a burst of bytes it noticed silence up to 7 s late.
 template <typename Enough>
 void CurlWebAnswer::Drive(Enough enough) {
+  using std::chrono::steady_clock;
+  if (m_lastByte == steady_clock::time_point{}) m_lastByte = steady_clock::now();
   while (!m_finished && !enough()) {
     int running = 0;
     const CURLMcode performed = curl_multi_perform(m_multi.get(), &running);
     if (performed != CURLM_OK) throw InternetError(performed, curl_multi_strerror(performed));
     CollectResult();
     if (m_finished || enough()) break;
-    const CURLMcode polled = curl_multi_poll(m_multi.get(), nullptr, 0, kPollMilliseconds, nullptr);
+    const auto silentFor = steady_clock::now() - m_lastByte;
+    if (silentFor >= m_stallTimeout) {
+      Abandon(CURLE_OPERATION_TIMEDOUT, "Operation timed out after " +
+                                            std::to_string(m_stallTimeout.count()) +
+                                            " milliseconds with no data received");
+      break;
+    }
+    const auto wait = std::min<steady_clock::duration>(kPollInterval, m_stallTimeout - silentFor);
+    const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+    const CURLMcode polled =
+        curl_multi_poll(m_multi.get(), nullptr, 0, static_cast<int>(waitMs), nullptr);
     if (polled != CURLM_OK) throw InternetError(polled, curl_multi_strerror(polled));
   }
+}
+
+void CurlWebAnswer::Abandon(CURLcode code, const std::string& text) {
+  // Taking the handle out mid-transfer closes its connection.
+  if (m_added) curl_multi_remove_handle(m_multi.get(), m_easy.get());
+  m_added = false;
+  m_finished = true;
+  m_result = code;
+  m_ownError = text;
 }
 
 void CurlWebAnswer::CollectResult() {
@@ -161,6 +182,7 @@ void CurlWebAnswer::OnHeaderLine(std::string_view line) {
 std::size_t CurlWebAnswer::HeaderCallback(char* data, std::size_t size, std::size_t count,
                                           void* self) {
   auto* answer = static_cast<CurlWebAnswer*>(self);
+  answer->m_lastByte = std::chrono::steady_clock::now();
   answer->OnHeaderLine(std::string_view(data, size * count));
   return size * count;
 }
@@ -175,6 +197,7 @@ std::size_t CurlWebAnswer::WriteCallback(char* data, std::size_t size, std::size
     return 0;  // libcurl ends the transfer with a write error
   }
   answer->m_bodyStarted = true;
+  answer->m_lastByte = std::chrono::steady_clock::now();
   return size * count;
 }
 

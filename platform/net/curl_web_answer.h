@@ -4,6 +4,7 @@
 // Runs entirely on the calling thread: libcurl works only while a call here drives it.
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,6 +37,8 @@ class CurlWebAnswer final : public WebAnswer {
   template <typename Enough>
   void Drive(Enough enough);
   void CollectResult();
+  // Ends the transfer here with an error of ours.
+  void Abandon(CURLcode code, const std::string& text);
   void ThrowIfFailed() const;
   std::string ErrorText() const;
   void OnHeaderLine(std::string_view line);
@@ -45,6 +48,9 @@ class CurlWebAnswer final : public WebAnswer {
   static CURLcode SslContextCallback(CURL* easy, void* sslContext, void* self);
 
   std::shared_ptr<const ExtraCaCertificates> m_extraCertificates;
+  std::chrono::milliseconds m_stallTimeout;
+  // When the last byte of the answer arrived (or the request started).
+  std::chrono::steady_clock::time_point m_lastByte{};
   curl::MultiPtr m_multi;
   curl::ListPtr m_connectTo;
   std::array<char, CURL_ERROR_SIZE> m_errorBuffer{};

@@ -18,17 +18,18 @@ namespace kestrim {
 class ExtraCaCertificates;
 
 // A silent server must never hold a request for long: a bid that waits a minute is lost.
-// Connecting (name lookup, TCP and TLS handshakes) may take 10 s; once connected, a transfer
-// that receives no byte for 15 s ends with an error.
+// Connecting (name lookup, TCP and TLS handshakes) may take 10 s; after that, a request that
+// receives no byte of the answer for 15 s ends with an error (CURLE_OPERATION_TIMEDOUT).
+// There is no limit on the whole transfer: a long page that keeps arriving is read to its end.
 inline constexpr std::chrono::milliseconds kWebConnectTimeout{10000};
-inline constexpr std::chrono::seconds kWebStallTimeout{15};
+inline constexpr std::chrono::milliseconds kWebStallTimeout{15000};
 
 struct WebClientOptions {
   std::string agentName;               // the program's application name
   std::string extraCaFile;             // PEM certificates trusted besides the system's
   std::vector<std::string> connectTo;  // libcurl CONNECT_TO entries
   std::chrono::milliseconds connectTimeout = kWebConnectTimeout;
-  std::chrono::seconds stallTimeout = kWebStallTimeout;  // whole seconds, at least 1
+  std::chrono::milliseconds stallTimeout = kWebStallTimeout;
 };
 
 class CurlWebClient final : public WebClient {

@@ -23,7 +23,7 @@ using testing::HttpAnswer;
 using testing::ScriptedHttpServer;
 
 // Short enough that a silent server costs the test a second or two, not a quarter minute.
-constexpr std::chrono::seconds kTestStall{1};
+constexpr std::chrono::milliseconds kTestStall{500};
 
 CurlWebClient TestClient() {
   return CurlWebClient({.agentName = "KESTRIM TEST", .stallTimeout = kTestStall});

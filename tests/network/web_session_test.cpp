@@ -73,9 +73,9 @@ TEST(WebSession, next_request_to_the_same_host_uses_the_same_connection) {
   const std::string url = "http://127.0.0.1:" + std::to_string(running.Port()) + "/port";
   const WebClientOptions options{.agentName = "KESTRIM TEST"};
 
-  const std::string firstPort = Fetch(options, url);
-  const std::string secondPort = Fetch(options, url);
-  EXPECT_FALSE(firstPort.empty());
+  const int firstPort = std::stoi(Fetch(options, url));
+  const int secondPort = std::stoi(Fetch(options, url));
+  EXPECT_GT(firstPort, 0);
   EXPECT_EQ(firstPort, secondPort) << "the client's port differs: a new connection was made";
 }
 
