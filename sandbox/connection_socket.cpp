@@ -21,9 +21,9 @@ int PortOf(int socket, bool peer) {
   return ntohs(address.sin_port);
 }
 
-}  // namespace
-
-int FindConnectionSocket(int localPort, int remotePort) {
+// Every descriptor of the process, each handed to `visit` until it returns false.
+template <typename Visit>
+void ForEachDescriptor(Visit visit) {
   std::error_code error;
   std::filesystem::directory_iterator it("/proc/self/fd", error);
   for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
@@ -31,10 +31,26 @@ int FindConnectionSocket(int localPort, int remotePort) {
     char* end = nullptr;
     const long fd = std::strtol(name.c_str(), &end, 10);
     if (end == name.c_str() || *end != '\0' || fd < 0) continue;
-    const int socket = static_cast<int>(fd);
-    if (PortOf(socket, false) == localPort && PortOf(socket, true) == remotePort) return socket;
+    if (!visit(static_cast<int>(fd))) return;
   }
-  return -1;
+}
+
+}  // namespace
+
+int FindConnectionSocket(int localPort, int remotePort) {
+  int found = -1;
+  ForEachDescriptor([&](int socket) {
+    if (PortOf(socket, false) == localPort && PortOf(socket, true) == remotePort) found = socket;
+    return found < 0;
+  });
+  return found;
+}
+
+void ShutDownConnectionsOn(int localPort) {
+  ForEachDescriptor([&](int socket) {
+    if (PortOf(socket, false) == localPort && PortOf(socket, true) > 0) shutdown(socket, SHUT_RDWR);
+    return true;
+  });
 }
 
 void ShutDownConnection(int socket) {

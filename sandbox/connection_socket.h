@@ -9,6 +9,10 @@ namespace kestrim::sandbox {
 // `localPort`, or -1.
 int FindConnectionSocket(int localPort, int remotePort);
 
+// Ends every TCP connection accepted on local port `localPort`, so that server threads waiting
+// for a kept-alive connection's next request end at once.
+void ShutDownConnectionsOn(int localPort);
+
 // Ends both directions of the connection, so the peer sees it closed at once with nothing
 // more to read. The descriptor stays open for its owner, who closes it as usual.
 void ShutDownConnection(int socket);

@@ -22,7 +22,8 @@ std::string Head(const std::string& title) {
 const char* const kFoot = "</body></html>\n";
 
 std::string ItemLine(const Auction& auction) {
-  return "<p>Item " + auction.item + ": " + auction.title + "</p>\n";
+  // Escaped, so that a title cannot hold a double quote and with it a second name="key".
+  return "<p>Item " + auction.item + ": " + EscapeHtml(auction.title) + "</p>\n";
 }
 
 }  // namespace
@@ -71,7 +72,7 @@ std::string ItemPage(const Auction& auction, const SiteHosts& hosts, const DateT
   std::string page = "<!DOCTYPE html>\n<html><head><title>eBay: " + auction.title + " (Item " +
                      auction.item + " end time " + endText + ")</title>\n" +
                      "<meta charset=\"utf-8\"></head>\n<body>\n";
-  page += "<h1>" + auction.title + "</h1>\n";
+  page += "<h1>" + EscapeHtml(auction.title) + "</h1>\n";
   page += "<table class=\"item\">\n";
   page += "<tr><td>Item number:</td><td>" + auction.item + "</td></tr>\n";
   page += "<tr><td>Current bid:</td><td>" + Dollars(auction.price) + "</td></tr>\n";

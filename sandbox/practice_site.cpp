@@ -253,6 +253,10 @@ void PracticeSite::Impl::Stop() {
   stop.Trigger();
   if (http) http->stop();
   if (https) https->stop();
+  // Threads that wait for the next request on a kept-alive connection would otherwise wait out
+  // the keep-alive time-out.
+  if (httpPort > 0) ShutDownConnectionsOn(httpPort);
+  if (httpsPort > 0) ShutDownConnectionsOn(httpsPort);
   if (httpThread.joinable()) httpThread.join();
   if (httpsThread.joinable()) httpsThread.join();
   if (sntp) sntp->Stop();
@@ -324,8 +328,9 @@ void PracticeSite::Impl::Handle(bool secure, const httplib::Request& request,
     const std::size_t sent = plan.answer->length > 0 && plan.answer->length < answer.body.size()
                                  ? plan.answer->length
                                  : answer.body.size() / 2;
+    const std::size_t length = answer.body.size();
     response.set_content_provider(
-        answer.body.size(), answer.contentType,
+        length, answer.contentType,
         [body = std::move(answer.body), sent](std::size_t, std::size_t, httplib::DataSink& sink) {
           sink.write(body.data(), sent);
           return false;  // the library closes the connection mid-page

@@ -3,44 +3,23 @@
 #include <array>
 #include <cstdio>
 
+#include "common/site_zone_rule.h"
+
 namespace kestrim::sandbox {
-namespace {
 
 using namespace std::chrono;
 
-// The n-th (1-based) Sunday of a month, or its last Sunday for n = 5.
-sys_days NthSunday(year y, month m, unsigned n) {
-  if (n >= 5) return sys_days{y / m / Sunday[last]};
-  return sys_days{y / m / Sunday[n]};
-}
-
-// US Pacific daylight time by the fixed rule: from 2007 on, second Sunday of March 10:00 UTC
-// up to the first Sunday of November 09:00 UTC; before 2007, first Sunday of April 10:00 UTC
-// up to the last Sunday of October 09:00 UTC. The new offset applies at the boundary instant.
-bool DaylightAtUtc(sys_seconds utc) {
-  const year y = year_month_day{floor<days>(utc)}.year();
-  const bool modern = y >= year{2007};
-  const sys_seconds start = (modern ? NthSunday(y, March, 2) : NthSunday(y, April, 1)) + hours{10};
-  const sys_seconds end =
-      (modern ? NthSunday(y, November, 1) : NthSunday(y, October, 5)) + hours{9};
-  return utc >= start && utc < end;
-}
-
-SiteInstant FromUtcSeconds(sys_seconds utc) {
-  const bool daylight = DaylightAtUtc(utc);
-  return SiteInstant{DateTime(utc - hours{daylight ? 7 : 8}), daylight};
-}
-
-}  // namespace
-
 SiteInstant SiteTimeFromUtc(system_clock::time_point utc) {
-  return FromUtcSeconds(floor<seconds>(utc));
+  const DateTime utcTime(floor<seconds>(utc));
+  return SiteInstant{SiteZoneRule::ToSiteTime(utcTime), SiteZoneRule::IsDaylightTime(utcTime)};
 }
 
 bool IsDaylightSiteTime(const DateTime& siteTime) {
-  const sys_seconds asDaylight = siteTime.Civil() + hours{7};
-  const SiteInstant back = FromUtcSeconds(asDaylight);
-  return back.daylight && back.time == siteTime;
+  // Read as daylight time, the wall-clock time is UTC + 7 hours; it is a daylight time when
+  // that instant lies in daylight time and maps back to the same wall-clock time.
+  const DateTime asDaylight = siteTime + DateTimeSpan::FromParts(0, 7, 0, 0);
+  return SiteZoneRule::IsDaylightTime(asDaylight) &&
+         SiteZoneRule::ToSiteTime(asDaylight) == siteTime;
 }
 
 std::string EndTimeText(const DateTime& siteTime) {

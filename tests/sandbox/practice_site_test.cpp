@@ -1,0 +1,346 @@
+// The practice site over real loopback connections, driven the way the suite drives it: the
+// same request paths and queries, host names reached through KESTRIM_CONNECT_TO, HTTPS checked
+// against the site's certificate, one cookie store, and a ManualPcClock for time.
+
+#include "practice_site.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "common/settings.h"
+#include "platform/net/web_client.h"
+#include "scratch_dir.h"
+#include "site_client.h"
+#include "sntp_packet.h"
+
+namespace kestrim::sandbox {
+namespace {
+
+using namespace std::chrono;
+using site_test::FormValue;
+using site_test::SiteAnswer;
+using site_test::SiteClient;
+
+// 2026-07-01 12:00:00 PDT.
+const system_clock::time_point kStart = sys_days{2026y / July / 1} + 19h;
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class PracticeSiteTest : public kestrim::testing::InScratchDir {
+ protected:
+  static Scenario TestScenario() {
+    Scenario scenario = Scenario::FromJson(R"({
+      "accounts": [{"user": "demo", "password": "demo-pass"},
+                   {"user": "alice", "password": "p&ss w0rd%+"}],
+      "auctions": [
+        {"item": "1000000001", "title": "Brass ship clock", "end": "+600", "price": "10.00",
+         "increment": "0.50"},
+        {"item": "1000000002", "title": "Fountain pen", "end": "+600", "price": "20.00",
+         "increment": "1.00", "competitor_max": "50.00"}
+      ]})");
+    return scenario;
+  }
+
+  void StartSite(Scenario scenario = TestScenario()) {
+    m_site = std::make_unique<PracticeSite>(std::move(scenario), m_clock);
+    m_site->Start();
+    m_client = std::make_unique<SiteClient>(m_site->Environment());
+  }
+
+  const SiteHosts& Hosts() const { return m_site->GetScenario().hosts; }
+
+  SiteAnswer Get(const std::string& url) { return m_client->Get(url); }
+
+  SiteAnswer SignIn(const std::string& user, const std::string& password) {
+    return Get("https://" + Hosts().signIn +
+               "/ws/eBayISAPI.dll?MfcISAPICommand=SignInWelcome&siteid=0&co_partnerId=2&"
+               "UsingSSL=1&ru=http%3A%2F%2Fwww.sandbox.test&pp=&pa1=&pa2=&pa3=&i1=-1&pageType=-1"
+               "&rtmData=A01%3DAAAAACVBAAAAAAAAAAB%3BM01%3DA%3BPS%3DT.0&userid=" +
+               EncodeQueryValue(user) + "&pass=" + EncodeQueryValue(password));
+  }
+
+  SiteAnswer BidForm(const std::string& item, const std::string& maxBid) {
+    return Get("http://" + Hosts().bid + "/ws/eBayISAPI.dll?MfcISAPICommand=MakeBid&item=" + item +
+               "&fb=1&co_partnerid=&maxbid=" + EncodeQueryValue(maxBid));
+  }
+
+  SiteAnswer Confirm(const std::string& item, const std::string& maxBid, const std::string& token,
+                     const std::string& key, const std::string& pass, const std::string& user) {
+    return Get("http://" + Hosts().bid + "/ws/eBayISAPI.dll?uiid=" + EncodeQueryValue(token) +
+               "&MfcISAPICommand=MakeBid&item=" + item + "&maxbid=" + EncodeQueryValue(maxBid) +
+               "&quant=1&key=" + EncodeQueryValue(key) + "&javascriptenabled=1&pass=" +
+               EncodeQueryValue(pass) + "&user=" + EncodeQueryValue(user) + "&mode=1");
+  }
+
+  // The bid form and, when it offered the three values, the confirmation: the last page.
+  std::string PlaceBid(const std::string& item, const std::string& maxBid,
+                       const std::string& user) {
+    const std::string form = BidForm(item, maxBid).body;
+    if (!Contains(form, "uiid")) return form;
+    return Confirm(item, maxBid, FormValue(form, "uiid"), FormValue(form, "key"),
+                   FormValue(form, "pass"), user)
+        .body;
+  }
+
+  SiteAnswer ItemPage(const std::string& item) {
+    return Get("http://" + Hosts().item + "/ws/eBayISAPI.dll?ViewItem&item=" + item);
+  }
+
+  ManualPcClock m_clock{kStart};
+  std::unique_ptr<PracticeSite> m_site;
+  std::unique_ptr<SiteClient> m_client;
+};
+
+TEST_F(PracticeSiteTest, bid_outcomes_follow_the_bid_the_rival_and_the_site_clock) {
+  struct Case {
+    const char* name;
+    const char* item;
+    const char* maxBid;
+    seconds wait;
+    bool signIn;
+    const char* marker;
+    const char* outcome;
+  };
+  const Case cases[] = {
+      {"high bidder", "1000000001", "12.00", 0s, true, "AcceptBid_HighBidder", "high_bidder"},
+      {"outbid", "1000000002", "30.00", 0s, true, "document.OutbidForm.maxbid", "outbid"},
+      {"below minimum", "1000000002", "20.50", 0s, true, "MakeBidErrorMinBid", "below_minimum"},
+      {"one second before the end", "1000000001", "12.00", 599s, true, "AcceptBid_HighBidder",
+       "high_bidder"},
+      {"ended", "1000000001", "12.00", 600s, true, "Auction ended", "auction_ended"},
+      {"no session", "1000000001", "12.00", 0s, false, "Authentication Error",
+       "authentication_error"},
+  };
+  for (const Case& c : cases) {
+    m_clock.Set(kStart);
+    StartSite();
+    m_clock.Advance(c.wait);
+    if (c.signIn) {
+      ASSERT_TRUE(Contains(SignIn("demo", "demo-pass").body, "Welcome to eBay"));
+    }
+    EXPECT_TRUE(Contains(PlaceBid(c.item, c.maxBid, "demo"), c.marker)) << c.name;
+    EXPECT_EQ(m_site->RequestLog().back().outcome, c.outcome) << c.name;
+  }
+}
+
+TEST_F(PracticeSiteTest, confirmation_with_other_form_values_is_refused) {
+  struct Case {
+    const char* name;
+    const char* alter;  // which value is changed
+    const char* marker;
+  };
+  const Case cases[] = {
+      {"token", "uiid", "PageParseError"},
+      {"key", "key", "PageParseError"},
+      {"pass value", "pass", "PageParseError"},
+      {"user", "user", "MakeBidErrorUserID"},
+  };
+  for (const Case& c : cases) {
+    StartSite();
+    ASSERT_TRUE(Contains(SignIn("demo", "demo-pass").body, "Welcome to eBay"));
+    const std::string form = BidForm("1000000001", "12.00").body;
+    std::string token = FormValue(form, "uiid");
+    std::string key = FormValue(form, "key");
+    std::string pass = FormValue(form, "pass");
+    std::string user = "demo";
+    const std::string which = c.alter;
+    (which == "uiid" ? token : which == "key" ? key : which == "pass" ? pass : user) = "alice";
+    const std::string page = Confirm("1000000001", "12.00", token, key, pass, user).body;
+    EXPECT_TRUE(Contains(page, c.marker)) << c.name;
+    EXPECT_EQ(m_site->FindAuction("1000000001")->highBidder, "") << c.name;
+  }
+}
+
+TEST_F(PracticeSiteTest, sign_in_and_credentials_check_answer_by_the_account_list) {
+  StartSite();
+  EXPECT_TRUE(
+      Contains(Get("http://" + Hosts().signIn +
+                   "/ws2/eBayISAPI.dll?SignIn&ssPageName=h:h:sin:US&ru=http%3A//www.sandbox.test")
+                   .body,
+               "key="));
+  EXPECT_TRUE(Contains(SignIn("demo", "wrong").body, "not valid"));
+  EXPECT_TRUE(Contains(PlaceBid("1000000001", "12.00", "demo"), "Authentication Error"));
+  for (const char* scheme : {"http", "https"}) {
+    const std::string check = std::string(scheme) + "://" + Hosts().item +
+                              "/ws/eBayISAPI.dll?MfcISAPICommand=SignInWelcome&userid=alice&pass=";
+    EXPECT_TRUE(Contains(Get(check + EncodeQueryValue("p&ss w0rd%+")).body, "Welcome to eBay"));
+    EXPECT_TRUE(Contains(Get(check + "p&ss").body, "not valid")) << scheme;
+  }
+}
+
+TEST_F(PracticeSiteTest, passwords_never_reach_the_request_log) {
+  StartSite();
+  const std::string password = "p&ss w0rd%+";
+  ASSERT_TRUE(Contains(SignIn("alice", password).body, "Welcome to eBay"));
+  // The same password appended without encoding, as an unencoding client would.
+  SignIn("alice", "x");
+  Get("https://" + Hosts().signIn +
+      "/ws/eBayISAPI.dll?MfcISAPICommand=SignInWelcome&userid=alice&pass=p&ss%20w0rd");
+  Get("http://" + Hosts().item +
+      "/ws/eBayISAPI.dll?MfcISAPICommand=SignInWelcome&userid=alice&pass=" +
+      EncodeQueryValue(password));
+  ASSERT_TRUE(Contains(PlaceBid("1000000001", "12.00", "alice"), "AcceptBid_HighBidder"));
+
+  const std::string fileText = kestrim::testing::ScratchDir::ReadFile(kLogFileName);
+  for (const std::string& secret : {std::string("p&ss"), std::string("w0rd"),
+                                    EncodeQueryValue(password), std::string("ss%20")}) {
+    EXPECT_FALSE(Contains(fileText, secret)) << secret;
+  }
+  int masked = 0;
+  for (const RequestLogEntry& entry : m_site->RequestLog()) {
+    EXPECT_FALSE(Contains(entry.query, "w0rd")) << entry.query;
+    EXPECT_FALSE(Contains(entry.query, "ss%20")) << entry.query;
+    if (Contains(entry.query, "pass=***")) ++masked;
+  }
+  EXPECT_EQ(masked, 5);  // three sign-ins, one check, one confirmation
+}
+
+TEST_F(PracticeSiteTest, item_pages_show_the_end_time_from_the_site_start) {
+  StartSite();
+  const SiteAnswer page = ItemPage("1000000001");
+  EXPECT_EQ(page.status, 200);
+  EXPECT_TRUE(Contains(page.body,
+                       "<html><head><title>eBay: Brass ship clock (Item 1000000001 end time "
+                       "Jul-01-26 12:10:00 PDT)</title>"))
+      << page.body;
+  for (const char* unknown : {"9999999999", "1000000009"}) {
+    EXPECT_TRUE(Contains(ItemPage(unknown).body, "title>Invalid Item")) << unknown;
+  }
+}
+
+TEST_F(PracticeSiteTest, version_file_holds_the_scenario_text_or_is_missing) {
+  StartSite();
+  const SiteAnswer current = Get("http://" + Hosts().version + "/version.txt");
+  EXPECT_EQ(current.body, "2.3.0\n");
+  Scenario missing = TestScenario();
+  missing.versionFile.reset();
+  StartSite(std::move(missing));
+  const SiteAnswer notFound = Get("http://" + Hosts().version + "/version.txt");
+  EXPECT_EQ(notFound.status, 404);
+  EXPECT_TRUE(Contains(notFound.body, "404"));
+}
+
+TEST_F(PracticeSiteTest, faults_spoil_the_chosen_requests) {
+  struct Request {
+    CURLcode code;
+    long status;
+    const char* loggedFault;
+  };
+  struct Case {
+    const char* name;
+    FaultRule rule;
+    std::vector<Request> requests;  // item pages asked for in a row
+  };
+  const Case cases[] = {
+      {"server error once",
+       {.kind = FaultKind::Http500, .request = RequestKind::ItemView, .count = 1},
+       {{CURLE_OK, 500, "http_500"}, {CURLE_OK, 200, ""}}},
+      {"second request only",
+       {.kind = FaultKind::Http500, .request = RequestKind::ItemView, .skip = 1, .count = 1},
+       {{CURLE_OK, 200, ""}, {CURLE_OK, 500, "http_500"}, {CURLE_OK, 200, ""}}},
+      {"reset mid-page",
+       {.kind = FaultKind::Reset, .request = RequestKind::ItemView, .count = 1},
+       {{CURLE_PARTIAL_FILE, 200, "reset"}, {CURLE_OK, 200, ""}}},
+      {"no answer",
+       {.kind = FaultKind::NoAnswer,
+        .request = RequestKind::ItemView,
+        .duration = 50ms,
+        .count = 1},
+       {{CURLE_GOT_NOTHING, 0, "no_answer"}, {CURLE_OK, 200, ""}}},
+      {"other item only",
+       {.kind = FaultKind::Http500, .request = RequestKind::ItemView, .item = "1000000002"},
+       {{CURLE_OK, 200, ""}}},
+      {"other request kind only",
+       {.kind = FaultKind::Http500, .request = RequestKind::BidForm},
+       {{CURLE_OK, 200, ""}}},
+      {"small delay",
+       {.kind = FaultKind::Delay, .request = RequestKind::ItemView, .duration = 5ms},
+       {{CURLE_OK, 200, "delay"}}},
+  };
+  for (const Case& c : cases) {
+    StartSite();
+    m_site->AddFault(c.rule);
+    for (std::size_t i = 0; i < c.requests.size(); ++i) {
+      const Request& expected = c.requests[i];
+      const SiteAnswer answer = ItemPage("1000000001");
+      EXPECT_EQ(answer.code, expected.code) << c.name << " request " << i;
+      EXPECT_EQ(answer.status, expected.status) << c.name << " request " << i;
+      const bool whole = answer.code == CURLE_OK && answer.status == 200;
+      // The link stands near the end of the item page, past the half that a reset sends.
+      EXPECT_EQ(Contains(answer.body, "Place a bid"), whole) << c.name << " request " << i;
+      EXPECT_EQ(m_site->RequestLog().back().fault, expected.loggedFault) << c.name << " " << i;
+    }
+  }
+}
+
+TEST_F(PracticeSiteTest, page_and_long_line_faults_change_the_text) {
+  StartSite();
+  m_site->AddFault({.kind = FaultKind::Page,
+                    .request = RequestKind::Confirm,
+                    .text = "<p>MakeBidErrorPassword</p>\n"});
+  m_site->AddFault({.kind = FaultKind::LongLines, .request = RequestKind::BidForm, .length = 1500});
+  SignIn("demo", "demo-pass");
+  const std::string form = BidForm("1000000001", "12.00").body;
+  EXPECT_EQ(form.rfind(std::string(1500, ' ') + "<!DOCTYPE html>\n", 0), 0u);
+  EXPECT_EQ(PlaceBid("1000000001", "12.00", "demo"), "<p>MakeBidErrorPassword</p>\n");
+  EXPECT_EQ(m_site->FindAuction("1000000001")->highBidder, "") << "a replaced page places no bid";
+}
+
+TEST_F(PracticeSiteTest, environment_points_valid_settings_at_the_site) {
+  StartSite();
+  const auto environment = m_site->Environment();
+  const Settings settings = Settings::FromEnvironment(EnvironmentLookup(environment));
+  EXPECT_EQ(settings.ebayItemHost, "cgi.sandbox.test");
+  EXPECT_EQ(settings.ebaySignInHost, "signin.sandbox.test");
+  EXPECT_EQ(settings.ebayBidHost, "offer.sandbox.test");
+  EXPECT_EQ(settings.ebayHomeAddress, "http://www.sandbox.test");
+  EXPECT_EQ(settings.timeServerHost, "127.0.0.1:" + std::to_string(m_site->SntpPort()));
+  EXPECT_EQ(settings.versionFileUrl, "http://www.sandbox.test/version.txt");
+  EXPECT_EQ(settings.caFile, (m_scratch.Path() / kCertificateFileName).string());
+  EXPECT_EQ(settings.connectTo.size(), 8u);  // four hosts, two ports each
+  EXPECT_EQ(Get(settings.ebayHomeAddress + "/").status, 200);
+}
+
+TEST_F(PracticeSiteTest, time_server_answers_with_the_pc_clock_plus_the_offset) {
+  Scenario scenario = TestScenario();
+  scenario.clockOffset = 1500ms;
+  StartSite(std::move(scenario));
+  m_clock.Advance(250ms);
+
+  const int udp = socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(udp, 0);
+  sockaddr_in server{};
+  server.sin_family = AF_INET;
+  server.sin_port = htons(static_cast<std::uint16_t>(m_site->SntpPort()));
+  server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  SntpPacket request{};
+  request[0] = (3 << 3) | 3;  // version 3, client
+  WriteNtpTimestamp(kStart - 1h, request.data() + 40);
+  ASSERT_EQ(sendto(udp, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&server),
+                   sizeof server),
+            static_cast<ssize_t>(request.size()));
+  pollfd wait{udp, POLLIN, 0};
+  ASSERT_EQ(poll(&wait, 1, 5000), 1);
+  SntpPacket answer{};
+  ASSERT_EQ(recv(udp, answer.data(), answer.size(), 0), static_cast<ssize_t>(answer.size()));
+  close(udp);
+
+  EXPECT_EQ(answer[0] & 0x07, 4);
+  EXPECT_EQ(answer[1], 2);
+  EXPECT_TRUE(std::equal(answer.begin() + 24, answer.begin() + 32, request.begin() + 40));
+  const auto expected = kStart + 250ms + 1500ms;
+  EXPECT_LE(abs(ReadNtpTimestamp(answer.data() + 40) - expected), 1us);
+  EXPECT_EQ(m_site->RequestLog().back().outcome, "time");
+}
+
+}  // namespace
+}  // namespace kestrim::sandbox

@@ -1,0 +1,56 @@
+#include "site_client.h"
+
+namespace kestrim::sandbox::site_test {
+namespace {
+
+std::size_t Collect(char* data, std::size_t size, std::size_t count, void* target) {
+  static_cast<std::string*>(target)->append(data, size * count);
+  return size * count;
+}
+
+}  // namespace
+
+SiteClient::SiteClient(const std::map<std::string, std::string>& environment, long timeoutMs)
+    : m_curl(curl_easy_init()), m_caFile(environment.at("KESTRIM_CA_FILE")) {
+  const std::string routes = environment.at("KESTRIM_CONNECT_TO");
+  std::size_t start = 0;
+  while (start < routes.size()) {
+    const std::size_t comma = routes.find(',', start);
+    const std::string entry =
+        routes.substr(start, comma == std::string::npos ? comma : comma - start);
+    m_connectTo = curl_slist_append(m_connectTo, entry.c_str());
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  curl_easy_setopt(m_curl, CURLOPT_CONNECT_TO, m_connectTo);
+  curl_easy_setopt(m_curl, CURLOPT_CAINFO, m_caFile.c_str());
+  curl_easy_setopt(m_curl, CURLOPT_COOKIEFILE, "");
+  curl_easy_setopt(m_curl, CURLOPT_TIMEOUT_MS, timeoutMs);
+  curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(m_curl, CURLOPT_NOPROXY, "*");
+  curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &Collect);
+}
+
+SiteClient::~SiteClient() {
+  curl_easy_cleanup(m_curl);
+  curl_slist_free_all(m_connectTo);
+}
+
+SiteAnswer SiteClient::Get(const std::string& url) {
+  SiteAnswer answer;
+  curl_easy_setopt(m_curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &answer.body);
+  answer.code = curl_easy_perform(m_curl);
+  curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &answer.status);
+  return answer;
+}
+
+std::string FormValue(const std::string& page, const std::string& name) {
+  const std::string marker = "name=\"" + name + "\" value=\"";
+  const std::size_t at = page.find(marker);
+  if (at == std::string::npos) return {};
+  const std::size_t start = at + marker.size();
+  return page.substr(start, page.find('"', start) - start);
+}
+
+}  // namespace kestrim::sandbox::site_test
