@@ -246,5 +246,25 @@ TEST(WebPageReader, programs_client_names_itself_and_follows_the_connect_to_rout
   EXPECT_NE(requests[0].find("\r\nUser-Agent: KESTRIM BIDDER\r\n"), std::string::npos);
 }
 
+TEST(WebPageReader, proxy_named_in_the_environment_carries_the_request) {
+  ScriptedHttpServer proxy([](ScriptedHttpServer::Connection& connection) {
+    connection.Send(HttpAnswer("through the proxy\n"));
+  });
+  ::setenv("http_proxy", proxy.Url().c_str(), 1);
+  CurlWebClient client = TestClient();
+  std::vector<std::string> pieces;
+  try {
+    pieces = ReadAllPieces(*client.OpenUrl("http://item.kestrim.test/page"));
+  } catch (const InternetError& error) {
+    ADD_FAILURE() << error.Text();
+  }
+  ::unsetenv("http_proxy");
+  EXPECT_EQ(pieces, (std::vector<std::string>{"through the proxy\n"}));
+  const auto requests = proxy.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].rfind("GET http://item.kestrim.test/page HTTP/1.1\r\n", 0), 0u)
+      << requests[0];
+}
+
 }  // namespace
 }  // namespace kestrim
