@@ -1,0 +1,335 @@
+// PlaceBid through the real web page reader against the practice site on loopback: every
+// result code reached by a real page flow, the site's request log showing the four requests as
+// sent, and the retry on a real broken transfer.
+
+#if KESTRIM_HAVE_SANDBOX
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bidder/place_bid.h"
+#include "common/network_retry.h"
+#include "common/web_client_factory.h"
+#include "platform/dialog/headless_backend.h"
+#include "platform/pc_clock.h"
+#include "platform/program_exit.h"
+#include "practice_site.h"
+#include "scratch_dir.h"
+
+namespace kestrim::testing {
+namespace {
+using namespace std::chrono_literals;
+using sandbox::FaultKind;
+using sandbox::FaultRule;
+using sandbox::RequestKind;
+using sandbox::RequestLogEntry;
+
+// A user ID and a password that change the meaning of a query when appended raw.
+constexpr const char* kUser = "jo e&1";
+constexpr const char* kPassword = "p&w=#d x";
+constexpr const char* kOpenItem = "1000000001";
+constexpr const char* kRivalItem = "1000000002";  // a rival holds it with a maximum of 30.00
+constexpr const char* kEndedItem = "1000000003";
+
+// Each site gets host names of its own, so that the session cookies that the process keeps
+// from one site never reach another.
+sandbox::Scenario PracticeScenario() {
+  static int sites = 0;
+  const std::string domain = "pb" + std::to_string(++sites) + ".sandbox.test";
+  sandbox::Scenario scenario;
+  scenario.hosts = sandbox::SiteHosts{.item = "cgi." + domain,
+                                      .signIn = "signin." + domain,
+                                      .bid = "offer." + domain,
+                                      .homeAddress = "http://www." + domain,
+                                      .version = "www." + domain,
+                                      .cookieDomain = domain};
+  scenario.accounts = {{kUser, kPassword}, {"other", "other-pass"}};
+  scenario.auctions = {
+      {.item = kOpenItem, .title = "Brass ship clock", .end = 600s, .price = 1000, .increment = 50},
+      {.item = kRivalItem,
+       .title = "Walnut writing box",
+       .end = 600s,
+       .price = 1000,
+       .increment = 50,
+       .competitorMax = 3000},
+      {.item = kEndedItem, .title = "Tin soldier", .end = -60s, .price = 1000, .increment = 50},
+  };
+  return scenario;
+}
+
+// One practice site and the bidder's side of it: the real web client set up from the
+// variables the site gives, the retry, a headless message box and a throwing program end.
+class PracticeSiteBidder {
+ public:
+  explicit PracticeSiteBidder(PcClock& clock)
+      : m_clock(clock), m_site(PracticeScenario(), clock, {.writeLogFile = false}) {
+    m_site.Start();
+    m_environment = m_site.Environment();
+    m_settings = Settings::FromEnvironment(sandbox::EnvironmentLookup(m_environment));
+    m_web = MakeWebClient(Program::Bidder, m_settings);
+  }
+
+  int Place(const std::string& item, const std::string& maxBid, const std::string& userId = kUser,
+            const std::string& password = kPassword) {
+    PlaceBidContext context{*m_web, m_settings, m_retry};
+    return PlaceBid(context, userId, password, item, maxBid);
+  }
+
+  sandbox::PracticeSite& Site() { return m_site; }
+  const Settings& GetSettings() const { return m_settings; }
+  ui::HeadlessBackend& Windows() { return m_windows; }
+  NetworkRetry& Retry() { return m_retry; }
+
+ private:
+  PcClock& m_clock;
+  sandbox::PracticeSite m_site;
+  std::map<std::string, std::string> m_environment;
+  Settings m_settings;
+  std::unique_ptr<WebClient> m_web;
+  ui::HeadlessBackend m_windows;
+  ThrowingExit m_exit;
+  NetworkRetry m_retry{m_clock, m_windows, m_exit};
+};
+
+std::vector<std::string> Kinds(const std::vector<RequestLogEntry>& log) {
+  std::vector<std::string> kinds;
+  for (const RequestLogEntry& entry : log) kinds.push_back(entry.request);
+  return kinds;
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// The value of `name="NAME" value="..."` in a page.
+std::string FormValueIn(const std::string& page, const std::string& name) {
+  const std::string field = "name=\"" + name + "\" value=\"";
+  const std::size_t start = page.find(field);
+  if (start == std::string::npos) return "<none>";
+  const std::size_t from = start + field.size();
+  return page.substr(from, page.find('"', from) - from);
+}
+
+class PlaceBidPracticeSiteTest : public InScratchDir {
+ protected:
+  ManualPcClock m_clock{std::chrono::sys_days{std::chrono::year{2026} / 6 / 15} +
+                        std::chrono::hours{18}};
+};
+
+const std::vector<std::string> kFourRequests = {"sign_in_page", "sign_in", "bid_form", "confirm"};
+const std::vector<std::string> kThroughTheForm = {"sign_in_page", "sign_in", "bid_form"};
+
+TEST_F(PlaceBidPracticeSiteTest, every_result_code_through_real_page_flows) {
+  struct Case {
+    const char* name;
+    std::string item = kOpenItem;
+    std::string maxBid = "25.00";
+    std::string password = kPassword;
+    std::vector<FaultRule> faults;
+    int result;
+    std::vector<std::string> requests;
+    std::string lastOutcome;  // the site's own account of the last request
+  };
+  const Case cases[] = {
+      {.name = "high bidder",
+       .result = kBidHighBidder,
+       .requests = kFourRequests,
+       .lastOutcome = "high_bidder"},
+      {.name = "placed at the bid form",
+       .faults = {{.kind = FaultKind::Page,
+                   .request = RequestKind::BidForm,
+                   .text = "<html><title>Bid Confirmation</title></html>\n"}},
+       .result = kBidPlacedAtForm,
+       .requests = kThroughTheForm},
+      {.name = "outbid by the rival's higher maximum",
+       .item = kRivalItem,
+       .maxBid = "20.00",
+       .result = kBidOutbid,
+       .requests = kFourRequests,
+       .lastOutcome = "outbid"},
+      {.name = "sign-in refused",
+       .password = "not-the-password",
+       .result = kBidSignInRefused,
+       .requests = {"sign_in_page", "sign_in"},
+       .lastOutcome = "sign_in_refused"},
+      {.name = "auction ended",
+       .item = kEndedItem,
+       .result = kBidAuctionEnded,
+       .requests = kThroughTheForm,
+       .lastOutcome = "auction_ended"},
+      {.name = "no session cookie: the sign-in answer without markers counts as signed in",
+       .faults = {{.kind = FaultKind::Http500, .request = RequestKind::SignIn}},
+       .result = kBidAuthenticationError,
+       .requests = kThroughTheForm,
+       .lastOutcome = "authentication_error"},
+      {.name = "maximum bid that is no amount",
+       .maxBid = "12,50",
+       .result = kBidParseError,
+       .requests = kThroughTheForm},
+      {.name = "form values cut by the piece boundary are not sent",
+       .faults = {{.kind = FaultKind::LongLines, .request = RequestKind::BidForm, .length = 981}},
+       .result = kBidParseError,
+       .requests = kThroughTheForm,
+       .lastOutcome = "bid_form"},
+      {.name = "password error on the confirmation",
+       .faults = {{.kind = FaultKind::Page,
+                   .request = RequestKind::Confirm,
+                   .text = "<p class=\"MakeBidErrorPassword\">Your password is not valid</p>\n"}},
+       .result = kBidPasswordError,
+       .requests = kFourRequests},
+      {.name = "below the minimum bid",
+       .maxBid = "5.00",
+       .result = kBidBelowMinimum,
+       .requests = kThroughTheForm,
+       .lastOutcome = "below_minimum"},
+      {.name = "server error page on the confirmation gives no verdict",
+       .faults = {{.kind = FaultKind::Http500, .request = RequestKind::Confirm}},
+       .result = kBidNoVerdict,
+       .requests = kFourRequests,
+       .lastOutcome = "not_processed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PracticeSiteBidder bidder(m_clock);
+    for (const FaultRule& fault : c.faults) bidder.Site().AddFault(fault);
+
+    EXPECT_EQ(bidder.Place(c.item, c.maxBid, kUser, c.password), c.result);
+
+    const auto log = bidder.Site().RequestLog();
+    EXPECT_EQ(Kinds(log), c.requests);
+    if (!c.lastOutcome.empty() && !log.empty()) {
+      EXPECT_EQ(log.back().outcome, c.lastOutcome);
+    }
+    EXPECT_FALSE(bidder.Retry().Used());
+  }
+}
+
+TEST_F(PlaceBidPracticeSiteTest, user_id_error_when_the_session_belongs_to_another_user) {
+  PracticeSiteBidder bidder(m_clock);
+  ASSERT_EQ(bidder.Place(kOpenItem, "25.00"), kBidHighBidder);
+  // The next sign-in gets a page without markers, which counts as signed in: the bid goes on
+  // with the first user's session cookie and names the other user.
+  bidder.Site().AddFault({.kind = FaultKind::Http500, .request = RequestKind::SignIn});
+  EXPECT_EQ(bidder.Place(kOpenItem, "26.00", "other", "other-pass"), kBidUserIdError);
+  const auto log = bidder.Site().RequestLog();
+  ASSERT_EQ(log.size(), 8u);
+  EXPECT_TRUE(log[6].session);
+  EXPECT_EQ(log[7].outcome, "user_mismatch");
+}
+
+TEST_F(PlaceBidPracticeSiteTest, site_log_shows_the_four_requests_as_sent) {
+  PracticeSiteBidder bidder(m_clock);
+  ASSERT_EQ(bidder.Place(kOpenItem, "25.00"), kBidHighBidder);
+  const std::string domain = bidder.GetSettings().ebayHomeAddress.substr(11);  // "http://www."
+
+  const auto log = bidder.Site().RequestLog();
+  ASSERT_EQ(log.size(), 4u);
+  struct Expected {
+    const char* scheme;
+    std::string host;
+    std::string path;
+    std::string query;
+    bool session;
+  };
+  const Expected expected[] = {
+      {"http", "signin." + domain, "/ws2/eBayISAPI.dll",
+       "SignIn&ssPageName=h:h:sin:US&ru=http%3A//www." + domain, false},
+      // The site masks the password in its log; that the sign-in succeeded shows it arrived
+      // whole, "&", "=", "#" and blank included.
+      {"https", "signin." + domain, "/ws/eBayISAPI.dll",
+       "MfcISAPICommand=SignInWelcome&siteid=0&co_partnerId=2&UsingSSL=1&ru=http%3A%2F%2Fwww." +
+           domain +
+           "&pp=&pa1=&pa2=&pa3=&i1=-1&pageType=-1&rtmData=A01%3DAAAAACVBAAAAAAAAAAB%3BM01%3DA"
+           "%3BPS%3DT.0&userid=jo%20e%261&pass=***",
+       false},
+      {"http", "offer." + domain, "/ws/eBayISAPI.dll",
+       "MfcISAPICommand=MakeBid&item=1000000001&fb=1&co_partnerid=&maxbid=25.00", true},
+  };
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(log[i].request);
+    EXPECT_EQ(log[i].scheme, expected[i].scheme);
+    EXPECT_EQ(log[i].method, "GET");
+    EXPECT_EQ(log[i].host, expected[i].host);
+    EXPECT_EQ(log[i].path, expected[i].path);
+    EXPECT_EQ(log[i].query, expected[i].query);
+    EXPECT_EQ(log[i].session, expected[i].session);
+  }
+  EXPECT_EQ(log[1].outcome, "signed_in");
+
+  // The confirmation sends back the three values of the form page that was read (the site
+  // masks the pass value in its log as well; the site accepting the bid shows it came back).
+  const std::string form = ScratchDir::ReadFile("1000000001C");
+  EXPECT_EQ(log[3].scheme, "http");
+  EXPECT_EQ(log[3].host, "offer." + domain);
+  EXPECT_EQ(log[3].query, "uiid=" + FormValueIn(form, "uiid") +
+                              "&MfcISAPICommand=MakeBid&item=1000000001&maxbid=25.00&quant=1"
+                              "&key=" +
+                              FormValueIn(form, "key") +
+                              "&javascriptenabled=1&pass=***&user=jo%20e%261&mode=1");
+  EXPECT_TRUE(log[3].session);
+  EXPECT_EQ(log[3].outcome, "high_bidder");
+
+  for (const char letter : {'A', 'B', 'C', 'D'}) {
+    const std::string copy = ScratchDir::ReadFile(std::string(kOpenItem) + letter);
+    EXPECT_FALSE(copy.empty()) << letter;
+    EXPECT_EQ(copy.find(kPassword), std::string::npos) << letter;
+    EXPECT_EQ(copy.find("sandbox_session"), std::string::npos) << letter;
+  }
+  const auto auction = bidder.Site().FindAuction(kOpenItem);
+  ASSERT_TRUE(auction.has_value());
+  EXPECT_EQ(auction->highBidder, kUser);
+}
+
+TEST_F(PlaceBidPracticeSiteTest, broken_transfer_is_repeated_once_after_five_seconds) {
+  PracticeSiteBidder bidder(m_clock);
+  // The confirmation is cut off after 60 bytes; the site has taken the bid, and the repeat
+  // confirms the same form again.
+  bidder.Site().AddFault(
+      {.kind = FaultKind::Reset, .request = RequestKind::Confirm, .length = 60, .count = 1});
+  const auto before = m_clock.UtcNow();
+  EXPECT_EQ(bidder.Place(kOpenItem, "25.00"), kBidHighBidder);
+  EXPECT_EQ(m_clock.UtcNow() - before, 5s);
+  EXPECT_TRUE(bidder.Retry().Used());
+  EXPECT_TRUE(bidder.Windows().MessageBoxes().empty());
+
+  const auto log = bidder.Site().RequestLog();
+  EXPECT_EQ(Kinds(log), (std::vector<std::string>{"sign_in_page", "sign_in", "bid_form", "confirm",
+                                                  "confirm"}));
+  ASSERT_EQ(log.size(), 5u);
+  EXPECT_EQ(log[4].query, log[3].query);
+  const std::string copy = ScratchDir::ReadFile(std::string(kOpenItem) + "D");
+  EXPECT_EQ(Count(copy, "<!DOCTYPE html>"), 2u);  // both attempts
+  EXPECT_EQ(Count(copy, "AcceptBid_HighBidder"), 1u);
+}
+
+TEST_F(PlaceBidPracticeSiteTest, second_broken_transfer_ends_the_program_with_status_1) {
+  PracticeSiteBidder bidder(m_clock);
+  bidder.Site().AddFault({.kind = FaultKind::Reset, .request = RequestKind::BidForm, .count = 2});
+  int exitCode = -1;
+  try {
+    bidder.Place(kOpenItem, "25.00");
+  } catch (const ProgramEnded& ended) {
+    exitCode = ended.exitCode;
+  }
+  EXPECT_EQ(exitCode, 1);
+  ASSERT_EQ(bidder.Windows().MessageBoxes().size(), 1u);
+  const std::string message = bidder.Windows().MessageBoxes()[0].text;
+  EXPECT_TRUE(message.starts_with("Ebay server error - ")) << message;
+  EXPECT_GT(message.size(), std::string("Ebay server error - ").size());
+  EXPECT_EQ(Kinds(bidder.Site().RequestLog()),
+            (std::vector<std::string>{"sign_in_page", "sign_in", "bid_form", "bid_form"}));
+}
+
+}  // namespace
+}  // namespace kestrim::testing
+
+#endif  // KESTRIM_HAVE_SANDBOX
