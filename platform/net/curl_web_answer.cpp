@@ -9,8 +9,8 @@
 namespace kestrim {
 namespace {
 
-// How long one wait for network activity may last before libcurl's own timers are checked
-// again; libcurl shortens it when one of its time-outs falls due sooner.
+// The longest wait for network activity between two turns of the transfer; shorter when one
+// of libcurl's own timers or the stall watch falls due sooner.
 constexpr std::chrono::milliseconds kPollInterval{1000};
 // Redirects are followed as a browser does; a longer chain is an error.
 constexpr long kMaxRedirects = 20;
@@ -45,10 +45,10 @@ CurlWebAnswer::CurlWebAnswer(const std::string& url, const WebClientOptions& opt
   m_easy.reset(curl_easy_init());
   if (!m_multi || !m_easy) throw InternetError(CURLE_OUT_OF_MEMORY, "cannot start a request");
   for (const std::string& entry : options.connectTo) {
-    curl_slist* grown = curl_slist_append(m_connectTo.get(), entry.c_str());
-    if (grown == nullptr) throw InternetError(CURLE_OUT_OF_MEMORY, "cannot start a request");
-    static_cast<void>(m_connectTo.release());
-    m_connectTo.reset(grown);
+    // Appending gives the list's head: a new one for the first entry, the same one after.
+    curl_slist* head = curl_slist_append(m_connectTo.get(), entry.c_str());
+    if (head == nullptr) throw InternetError(CURLE_OUT_OF_MEMORY, "cannot start a request");
+    if (head != m_connectTo.get()) m_connectTo.reset(head);
   }
 
   Set(CURLOPT_ERRORBUFFER, m_errorBuffer.data());
@@ -109,7 +109,7 @@ bool CurlWebAnswer::ReadPiece(std::string& piece) {
 }
 
 // The stall watch is ours rather than libcurl's low-speed limit: that one averages the speed
-// over several seconds, so after a burst of bytes it noticed silence up to 7 s late.
+// over several seconds and, after a burst of bytes, notices silence up to 7 s late.
 template <typename Enough>
 void CurlWebAnswer::Drive(Enough enough) {
   using std::chrono::steady_clock;

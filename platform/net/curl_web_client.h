@@ -4,7 +4,7 @@
 // so the requests of one bid reuse connections. HTTPS always verifies the certificate and the
 // host name. InternetError::Code() is libcurl's CURLcode and Text() its error message, for
 // example 7 and "Failed to connect to 127.0.0.1 port 8080 after 0 ms: Couldn't connect to
-// server".
+// server" (in the rare failure of libcurl's multi interface itself, its CURLMcode).
 
 #include <chrono>
 #include <memory>
