@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "platform/dialog/cdialog.h"
 #include "platform/wx/dialog_units.h"
 #include "platform/wx/screen_saver_x11.h"
+#include "x11_tools.h"
 
 namespace kestrim::testing {
 namespace {
@@ -108,7 +111,10 @@ class LayerDialog : public CDialog {
     dx.Text(kStatus, status);
   }
   bool OnKickIdle(long idleCount) override { return onIdle ? onIdle(idleCount) : false; }
-  void OnSysCommand(unsigned command) override { sysCommands.push_back(command); }
+  void OnSysCommand(unsigned command) override {
+    sysCommands.push_back(command);
+    if (onSysCommand) onSysCommand(command);
+  }
 
   using CDialog::EndDialog;
   using CDialog::MessageBox;
@@ -120,6 +126,7 @@ class LayerDialog : public CDialog {
   int goClicks = 0;
   std::vector<unsigned> sysCommands;
   std::function<bool(long)> onIdle;
+  std::function<void(unsigned)> onSysCommand;
   // Runs first in OnInitDialog; returning false skips the usual set-up.
   std::function<bool(LayerDialog&)> onInit;
 };
@@ -156,6 +163,7 @@ TEST_F(GuiLayer, controls_sit_at_their_dialog_unit_rectangles_in_pixels) {
                   EXPECT_EQ((ui::PixelRect{got.x, got.y, got.width, got.height}), want)
                       << "control " << control.id;
                 }
+                EXPECT_FALSE(gui.Window().Frame().GetIcons().IsEmpty()) << "program icon";
                 const wxImage shot = gui.Screenshot("gui_layer_dialog");
                 ASSERT_TRUE(shot.IsOk());
                 EXPECT_EQ(shot.GetWidth(), client.x);
@@ -236,6 +244,15 @@ TEST_F(GuiLayer, keys_close_box_and_posted_quit_end_with_their_results) {
       {.name = "posted quit",
        .act = [](GuiDriver&, LayerDialog& dialog) { dialog.PostQuit(); },
        .result = ui::kModalQuit},
+      {.name = "posted quit from an idle pass that asks for more",
+       .act =
+           [](GuiDriver&, LayerDialog& dialog) {
+             dialog.onIdle = [&dialog](long) {
+               dialog.PostQuit();
+               return true;
+             };
+           },
+       .result = ui::kModalQuit},
   };
   for (const Case& c : cases) {
     LayerDialog dialog;
@@ -257,6 +274,24 @@ TEST_F(GuiLayer, enter_on_a_focused_button_presses_it_instead_of_ok) {
                           },
                       });
   EXPECT_EQ(dialog.goClicks, 1);
+}
+
+TEST_F(GuiLayer, tab_moves_through_the_tab_stops_in_template_order) {
+  LayerDialog dialog;
+  std::vector<int> focused;
+  RunScripted(dialog, {[&](GuiDriver& gui) {
+                ASSERT_TRUE(gui.Focus(kDigits));
+                for (int press = 0; press < 3; ++press) {
+                  const wxWindow* before = wxWindow::FindFocus();
+                  gui.Key("Tab");
+                  gui.WaitFor([&] { return wxWindow::FindFocus() != before; }, 2s);
+                  const wxWindow* now = wxWindow::FindFocus();
+                  focused.push_back(now == nullptr ? ui::kNoId : now->GetId());
+                }
+                gui.Key("Escape");
+              }});
+  // The rich edits are no tab stops: after the button the focus comes round to the first edit.
+  EXPECT_EQ(focused, (std::vector<int>{kLimited, kGo, kDigits}));
 }
 
 TEST_F(GuiLayer, over_long_text_is_cut_to_the_limit_not_dropped) {
@@ -389,6 +424,90 @@ TEST_F(GuiLayer, window_menu_offers_the_about_entry_and_sends_its_command) {
                   },
               });
   EXPECT_EQ(dialog.sysCommands, std::vector<unsigned>{kAboutCommand});
+}
+
+TEST(GuiProgram, entry_returns_the_body_status_and_explains_a_missing_display) {
+  struct Case {
+    const char* name;
+    bool withDisplay;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {.name = "display", .withDisplay = true, .status = 42, .message = ""},
+      {.name = "no display",
+       .withDisplay = false,
+       .status = 1,
+       .message = "KESTRIM BIDDER: no display; run under Xvfb, e.g. xvfb-run -a kestrim-bidder"},
+  };
+  const std::string errors = (ScreenshotDir().parent_path() / "gui_layer_probe.err").string();
+  for (const Case& c : cases) {
+    std::vector<std::string> argv{"env"};
+    if (!c.withDisplay) argv.insert(argv.end(), {"-u", "DISPLAY"});
+    argv.push_back(KESTRIM_GUI_LAYER_PROBE);
+    EXPECT_EQ(RunTool(argv, errors), c.status) << c.name;
+    std::ifstream in(errors);
+    const std::string written((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(written.find(c.message), std::string::npos) << c.name << ": " << written;
+  }
+}
+
+TEST_F(GuiLayer, about_box_from_the_window_menu_runs_over_the_window_and_ends_with_ok) {
+  DialogTemplate about;
+  about.id = 100;
+  about.width = 235;
+  about.height = 55;
+  about.caption = "ABOUT KESTRIM";
+  about.controls = {
+      {.kind = ControlKind::Static,
+       .text = "GUI LAYER TEST",
+       .x = 40,
+       .y = 10,
+       .width = 119,
+       .height = 8},
+      {.id = ui::kIdOk,
+       .kind = ControlKind::PushButton,
+       .text = "OK",
+       .x = 178,
+       .y = 7,
+       .width = 50,
+       .height = 14,
+       .style = ui::kDefaultButton | ui::kTabStop},
+  };
+  LayerDialog dialog;
+  int aboutResult = 0;
+  int outerPassesDuringAbout = 0;
+  bool aboutOpen = false;
+  dialog.onIdle = [&](long) {
+    if (aboutOpen) ++outerPassesDuringAbout;
+    return true;
+  };
+  dialog.onSysCommand = [&](unsigned) {
+    CDialog box(about);
+    aboutOpen = true;
+    aboutResult = box.DoModal(GuiBackend());
+    aboutOpen = false;
+  };
+  RunScripted(dialog, {
+                          [](GuiDriver& gui) { gui.Key("shift+F10"); },
+                          [](GuiDriver& gui) {
+                            gui.Pump(200ms);
+                            gui.Key("Down Return");
+                          },
+                          [&](GuiDriver& gui) {
+                            ASSERT_TRUE(gui.WaitFor([&] { return aboutOpen; }));
+                            EXPECT_EQ(gui.Window().Frame().GetTitle(), "ABOUT KESTRIM");
+                            EXPECT_NE(gui.Window().Frame().GetParent(), nullptr);
+                            gui.Pump(200ms);
+                            gui.Key("Return");
+                          },
+                          [&](GuiDriver& gui) {
+                            EXPECT_TRUE(gui.WaitFor([&] { return !aboutOpen; }));
+                            gui.Key("Escape");
+                          },
+                      });
+  EXPECT_EQ(aboutResult, ui::kIdOk);
+  EXPECT_EQ(outerPassesDuringAbout, 0);
 }
 
 TEST_F(GuiLayer, screen_saver_switch_sets_the_x_server_timeout) {

@@ -14,7 +14,7 @@ namespace kestrim::testing {
 unsigned long XWindowId(const wxWindow& topLevel);
 
 // Runs a tool from an argument vector (no shell) and waits for it; returns its exit status,
-// or -1 when it could not be started.
-int RunTool(const std::vector<std::string>& argv);
+// or -1 when it could not be started. A non-empty `stderrFile` receives its error output.
+int RunTool(const std::vector<std::string>& argv, const std::string& stderrFile = {});
 
 }  // namespace kestrim::testing
