@@ -129,12 +129,11 @@ TEST_F(PracticeSiteLookup, listed_unknown_test_ended_and_long_titled_items) {
 }
 
 TEST_F(PracticeSiteLookup, one_retry_per_run_then_the_second_failure_ends_with_status_1) {
-  // The site reads the request and closes the connection without an answer.
-  const sandbox::FaultRule noAnswer{.kind = sandbox::FaultKind::NoAnswer,
-                                    .request = sandbox::RequestKind::ItemView,
-                                    .duration = milliseconds{20},
-                                    .count = 1};
-  m_site.AddFault(noAnswer);
+  // The first answer breaks after its first 40 bytes: one whole line is read, then the failure.
+  m_site.AddFault({.kind = sandbox::FaultKind::Reset,
+                   .request = sandbox::RequestKind::ItemView,
+                   .length = 40,
+                   .count = 1});
   Row first{.itemNumber = "1000000001"};
   EXPECT_EQ(Lookup(first), kLookupOk);
   EXPECT_EQ(first.flag, "V");
@@ -142,14 +141,19 @@ TEST_F(PracticeSiteLookup, one_retry_per_run_then_the_second_failure_ends_with_s
   EXPECT_EQ(ItemViewRequests(), 2);
   EXPECT_GE(m_pcClock.UtcNow() - kStart, seconds{5});
   EXPECT_LT(m_pcClock.UtcNow() - kStart, seconds{7});
-  EXPECT_NE(ScratchDir::ReadFile(kVerifyFileName).find("Brass ship clock ("), std::string::npos);
+  // verify.data holds the pieces of both attempts.
+  const std::string copy = ScratchDir::ReadFile(kVerifyFileName);
+  const std::string firstLine = copy.substr(0, copy.find('\n') + 1);
+  ASSERT_FALSE(firstLine.empty());
+  EXPECT_EQ(copy.find(firstLine, 1), firstLine.size()) << copy;
+  EXPECT_NE(copy.find("Brass ship clock ("), std::string::npos);
   EXPECT_TRUE(m_backend.MessageBoxes().empty());
 
-  // From now on every item request fails: libcurl itself repeats a request once when a reused
-  // connection closes without an answer, so a single spoilt answer would not reach us.
-  sandbox::FaultRule always = noAnswer;
-  always.count.reset();
-  m_site.AddFault(always);
+  // From now on the site reads every item request and closes without an answer. Every one:
+  // libcurl itself repeats a request once when a reused connection closes unanswered.
+  m_site.AddFault({.kind = sandbox::FaultKind::NoAnswer,
+                   .request = sandbox::RequestKind::ItemView,
+                   .duration = milliseconds{20}});
   Row second{.itemNumber = "1000000002"};
   int exitCode = -1;
   try {
