@@ -30,7 +30,7 @@ Confirmation ConfirmationOf(const BidResult& form, const std::string& maxBid,
   return Confirmation{form.form.uiid, form.form.key, form.form.pass, "1000000001", maxBid, user};
 }
 
-TEST(AuctionHouse, outcomes_follow_the_bid_the_high_bid_and_the_clock) {
+TEST(SandboxAuctionHouse, outcomes_follow_the_bid_the_high_bid_and_the_clock) {
   struct Case {
     const char* name;
     std::optional<Cents> rival;
@@ -80,7 +80,7 @@ TEST(AuctionHouse, outcomes_follow_the_bid_the_high_bid_and_the_clock) {
   }
 }
 
-TEST(AuctionHouse, confirmation_must_return_the_form_it_was_given) {
+TEST(SandboxAuctionHouse, confirmation_must_return_the_form_it_was_given) {
   struct Case {
     const char* name;
     void (*alter)(Confirmation&);
@@ -116,7 +116,7 @@ TEST(AuctionHouse, confirmation_must_return_the_form_it_was_given) {
   }
 }
 
-TEST(AuctionHouse, form_of_one_session_cannot_be_confirmed_by_another) {
+TEST(SandboxAuctionHouse, form_of_one_session_cannot_be_confirmed_by_another) {
   AuctionHouse house = MakeHouse(1250, 50, std::nullopt);
   const std::string demo = house.SignIn("demo", "demo-pass").value();
   const std::string alice = house.SignIn("alice", "wonder").value();
@@ -127,7 +127,7 @@ TEST(AuctionHouse, form_of_one_session_cannot_be_confirmed_by_another) {
             BidOutcome::NoSession);
 }
 
-TEST(AuctionHouse, a_retried_confirmation_bids_again_without_raising_the_price) {
+TEST(SandboxAuctionHouse, a_retried_confirmation_bids_again_without_raising_the_price) {
   AuctionHouse house = MakeHouse(1250, 50, Cents{3000});
   const std::string session = house.SignIn("demo", "demo-pass").value();
   const BidResult form = house.OpenBidForm(session, "1000000001", "40.00", kBeforeEnd);
@@ -137,7 +137,7 @@ TEST(AuctionHouse, a_retried_confirmation_bids_again_without_raising_the_price) 
   EXPECT_EQ(house.Find("1000000001")->price, 3050);
 }
 
-TEST(AuctionHouse, sign_in_needs_a_listed_pair_and_bids_need_a_listed_item) {
+TEST(SandboxAuctionHouse, sign_in_needs_a_listed_pair_and_bids_need_a_listed_item) {
   AuctionHouse house = MakeHouse(1250, 50, std::nullopt);
   EXPECT_FALSE(house.SignIn("demo", "Demo-pass"));
   EXPECT_FALSE(house.SignIn("Demo", "demo-pass"));

@@ -165,7 +165,7 @@ Auction SomeAuction(std::string title, DateTime end) {
   return Auction{"1000000001", std::move(title), end, 1250, 50, "", 0, 0};
 }
 
-TEST(PageReading, bid_form_values_are_cut_out_exactly_as_written) {
+TEST(SandboxPageReading, bid_form_values_are_cut_out_exactly_as_written) {
   struct Case {
     const char* title;
     BidForm form;
@@ -188,7 +188,7 @@ TEST(PageReading, bid_form_values_are_cut_out_exactly_as_written) {
   }
 }
 
-TEST(PageReading, item_page_title_line_gives_title_and_end_time) {
+TEST(SandboxPageReading, item_page_title_line_gives_title_and_end_time) {
   struct Case {
     std::string title;
     DateTime end;
@@ -216,7 +216,7 @@ TEST(PageReading, item_page_title_line_gives_title_and_end_time) {
   EXPECT_TRUE(ReadItemPage(InvalidItemPage("9999999999")).invalid);
 }
 
-TEST(PageReading, every_bid_page_carries_exactly_the_marker_of_its_outcome) {
+TEST(SandboxPageReading, every_bid_page_carries_exactly_the_marker_of_its_outcome) {
   const Auction auction = SomeAuction("Brass ship clock", DateTime(2026, 7, 24, 18, 30, 0));
   struct Case {
     const char* name;
@@ -240,7 +240,7 @@ TEST(PageReading, every_bid_page_carries_exactly_the_marker_of_its_outcome) {
   }
 }
 
-TEST(PageReading, sign_in_pages_carry_their_markers) {
+TEST(SandboxPageReading, sign_in_pages_carry_their_markers) {
   const SiteHosts hosts;
   EXPECT_EQ(SignInVerdict(SignedInPage("demo")), 1);
   EXPECT_EQ(SignInVerdict(SignInRefusedPage()), 8);
@@ -249,7 +249,7 @@ TEST(PageReading, sign_in_pages_carry_their_markers) {
   EXPECT_TRUE(hasKey);
 }
 
-TEST(PageReading, long_lines_put_the_filler_before_every_line) {
+TEST(SandboxPageReading, long_lines_put_the_filler_before_every_line) {
   const std::string page = WithLongLines(AuthenticationErrorPage(), 1100);
   for (const std::string& piece : Pieces(page)) {
     // Every line is now longer than one piece, so its first piece is filler only.

@@ -12,7 +12,7 @@ namespace {
 
 using namespace std::chrono;
 
-TEST(QueryString, values_are_percent_decoded_and_hostile_escapes_kept) {
+TEST(SandboxQueryString, values_are_percent_decoded_and_hostile_escapes_kept) {
   const Query query("ViewItem&item=1000000001&pass=p%26ss%20w0rd%25%2B&bad=%G1%4&plus=a+b&=x&&");
   EXPECT_TRUE(query.Has("ViewItem"));
   EXPECT_EQ(query.Value("item"), "1000000001");
@@ -22,7 +22,7 @@ TEST(QueryString, values_are_percent_decoded_and_hostile_escapes_kept) {
   EXPECT_EQ(query.Value("missing"), "");
 }
 
-TEST(QueryString, password_values_are_masked) {
+TEST(SandboxQueryString, password_values_are_masked) {
   struct Case {
     const char* raw;
     bool toEnd;
@@ -39,7 +39,7 @@ TEST(QueryString, password_values_are_masked) {
   for (const Case& c : cases) EXPECT_EQ(MaskPasswords(c.raw, c.toEnd), c.masked) << c.raw;
 }
 
-TEST(Amount, amounts_read_as_dollars_and_cents) {
+TEST(SandboxAmount, amounts_read_as_dollars_and_cents) {
   struct Case {
     const char* text;
     std::optional<Cents> cents;
@@ -64,7 +64,7 @@ TEST(Amount, amounts_read_as_dollars_and_cents) {
   EXPECT_EQ(FormatAmount(0), "0.00");
 }
 
-TEST(FaultBook, rules_hit_their_requests_after_skip_for_count) {
+TEST(SandboxFaultBook, rules_hit_their_requests_after_skip_for_count) {
   FaultBook book;
   book.Add({.kind = FaultKind::Http500, .request = RequestKind::BidForm, .skip = 1, .count = 2});
   book.Add({.kind = FaultKind::Reset, .request = RequestKind::BidForm});
@@ -85,7 +85,7 @@ TEST(FaultBook, rules_hit_their_requests_after_skip_for_count) {
   EXPECT_EQ(book.ForConnection("https"), 0ms);
 }
 
-TEST(SntpPacket, only_version_3_and_4_client_requests_are_answered) {
+TEST(SandboxSntpPacket, only_version_3_and_4_client_requests_are_answered) {
   const auto now = sys_days{2026y / July / 1} + 19h + 123456us;
   struct Case {
     std::uint8_t first;

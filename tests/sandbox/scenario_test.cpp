@@ -20,7 +20,7 @@ std::string WithAuction(const std::string& auction) {
 const std::string kGoodAuction =
     R"({"item": "1000000001", "title": "Clock", "end": "+300", "price": "12.50", "increment": "0.50"})";
 
-TEST(Scenario, bad_scenarios_are_refused_with_a_message_naming_the_place) {
+TEST(SandboxScenario, bad_scenarios_are_refused_with_a_message_naming_the_place) {
   struct Case {
     std::string json;
     const char* expected;
@@ -92,7 +92,7 @@ TEST(Scenario, bad_scenarios_are_refused_with_a_message_naming_the_place) {
   }
 }
 
-TEST(Scenario, a_refused_password_is_not_repeated_in_the_message) {
+TEST(SandboxScenario, a_refused_password_is_not_repeated_in_the_message) {
   try {
     Scenario::FromJson(
         R"({"accounts": [{"user": "d", "password": "secret\u0001"}], "auctions": []})");
@@ -102,7 +102,7 @@ TEST(Scenario, a_refused_password_is_not_repeated_in_the_message) {
   }
 }
 
-TEST(Scenario, full_scenario_is_read_with_its_defaults) {
+TEST(SandboxScenario, full_scenario_is_read_with_its_defaults) {
   const Scenario scenario = Scenario::FromJson(R"({
     "clock_offset_ms": -2500,
     "version_file": null,
@@ -132,7 +132,7 @@ TEST(Scenario, full_scenario_is_read_with_its_defaults) {
   EXPECT_EQ(scenario.faults[1].count, 1);
 }
 
-TEST(Scenario, demo_has_three_auctions_one_of_them_held_by_a_stronger_rival) {
+TEST(SandboxScenario, demo_has_three_auctions_one_of_them_held_by_a_stronger_rival) {
   const Scenario demo = Scenario::Demo();
   EXPECT_EQ(demo.accounts.size(), 1u);
   EXPECT_EQ(demo.auctions.size(), 3u);
@@ -146,7 +146,7 @@ TEST(Scenario, demo_has_three_auctions_one_of_them_held_by_a_stronger_rival) {
   EXPECT_EQ(heldByStrongRival, 1);
 }
 
-TEST(Scenario, file_errors_name_the_file) {
+TEST(SandboxScenario, file_errors_name_the_file) {
   testing::ScratchDir scratch;
   const auto path = scratch.Path() / "broken.json";
   testing::ScratchDir::WriteFile(path, "{\"accounts\": 3}");

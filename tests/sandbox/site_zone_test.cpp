@@ -7,7 +7,7 @@ namespace {
 
 using namespace std::chrono;
 
-TEST(SiteZone, end_time_text_names_the_daylight_era_of_the_site_time) {
+TEST(SandboxSiteZone, end_time_text_names_the_daylight_era_of_the_site_time) {
   struct Case {
     DateTime site;
     const char* expected;
@@ -33,7 +33,7 @@ TEST(SiteZone, end_time_text_names_the_daylight_era_of_the_site_time) {
   }
 }
 
-TEST(SiteZone, site_time_is_utc_minus_seven_or_eight_hours) {
+TEST(SandboxSiteZone, site_time_is_utc_minus_seven_or_eight_hours) {
   struct Case {
     sys_seconds utc;
     DateTime site;
