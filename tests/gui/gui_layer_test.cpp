@@ -13,6 +13,7 @@
 
 #include "gui_script.h"
 #include "platform/dialog/cdialog.h"
+#include "platform/program_exit.h"
 #include "platform/wx/dialog_units.h"
 #include "platform/wx/screen_saver_x11.h"
 #include "x11_tools.h"
@@ -87,7 +88,10 @@ DialogTemplate LayerTemplate() {
 class LayerDialog : public CDialog {
  public:
   LayerDialog() : CDialog(LayerTemplate()) {
-    OnButton(kGo, [this] { ++goClicks; });
+    OnButton(kGo, [this] {
+      ++goClicks;
+      if (onGo) onGo();
+    });
   }
 
   bool OnInitDialog() override {
@@ -127,6 +131,7 @@ class LayerDialog : public CDialog {
   std::vector<unsigned> sysCommands;
   std::function<bool(long)> onIdle;
   std::function<void(unsigned)> onSysCommand;
+  std::function<void()> onGo;
   // Runs first in OnInitDialog; returning false skips the usual set-up.
   std::function<bool(LayerDialog&)> onInit;
 };
@@ -274,6 +279,14 @@ TEST_F(GuiLayer, enter_on_a_focused_button_presses_it_instead_of_ok) {
                           },
                       });
   EXPECT_EQ(dialog.goClicks, 1);
+}
+
+TEST_F(GuiLayer, exception_out_of_a_handler_ends_the_run_and_reaches_the_caller) {
+  // As a test's ThrowingExit does when a program ends itself from a handler.
+  LayerDialog dialog;
+  dialog.onGo = [] { throw ProgramEnded{0}; };
+  EXPECT_THROW(RunScripted(dialog, {[](GuiDriver& gui) { gui.ClickLater(kGo); }}), ProgramEnded);
+  EXPECT_EQ(GuiBackend().Current(), nullptr);
 }
 
 TEST_F(GuiLayer, tab_moves_through_the_tab_stops_in_template_order) {
