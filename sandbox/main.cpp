@@ -67,6 +67,19 @@ void PrintBanner(const PracticeSite& site, bool demo, const std::filesystem::pat
             << std::endl;
 }
 
+// Asks the program to end, and ends it after 5 seconds if it has not.
+void EndProgram(pid_t child) {
+  kill(child, SIGTERM);
+  for (int tenths = 0; tenths < 50; ++tenths) {
+    int status = 0;
+    if (waitpid(child, &status, WNOHANG) == child) return;
+    usleep(100'000);
+  }
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+}
+
 // Waits for SIGINT, SIGTERM or the end of `child` (when there is one). Returns the exit status
 // to leave with.
 int WaitForEnd(pid_t child) {
@@ -81,11 +94,7 @@ int WaitForEnd(pid_t child) {
       if (WIFEXITED(status)) return WEXITSTATUS(status);
       return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     }
-    if (child > 0) {
-      kill(child, SIGTERM);
-      int status = 0;
-      waitpid(child, &status, 0);
-    }
+    if (child > 0) EndProgram(child);
     return 0;
   }
 }

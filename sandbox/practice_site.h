@@ -26,6 +26,9 @@
 //   sandbox-ca.pem          the TLS certificate to trust (KESTRIM_CA_FILE)
 //   sandbox-requests.log    one JSON line per request (request_log.h), appended
 //
+// Start sets SIGPIPE to be ignored for the whole process, so that a client hanging up while a
+// page is written cannot end it.
+//
 // Threads: Start and Stop from one thread; every other member may be called from any thread
 // while the site runs. A stopped site cannot be started again.
 

@@ -133,5 +133,21 @@ TEST_F(SandboxProgram, terminate_signal_stops_the_site_cleanly) {
   close(run.err);
 }
 
+TEST_F(SandboxProgram, terminate_signal_ends_the_started_program_too) {
+  const Child run = Spawn({"--", "/bin/sh", "-c",
+                           "echo $$ > started.tmp; mv started.tmp started; "
+                           "exec sleep 60"});
+  ASSERT_GT(run.pid, 0);
+  const auto started = m_scratch.Path() / "started";
+  for (int tries = 0; tries < 400 && !std::filesystem::exists(started); ++tries) usleep(50'000);
+  ASSERT_TRUE(std::filesystem::exists(started));
+  const pid_t program = std::stoi(ScratchDir::ReadFile(started));
+  kill(run.pid, SIGTERM);
+  EXPECT_EQ(ExitStatus(run.pid), 0);
+  EXPECT_EQ(kill(program, 0), -1) << "the program was ended and reaped";
+  close(run.out);
+  close(run.err);
+}
+
 }  // namespace
 }  // namespace kestrim::sandbox
