@@ -305,8 +305,8 @@ void PracticeSite::Impl::Handle(bool secure, const httplib::Request& request,
     ShutDownConnection(FindConnectionSocket(request.local_port, request.remote_port));
     entry.outcome = "not_processed";
     log.Add(std::move(entry));
-    response.set_content_provider(
-        0, "text/plain", [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+    // The connection is shut down: whatever the library still writes goes nowhere.
+    response.set_content("", "text/plain");
     return;
   }
   if (spoil == FaultKind::Http500) {

@@ -65,11 +65,12 @@ std::optional<std::int64_t> OptionalInteger(const json& object, const char* key,
   if (!value->is_number_integer()) {
     Fail(Child(where, key), "must be a whole number (got " + Quoted(*value) + ")");
   }
-  const bool negative = value->is_number_unsigned() ? false : value->get<std::int64_t>() < 0;
-  const bool tooBig =
-      value->is_number_unsigned() && value->get<std::uint64_t>() > static_cast<std::uint64_t>(high);
-  if (tooBig || (negative && low >= 0) || value->get<std::int64_t>() < low ||
-      value->get<std::int64_t>() > high) {
+  const bool inRange =
+      value->is_number_unsigned()
+          ? value->get<std::uint64_t>() <= static_cast<std::uint64_t>(high) &&
+                (low <= 0 || value->get<std::uint64_t>() >= static_cast<std::uint64_t>(low))
+          : value->get<std::int64_t>() >= low && value->get<std::int64_t>() <= high;
+  if (!inRange) {
     Fail(Child(where, key), "must lie between " + std::to_string(low) + " and " +
                                 std::to_string(high) + " (got " + Quoted(*value) + ")");
   }

@@ -77,6 +77,9 @@ TEST(SandboxScenario, bad_scenarios_are_refused_with_a_message_naming_the_place)
                    "hosts": {"bid": "offer.elsewhere.test"}})",
        .expected = "hosts.bid: \"offer.elsewhere.test\" must lie under cookie_domain"},
       {.json = R"({"accounts": [{"user": "d", "password": "x"}], "auctions": [],
+                   "faults": [{"fault": "http_500", "count": 0}]})",
+       .expected = "faults[0].count: must lie between 1 and 1000000 (got 0)"},
+      {.json = R"({"accounts": [{"user": "d", "password": "x"}], "auctions": [],
                    "clock_offset_ms": 1.5})",
        .expected = "clock_offset_ms: must be a whole number"},
   };
