@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "common/settings.h"
+#include "connection_socket.h"
 #include "platform/net/web_client.h"
 #include "scratch_dir.h"
 #include "site_client.h"
@@ -308,6 +310,20 @@ TEST_F(PracticeSiteTest, environment_points_valid_settings_at_the_site) {
   EXPECT_EQ(settings.caFile, (m_scratch.Path() / kCertificateFileName).string());
   EXPECT_EQ(settings.connectTo.size(), 8u);  // four hosts, two ports each
   EXPECT_EQ(Get(settings.ebayHomeAddress + "/").status, 200);
+}
+
+TEST_F(PracticeSiteTest, accepted_connections_have_nagle_switched_off) {
+  StartSite();
+  for (const std::string scheme : {"http", "https"}) {
+    ASSERT_EQ(Get(scheme + "://" + Hosts().item + "/").status, 200);
+    const int port = scheme == "http" ? m_site->HttpPort() : m_site->HttpsPort();
+    const int accepted = FindConnectionSocket(port, static_cast<int>(m_client->LocalPort()));
+    ASSERT_GE(accepted, 0) << scheme;
+    int noDelay = 0;
+    socklen_t size = sizeof noDelay;
+    ASSERT_EQ(getsockopt(accepted, IPPROTO_TCP, TCP_NODELAY, &noDelay, &size), 0);
+    EXPECT_EQ(noDelay, 1) << scheme;
+  }
 }
 
 TEST_F(PracticeSiteTest, time_server_answers_with_the_pc_clock_plus_the_offset) {

@@ -45,6 +45,12 @@ SiteAnswer SiteClient::Get(const std::string& url) {
   return answer;
 }
 
+long SiteClient::LocalPort() {
+  long port = 0;
+  curl_easy_getinfo(m_curl, CURLINFO_LOCAL_PORT, &port);
+  return port;
+}
+
 std::string FormValue(const std::string& page, const std::string& name) {
   const std::string marker = "name=\"" + name + "\" value=\"";
   const std::size_t at = page.find(marker);

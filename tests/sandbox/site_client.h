@@ -25,6 +25,8 @@ class SiteClient {
   SiteClient& operator=(const SiteClient&) = delete;
 
   SiteAnswer Get(const std::string& url);
+  // The local port of the last request's connection, which stays open for the next one.
+  long LocalPort();
 
  private:
   CURL* m_curl;
