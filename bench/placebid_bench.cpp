@@ -1,0 +1,240 @@
+// Wall time of one PlaceBid against the practice site on loopback, with a delay D before every
+// answer and before every new connection (standing for a distant site), next to the floor of
+// four answers, 4 x D: the four requests follow one another, so no placement can be faster.
+//
+//   warm  placements one after another through one web client: connections and TLS sessions
+//         kept from the placement before can be reused.
+//   cold  every placement against a newly started site under new host names: every connection
+//         is new, and there is no TLS session to resume (the first bid of a bidder run).
+//
+// Counters: floor_ms = 4 x D, x_floor = the mean placement time over the floor, and
+// sign_in_page_ms, sign_in_ms, bid_form_ms, confirm_ms = the mean time of each request, from
+// opening it to the end of its reading.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "bidder/place_bid.h"
+#include "common/network_retry.h"
+#include "common/web_client_factory.h"
+#include "platform/dialog/headless_backend.h"
+#include "platform/pc_clock.h"
+#include "platform/program_exit.h"
+#include "practice_site.h"
+
+namespace kestrim {
+namespace {
+using namespace std::chrono;
+
+constexpr const char* kUser = "bench";
+constexpr const char* kPassword = "bench-pass";
+constexpr const char* kItem = "1000000001";
+
+sandbox::Scenario BenchScenario(milliseconds delay) {
+  static int sites = 0;
+  const std::string domain = "bench" + std::to_string(++sites) + ".sandbox.test";
+  sandbox::Scenario scenario;
+  scenario.hosts = sandbox::SiteHosts{.item = "cgi." + domain,
+                                      .signIn = "signin." + domain,
+                                      .bid = "offer." + domain,
+                                      .homeAddress = "http://www." + domain,
+                                      .version = "www." + domain,
+                                      .cookieDomain = domain};
+  scenario.accounts = {{kUser, kPassword}};
+  scenario.auctions = {{.item = kItem,
+                        .title = "Benchmark clock",
+                        .end = hours{24},
+                        .price = 1000,
+                        .increment = 50}};
+  if (delay.count() > 0) {
+    scenario.faults = {{.kind = sandbox::FaultKind::Delay, .duration = delay},
+                       {.kind = sandbox::FaultKind::ConnectDelay, .duration = delay}};
+  }
+  return scenario;
+}
+
+// Times each request from its opening to the end of its reading (the answer's destruction).
+class TimingWebClient final : public WebClient {
+ public:
+  explicit TimingWebClient(std::unique_ptr<WebClient> inner) : m_inner(std::move(inner)) {}
+
+  std::unique_ptr<WebAnswer> OpenUrl(const std::string& url) override {
+    const std::size_t slot = m_opened++ % kRequests;
+    return std::make_unique<TimedAnswer>(m_inner->OpenUrl(url), m_spent[slot], steady_clock::now());
+  }
+
+  static constexpr std::size_t kRequests = 4;
+  const std::array<duration<double, std::milli>, kRequests>& Spent() const { return m_spent; }
+
+ private:
+  class TimedAnswer final : public WebAnswer {
+   public:
+    TimedAnswer(std::unique_ptr<WebAnswer> inner, duration<double, std::milli>& spent,
+                steady_clock::time_point opened)
+        : m_inner(std::move(inner)), m_spent(spent), m_opened(opened) {}
+    ~TimedAnswer() override { m_spent += steady_clock::now() - m_opened; }
+    bool ReadPiece(std::string& piece) override { return m_inner->ReadPiece(piece); }
+
+   private:
+    std::unique_ptr<WebAnswer> m_inner;
+    duration<double, std::milli>& m_spent;
+    steady_clock::time_point m_opened;
+  };
+
+  std::unique_ptr<WebClient> m_inner;
+  std::size_t m_opened = 0;
+  std::array<duration<double, std::milli>, kRequests> m_spent{};
+};
+
+// A practice site and a bidder's web client pointed at it.
+class BenchSite {
+ public:
+  BenchSite(PcClock& clock, milliseconds delay)
+      : m_site(BenchScenario(delay), clock, {.writeLogFile = false}) {
+    m_site.Start();
+    m_environment = m_site.Environment();
+    m_settings = Settings::FromEnvironment(sandbox::EnvironmentLookup(m_environment));
+    m_web = std::make_unique<TimingWebClient>(MakeWebClient(Program::Bidder, m_settings));
+  }
+
+  // The time spent in each of the four requests so far.
+  const std::array<duration<double, std::milli>, 4>& Spent() const { return m_web->Spent(); }
+
+  int Place(NetworkRetry& retry) {
+    PlaceBidContext context{*m_web, m_settings, retry};
+    return PlaceBid(context, kUser, kPassword, kItem, "25.00");
+  }
+
+ private:
+  sandbox::PracticeSite m_site;
+  std::map<std::string, std::string> m_environment;
+  Settings m_settings;
+  std::unique_ptr<TimingWebClient> m_web;
+};
+
+struct Bidder {
+  SystemPcClock clock;
+  ui::HeadlessBackend windows;
+  ThrowingExit exit;
+  NetworkRetry retry{clock, windows, exit};
+};
+
+using Spent = std::array<duration<double, std::milli>, 4>;
+
+void Report(benchmark::State& state, milliseconds delay, duration<double, std::milli> total,
+            const Spent& perRequest) {
+  const auto placements = static_cast<double>(state.iterations());
+  if (placements == 0) return;
+  const double mean = total.count() / placements;
+  const double floor = 4.0 * static_cast<double>(delay.count());
+  state.counters["mean_ms"] = mean;
+  state.counters["floor_ms"] = floor;
+  if (floor > 0) state.counters["x_floor"] = mean / floor;
+  const char* const names[] = {"sign_in_page_ms", "sign_in_ms", "bid_form_ms", "confirm_ms"};
+  for (std::size_t i = 0; i < perRequest.size(); ++i) {
+    state.counters[names[i]] = perRequest[i].count() / placements;
+  }
+}
+
+void BM_PlaceBidWarm(benchmark::State& state) {
+  const milliseconds delay{state.range(0)};
+  Bidder bidder;
+  BenchSite site(bidder.clock, delay);
+  if (site.Place(bidder.retry) != kBidHighBidder) {  // first placement opens the connections
+    state.SkipWithError("the placement did not end as high bidder");
+    return;
+  }
+  const Spent before = site.Spent();
+  duration<double, std::milli> total{0};
+  for (auto _ : state) {
+    const auto start = steady_clock::now();
+    const int result = site.Place(bidder.retry);
+    const auto elapsed = steady_clock::now() - start;
+    state.SetIterationTime(duration<double>(elapsed).count());
+    total += elapsed;
+    if (result != kBidHighBidder) {
+      state.SkipWithError("the placement did not end as high bidder");
+      break;
+    }
+  }
+  Spent spent = site.Spent();
+  for (std::size_t i = 0; i < spent.size(); ++i) spent[i] -= before[i];
+  Report(state, delay, total, spent);
+}
+
+void BM_PlaceBidCold(benchmark::State& state) {
+  const milliseconds delay{state.range(0)};
+  Bidder bidder;
+  duration<double, std::milli> total{0};
+  Spent spent{};
+  for (auto _ : state) {
+    BenchSite site(bidder.clock, delay);  // not timed: SetIterationTime below
+    const auto start = steady_clock::now();
+    const int result = site.Place(bidder.retry);
+    const auto elapsed = steady_clock::now() - start;
+    state.SetIterationTime(duration<double>(elapsed).count());
+    total += elapsed;
+    for (std::size_t i = 0; i < spent.size(); ++i) spent[i] += site.Spent()[i];
+    if (result != kBidHighBidder) {
+      state.SkipWithError("the placement did not end as high bidder");
+      break;
+    }
+  }
+  Report(state, delay, total, spent);
+}
+
+BENCHMARK(BM_PlaceBidWarm)
+    ->Arg(0)
+    ->Arg(20)
+    ->Arg(50)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK(BM_PlaceBidCold)
+    ->Arg(0)
+    ->Arg(20)
+    ->Arg(50)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+// The placements write their page copies and the site its certificate into the current
+// directory: run in a folder of our own.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "placebid-bench-XXXXXX");
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    m_path = pattern;
+    std::filesystem::current_path(m_path);
+  }
+  ~ScratchFolder() {
+    std::error_code error;
+    std::filesystem::current_path("/", error);
+    std::filesystem::remove_all(m_path, error);
+  }
+
+ private:
+  std::filesystem::path m_path;
+};
+
+}  // namespace
+}  // namespace kestrim
+
+int main(int argc, char** argv) {
+  const kestrim::ScratchFolder folder;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
