@@ -64,6 +64,8 @@ TEST(SiteZoneRule, utc_becomes_pacific_time_by_the_fixed_table_whatever_the_pc_z
        DateTime(2007, 3, 11, 1, 59, 59)},
       {"2007 daylight begins March 11", DateTime(2007, 3, 11, 10, 0, 0),
        DateTime(2007, 3, 11, 3, 0, 0)},
+      {"2007 April 1 is daylight already", DateTime(2007, 4, 1, 9, 59, 59),
+       DateTime(2007, 4, 1, 2, 59, 59)},
       {"2007 late October is daylight", DateTime(2007, 10, 28, 12, 0, 0),
        DateTime(2007, 10, 28, 5, 0, 0)},
       {"2007 last daylight second", DateTime(2007, 11, 4, 8, 59, 59),
