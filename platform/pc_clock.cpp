@@ -15,7 +15,9 @@ void WaitWholeSeconds(PcClock& clock, int count) {
 PcClock::TimePoint SystemPcClock::UtcNow() { return system_clock::now(); }
 
 DateTime SystemPcClock::LocalNow() {
-  const std::time_t now = std::time(nullptr);
+  // From the precise clock: time() reads the coarse one, whose second turns up to a tick
+  // (several milliseconds) late, and every bid would fire that much later.
+  const std::time_t now = system_clock::to_time_t(floor<seconds>(system_clock::now()));
   std::tm local{};
   localtime_r(&now, &local);
   return DateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
