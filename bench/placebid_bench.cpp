@@ -41,7 +41,7 @@ constexpr const char* kItem = "1000000001";
 
 sandbox::Scenario BenchScenario(milliseconds delay) {
   static int sites = 0;
-  const std::string domain = "bench" + std::to_string(++sites) + ".sandbox.test";
+  const std::string domain = "site" + std::to_string(++sites) + ".placebid-bench.test";
   sandbox::Scenario scenario;
   scenario.hosts = sandbox::SiteHosts{.item = "cgi." + domain,
                                       .signIn = "signin." + domain,

@@ -36,11 +36,11 @@ constexpr const char* kOpenItem = "1000000001";
 constexpr const char* kRivalItem = "1000000002";  // a rival holds it with a maximum of 30.00
 constexpr const char* kEndedItem = "1000000003";
 
-// Each site gets host names of its own, so that the session cookies that the process keeps
-// from one site never reach another.
+// Each site gets host names of its own, outside the domains other tests' sites play, so that
+// the session cookies that the process keeps from one site never reach another.
 sandbox::Scenario PracticeScenario() {
   static int sites = 0;
-  const std::string domain = "pb" + std::to_string(++sites) + ".sandbox.test";
+  const std::string domain = "site" + std::to_string(++sites) + ".placebid.test";
   sandbox::Scenario scenario;
   scenario.hosts = sandbox::SiteHosts{.item = "cgi." + domain,
                                       .signIn = "signin." + domain,
