@@ -24,8 +24,8 @@ std::optional<Cents> ParseAmount(std::string_view text) {
   Cents amount = 0;
   for (const char c : dollars) amount = amount * 10 + (c - '0');
   amount *= 100;
-  if (cents.size() == 1) amount += (cents[0] - '0') * 10;
-  if (cents.size() == 2) amount += (cents[0] - '0') * 10 + (cents[1] - '0');
+  if (!cents.empty()) amount += Cents{10} * (cents[0] - '0');
+  if (cents.size() == 2) amount += cents[1] - '0';
   if (amount > kMaxAmount) return std::nullopt;
   return amount;
 }

@@ -32,6 +32,7 @@ sigset_t HandledSignals() {
 pid_t StartProgram(const std::vector<std::string>& program, const std::filesystem::path& folder,
                    const std::map<std::string, std::string>& variables) {
   std::vector<char*> argv;
+  argv.reserve(program.size() + 1);
   for (const std::string& argument : program) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   const pid_t child = fork();

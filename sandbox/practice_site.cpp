@@ -475,8 +475,9 @@ std::map<std::string, std::string> PracticeSite::Environment() const {
   std::string connectTo;
   for (const std::string& host : hosts.Played()) {
     if (!connectTo.empty()) connectTo += ",";
-    connectTo += host + ":80:127.0.0.1:" + std::to_string(m_impl->httpPort) + "," + host +
-                 ":443:127.0.0.1:" + std::to_string(m_impl->httpsPort);
+    connectTo.append(host).append(":80:127.0.0.1:").append(std::to_string(m_impl->httpPort));
+    connectTo.append(",").append(host).append(":443:127.0.0.1:");
+    connectTo.append(std::to_string(m_impl->httpsPort));
   }
   return {
       {"KESTRIM_EBAY_ITEM_HOST", hosts.item},

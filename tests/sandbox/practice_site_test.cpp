@@ -86,7 +86,7 @@ class PracticeSiteTest : public kestrim::testing::InScratchDir {
   // The bid form and, when it offered the three values, the confirmation: the last page.
   std::string PlaceBid(const std::string& item, const std::string& maxBid,
                        const std::string& user) {
-    const std::string form = BidForm(item, maxBid).body;
+    std::string form = BidForm(item, maxBid).body;
     if (!Contains(form, "uiid")) return form;
     return Confirm(item, maxBid, FormValue(form, "uiid"), FormValue(form, "key"),
                    FormValue(form, "pass"), user)

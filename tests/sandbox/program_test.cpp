@@ -29,6 +29,7 @@ struct Child {
 Child Spawn(std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), KESTRIM_SANDBOX_PROGRAM);
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   int out[2];
@@ -107,9 +108,10 @@ TEST_F(SandboxProgram, bad_input_gives_one_error_line_and_a_failing_status) {
 }
 
 TEST_F(SandboxProgram, program_runs_in_the_work_folder_with_the_variables_set) {
-  const Child run = Spawn({"--workdir", "work", "--", "/bin/sh", "-c",
-                           "printf '%s\\n' \"$KESTRIM_EBAY_ITEM_HOST\" \"$PWD\" > seen.txt; "
-                           "test -s \"$KESTRIM_CA_FILE\" && exit 3"});
+  const std::string script =
+      "printf '%s\\n' \"$KESTRIM_EBAY_ITEM_HOST\" \"$PWD\" > seen.txt; "
+      "test -s \"$KESTRIM_CA_FILE\" && exit 3";
+  const Child run = Spawn({"--workdir", "work", "--", "/bin/sh", "-c", script});
   ASSERT_GT(run.pid, 0);
   const std::string out = ReadText(run.out);
   close(run.out);

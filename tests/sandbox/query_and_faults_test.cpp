@@ -73,6 +73,7 @@ TEST(SandboxFaultBook, rules_hit_their_requests_after_skip_for_count) {
   book.Add({.kind = FaultKind::ConnectDelay, .scheme = "https", .duration = 7ms, .count = 1});
 
   std::vector<FaultKind> answers;
+  answers.reserve(4);
   for (int i = 0; i < 4; ++i) {
     answers.push_back(book.ForRequest(RequestKind::BidForm, "1000000002", "http").answer->kind);
   }
