@@ -1,0 +1,123 @@
+// CPU time and resident memory of the real kestrim-bidder, while it watches an auction that is
+// far away and while it counts down the last minutes of one. The bidder runs as a child process
+// against the practice site in-process; run under a display (xvfb-run -a).
+//
+//   cmake --build <dir> --target bidder_cpu_bench kestrim-bidder
+//   xvfb-run -a <dir>/bin/bidder_cpu_bench [SECONDS]
+//
+// CPU is user + system time from /proc/PID/stat over the measured span, scaled to one minute.
+
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/bid_list_file.h"
+#include "common/credential_file.h"
+#include "common/settings.h"
+#include "platform/pc_clock.h"
+#include "practice_site.h"
+
+extern char** environ;
+
+namespace kestrim {
+namespace {
+using namespace std::chrono;
+
+double CpuSeconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  const auto close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stoull(field);
+    if (i == 15) stime = std::stoull(field);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+long ResidentKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+void Measure(const char* mode, int endSeconds, int span, const std::string& bidder) {
+  SystemPcClock clock;
+  sandbox::Scenario scenario;
+  scenario.accounts = {{.user = "bench", .password = "bench-pass"}};
+  scenario.auctions = {{.item = "3000000001",
+                        .title = "CPU benchmark lamp",
+                        .end = seconds{endSeconds},
+                        .price = 100,
+                        .increment = 10}};
+  sandbox::PracticeSite site(scenario, clock, sandbox::PracticeSiteOptions{.writeLogFile = false});
+  site.Start();
+  const auto environment = site.Environment();
+  const Settings settings = Settings::FromEnvironment(sandbox::EnvironmentLookup(environment));
+  CredentialFile::Write("bench", "bench-pass", settings.credentialKey);
+  const sandbox::Auction auction = *site.FindAuction("3000000001");
+  BidSlots rows;
+  rows[0].itemNumber = auction.item;
+  rows[0].statusFlag = 'V';
+  rows[0].description = std::string(40, ' ');
+  rows[0].maxBidDollars = 5;
+  rows[0].endYear = auction.end.Year();
+  rows[0].endMonth = auction.end.Month();
+  rows[0].endDay = auction.end.Day();
+  rows[0].endHour = auction.end.Hour();
+  rows[0].endMinute = auction.end.Minute();
+  rows[0].endSecond = auction.end.Second();
+  rows[0].leadTime = 5;
+  BidListFile::Write(rows, BlankRowForm::Long);
+
+  for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+  std::string path = bidder;
+  char* argv[] = {path.data(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) {
+    std::fprintf(stderr, "cannot start %s\n", path.c_str());
+    return;
+  }
+  std::this_thread::sleep_for(seconds{5});  // start-up and first load
+  const double before = CpuSeconds(pid);
+  std::this_thread::sleep_for(seconds{span});
+  const double used = CpuSeconds(pid) - before;
+  const long rss = ResidentKiB(pid);
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  std::printf("%-9s CPU %.1f s per minute, resident %ld KiB\n", mode, used * 60.0 / span, rss);
+}
+
+}  // namespace
+}  // namespace kestrim
+
+int main(int argc, char** argv) {
+  const int span = argc > 1 ? std::max(5, std::atoi(argv[1])) : 60;
+  const std::filesystem::path bidder =
+      std::filesystem::canonical("/proc/self/exe").parent_path() / "kestrim-bidder";
+  char folder[] = "/tmp/kestrim-cpu-bench-XXXXXX";
+  if (mkdtemp(folder) == nullptr) return 1;
+  std::filesystem::current_path(folder);
+  kestrim::Measure("watching", 3600, span, bidder.string());        // an hour away
+  kestrim::Measure("countdown", span + 60, span, bidder.string());  // under four minutes
+  std::filesystem::current_path("/");
+  std::filesystem::remove_all(folder);
+  return 0;
+}
