@@ -1,7 +1,8 @@
 #pragma once
 // A practice scenario: the accounts, auctions, clock offset, version file and faults of one
-// run of the practice site, read from JSON. Every key is optional except where noted; an
-// unknown key is an error, so a misspelt one cannot pass unnoticed.
+// run of the practice site, read from JSON (sandbox/example-scenario.json uses every key). Every
+// key is optional except where noted; an unknown key is an error, so a misspelt one cannot pass
+// unnoticed.
 //
 // {
 //   "hosts": {"item": "cgi.sandbox.test", "sign_in": "signin.sandbox.test",

@@ -135,6 +135,13 @@ TEST(SandboxScenario, full_scenario_is_read_with_its_defaults) {
   EXPECT_EQ(scenario.faults[1].count, 1);
 }
 
+TEST(SandboxScenario, example_scenario_file_is_read) {
+  const Scenario example = Scenario::FromFile(KESTRIM_SANDBOX_EXAMPLE_SCENARIO);
+  EXPECT_EQ(example.accounts.size(), 2u);
+  EXPECT_EQ(example.auctions.size(), 4u);
+  EXPECT_EQ(example.faults.size(), 5u);
+}
+
 TEST(SandboxScenario, demo_has_three_auctions_one_of_them_held_by_a_stronger_rival) {
   const Scenario demo = Scenario::Demo();
   EXPECT_EQ(demo.accounts.size(), 1u);
