@@ -18,11 +18,12 @@ using PieceExaminer = std::function<bool(std::string_view piece)>;
 // Sends one request and reads its answer piece by piece, each piece going to the copy before
 // it is examined, until `examine` stops or the answer ends. A network failure goes to the
 // program-wide retry: after its wait the same request is sent again and read from its
-// beginning into the same copy, with whatever the examiner found so far kept; the retry ends
-// the program instead when it was used before.
+// beginning into the same copy, with whatever the examiner found so far kept unless
+// `onRepeat` clears it; the retry ends the program instead when it was used before.
 void ReadAnswer(PlaceBidContext& context, const std::string& url, PageCopyFile& copy,
-                const PieceExaminer& examine) {
-  for (;;) {
+                const PieceExaminer& examine, const std::function<void()>& onRepeat = {}) {
+  for (bool repeat = false;; repeat = true) {
+    if (repeat && onRepeat) onRepeat();
     try {
       const std::unique_ptr<WebAnswer> answer = context.web.OpenUrl(url);
       std::string piece;
@@ -74,13 +75,17 @@ int FetchBidForm(PlaceBidContext& context, const std::string& itemNumber, const 
                  BidFormValues& form) {
   PageCopyFile copy(itemNumber, 'C');
   int result = kBidNoVerdict;
-  ReadAnswer(context, BidFormUrl(context.settings, itemNumber, maxBid), copy,
-             [&result, &form](std::string_view piece) {
-               result = JudgeBidFormPiece(piece);
-               if (result != kBidNoVerdict) return false;  // nothing is taken from that piece
-               form.TakeFrom(piece);
-               return true;
-             });
+  ReadAnswer(
+      context, BidFormUrl(context.settings, itemNumber, maxBid), copy,
+      [&result, &form](std::string_view piece) {
+        result = JudgeBidFormPiece(piece);
+        if (result != kBidNoVerdict) return false;  // nothing is taken from that piece
+        form.TakeFrom(piece);
+        return true;
+      },
+      // A repeated request brings a new form with values of its own: mixing a token of
+      // the broken form with a key of the new one would only have the bid refused.
+      [&form] { form = BidFormValues{}; });
   return result;
 }
 

@@ -73,8 +73,8 @@ TEST_F(PlaceBidRetryTest, first_failure_waits_five_seconds_and_repeats_the_same_
   }
 }
 
-TEST_F(PlaceBidRetryTest, values_found_before_the_failure_are_kept) {
-  // The repeated bid form offers another token; the first one read is still the one sent.
+TEST_F(PlaceBidRetryTest, repeated_bid_form_gives_its_own_values_not_those_of_the_broken_one) {
+  // The repeated bid form offers another token; the values sent all come from that one form.
   m_web.Serve(kBidFormPrefix,
               std::vector<std::string>{"<input name=\"uiid\" value=\"early\">\nmore\nmore\n",
                                        "<input name=\"uiid\" value=\"late\">\n"
@@ -82,7 +82,7 @@ TEST_F(PlaceBidRetryTest, values_found_before_the_failure_are_kept) {
   m_web.Fail(3, 2, "Connection reset by peer");
   ASSERT_EQ(Place(), kBidHighBidder);
   ASSERT_EQ(m_web.Urls().size(), 5u);
-  EXPECT_TRUE(m_web.Urls()[4].starts_with(std::string(kConfirmationPrefix) + "early&"));
+  EXPECT_TRUE(m_web.Urls()[4].starts_with(std::string(kConfirmationPrefix) + "late&"));
   EXPECT_NE(m_web.Urls()[4].find("&key=k2&"), std::string::npos);
 }
 
