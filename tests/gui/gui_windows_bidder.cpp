@@ -1,0 +1,162 @@
+// The bidder's main window as a real wx window: its layout against template 102, the banner,
+// the status line's bold red on grey, and the countdown following the simulated clock.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bidder/bidder_dlg.h"
+#include "bidder/bidder_templates.h"
+#include "common/bid_list_file.h"
+#include "fake_web_client.h"
+#include "gui_script.h"
+#include "gui_windows_checks.h"
+#include "platform/power/recording_power_services.h"
+#include "scratch_dir.h"
+#include "tests/bidder/support/bidder_fakes.h"
+
+namespace kestrim::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using bidder::CBidderDlg;
+
+// The simulated PC clock for a window whose loop runs scheduler passes without end: the
+// passes' yield of at most a millisecond leaves the time alone, so the countdown on the screen
+// moves only when the test advances the clock. Longer waits pass at once, as on ManualPcClock.
+class SteppedPcClock final : public PcClock {
+ public:
+  explicit SteppedPcClock(TimePoint utcStart) : m_clock(utcStart) {}
+  TimePoint UtcNow() override { return m_clock.UtcNow(); }
+  DateTime LocalNow() override { return m_clock.LocalNow(); }
+  void Sleep(std::chrono::milliseconds duration) override {
+    if (duration > 1ms) m_clock.Sleep(duration);
+  }
+  void Advance(std::chrono::milliseconds duration) { m_clock.Advance(duration); }
+
+ private:
+  ManualPcClock m_clock;
+};
+
+class GuiWindowsBidder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GuiBackend().SetDialogColours(ui::kDialogGrey, ui::kBlack);
+    ParkPointer();
+  }
+
+  // One verified row ending `secondsFromNow` after the current site time.
+  BidSlot Row(const std::string& item, std::int64_t secondsFromNow) {
+    const DateTime end = m_siteClock.SiteNow() + DateTimeSpan(secondsFromNow);
+    return {.itemNumber = item,
+            .statusFlag = 'V',
+            .description = (item + " brass telescope" + std::string(40, ' ')).substr(0, 40),
+            .maxBidDollars = 25,
+            .maxBidCents = 0,
+            .endYear = end.Year(),
+            .endMonth = end.Month(),
+            .endDay = end.Day(),
+            .endHour = end.Hour(),
+            .endMinute = end.Minute(),
+            .endSecond = end.Second(),
+            .leadTime = 15};
+  }
+
+  ScratchDir m_scratch;
+  SteppedPcClock m_pc{std::chrono::sys_days{std::chrono::year{2026} / std::chrono::June / 15} +
+                      19h};
+  FakeSiteClock m_siteClock{m_pc, -7h};
+  RecordingPowerServices m_power = [] {
+    RecordingPowerServices lan;
+    lan.connectionFlags = kConnectionLan;
+    return lan;
+  }();
+  FakeWebClient m_web;
+  RecordingLauncher m_launcher;
+  ThrowingExit m_exit;
+  Settings m_settings =
+      Settings::FromEnvironment([](const char*) -> const char* { return nullptr; });
+  bidder::BidderContext m_context{GuiBackend(), m_launcher, m_web,  m_siteClock,
+                                  m_pc,         m_power,    m_exit, m_settings};
+};
+
+TEST_F(GuiWindowsBidder, layout_banner_and_no_item_message_in_bold_red_on_grey) {
+  ASSERT_TRUE(BidListFile::Write(BidSlots{}, BlankRowForm::Long));
+  CBidderDlg dialog(m_context);
+  const int result =
+      RunScripted(dialog, {[&](GuiDriver& gui) {
+                    ASSERT_TRUE(gui.WaitFor([&] { return gui.Text(bidder::kIdStatusLine) != ""; }));
+                    ExpectTemplateLayout(gui, bidder::BidderTemplate());
+                    ExpectLabelsFit(gui, bidder::BidderTemplate());
+                    const wxImage shot = gui.Screenshot("bidder_window");
+                    ASSERT_TRUE(shot.IsOk());
+                    ExpectGreyBackground(shot);
+                    ExpectBanner(gui, shot, bidder::kIdTitleBanner, "BIDDER");
+                    ExpectBoldRedStatus(gui, shot, bidder::kIdStatusLine, "NO ITEM TO BID ON");
+                    gui.Key("Escape");
+                  }});
+  EXPECT_EQ(result, ui::kIdCancel);
+  EXPECT_TRUE(m_launcher.started.empty());
+}
+
+TEST_F(GuiWindowsBidder, countdown_fields_follow_the_simulated_clock) {
+  BidSlots rows{};
+  rows[1] = Row("1234567890", 10 * 60);
+  ASSERT_TRUE(BidListFile::Write(rows, BlankRowForm::Long));
+  struct Step {
+    std::chrono::milliseconds advance;
+    const char* days;
+    const char* hours;
+    const char* minutes;
+    const char* seconds;
+  };
+  const Step steps[] = {
+      {.advance = 0ms, .days = "0", .hours = "0", .minutes = "10", .seconds = "0"},
+      {.advance = 1s, .days = "0", .hours = "0", .minutes = "9", .seconds = "59"},
+      {.advance = 999ms, .days = "0", .hours = "0", .minutes = "9", .seconds = "59"},
+      {.advance = 1ms, .days = "0", .hours = "0", .minutes = "9", .seconds = "58"},
+      {.advance = 150s, .days = "0", .hours = "0", .minutes = "7", .seconds = "28"},
+  };
+  CBidderDlg dialog(m_context);
+  std::vector<GuiStep> script;
+  for (const Step& step : steps) {
+    script.push_back([this, step](GuiDriver& gui) {
+      m_pc.Advance(step.advance);
+      const auto shows = [&] {
+        return gui.Text(bidder::kIdDays) == step.days && gui.Text(bidder::kIdHours) == step.hours &&
+               gui.Text(bidder::kIdMinutes) == step.minutes &&
+               gui.Text(bidder::kIdSeconds) == step.seconds;
+      };
+      EXPECT_TRUE(gui.WaitFor(shows))
+          << "after " << step.advance.count() << " ms: " << gui.Text(bidder::kIdDays) << " "
+          << gui.Text(bidder::kIdHours) << " " << gui.Text(bidder::kIdMinutes) << " "
+          << gui.Text(bidder::kIdSeconds);
+      // Nothing moves while the clock stands still.
+      gui.Pump(100ms);
+      EXPECT_TRUE(shows()) << "after " << step.advance.count() << " ms, later";
+    });
+  }
+  script.push_back([](GuiDriver& gui) {
+    EXPECT_EQ(gui.Text(bidder::kIdCurrentItem), "1234567890");
+    EXPECT_EQ(gui.Text(bidder::kIdItemNumber[1]), "1234567890");
+    EXPECT_EQ(gui.Text(bidder::kIdMaxBid[1]), "25.00");
+    EXPECT_EQ(gui.Text(bidder::kIdItemNumber[0]), "");
+    EXPECT_EQ(gui.Text(bidder::kIdStatusLine), "");
+    const wxImage shot = gui.Screenshot("bidder_window_countdown");
+    ASSERT_TRUE(shot.IsOk());
+    for (const int shown :
+         {bidder::kIdItemNumber[1], bidder::kIdDescription[1], bidder::kIdMaxBid[1],
+          bidder::kIdCurrentItem, bidder::kIdMinutes, bidder::kIdSeconds}) {
+      ExpectTextShownWhole(gui, shot, shown);
+    }
+    gui.Key("Escape");
+  });
+  EXPECT_EQ(RunScripted(dialog, script), ui::kIdCancel);
+  EXPECT_FALSE(m_power.wakeTimes.empty());
+}
+
+}  // namespace
+}  // namespace kestrim::testing

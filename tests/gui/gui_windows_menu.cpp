@@ -1,0 +1,92 @@
+// The launcher's window as a real wx window, after a version check that finds this version: its
+// layout against template 102, the banner, and a missing data file named on the status line
+// in bold red on grey.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "fake_web_client.h"
+#include "gui_script.h"
+#include "gui_windows_checks.h"
+#include "launcher/menu_dlg.h"
+#include "launcher/menu_templates.h"
+#include "scratch_dir.h"
+
+namespace kestrim::testing {
+namespace {
+
+using namespace launcher;
+
+class GuiWindowsMenu : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GuiBackend().SetDialogColours(ui::kDialogGrey, ui::kBlack);
+    ParkPointer();
+    m_web.ServeBy(
+        [](const std::string&) -> std::optional<std::string> { return "KESTRIM\r\n2.3.0\r\n"; });
+  }
+
+  FakeWebClient m_web;
+  RecordingLauncher m_launcher;
+  ThrowingExit m_exit;
+  Settings m_settings =
+      Settings::FromEnvironment([](const char*) -> const char* { return nullptr; });
+  MenuProgramContext m_context{.windows = GuiBackend(),
+                               .launcher = m_launcher,
+                               .web = m_web,
+                               .exit = m_exit,
+                               .settings = m_settings};
+};
+
+TEST_F(GuiWindowsMenu, layout_banner_and_missing_file_message_in_bold_red_on_grey) {
+  struct Case {
+    const char* name;
+    bool credentials;  // wor.txt exists
+    const char* message;
+    const char* screenshot;
+  };
+  const Case cases[] = {
+      {.name = "no wor.txt",
+       .credentials = false,
+       .message = kProvidePasswordMessage,
+       .screenshot = "menu_window"},
+      {.name = "wor.txt, no bid.txt",
+       .credentials = true,
+       .message = kProvideBidEntryMessage,
+       .screenshot = "menu_window_no_bid_list"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir folder;
+    if (c.credentials) ScratchDir::WriteFile("wor.txt", "");
+    CMenuDlg dialog(m_context);
+    const int result = RunScripted(
+        dialog, {
+                    [](GuiDriver& gui) {
+                      ASSERT_TRUE(gui.Focus(kIdBidder));
+                      gui.Key("Return");
+                    },
+                    [&](GuiDriver& gui) {
+                      ASSERT_TRUE(gui.WaitFor([&] { return gui.Text(kIdStatusLine) == c.message; }))
+                          << "[" << gui.Text(kIdStatusLine) << "]";
+                      ASSERT_TRUE(gui.Focus(kIdPassword));  // away from the status line's caret
+                      ExpectTemplateLayout(gui, MenuTemplate());
+                      ExpectLabelsFit(gui, MenuTemplate());
+                      const wxImage shot = gui.Screenshot(c.screenshot);
+                      ASSERT_TRUE(shot.IsOk());
+                      ExpectGreyBackground(shot);
+                      ExpectBanner(gui, shot, kIdTitleBanner, "KESTRIM MENU");
+                      ExpectBoldRedStatus(gui, shot, kIdStatusLine, c.message);
+                      gui.Key("Escape");
+                    },
+                });
+    EXPECT_EQ(result, ui::kIdCancel);
+    EXPECT_EQ(m_web.Urls().back(), m_settings.versionFileUrl);
+  }
+  EXPECT_TRUE(m_launcher.started.empty());
+}
+
+}  // namespace
+}  // namespace kestrim::testing
