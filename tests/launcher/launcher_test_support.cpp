@@ -29,7 +29,7 @@ LauncherRun LauncherTest::RunLauncher(const Driver& driver, const BoxHandler& bo
   });
   const MenuProgramContext context{.windows = windows,
                                    .launcher = m_launcher,
-                                   .web = m_web,
+                                   .web = *m_webInUse,
                                    .exit = m_exit,
                                    .settings = m_settings};
   CMenuApp app(context);

@@ -40,8 +40,9 @@ class LauncherTest : public kestrim::testing::InScratchDir {
 
   RecordingLauncher m_launcher;
   kestrim::testing::ScriptedWebClient m_web;
+  WebClient* m_webInUse = &m_web;  // a test may put the real reader here
   ThrowingExit m_exit;
-  const Settings m_settings = LauncherTestSettings();
+  Settings m_settings = LauncherTestSettings();
 };
 
 }  // namespace kestrim::launcher
