@@ -71,7 +71,7 @@ LookupResult ItemLookup(ItemLookupContext& context, std::string& itemNumber,
       while (answer->ReadPiece(piece)) {
         copy.Append(piece);
         if (item_page::IsInvalidItemPage(piece)) {
-          if (itemNumber != item_page::kTestItemNumber) return kLookupNotListed;
+          if (itemNumber != kTestItemNumber) return kLookupNotListed;
           description = item_page::kTestItemDescription;
           statusFlag = "V";
           setEndTime(item_page::kTestItemEndTime);

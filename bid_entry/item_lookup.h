@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "common/bid_list_file.h"
 #include "common/network_retry.h"
 #include "common/settings.h"
 #include "platform/date_time.h"

@@ -22,9 +22,8 @@ inline constexpr std::string_view kTitleMarker = "><title>eBay: ";
 inline constexpr std::string_view kEndTimeMarker = " end time";
 inline constexpr std::size_t kEndTimeOffset = 10;
 
-// The test item: the invalid-item page answers it with this description and end time, so a
-// user can try the whole chain without a real auction.
-inline constexpr std::string_view kTestItemNumber = "9999999999";
+// The invalid-item page answers the test item (kTestItemNumber) with this description and
+// end time, so a user can try the whole chain without a real auction.
 inline constexpr std::string_view kTestItemDescription = "***THIS IS A TEST***THIS IS A TEST******";
 
 inline constexpr std::size_t kDescriptionLength = 40;

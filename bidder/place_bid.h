@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "common/bid_list_file.h"
 #include "common/network_retry.h"
 #include "common/settings.h"
 #include "platform/net/web_client.h"
@@ -25,8 +26,6 @@ enum BidResult : int {
   kBidPlacedAtForm = 98,
   kBidHighBidder = 99,
 };
-
-inline constexpr const char* kTestItemNumber = "9999999999";
 
 struct PlaceBidContext {
   WebClient& web;

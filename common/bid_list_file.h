@@ -33,6 +33,11 @@ struct BidSlot {
 };
 
 inline constexpr int kBidRows = 5;
+
+// The test item: lets a user try the whole chain without a real auction. The bid-entry
+// program verifies it through the site's invalid-item page, the bidder gives it an end time
+// 45 seconds after its load and places its bid without any traffic.
+inline constexpr const char* kTestItemNumber = "9999999999";
 using BidSlots = std::array<BidSlot, kBidRows>;
 
 enum class BlankRowForm {

@@ -12,8 +12,11 @@ wxString FromUtf8(const std::string& text) { return wxString::FromUTF8(text.data
 
 // The default GTK theme gives entries and buttons a minimum height of about 34 pixels, more
 // than a 14-unit template row; without padding they fit the rectangles the templates ask for.
+// Entries also lose most of their side padding (8 px each side in the theme), which would
+// otherwise hide the first digits of a ten-digit item number in its 44-unit field.
 constexpr const char* kCompactEntryCss =
-    "entry { min-height: 0; padding-top: 0; padding-bottom: 0; }";
+    "entry { min-height: 0; padding-top: 0; padding-bottom: 0; padding-left: 2px; "
+    "padding-right: 2px; }";
 constexpr const char* kCompactButtonCss =
     "button { min-height: 0; padding-top: 0; padding-bottom: 0; }";
 

@@ -116,9 +116,9 @@ TEST_F(GuiWindowsBidEntry, digits_only_fields_refuse_letters_typed_on_the_keyboa
   EXPECT_EQ(RunScripted(dialog, steps), ui::kIdCancel);
 }
 
-// Disabled while the wx edits keep the GTK theme's side padding: a ten-digit number then
-// scrolls its first digit out of a 44-unit item-number field.
-TEST_F(GuiWindowsBidEntry, DISABLED_ten_digit_item_number_and_max_bid_are_shown_whole) {
+// With the GTK theme's side padding a ten-digit number would scroll its first digit out of
+// the 44-unit item-number field.
+TEST_F(GuiWindowsBidEntry, ten_digit_item_number_and_max_bid_are_shown_whole) {
   CBidEntryDlg dialog(m_context);
   const int result = RunScripted(dialog, {[](GuiDriver& gui) {
                                    ASSERT_TRUE(gui.Type(kItemNumberIds[0], "1234567890"));
