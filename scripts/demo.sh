@@ -19,5 +19,22 @@ fi
 
 work="$root/demo/$(date +%Y%m%d-%H%M%S)"
 mkdir -p "$work"
+bin="$root/build-demo/bin"
+
+# The site runs until this script is stopped: the programs hand over to one another, so it
+# must outlive the launcher it starts.
+"$bin/kestrim-sandbox" --workdir "$work" > "$work/sandbox.env" &
+site=$!
+trap 'kill "$site" 2>/dev/null; wait "$site" 2>/dev/null' EXIT INT TERM
+for _ in $(seq 100); do
+  grep -q "stop with Ctrl-C" "$work/sandbox.env" 2>/dev/null && break
+  kill -0 "$site" 2>/dev/null || { echo "demo: the practice site did not start" >&2; exit 1; }
+  sleep 0.1
+done
+# shellcheck disable=SC1091
+source "$work/sandbox.env"
+grep '^#' "$work/sandbox.env"
 echo "demo: working folder $work"
-exec "$root/build-demo/bin/kestrim-sandbox" --workdir "$work" -- "$root/build-demo/bin/kestrim-menu"
+(cd "$work" && "$bin/kestrim-menu" &)
+echo "demo: KESTRIM MENU is open. Press Ctrl+C here to stop the practice site."
+wait "$site"
