@@ -64,14 +64,8 @@ bool CBidEntryDlg::OnInitDialog() {
   Window().AddSystemMenuItem(kAboutMenuText, kAboutCommand);
   Window().SetProgramIcon(kProgramIconId);
   m_titleBanner = "BID ENTRY";
-  // Default formats of the two rich edits: the banner 20 points plain in the control's own
-  // text colour, the status line 11 points bold red.
-  Window().SetCharFormat(kTitleBannerId, {.heightTwips = 400, .bold = false, .hasColour = false},
-                         ui::kDialogGrey);
-  Window().SetCharFormat(
-      kStatusLineId,
-      {.heightTwips = 220, .bold = true, .hasColour = true, .colour = ui::kStatusRed},
-      ui::kDialogGrey);
+  Window().SetCharFormat(kTitleBannerId, ui::kBannerFormat, ui::kDialogGrey);
+  Window().SetCharFormat(kStatusLineId, ui::kStatusLineFormat, ui::kDialogGrey);
   m_leadTime = "15";
   m_retry.Clear();
   if (!LoadSlots()) m_statusLine = kReadFailedMessage;

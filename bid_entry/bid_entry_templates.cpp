@@ -126,37 +126,8 @@ ui::DialogTemplate MainTemplate() {
 }
 
 ui::DialogTemplate AboutTemplate() {
-  ui::DialogTemplate t;
-  t.id = kAboutTemplateId;
-  t.width = 235;
-  t.height = 55;
-  t.caption = "About KESTRIM BID ENTRY";
-  t.taskBar = false;
-  t.minMaxBoxes = false;
-  t.systemMenu = true;
-  t.controls = {
-      {.kind = ControlKind::Static,
-       .text = "KESTRIM BID ENTRY Version 2.1",
-       .x = 40,
-       .y = 10,
-       .width = 119,
-       .height = 8},
-      {.kind = ControlKind::Static,
-       .text = "Bids in the last seconds of an auction.",
-       .x = 40,
-       .y = 25,
-       .width = 119,
-       .height = 8},
-      {.id = ui::kIdOk,
-       .kind = ControlKind::PushButton,
-       .text = "OK",
-       .x = 178,
-       .y = 7,
-       .width = 50,
-       .height = 14,
-       .style = ui::kDefaultButton | ui::kTabStop},
-  };
-  return t;
+  return ui::AboutBoxTemplate("About KESTRIM BID ENTRY", "KESTRIM BID ENTRY Version 2.1",
+                              "Bids in the last seconds of an auction.");
 }
 
 }  // namespace kestrim::bid_entry

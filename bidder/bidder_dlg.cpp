@@ -5,13 +5,6 @@
 
 namespace kestrim::bidder {
 
-namespace {
-ui::CharFormat BannerFormat() { return {.heightTwips = 400, .bold = false}; }
-ui::CharFormat StatusFormat() {
-  return {.heightTwips = 220, .bold = true, .hasColour = true, .colour = ui::kStatusRed};
-}
-}  // namespace
-
 CAboutDlg::CAboutDlg() : ui::CDialog(BidderAboutTemplate()) {}
 
 CBidderDlg::CBidderDlg(BidderContext& context)
@@ -39,8 +32,8 @@ bool CBidderDlg::OnInitDialog() {
   Window().AddSystemMenuItem(kAboutMenuText, kAboutCommand);
   Window().SetProgramIcon(kBidderIconId);
   m_titleBanner = "BIDDER";
-  Window().SetCharFormat(kIdTitleBanner, BannerFormat(), ui::kDialogGrey);
-  Window().SetCharFormat(kIdStatusLine, StatusFormat(), ui::kDialogGrey);
+  Window().SetCharFormat(kIdTitleBanner, ui::kBannerFormat, ui::kDialogGrey);
+  Window().SetCharFormat(kIdStatusLine, ui::kStatusLineFormat, ui::kDialogGrey);
   Backend().SetScreenSaverActive(false);
   m_scheduler.SetIdleThreshold(0);
   UpdateData(false);

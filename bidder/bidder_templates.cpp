@@ -101,23 +101,8 @@ ui::DialogTemplate BidderTemplate() {
 }
 
 ui::DialogTemplate BidderAboutTemplate() {
-  ui::DialogTemplate t;
-  t.id = 100;
-  t.width = 235;
-  t.height = 55;
-  t.caption = "ABOUT KESTRIM";
-  t.taskBar = false;
-  t.controls.push_back(Static("BIDDER Version 2.1", 40, 10, 119, 8));
-  t.controls.push_back(Static("Places each bid in the last seconds.", 40, 25, 119, 8));
-  t.controls.push_back({.id = ui::kIdOk,
-                        .kind = ControlKind::PushButton,
-                        .text = "OK",
-                        .x = 178,
-                        .y = 7,
-                        .width = 50,
-                        .height = 14,
-                        .style = ui::kTabStop | ui::kDefaultButton});
-  return t;
+  return ui::AboutBoxTemplate("ABOUT KESTRIM", "BIDDER Version 2.1",
+                              "Places each bid in the last seconds.");
 }
 
 }  // namespace kestrim::bidder

@@ -7,13 +7,6 @@
 
 namespace kestrim::credentials {
 
-namespace {
-// Default character formats of the two rich edits; neither names a font face.
-constexpr ui::CharFormat kBannerFormat{.heightTwips = 400, .bold = false, .hasColour = false};
-constexpr ui::CharFormat kStatusFormat{
-    .heightTwips = 220, .bold = true, .hasColour = true, .colour = ui::kStatusRed};
-}  // namespace
-
 CPasswordDlg::CPasswordDlg(const PasswordProgramContext& context)
     : CDialog(PasswordTemplate()), m_context(context) {
   OnButton(kIdUpdatePassword, [this] { OnUpdatePasswordInformation(); });
@@ -31,8 +24,8 @@ bool CPasswordDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   Window().SetProgramIcon(kPasswordIconId);
   m_bannerText = kBannerText;
-  Window().SetCharFormat(kIdTitleBanner, kBannerFormat, ui::kDialogGrey);
-  Window().SetCharFormat(kIdStatusLine, kStatusFormat, ui::kDialogGrey);
+  Window().SetCharFormat(kIdTitleBanner, ui::kBannerFormat, ui::kDialogGrey);
+  Window().SetCharFormat(kIdStatusLine, ui::kStatusLineFormat, ui::kDialogGrey);
   UpdateData(false);
   Window().SetFocusTo(kIdUserId);
   return false;  // the focus is set

@@ -8,13 +8,6 @@
 
 namespace kestrim::launcher {
 
-namespace {
-// Default character formats of the two rich edits; neither names a font face.
-constexpr ui::CharFormat kBannerFormat{.heightTwips = 400, .bold = false, .hasColour = false};
-constexpr ui::CharFormat kStatusFormat{
-    .heightTwips = 220, .bold = true, .hasColour = true, .colour = ui::kStatusRed};
-}  // namespace
-
 CMenuDlg::CMenuDlg(const MenuProgramContext& context)
     : CDialog(MenuTemplate()), m_context(context) {
   OnButton(kIdBidder, [this] { OnBidder(); });
@@ -34,8 +27,8 @@ bool CMenuDlg::OnInitDialog() {
   Window().AddSystemMenuItem(kAboutMenuText, kAboutCommand);
   Window().SetProgramIcon(kMenuIconId);
   m_bannerText = kBannerText;
-  Window().SetCharFormat(kIdTitleBanner, kBannerFormat, ui::kDialogGrey);
-  Window().SetCharFormat(kIdStatusLine, kStatusFormat, ui::kDialogGrey);
+  Window().SetCharFormat(kIdTitleBanner, ui::kBannerFormat, ui::kDialogGrey);
+  Window().SetCharFormat(kIdStatusLine, ui::kStatusLineFormat, ui::kDialogGrey);
   RunVersionCheck({.web = m_context.web,
                    .windows = Backend(),
                    .exit = m_context.exit,

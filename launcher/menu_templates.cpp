@@ -52,30 +52,7 @@ ui::DialogTemplate MenuTemplate() {
 }
 
 ui::DialogTemplate MenuAboutTemplate() {
-  ui::DialogTemplate t;
-  t.id = 100;
-  t.width = 235;
-  t.height = 55;
-  t.caption = "About KESTRIM MENU";
-  t.taskBar = false;
-  t.controls = {
-      {.id = ui::kNoId,
-       .kind = ControlKind::Static,
-       .text = "KESTRIM VER 2.1",
-       .x = 40,
-       .y = 10,
-       .width = 119,
-       .height = 8},
-      {.id = ui::kIdOk,
-       .kind = ControlKind::PushButton,
-       .text = "OK",
-       .x = 178,
-       .y = 7,
-       .width = 50,
-       .height = 14,
-       .style = ui::kDefaultButton | ui::kTabStop},
-  };
-  return t;
+  return ui::AboutBoxTemplate("About KESTRIM MENU", "KESTRIM VER 2.1");
 }
 
 }  // namespace kestrim::launcher

@@ -53,8 +53,8 @@ struct DialogTemplate {
   std::string fontFace = "MS Sans Serif";
   int fontPoints = 8;
   bool centered = false;
-  bool taskBar = true;          // listed in the task bar
-  bool minMaxBoxes = false;     // minimise and maximise boxes
+  bool taskBar = true;       // listed in the task bar
+  bool minMaxBoxes = false;  // minimise and maximise boxes
   bool systemMenu = true;
   std::vector<ControlTemplate> controls;
 
@@ -74,5 +74,16 @@ struct CharFormat {
   bool hasColour = false;
   Rgb colour{};
 };
+
+// The look every window of the suite shares: a title banner of 20 points, plain, in the
+// control's own colour, and a status line of 11 points, bold, red; both on the dialog grey.
+inline constexpr CharFormat kBannerFormat{.heightTwips = 400, .bold = false};
+inline constexpr CharFormat kStatusLineFormat{
+    .heightTwips = 220, .bold = true, .hasColour = true, .colour = kStatusRed};
+
+// An About box (template 100): 235 x 55 units, one or two lines of text at 40,10 and 40,25,
+// and an OK button at 178,7 that closes it.
+DialogTemplate AboutBoxTemplate(const std::string& caption, const std::string& firstLine,
+                                const std::string& secondLine = {});
 
 }  // namespace kestrim::ui
