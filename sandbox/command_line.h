@@ -5,8 +5,9 @@
 //                   [--workdir DIR] [--print-env] [-- PROGRAM ARGS...]
 //
 // Ports default to 0 (any free port). With a PROGRAM, it is started in the work folder with the
-// KESTRIM_* variables set, and the site stops when it ends; without one, the variables are
-// printed as `export` lines and the site runs until SIGINT or SIGTERM.
+// KESTRIM_* variables set, and the site stops when it and every program it handed over to have
+// ended (leaving with the exit status of the last one); without one, the variables are printed
+// as `export` lines and the site runs until SIGINT or SIGTERM.
 
 #include <filesystem>
 #include <optional>

@@ -1,5 +1,6 @@
 // kestrim-sandbox: the practice auction site as a program (command_line.h for its options).
 
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,7 +29,9 @@ sigset_t HandledSignals() {
 }
 
 // Starts the program in `folder` with the variables set; the child gets the default signal
-// dispositions back (the site ignores SIGPIPE and blocks the signals it waits for).
+// dispositions back (the site ignores SIGPIPE and blocks the signals it waits for). It leads a
+// process group of its own, which the programs it hands over to inherit, so that they can be
+// ended together.
 pid_t StartProgram(const std::vector<std::string>& program, const std::filesystem::path& folder,
                    const std::map<std::string, std::string>& variables) {
   std::vector<char*> argv;
@@ -36,7 +39,11 @@ pid_t StartProgram(const std::vector<std::string>& program, const std::filesyste
   for (const std::string& argument : program) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   const pid_t child = fork();
-  if (child != 0) return child;
+  if (child != 0) {
+    if (child > 0) setpgid(child, child);  // also here, so the group exists before it is signalled
+    return child;
+  }
+  setpgid(0, 0);
   const sigset_t signals = HandledSignals();
   sigprocmask(SIG_UNBLOCK, &signals, nullptr);
   std::signal(SIGPIPE, SIG_DFL);
@@ -68,34 +75,48 @@ void PrintBanner(const PracticeSite& site, bool demo, const std::filesystem::pat
             << std::endl;
 }
 
-// Asks the program to end, and ends it after 5 seconds if it has not.
-void EndProgram(pid_t child) {
-  kill(child, SIGTERM);
-  for (int tenths = 0; tenths < 50; ++tenths) {
-    int status = 0;
-    if (waitpid(child, &status, WNOHANG) == child) return;
-    usleep(100'000);
-  }
-  kill(child, SIGKILL);
-  int status = 0;
-  waitpid(child, &status, 0);
+int ExitCode(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
-// Waits for SIGINT, SIGTERM or the end of `child` (when there is one). Returns the exit status
-// to leave with.
+// Reaps every child that has ended, keeping the exit code of the last one in `lastCode`.
+// Returns whether a child is still running.
+bool ReapChildren(int& lastCode) {
+  for (;;) {
+    int status = 0;
+    const pid_t pid = waitpid(-1, &status, WNOHANG);
+    if (pid <= 0) return pid == 0;  // -1 with ECHILD: no child left
+    lastCode = ExitCode(status);
+  }
+}
+
+// Asks the started program and the programs it handed over to (its process group) to end, and
+// ends them after 5 seconds if they have not.
+void EndPrograms(pid_t group) {
+  int code = 0;
+  kill(-group, SIGTERM);
+  for (int tenths = 0; tenths < 50 && ReapChildren(code); ++tenths) usleep(100'000);
+  kill(-group, SIGKILL);
+  while (waitpid(-group, nullptr, 0) > 0) {
+  }
+}
+
+// Waits for SIGINT, SIGTERM or, when a program was started, the end of the last program of the
+// suite: the suite's programs hand over to one another (the launcher starts the bidder and
+// ends), and those whose starter has ended become our children (we are their subreaper).
+// Returns the exit status to leave with: that of the last program to end.
 int WaitForEnd(pid_t child) {
   const sigset_t signals = HandledSignals();
+  int lastCode = 0;
   for (;;) {
     int signal = 0;
     if (sigwait(&signals, &signal) != 0) continue;
     if (signal == SIGCHLD) {
-      if (child <= 0) continue;
-      int status = 0;
-      if (waitpid(child, &status, WNOHANG) != child) continue;
-      if (WIFEXITED(status)) return WEXITSTATUS(status);
-      return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+      if (child <= 0 || ReapChildren(lastCode)) continue;
+      return lastCode;
     }
-    if (child > 0) EndProgram(child);
+    if (child > 0) EndPrograms(child);
     return 0;
   }
 }
@@ -154,6 +175,7 @@ int main(int argc, char** argv) {
   if (line.program.empty()) {
     PrintBanner(site, !line.scenario.has_value(), folder);
   } else {
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
     child = StartProgram(line.program, folder, variables);
     if (child < 0) {
       Fail(std::string("cannot start a process: ") + std::strerror(errno));
