@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "practice_site_process.h"
-#include "process_group.h"
+#include "started_processes.h"
 #include "x_desktop.h"
 
 namespace kestrim::e2e {
@@ -68,7 +68,7 @@ class EndToEnd : public ::testing::Test {
   // <folder>/<program>.out.
   pid_t StartProgram(const std::filesystem::path& program);
 
-  // The file names of the suite's programs running now in the test's process groups.
+  // The file names of the suite's programs running now among the test's processes.
   std::vector<std::string> RunningSuitePrograms();
 
   // Saves the window as <build>/tests/e2e/screenshots/<Test>-<name>.png; a failure of the test
@@ -81,7 +81,7 @@ class EndToEnd : public ::testing::Test {
   // Polls `condition` every 100 ms until it holds or `timeout` passes; returns it.
   static bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 
-  ProcessGroups m_processes;
+  StartedProcesses m_processes;
 
  private:
   std::filesystem::path m_folder;

@@ -82,7 +82,7 @@ std::optional<std::string> QueryValue(const std::string& query, const std::strin
   return std::nullopt;
 }
 
-PracticeSiteProcess::PracticeSiteProcess(ProcessGroups& processes, const fs::path& sandbox,
+PracticeSiteProcess::PracticeSiteProcess(StartedProcesses& processes, const fs::path& sandbox,
                                          const fs::path& folder, const std::string& scenarioJson,
                                          std::chrono::milliseconds timeout)
     : m_folder(folder) {

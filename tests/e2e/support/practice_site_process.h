@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "process_group.h"
+#include "started_processes.h"
 
 namespace kestrim::e2e {
 
@@ -51,7 +51,7 @@ class PracticeSiteProcess {
   // Writes `scenarioJson` into `folder` as e2e-scenario.json and starts the site there; an empty
   // scenario starts the built-in demo. Throws std::runtime_error, with what the site printed,
   // when it does not come up within `timeout`.
-  PracticeSiteProcess(ProcessGroups& processes, const std::filesystem::path& sandbox,
+  PracticeSiteProcess(StartedProcesses& processes, const std::filesystem::path& sandbox,
                       const std::filesystem::path& folder, const std::string& scenarioJson,
                       std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
