@@ -3,6 +3,7 @@
 #include <span>
 
 #include "bidder/place_bid.h"
+#include "common/sign_in_markers.h"
 
 namespace kestrim {
 namespace {
@@ -48,8 +49,8 @@ bool Holds(std::string_view piece, std::string_view marker) {
 }  // namespace
 
 SignInVerdict JudgeSignInPiece(std::string_view piece) {
-  if (Holds(piece, "Welcome to eBay")) return SignInVerdict::SignedIn;
-  if (Holds(piece, "not valid")) return SignInVerdict::Refused;
+  if (Holds(piece, kWelcomeMarker)) return SignInVerdict::SignedIn;
+  if (Holds(piece, kNotValidMarker)) return SignInVerdict::Refused;
   return SignInVerdict::None;
 }
 

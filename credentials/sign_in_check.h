@@ -13,12 +13,11 @@
 #include <string>
 
 #include "common/network_retry.h"
+#include "common/sign_in_markers.h"
 #include "platform/net/web_client.h"
 
 namespace kestrim::credentials {
 
-inline constexpr const char* kWelcomeMarker = "Welcome to eBay";
-inline constexpr const char* kNotValidMarker = "not valid";
 // The scratch copy of the answer: "pw" and the letter "B".
 inline constexpr const char* kAnswerCopyFileName = "pwB";
 
