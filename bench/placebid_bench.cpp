@@ -5,7 +5,8 @@
 //   warm  placements one after another through one web client: connections and TLS sessions
 //         kept from the placement before can be reused.
 //   cold  every placement against a newly started site under new host names: every connection
-//         is new, and there is no TLS session to resume (the first bid of a bidder run).
+//         is new, and there is no TLS session to resume (the first bid of a bidder run);
+//         with /1, after the warm-up the bidder runs ten seconds before the fire second.
 //
 // Counters: floor_ms = 4 x D, x_floor = the mean placement time over the floor, and
 // sign_in_page_ms, sign_in_ms, bid_form_ms, confirm_ms = the mean time of each request, from
@@ -73,6 +74,8 @@ class TimingWebClient final : public WebClient {
   }
 
   static constexpr std::size_t kRequests = 4;
+  // Requests through here are not timed.
+  WebClient& Inner() { return *m_inner; }
   const std::array<duration<double, std::milli>, kRequests>& Spent() const { return m_spent; }
 
  private:
@@ -108,6 +111,9 @@ class BenchSite {
 
   // The time spent in each of the four requests so far.
   const std::array<duration<double, std::milli>, 4>& Spent() const { return m_web->Spent(); }
+
+  // What the bidder does ten seconds before the fire second.
+  void WarmUp() { WarmUpPlacementConnections(m_web->Inner(), m_settings); }
 
   int Place(NetworkRetry& retry) {
     PlaceBidContext context{*m_web, m_settings, retry};
@@ -173,11 +179,13 @@ void BM_PlaceBidWarm(benchmark::State& state) {
 
 void BM_PlaceBidCold(benchmark::State& state) {
   const milliseconds delay{state.range(0)};
+  const bool warmedUp = state.range(1) != 0;
   Bidder bidder;
   duration<double, std::milli> total{0};
   Spent spent{};
   for (auto _ : state) {
     BenchSite site(bidder.clock, delay);  // not timed: SetIterationTime below
+    if (warmedUp) site.WarmUp();
     const auto start = steady_clock::now();
     const int result = site.Place(bidder.retry);
     const auto elapsed = steady_clock::now() - start;
@@ -199,10 +207,12 @@ BENCHMARK(BM_PlaceBidWarm)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
+// Second argument 1: the bidder's warm-up ran before the placement (a new site all the same).
 BENCHMARK(BM_PlaceBidCold)
-    ->Arg(0)
-    ->Arg(20)
-    ->Arg(50)
+    ->Args({0, 0})
+    ->Args({20, 0})
+    ->Args({50, 0})
+    ->Args({50, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);

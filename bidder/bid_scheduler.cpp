@@ -63,6 +63,7 @@ void BidScheduler::LoadPass() {
   }
 
   m_fields.m_currentItem = slot.itemNumber;
+  m_connectionsWarm = false;
   ShowParts(slot.timeLeft);
   m_view.UpdateControls();
   m_mode = SchedulerMode::Watch;
@@ -144,7 +145,16 @@ void BidScheduler::CountdownPass() {
   m_bidAmount = BidAmountText(chosen.dollars, chosen.cents);
   ShowAndUpdate();
   const int left = 60 * m_fields.m_minutes + m_fields.m_seconds;
-  if (left > chosen.leadTime + 2) return;
+  const int fireAt = chosen.leadTime + 2;
+  if (left > fireAt) {
+    // Only while there is time to spare, and never for the test item, which sends nothing.
+    if (!m_connectionsWarm && left <= fireAt + kConnectionWarmUpSeconds &&
+        chosen.itemNumber != kTestItemNumber) {
+      m_connectionsWarm = true;
+      WarmUpPlacementConnections(m_context.web, m_context.settings);
+    }
+    return;
+  }
 
   std::string& item = m_fields.m_currentItem;
   item.erase(item.find_last_not_of(' ') + 1);

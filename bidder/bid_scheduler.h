@@ -20,6 +20,9 @@ inline constexpr const char* kNoConnectionMessage = "unable to connect to intern
 inline constexpr const char* kNoItemMessage = "NO ITEM TO BID ON";
 // Added to the status line when bid.txt could not be rewritten after an attempt.
 inline constexpr const char* kListNotSavedSuffix = " - BID LIST NOT SAVED";
+// How many seconds before the fire second the placement's connections are opened, so that
+// the bid does not wait for new connections and a TLS handshake.
+inline constexpr int kConnectionWarmUpSeconds = 10;
 
 class BidScheduler {
  public:
@@ -61,6 +64,7 @@ class BidScheduler {
   DateTime m_watchStart;
   DateTime m_chosenEnd;  // in site time, to re-base the countdown at the switch
   std::string m_bidAmount;
+  bool m_connectionsWarm = false;  // for the chosen slot
 };
 
 }  // namespace kestrim::bidder

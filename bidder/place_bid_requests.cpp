@@ -70,4 +70,9 @@ std::string ConfirmationUrl(const Settings& settings, const std::string& userId,
          "&user=" + EncodeQueryValue(userId) + "&mode=1";
 }
 
+std::vector<std::string> PlacementConnectionUrls(const Settings& settings) {
+  return {"http://" + settings.ebaySignInHost + "/", "https://" + settings.ebaySignInHost + "/",
+          "http://" + settings.ebayBidHost + "/"};
+}
+
 }  // namespace kestrim

@@ -4,6 +4,7 @@
 // cannot change what the request says; only `ru` is written the way the site expects it.
 
 #include <string>
+#include <vector>
 
 #include "bidder/place_bid_form_values.h"
 #include "common/settings.h"
@@ -28,5 +29,10 @@ std::string BidFormUrl(const Settings& settings, const std::string& itemNumber,
 std::string ConfirmationUrl(const Settings& settings, const std::string& userId,
                             const std::string& itemNumber, const std::string& maxBid,
                             const BidFormValues& form);
+
+// The roots of the three places a placement connects to (the sign-in host over HTTP and over
+// HTTPS, the bid host over HTTP), asked ahead of a bid so that its requests find their
+// connections and TLS session open.
+std::vector<std::string> PlacementConnectionUrls(const Settings& settings);
 
 }  // namespace kestrim

@@ -331,6 +331,43 @@ TEST(BidScheduler, failed_rewrite_after_an_attempt_is_shown_and_the_scheduler_go
   dialog.DoModal(h.windows);
 }
 
+TEST(BidScheduler, placement_connections_are_opened_ten_seconds_before_the_fire_second) {
+  BidderHarness h;
+  std::vector<std::pair<std::string, DateTime>> asked;  // URL and site time
+  h.fakeWeb.ServeBy([&](const std::string& url) -> std::optional<std::string> {
+    asked.emplace_back(url, h.siteClock.SiteNow());
+    if (url.ends_with(".com/")) throw InternetError(7, "connection refused");  // ignored
+    if (url.find("?uiid=") != std::string::npos) return std::string("AcceptBid_HighBidder\n");
+    return std::string("Welcome to eBay\n");
+  });
+  const DateTime start = h.siteClock.SiteNow();
+  BidSlots rows;
+  rows[0] = h.Row("1111111111", 120, 25, 0, 15);
+  rows[1] = h.Row("9999999999", 3600, 1, 0, 15);  // the test item: never any traffic
+  WriteRows(rows);
+  h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
+    // The test item ends 45 s after the load and goes first, the auction after it.
+    ASSERT_TRUE(h.RunUntil(
+        w, [&] { return w.Text(kIdStatusLine) == "SUCCESSFUL BID ON ITEM 1111111111"; },
+        minutes{5}));
+    w.Click(kIdMenu);
+  });
+  CBidderDlg dialog(h.context);
+  dialog.DoModal(h.windows);
+
+  const std::vector<std::string> roots = {"http://signin.ebay.com/", "https://signin.ebay.com/",
+                                          "http://offer.ebay.com/"};
+  ASSERT_GE(asked.size(), 7u);
+  for (std::size_t i = 0; i < roots.size(); ++i) {
+    EXPECT_EQ(asked[i].first, roots[i]);
+    // 120 s to the end, fire at 17 s left, connections at 27 s left.
+    EXPECT_EQ((start + DateTimeSpan(120) - asked[i].second).TotalSeconds(), 17 + 10);
+  }
+  EXPECT_TRUE(asked[3].first.find("/ws2/eBayISAPI.dll?SignIn") != std::string::npos);
+  EXPECT_EQ(asked.size(), 7u);  // nothing more: the test item sends nothing
+  EXPECT_FALSE(dialog.Scheduler().Retry().Used());
+}
+
 TEST(OutcomeMessages, every_result_code_has_its_exact_text) {
   struct Case {
     int result;
