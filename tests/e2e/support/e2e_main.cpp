@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "held_x_connection.h"
+
 namespace {
 constexpr int kSkipExitCode = 77;
 }  // namespace
@@ -17,6 +19,11 @@ int main(int argc, char** argv) {
   if (display == nullptr || *display == '\0') {
     std::puts("SKIPPED: the end-to-end tests need an X display; run them under xvfb-run -a");
     return kSkipExitCode;
+  }
+  const kestrim::e2e::HeldXConnection connection(std::chrono::seconds(10));
+  if (!connection.IsOpen()) {
+    std::fprintf(stderr, "cannot open the X display %s\n", display);
+    return 1;
   }
   setenv("NO_AT_BRIDGE", "1", 1);  // no accessibility bus under Xvfb, for the programs started
   return RUN_ALL_TESTS();

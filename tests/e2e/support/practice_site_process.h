@@ -1,7 +1,7 @@
 #pragma once
-// kestrim-sandbox run by a test as its own process: started without a program (so that it
-// outlives every hand-over between the suite's programs), the KESTRIM_* variables and the
-// auctions' end times read from what it prints, and its request log read back.
+// kestrim-sandbox run by a test as its own process: started without a program, so that it
+// prints the auctions' end times as well as the KESTRIM_* variables (the test then starts the
+// programs itself with those variables), and its request log read back.
 //
 // What it prints, and what is taken from it:
 //   export KESTRIM_EBAY_ITEM_HOST='cgi.sandbox.test'

@@ -75,8 +75,8 @@ std::optional<ProcessInfo> ReadProcessInfo(pid_t pid) {
   }
 }
 
-// Every process below the test process, zombies included, oldest first.
-std::vector<ProcessInfo> Descendants() {
+// Every process below the test process but `guard`, zombies included, oldest first.
+std::vector<ProcessInfo> Descendants(pid_t guard) {
   std::map<pid_t, ProcessInfo> all;
   std::error_code error;
   for (const auto& entry : fs::directory_iterator("/proc", error)) {
@@ -94,24 +94,70 @@ std::vector<ProcessInfo> Descendants() {
       const auto it = all.find(parent);
       parent = it == all.end() ? 0 : it->second.parent;
     }
-    if (parent == self) found.push_back(info);
+    if (parent == self && pid != guard) found.push_back(info);
   }
   std::sort(found.begin(), found.end(),
             [](const ProcessInfo& a, const ProcessInfo& b) { return a.startTime < b.startTime; });
   return found;
 }
 
-bool AnyDescendantAlive() {
-  const auto descendants = Descendants();
+bool AnyDescendantAlive(pid_t guard) {
+  const auto descendants = Descendants(guard);
   return std::any_of(descendants.begin(), descendants.end(),
                      [](const ProcessInfo& info) { return info.state != 'Z'; });
 }
 
+// The guard: reads process group ids (one pid_t per write) until the test process closes the
+// pipe or dies, then ends those groups. Only read, kill and _exit: it runs in a fork.
+[[noreturn]] void RunGuard(int input) {
+  signal(SIGINT, SIG_IGN);  // Ctrl-C reaches the test's process group, the guard's too
+  signal(SIGHUP, SIG_IGN);
+  constexpr int kMostGroups = 256;
+  pid_t groups[kMostGroups];
+  int count = 0;
+  for (;;) {
+    pid_t group = 0;
+    const ssize_t got = read(input, &group, sizeof group);
+    if (got < 0 && errno == EINTR) continue;
+    if (got != static_cast<ssize_t>(sizeof group)) break;
+    if (count < kMostGroups) groups[count++] = group;
+  }
+  for (int i = 0; i < count; ++i) kill(-groups[i], SIGKILL);
+  _exit(0);
+}
+
 }  // namespace
 
-StartedProcesses::StartedProcesses() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+StartedProcesses::StartedProcesses() {
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return;
+  m_guard = fork();
+  if (m_guard == 0) {
+    close(ends[1]);
+    RunGuard(ends[0]);
+  }
+  close(ends[0]);
+  if (m_guard < 0) {
+    close(ends[1]);
+    return;
+  }
+  m_toGuard = ends[1];
+}
 
-StartedProcesses::~StartedProcesses() { EndAll(); }
+StartedProcesses::~StartedProcesses() {
+  EndAll();
+  if (m_toGuard >= 0) close(m_toGuard);
+  if (m_guard > 0) waitpid(m_guard, nullptr, 0);
+}
+
+void StartedProcesses::Track(pid_t group) {
+  if (group <= 1 || std::find(m_groups.begin(), m_groups.end(), group) != m_groups.end()) return;
+  m_groups.push_back(group);
+  if (m_toGuard >= 0) {
+    [[maybe_unused]] const ssize_t written = write(m_toGuard, &group, sizeof group);
+  }
+}
 
 pid_t StartedProcesses::Start(const std::vector<std::string>& argv, const fs::path& folder,
                               const std::map<std::string, std::string>& variables,
@@ -146,7 +192,7 @@ pid_t StartedProcesses::Start(const std::vector<std::string>& argv, const fs::pa
     _exit(127);
   }
   setpgid(child, child);  // also here, so the group exists before we signal it
-  m_groups.push_back(child);
+  Track(child);
   return child;
 }
 
@@ -156,6 +202,7 @@ void StartedProcesses::Reap() {
   int status = 0;
   pid_t pid = 0;
   while ((pid = waitpid(-1, &status, WNOHANG)) > 0) {
+    if (pid == m_guard) m_guard = -1;
     m_exits[pid] = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 }
@@ -192,10 +239,13 @@ std::vector<pid_t> StartedProcesses::Running(const fs::path& executable) {
   std::error_code error;
   const fs::path wanted = fs::weakly_canonical(executable, error);
   std::vector<pid_t> pids;
-  for (const ProcessInfo& info : Descendants()) {
+  for (const ProcessInfo& info : Descendants(m_guard)) {
     std::error_code linkError;
     const fs::path exe = fs::read_symlink("/proc/" + std::to_string(info.pid) + "/exe", linkError);
-    if (info.state != 'Z' && !linkError && exe == wanted) pids.push_back(info.pid);
+    if (info.state != 'Z' && !linkError && exe == wanted) {
+      pids.push_back(info.pid);
+      Track(getpgid(info.pid));  // a group of its own, when the practice site started it
+    }
   }
   return pids;
 }
@@ -214,13 +264,13 @@ std::optional<pid_t> StartedProcesses::WaitForRunning(const fs::path& executable
 void StartedProcesses::EndAll(std::chrono::milliseconds grace) {
   const auto signalAll = [this](int signal) {
     for (const pid_t group : m_groups) kill(-group, signal);
-    for (const ProcessInfo& info : Descendants()) kill(info.pid, signal);
+    for (const ProcessInfo& info : Descendants(m_guard)) kill(info.pid, signal);
   };
   const auto waitUntilGone = [this](std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
       Reap();
-      if (!AnyDescendantAlive() || std::chrono::steady_clock::now() > deadline) return;
+      if (!AnyDescendantAlive(m_guard) || std::chrono::steady_clock::now() > deadline) return;
       std::this_thread::sleep_for(50ms);
     }
   };

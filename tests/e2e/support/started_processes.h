@@ -11,7 +11,11 @@
 // suite's programs hand over to one another) becomes our child, so every process a test caused
 // stays among our descendants, where it is found, waited for and ended, and where a test
 // runner that ends the test's process tree reaches it. Each process we start leads a process
-// group of its own and gets SIGKILL when the test process dies.
+// group of its own, which the programs it starts inherit.
+//
+// Should the test process die outright (a signal, Ctrl-C), a guard process that it forks sends
+// SIGKILL to every process group the test has started or found, so that no program is left
+// running (a bidder counting down keeps a processor busy).
 //
 // Not thread-safe; one object per test.
 
@@ -55,13 +59,17 @@ class StartedProcesses {
   std::optional<pid_t> WaitForRunning(const std::filesystem::path& executable,
                                       std::chrono::milliseconds timeout);
 
-  // SIGTERM to every descendant and every group we started, SIGKILL to what is left after
+  // SIGTERM to every descendant and every group we know, SIGKILL to what is left after
   // `grace`, then reaps everything.
   void EndAll(std::chrono::milliseconds grace = std::chrono::seconds(5));
 
  private:
   void Reap();
+  // Notes a process group to end, and tells the guard about it.
+  void Track(pid_t group);
 
+  pid_t m_guard = -1;
+  int m_toGuard = -1;  // the guard ends our groups when this pipe closes
   std::vector<pid_t> m_groups;
   std::map<pid_t, int> m_exits;
 };
