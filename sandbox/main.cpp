@@ -66,10 +66,11 @@ void PrintBanner(const PracticeSite& site, bool demo, const std::filesystem::pat
     std::cout << "# account: " << account.user
               << (demo ? " (password " + account.password + ")" : "") << "\n";
   }
-  for (const AuctionSpec& spec : site.GetScenario().auctions) {
-    const auto auction = site.FindAuction(spec.item);
-    std::cout << "# item " << spec.item << " ends " << (auction ? auction->end.ToString() : "?")
-              << " site time: " << spec.title << "\n";
+  for (const AuctionSpec& auctionSpec : site.GetScenario().auctions) {
+    const auto auction = site.FindAuction(auctionSpec.item);
+    std::cout << "# item " << auctionSpec.item << " ends "
+              << (auction ? auction->end.ToString() : "?") << " site time: " << auctionSpec.title
+              << "\n";
   }
   std::cout << "# request log: " << (folder / kLogFileName).string() << "\n# stop with Ctrl-C"
             << std::endl;

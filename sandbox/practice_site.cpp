@@ -152,16 +152,23 @@ void PracticeSite::Impl::Start() {
 
   const DateTime start = SiteNow();
   std::vector<Auction> auctions;
-  for (const AuctionSpec& spec : scenario.auctions) {
-    Auction auction{spec.item, spec.title, start, spec.price, spec.increment, "", 0, 0};
-    if (const auto* absolute = std::get_if<DateTime>(&spec.end)) {
+  for (const AuctionSpec& auctionSpec : scenario.auctions) {
+    Auction auction{auctionSpec.item,
+                    auctionSpec.title,
+                    start,
+                    auctionSpec.price,
+                    auctionSpec.increment,
+                    "",
+                    0,
+                    0};
+    if (const auto* absolute = std::get_if<DateTime>(&auctionSpec.end)) {
       auction.end = *absolute;
     } else {
-      auction.end = start + DateTimeSpan(std::get<seconds>(spec.end).count());
+      auction.end = start + DateTimeSpan(std::get<seconds>(auctionSpec.end).count());
     }
-    if (spec.competitorMax) {
+    if (auctionSpec.competitorMax) {
       auction.highBidder = kRivalBidder;
-      auction.highMax = *spec.competitorMax;
+      auction.highMax = *auctionSpec.competitorMax;
       auction.bids = 1;
     }
     auctions.push_back(std::move(auction));
