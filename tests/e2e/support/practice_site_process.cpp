@@ -117,7 +117,7 @@ PracticeSiteProcess::PracticeSiteProcess(StartedProcesses& processes, const fs::
       std::istringstream words(line.substr(7));
       std::string item, ends, date, time;
       words >> item >> ends >> date >> time;
-      if (const auto end = ParseSiteTime(date + " " + time); ends == "ends" && end) {
+      if (const auto end = ParseSiteTime(date.append(" ").append(time)); ends == "ends" && end) {
         m_ends[item] = *end;
       }
     }

@@ -43,7 +43,9 @@ std::vector<std::string> ChildEnvironment(const std::map<std::string, std::strin
   }
   for (const auto& [name, value] : variables) merged[name] = value;
   std::vector<std::string> result;
-  for (const auto& [name, value] : merged) result.push_back(name + "=" + value);
+  result.reserve(merged.size());
+  for (const auto& [name, value] : merged)
+    result.push_back(std::string(name).append("=").append(value));
   return result;
 }
 
@@ -166,10 +168,12 @@ pid_t StartedProcesses::Start(const std::vector<std::string>& argv, const fs::pa
   // Everything the child needs is built before fork: after it, only async-signal-safe calls.
   std::vector<std::string> environment = ChildEnvironment(variables);
   std::vector<char*> envp;
+  envp.reserve(environment.size() + 1);
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
   std::vector<std::string> arguments = argv;
   std::vector<char*> args;
+  args.reserve(arguments.size() + 1);
   for (std::string& argument : arguments) args.push_back(argument.data());
   args.push_back(nullptr);
   const std::string folderText = folder.string();

@@ -66,6 +66,7 @@ ToolRun RunTool(const std::vector<std::string>& argv, std::chrono::milliseconds 
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   std::vector<std::string> arguments = argv;
   std::vector<char*> args;
+  args.reserve(arguments.size() + 1);
   for (std::string& argument : arguments) args.push_back(argument.data());
   args.push_back(nullptr);
   pid_t pid = 0;
@@ -105,7 +106,7 @@ bool HasTool(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::istringstream folders(path == nullptr ? "/usr/bin:/bin" : path);
   for (std::string folder; std::getline(folders, folder, ':');) {
-    if (!folder.empty() && access((folder + "/" + name).c_str(), X_OK) == 0) return true;
+    if (!folder.empty() && access(folder.append("/").append(name).c_str(), X_OK) == 0) return true;
   }
   return false;
 }
