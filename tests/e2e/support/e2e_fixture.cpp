@@ -39,6 +39,8 @@ void EndToEnd::SetUp() {
   for (const char* tool : {"xdotool", "import", "xwininfo"}) {
     ASSERT_TRUE(HasTool(tool)) << tool << " is missing (packages xdotool, imagemagick, x11-utils)";
   }
+  // The pointer rests in a corner, where it lights up no button in the screenshots.
+  ASSERT_EQ(RunTool({"xdotool", "mousemove", "0", "0"}).status, 0) << "xdotool cannot reach X";
   const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
   m_folder = fs::path(KESTRIM_E2E_OUTPUT_DIR) / "work" /
              (std::string(test->test_suite_name()) + "." + test->name());
