@@ -27,8 +27,7 @@ class CredentialFile {
 
   // Replaces wor.txt atomically; throws CredentialFileError naming the full path on failure,
   // and also, writing nothing, when a text is longer than kMaxTextLength bytes.
-  static void Write(const std::string& userId, const std::string& password,
-                    const std::string& key);
+  static void Write(const std::string& userId, const std::string& password, const std::string& key);
   // Never fails: an absent file is created empty (mode 0600), a short or corrupt record reads
   // as an empty text.
   static Credentials Read(const std::string& key);

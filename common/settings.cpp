@@ -93,19 +93,28 @@ std::vector<std::string> SplitConnectTo(const std::string& value) {
 }  // namespace
 
 Settings Settings::FromEnvironment(const std::function<const char*(const char*)>& lookup) {
-  Settings s{kDefaultItemHost,  kDefaultSignInHost,     kDefaultBidHost,
-             kDefaultHomeAddress, kDefaultTimeServer,   kDefaultCredentialKey,
-             kDefaultVersionFileUrl, kDefaultUpdateWebAddress, {}, {}};
+  Settings s{kDefaultItemHost,
+             kDefaultSignInHost,
+             kDefaultBidHost,
+             kDefaultHomeAddress,
+             kDefaultTimeServer,
+             kDefaultCredentialKey,
+             kDefaultVersionFileUrl,
+             kDefaultUpdateWebAddress,
+             {},
+             {}};
   auto take = [&](const char* variable, std::string& field) {
     const char* value = lookup(variable);
     if (value != nullptr) field = value;
     return value != nullptr;
   };
-  if (take("KESTRIM_EBAY_ITEM_HOST", s.ebayItemHost)) CheckHost("KESTRIM_EBAY_ITEM_HOST", s.ebayItemHost);
+  if (take("KESTRIM_EBAY_ITEM_HOST", s.ebayItemHost))
+    CheckHost("KESTRIM_EBAY_ITEM_HOST", s.ebayItemHost);
   if (take("KESTRIM_EBAY_SIGN_IN_HOST", s.ebaySignInHost)) {
     CheckHost("KESTRIM_EBAY_SIGN_IN_HOST", s.ebaySignInHost);
   }
-  if (take("KESTRIM_EBAY_BID_HOST", s.ebayBidHost)) CheckHost("KESTRIM_EBAY_BID_HOST", s.ebayBidHost);
+  if (take("KESTRIM_EBAY_BID_HOST", s.ebayBidHost))
+    CheckHost("KESTRIM_EBAY_BID_HOST", s.ebayBidHost);
   if (take("KESTRIM_EBAY_HOME_ADDRESS", s.ebayHomeAddress)) {
     CheckAddress("KESTRIM_EBAY_HOME_ADDRESS", s.ebayHomeAddress, false);
   }

@@ -16,15 +16,15 @@ class SettingsError : public std::runtime_error {
 };
 
 struct Settings {
-  std::string ebayItemHost;     // KESTRIM_EBAY_ITEM_HOST, host[:port]
-  std::string ebaySignInHost;   // KESTRIM_EBAY_SIGN_IN_HOST
-  std::string ebayBidHost;      // KESTRIM_EBAY_BID_HOST
-  std::string ebayHomeAddress;  // KESTRIM_EBAY_HOME_ADDRESS, scheme://host
-  std::string timeServerHost;   // KESTRIM_TIME_SERVER_HOST, host[:port] (port 123 by default)
-  std::string credentialKey;    // KESTRIM_CREDENTIAL_KEY, 28 printable ASCII characters
-  std::string versionFileUrl;   // KESTRIM_VERSION_FILE_URL
+  std::string ebayItemHost;      // KESTRIM_EBAY_ITEM_HOST, host[:port]
+  std::string ebaySignInHost;    // KESTRIM_EBAY_SIGN_IN_HOST
+  std::string ebayBidHost;       // KESTRIM_EBAY_BID_HOST
+  std::string ebayHomeAddress;   // KESTRIM_EBAY_HOME_ADDRESS, scheme://host
+  std::string timeServerHost;    // KESTRIM_TIME_SERVER_HOST, host[:port] (port 123 by default)
+  std::string credentialKey;     // KESTRIM_CREDENTIAL_KEY, 28 printable ASCII characters
+  std::string versionFileUrl;    // KESTRIM_VERSION_FILE_URL
   std::string updateWebAddress;  // KESTRIM_UPDATE_WEB_ADDRESS
-  std::string caFile;                  // KESTRIM_CA_FILE: extra PEM certificates to trust
+  std::string caFile;            // KESTRIM_CA_FILE: extra PEM certificates to trust
   std::vector<std::string> connectTo;  // KESTRIM_CONNECT_TO: HOST:PORT:TO-HOST:TO-PORT,...
 
   // Defaults overridden by the variables that `lookup` finds (nullptr: not set).

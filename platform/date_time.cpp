@@ -41,7 +41,9 @@ hh_mm_ss<seconds> Hms(sys_seconds t) { return hh_mm_ss<seconds>{t - floor<days>(
 }  // namespace
 
 int DateTime::Year() const { return static_cast<int>(Ymd(m_civil).year()); }
-int DateTime::Month() const { return static_cast<int>(static_cast<unsigned>(Ymd(m_civil).month())); }
+int DateTime::Month() const {
+  return static_cast<int>(static_cast<unsigned>(Ymd(m_civil).month()));
+}
 int DateTime::Day() const { return static_cast<int>(static_cast<unsigned>(Ymd(m_civil).day())); }
 int DateTime::Hour() const { return static_cast<int>(Hms(m_civil).hours().count()); }
 int DateTime::Minute() const { return static_cast<int>(Hms(m_civil).minutes().count()); }

@@ -15,20 +15,28 @@ namespace fs = std::filesystem;
 
 const char* ExecutableName(Program program) {
   switch (program) {
-    case Program::Menu: return "kestrim-menu";
-    case Program::Bidder: return "kestrim-bidder";
-    case Program::BidEntry: return "kestrim-bid-entry";
-    case Program::Password: return "kestrim-pw";
+    case Program::Menu:
+      return "kestrim-menu";
+    case Program::Bidder:
+      return "kestrim-bidder";
+    case Program::BidEntry:
+      return "kestrim-bid-entry";
+    case Program::Password:
+      return "kestrim-pw";
   }
   return "";
 }
 
 const char* ApplicationName(Program program) {
   switch (program) {
-    case Program::Menu: return "KESTRIM MENU";
-    case Program::Bidder: return "KESTRIM BIDDER";
-    case Program::BidEntry: return "KESTRIM BID ENTRY";
-    case Program::Password: return "KESTRIM PW";
+    case Program::Menu:
+      return "KESTRIM MENU";
+    case Program::Bidder:
+      return "KESTRIM BIDDER";
+    case Program::BidEntry:
+      return "KESTRIM BID ENTRY";
+    case Program::Password:
+      return "KESTRIM PW";
   }
   return "";
 }

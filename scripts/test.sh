@@ -16,6 +16,10 @@ run_suite() {
   (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs" --timeout 300)
 }
 
+if command -v clang-format >/dev/null && git rev-parse --git-dir >/dev/null 2>&1; then
+  echo "== Formatting =="
+  bash scripts/check-format.sh
+fi
 echo "== Debug build and tests =="
 run_suite build
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build and tests =="

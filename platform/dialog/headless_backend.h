@@ -29,7 +29,9 @@ class HeadlessWindow final : public DialogWindow {
   void FocusWindow() override { ++m_windowFocusCalls; }
   void ShowWithoutActivating() override { ++m_showWithoutActivating; }
   void SetWaitCursor(bool on) override;
-  void SetMaxLength(int controlId, std::size_t maxChars) override { m_maxLength[controlId] = maxChars; }
+  void SetMaxLength(int controlId, std::size_t maxChars) override {
+    m_maxLength[controlId] = maxChars;
+  }
   void AddSystemMenuItem(const std::string& text, unsigned command) override {
     m_systemMenu.emplace_back(text, command);
   }

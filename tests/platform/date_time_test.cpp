@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/date_time.h"
+
+#include <gtest/gtest.h>
 
 namespace kestrim {
 namespace {

@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "platform/process_launcher.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -7,7 +8,6 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/process_launcher.h"
 #include "scratch_dir.h"
 
 namespace kestrim {
