@@ -23,7 +23,7 @@ ui::DialogTemplate MenuTemplate() {
   t.id = 102;
   t.width = 320;
   t.height = 200;
-  t.caption = " ";
+  t.caption.assign(1, ' ');  // a title of one blank
   t.centered = true;
   t.taskBar = true;
   t.minMaxBoxes = true;

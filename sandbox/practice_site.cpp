@@ -298,12 +298,14 @@ void PracticeSite::Impl::Handle(bool secure, const httplib::Request& request,
     entry.fault = "delay";
     stop.WaitFor(plan.delay);
   }
-  const std::optional<FaultKind> spoil =
-      plan.answer ? std::optional<FaultKind>(plan.answer->kind) : std::nullopt;
-  if (spoil) entry.fault = FaultKindName(*spoil);
+  // Whether the fault planned for this answer is of the given kind.
+  const auto spoiledBy = [&plan](FaultKind fault) {
+    return plan.answer.has_value() && plan.answer->kind == fault;
+  };
+  if (plan.answer) entry.fault = FaultKindName(plan.answer->kind);
 
   Answer answer;
-  if (spoil == FaultKind::NoAnswer) {
+  if (spoiledBy(FaultKind::NoAnswer)) {
     if (plan.answer->duration.count() > 0) {
       stop.WaitFor(plan.answer->duration);
     } else {
@@ -316,22 +318,23 @@ void PracticeSite::Impl::Handle(bool secure, const httplib::Request& request,
     response.set_content("", "text/plain");
     return;
   }
-  if (spoil == FaultKind::Http500) {
+  if (spoiledBy(FaultKind::Http500)) {
     answer = Answer{500, ServerErrorPage(), kHtml, "", "not_processed"};
-  } else if (spoil == FaultKind::Page) {
+  } else if (spoiledBy(FaultKind::Page)) {
     answer = Answer{200, plan.answer->text, kHtml, "", "not_processed"};
   } else if (request.method != "GET" && request.method != "HEAD") {
     answer = Answer{405, MethodNotAllowedPage(), kHtml, "", "method_not_allowed"};
   } else {
     answer = Serve(kind, query, session, path);
   }
-  if (spoil == FaultKind::LongLines) answer.body = WithLongLines(answer.body, plan.answer->length);
+  if (spoiledBy(FaultKind::LongLines))
+    answer.body = WithLongLines(answer.body, plan.answer->length);
   entry.outcome = answer.outcome;
   log.Add(std::move(entry));
 
   response.status = answer.status;
   if (!answer.setCookie.empty()) response.set_header("Set-Cookie", answer.setCookie);
-  if (spoil == FaultKind::Reset) {
+  if (spoiledBy(FaultKind::Reset)) {
     const std::size_t sent = plan.answer->length > 0 && plan.answer->length < answer.body.size()
                                  ? plan.answer->length
                                  : answer.body.size() / 2;
