@@ -1,7 +1,7 @@
 // kestrim-bid-entry: the five-row bid list editor.
 
 #include "bid_entry_app.h"
-#include "common/settings.h"
+#include "common/program_settings.h"
 #include "common/site_clock.h"
 #include "common/web_client_factory.h"
 #include "platform/pc_clock.h"
@@ -12,12 +12,12 @@
 int main(int argc, char** argv) {
   using namespace kestrim;
   return ui::RunWxProgram(argc, argv, Program::BidEntry, [](ui::WindowBackend& backend) {
-    const Settings& settings = Settings::Get();
+    ProcessExit exit;
+    const Settings settings = LoadProgramSettings(backend, exit);
     const std::unique_ptr<WebClient> web = MakeWebClient(Program::BidEntry, settings);
     SystemPcClock pcClock;
     SiteClock siteClock(*web, pcClock, settings);
     SpawnLauncher launcher;
-    ProcessExit exit;
     const BidEntryContext context{.backend = backend,
                                   .launcher = launcher,
                                   .web = *web,

@@ -1,7 +1,7 @@
 // KESTRIM BIDDER: waits for each listed auction's end and places the bid at its lead time.
 
 #include "bidder_dlg.h"
-#include "common/settings.h"
+#include "common/program_settings.h"
 #include "common/site_clock.h"
 #include "common/web_client_factory.h"
 #include "platform/power/system_power_services.h"
@@ -10,13 +10,13 @@
 int main(int argc, char** argv) {
   using namespace kestrim;
   return ui::RunWxProgram(argc, argv, Program::Bidder, [](ui::WindowBackend& backend) {
-    const Settings& settings = Settings::Get();
+    ProcessExit exit;
+    const Settings settings = LoadProgramSettings(backend, exit);
     SystemPcClock pc;
     auto web = MakeWebClient(Program::Bidder, settings);
     SiteClock siteClock(*web, pc, settings);
     SpawnLauncher launcher;
     SystemPowerServices power;
-    ProcessExit exit;
     bidder::BidderContext context{backend, launcher, *web, siteClock, pc, power, exit, settings};
     bidder::CBidderApp app(context);
     return app.Run();

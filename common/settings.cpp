@@ -1,8 +1,5 @@
 #include "settings.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 namespace kestrim {
 namespace {
 
@@ -134,18 +131,6 @@ Settings Settings::FromEnvironment(const std::function<const char*(const char*)>
     s.connectTo = SplitConnectTo(connectTo);
   }
   return s;
-}
-
-const Settings& Settings::Get() {
-  static const Settings settings = [] {
-    try {
-      return FromEnvironment([](const char* name) { return std::getenv(name); });
-    } catch (const SettingsError& error) {
-      std::fprintf(stderr, "kestrim: %s\n", error.what());
-      std::exit(2);
-    }
-  }();
-  return settings;
 }
 
 }  // namespace kestrim

@@ -30,9 +30,6 @@ struct Settings {
   // Defaults overridden by the variables that `lookup` finds (nullptr: not set).
   // Throws SettingsError naming the variable when an override is malformed.
   static Settings FromEnvironment(const std::function<const char*(const char*)>& lookup);
-  // The process's settings, read from the environment once. On a malformed override prints
-  // the message to standard error and ends the program with status 2.
-  static const Settings& Get();
 };
 
 }  // namespace kestrim

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "common/settings.h"
+#include "common/program_settings.h"
 #include "common/web_client_factory.h"
 #include "password_app.h"
 #include "platform/wx/wx_program.h"
@@ -10,11 +10,11 @@
 int main(int argc, char** argv) {
   using namespace kestrim;
   return ui::RunWxProgram(argc, argv, Program::Password, [](ui::WindowBackend& backend) {
-    const Settings& settings = Settings::Get();
+    ProcessExit programExit;
+    const Settings settings = LoadProgramSettings(backend, programExit);
     const std::unique_ptr<WebClient> web = MakeWebClient(Program::Password, settings);
     SystemPcClock clock;
     SpawnLauncher starter;
-    ProcessExit programExit;
     const credentials::PasswordProgramContext context{.windows = backend,
                                                       .launcher = starter,
                                                       .web = *web,
