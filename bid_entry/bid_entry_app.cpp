@@ -1,7 +1,7 @@
 #include "bid_entry_app.h"
 
 #include "bid_entry_dlg.h"
-#include "common/bid_list_file.h"
+#include "common/bidder_restart_offer.h"
 
 namespace kestrim {
 
@@ -10,16 +10,10 @@ bool CBidEntryApp::InitInstance() {
   CBidEntryDlg dialog(m_context);
   // BIDDER and MENU end the window with a posted quit, which is neither OK nor Cancel: the
   // other program has been started already.
-  if (dialog.DoModal(Backend()) == ui::kIdCancel) ClosingReminder();
-  return false;
-}
-
-void CBidEntryApp::ClosingReminder() {
-  if (!BidListFile::HasLiveRow()) return;
-  if (Backend().MessageBox(kClosingReminderText, ui::kMbOkCancel | ui::kMbIconExclamation) ==
-      ui::kIdOk) {
-    m_context.launcher.Start(Program::Bidder);
+  if (dialog.DoModal(Backend()) == ui::kIdCancel) {
+    OfferBidderRestart(Backend(), m_context.launcher);
   }
+  return false;
 }
 
 }  // namespace kestrim

@@ -7,9 +7,6 @@
 
 namespace kestrim {
 
-inline constexpr const char* kClosingReminderText =
-    "KESTRIM can't bid unless you leave the BIDDER running. Press ok to start BIDDER.";
-
 class CBidEntryApp : public ui::CWinApp {
  public:
   explicit CBidEntryApp(const BidEntryContext& context)
@@ -18,8 +15,6 @@ class CBidEntryApp : public ui::CWinApp {
   bool InitInstance() override;
 
  private:
-  void ClosingReminder();
-
   const BidEntryContext& m_context;
 };
 

@@ -1,7 +1,7 @@
 #include "bidder_dlg.h"
 
 #include "bidder_templates.h"
-#include "common/bid_list_file.h"
+#include "common/bidder_restart_offer.h"
 
 namespace kestrim::bidder {
 
@@ -70,11 +70,7 @@ bool CBidderApp::InitInstance() {
   if (result == ui::kIdCancel) {
     // Exit check: the screen saver stays off, and a bidder is offered while verified rows wait.
     Backend().SetScreenSaverActive(false);
-    if (BidListFile::HasLiveRow() &&
-        Backend().MessageBox(kRestartPrompt, ui::kMbOkCancel | ui::kMbIconExclamation) ==
-            ui::kIdOk) {
-      m_context.launcher.Start(Program::Bidder);
-    }
+    OfferBidderRestart(Backend(), m_context.launcher);
   }
   return false;
 }

@@ -47,7 +47,4 @@ class CBidderApp : public ui::CWinApp {
   BidderContext& m_context;
 };
 
-inline constexpr const char* kRestartPrompt =
-    "KESTRIM can't bid unless you leave the BIDDER running. Press ok to start BIDDER.";
-
 }  // namespace kestrim::bidder

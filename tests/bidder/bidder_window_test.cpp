@@ -5,6 +5,7 @@
 
 #include "bidder/bidder_templates.h"
 #include "bidder_harness.h"
+#include "common/bidder_restart_offer.h"
 
 namespace kestrim::bidder {
 namespace {
