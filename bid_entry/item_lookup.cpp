@@ -64,38 +64,33 @@ LookupResult ItemLookup(ItemLookupContext& context, std::string& itemNumber,
   };
 
   const std::string url = ItemViewUrl(context.settings, itemNumber);
-  for (;;) {
-    try {
-      const std::unique_ptr<WebAnswer> answer = context.web.OpenUrl(url);
-      std::string piece;
-      while (answer->ReadPiece(piece)) {
-        copy.Append(piece);
-        if (item_page::IsInvalidItemPage(piece)) {
-          if (itemNumber != kTestItemNumber) return kLookupNotListed;
-          description = item_page::kTestItemDescription;
-          statusFlag = "V";
-          setEndTime(item_page::kTestItemEndTime);
-          return kLookupOk;
-        }
-        if (auto title = item_page::ReadTitle(piece)) {
-          description = std::move(*title);
-          statusFlag = "V";
-        }
-        // A marker without a complete date is passed over; a later piece may hold one.
-        if (const auto endTime = item_page::ReadEndTime(piece)) {
-          setEndTime(*endTime);
-          const DateTime end(endTime->year, endTime->month, endTime->day, endTime->hour,
-                             endTime->minute, endTime->second);
-          return now > end ? kLookupEnded : kLookupOk;
-        }
+  // A repeated request starts over from its beginning, what was found so far staying as it is.
+  return WithNetworkRetry(context.retry, [&]() -> LookupResult {
+    const std::unique_ptr<WebAnswer> answer = context.web.OpenUrl(url);
+    std::string piece;
+    while (answer->ReadPiece(piece)) {
+      copy.Append(piece);
+      if (item_page::IsInvalidItemPage(piece)) {
+        if (itemNumber != kTestItemNumber) return kLookupNotListed;
+        description = item_page::kTestItemDescription;
+        statusFlag = "V";
+        setEndTime(item_page::kTestItemEndTime);
+        return kLookupOk;
       }
-      return statusFlag == "V" ? kLookupNoEndTime : kLookupOk;
-    } catch (const InternetError& error) {
-      // Returns only when the one retry of this run is still free; the request then starts
-      // over from its beginning, what was found so far staying as it is.
-      context.retry.OnFailure(error);
+      if (auto title = item_page::ReadTitle(piece)) {
+        description = std::move(*title);
+        statusFlag = "V";
+      }
+      // A marker without a complete date is passed over; a later piece may hold one.
+      if (const auto endTime = item_page::ReadEndTime(piece)) {
+        setEndTime(*endTime);
+        const DateTime end(endTime->year, endTime->month, endTime->day, endTime->hour,
+                           endTime->minute, endTime->second);
+        return now > end ? kLookupEnded : kLookupOk;
+      }
     }
-  }
+    return statusFlag == "V" ? kLookupNoEndTime : kLookupOk;
+  });
 }
 
 }  // namespace kestrim

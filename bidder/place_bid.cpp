@@ -22,20 +22,17 @@ using PieceExaminer = std::function<bool(std::string_view piece)>;
 // `onRepeat` clears it; the retry ends the program instead when it was used before.
 void ReadAnswer(PlaceBidContext& context, const std::string& url, PageCopyFile& copy,
                 const PieceExaminer& examine, const std::function<void()>& onRepeat = {}) {
-  for (bool repeat = false;; repeat = true) {
+  bool repeat = false;
+  WithNetworkRetry(context.retry, [&] {
     if (repeat && onRepeat) onRepeat();
-    try {
-      const std::unique_ptr<WebAnswer> answer = context.web.OpenUrl(url);
-      std::string piece;
-      while (answer->ReadPiece(piece)) {
-        copy.Append(piece);
-        if (!examine(piece)) return;
-      }
-      return;
-    } catch (const InternetError& error) {
-      context.retry.OnFailure(error);
+    repeat = true;
+    const std::unique_ptr<WebAnswer> answer = context.web.OpenUrl(url);
+    std::string piece;
+    while (answer->ReadPiece(piece)) {
+      copy.Append(piece);
+      if (!examine(piece)) return;
     }
-  }
+  });
 }
 
 // Step 1: the sign-in page, read up to the piece with the form's key. It decides nothing, but

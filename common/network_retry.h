@@ -36,4 +36,18 @@ class NetworkRetry {
   bool m_used = false;
 };
 
+// Runs `attempt` (one request, opened and read) until it gets through: a failure goes to
+// `retry`, which either waits and returns, so the same request starts over from its
+// beginning, or ends the program. Returns what the attempt returns.
+template <typename Attempt>
+auto WithNetworkRetry(NetworkRetry& retry, Attempt&& attempt) -> decltype(attempt()) {
+  for (;;) {
+    try {
+      return attempt();
+    } catch (const InternetError& error) {
+      retry.OnFailure(error);
+    }
+  }
+}
+
 }  // namespace kestrim

@@ -30,13 +30,7 @@ SignInVerdict RunSignInCheck(WebClient& web, NetworkRetry& retry, const std::str
                              const std::string& userId, const std::string& password) {
   const std::string url = SignInCheckUrl(itemHost, userId, password);
   PageCopyFile copy(kAnswerCopyFileName);
-  for (;;) {
-    try {
-      return ReadAnswer(web, url, copy);
-    } catch (const InternetError& error) {
-      retry.OnFailure(error);  // returns only when the request may be repeated
-    }
-  }
+  return WithNetworkRetry(retry, [&] { return ReadAnswer(web, url, copy); });
 }
 
 }  // namespace kestrim::credentials
