@@ -224,27 +224,50 @@ std::string BidListFile::FormatLine(const BidSlot& slot, BlankRowForm blankForm)
   return line;
 }
 
-std::optional<BidSlots> BidListFile::Read() {
-  const auto lines = ReadLockedLines();
-  if (!lines) return std::nullopt;
+namespace {
+
+BidSlots ParseLines(const std::vector<std::string>& lines) {
   BidSlots slots;  // rows without a line stay blank
-  for (std::size_t row = 0; row < lines->size(); ++row) slots[row] = ParseLine((*lines)[row]);
+  for (std::size_t row = 0; row < lines.size(); ++row)
+    slots[row] = BidListFile::ParseLine(lines[row]);
   return slots;
 }
 
-bool BidListFile::Write(const BidSlots& slots, BlankRowForm blankForm) {
+// Replaces the file that `file` holds locked exclusively.
+bool WriteLocked(const LockedFile& file, const BidSlots& slots, BlankRowForm blankForm) {
   std::string contents;
-  for (const BidSlot& slot : slots) contents += FormatLine(slot, blankForm) + "\r\n";
-
-  const LockedFile file = OpenLocked(LOCK_EX);
-  if (!file.fd) return false;
+  for (const BidSlot& slot : slots) contents += BidListFile::FormatLine(slot, blankForm) + "\r\n";
   struct stat current {};
   if (::fstat(file.fd.Get(), &current) != 0) return false;
-  const std::error_code error = ReplaceFileAtomically(kFileName, contents, current.st_mode & 07777);
+  const std::error_code error =
+      ReplaceFileAtomically(BidListFile::kFileName, contents, current.st_mode & 07777);
   // A file this call created empty goes again, so a failed write leaves things as they were.
   // The exclusive lock on it means no one else can have renamed another file over the name.
-  if (error && file.created) ::unlink(kFileName);
+  if (error && file.created) ::unlink(BidListFile::kFileName);
   return !error;
+}
+
+}  // namespace
+
+std::optional<BidSlots> BidListFile::Read() {
+  const auto lines = ReadLockedLines();
+  if (!lines) return std::nullopt;
+  return ParseLines(*lines);
+}
+
+bool BidListFile::Write(const BidSlots& slots, BlankRowForm blankForm) {
+  const LockedFile file = OpenLocked(LOCK_EX);
+  return file.fd && WriteLocked(file, slots, blankForm);
+}
+
+bool BidListFile::Modify(BlankRowForm blankForm, const std::function<void(BidSlots&)>& edit) {
+  const LockedFile file = OpenLocked(LOCK_EX);
+  if (!file.fd) return false;
+  const auto lines = ReadLines(file.fd.Get());
+  if (!lines) return false;
+  BidSlots slots = ParseLines(*lines);
+  edit(slots);
+  return WriteLocked(file, slots, blankForm);
 }
 
 bool BidListFile::Exists() {

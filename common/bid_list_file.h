@@ -9,6 +9,7 @@
 // Blank rows: 100 spaces and "^" (bid-entry program) or 10 spaces (bidder).
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -56,6 +57,10 @@ class BidListFile {
   // Replaces bid.txt with the five rows. Returns false, leaving the old file as it was, when it
   // cannot be written. Waits while another process is reading or replacing the file.
   static bool Write(const BidSlots& slots, BlankRowForm blankForm);
+  // Reads the rows and replaces the file with what `edit` makes of them, all under one
+  // exclusive lock, so no other program's write can fall between the read and the write and be
+  // lost. Returns false, leaving the old file as it was, when it cannot be read or written.
+  static bool Modify(BlankRowForm blankForm, const std::function<void(BidSlots&)>& edit);
   static bool Exists();
   // Whether one of the first five lines is a live row: first nine characters digits, flag "V".
   // Creates an empty file when there is none.
