@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bidder/bidder_dlg.h"
@@ -40,7 +41,10 @@ class TickObservingClock final : public PcClock {
     }
     return now;
   }
+  BootInstant BootNow() override { return m_system.BootNow(); }
+  MonotonicInstant MonotonicNow() override { return m_system.MonotonicNow(); }
   void Sleep(milliseconds duration) override { m_system.Sleep(duration); }
+  void WaitUntil(BootInstant instant) override { m_system.WaitUntil(instant); }
 
   // The first-seen instant of the latest second first seen at or before `utc`.
   std::optional<TimePoint> TickBefore(TimePoint utc) const {
@@ -105,10 +109,18 @@ std::vector<double> RunRound(int round) {
   RecordingPowerServices power;
   ProcessExit exit;
   bidder::BidderContext context{windows, launcher, *web, siteClock, clock, power, exit, settings};
+  windows.UseClock(clock);
   bidder::CBidderDlg dialog(context);
   windows.OnNextModal([&](ui::HeadlessWindow& w) {
     const auto deadline = steady_clock::now() + seconds{60};
-    while (steady_clock::now() < deadline && !dialog.Scheduler().Stopped()) w.RunIdle(1000);
+    while (steady_clock::now() < deadline && !dialog.Scheduler().Stopped()) {
+      w.RunTimers();
+      // Sleeps to the next timer as a window loop does.
+      if (const auto next = w.NextTimerDue()) {
+        const auto wait = *next - clock.MonotonicNow();
+        if (wait > nanoseconds::zero()) std::this_thread::sleep_for(wait);
+      }
+    }
     w.PressEscape();
   });
   dialog.DoModal(windows);

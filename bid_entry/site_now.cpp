@@ -3,14 +3,9 @@
 namespace kestrim {
 
 void SiteNow::Take(SiteTimeSource& siteTime) {
-  if (siteTime.Now(m_year, m_month, m_day, m_hour, m_minute, m_second) == kSiteClockOk) {
-    m_known = true;
-  }
+  if (std::optional<SiteTime> now = siteTime.Now()) m_last = *now;
 }
 
-DateTime SiteNow::AsDateTime() const {
-  if (!m_known) return DateTime();
-  return DateTime(m_year, m_month, m_day, m_hour, m_minute, m_second);
-}
+DateTime SiteNow::AsDateTime() const { return m_last ? m_last->civil : DateTime(); }
 
 }  // namespace kestrim

@@ -18,20 +18,17 @@ LoadResult BidList::LoadBidList() {
       static_cast<BidSlot&>(m_slots[row]) = (*rows)[row];
     }
     m_credentials = CredentialFile::Read(m_settings.credentialKey);
-    SiteNow now = m_siteNow;
-    if (m_siteClock.Now(now.year, now.month, now.day, now.hour, now.minute, now.second) ==
-        kSiteClockNoConnection) {
-      return LoadResult::ClockFailed;
-    }
+    const std::optional<SiteTime> now = m_siteClock.Now();
+    if (!now) return LoadResult::ClockFailed;
     m_connectionFlags = m_power.ConnectionFlags();
-    m_siteNow = now;
+    m_siteNow = *now;
   }
   CheckSlots();
   return LoadResult::Loaded;
 }
 
 void BidList::CheckSlots() {
-  const DateTime current = m_siteNow.AsDateTime();
+  const DateTime current = m_siteNow.civil;
   for (LiveSlot& slot : m_slots) {
     if (slot.statusFlag != 'V') {
       MakeBlank(slot);
@@ -40,12 +37,12 @@ void BidList::CheckSlots() {
     if (slot.itemNumber == kTestItemNumber) {
       // The test item ends 45 seconds after the load, or at second 20 of the next minute when
       // that would pass second 60; the date-time arithmetic carries into the hour and day.
-      const int second = m_siteNow.second + 45;
+      const int second = current.Second() + 45;
       const DateTime end =
-          second > 60 ? DateTime::Normalized(m_siteNow.year, m_siteNow.month, m_siteNow.day,
-                                             m_siteNow.hour, m_siteNow.minute + 1, 20)
-                      : DateTime::Normalized(m_siteNow.year, m_siteNow.month, m_siteNow.day,
-                                             m_siteNow.hour, m_siteNow.minute, second);
+          second > 60 ? DateTime::Normalized(current.Year(), current.Month(), current.Day(),
+                                             current.Hour(), current.Minute() + 1, 20)
+                      : DateTime::Normalized(current.Year(), current.Month(), current.Day(),
+                                             current.Hour(), current.Minute(), second);
       slot.endYear = end.Year();
       slot.endMonth = end.Month();
       slot.endDay = end.Day();

@@ -31,11 +31,6 @@ struct ChosenSlot {
   int leadTime = 0;
 };
 
-struct SiteNow {
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  DateTime AsDateTime() const { return DateTime(year, month, day, hour, minute, second); }
-};
-
 enum class LoadResult { Loaded, ClockFailed };
 
 class BidList {
@@ -54,8 +49,9 @@ class BidList {
   std::array<LiveSlot, kBidRows>& Slots() { return m_slots; }
   ChosenSlot& Chosen() { return m_chosen; }
   const Credentials& LoadedCredentials() const { return m_credentials; }
-  const SiteNow& LoadedSiteNow() const { return m_siteNow; }
-  void SetSiteNow(const SiteNow& now) { m_siteNow = now; }
+  // The site time of the latest successful load, or as SetSiteNow replaced it.
+  const SiteTime& LoadedSiteNow() const { return m_siteNow; }
+  void SetSiteNow(const SiteTime& now) { m_siteNow = now; }
   unsigned ConnectionFlags() const { return m_connectionFlags; }
   // Whether the latest load could not open bid.txt: the slots in memory are then not the
   // user's list, and must not be written over it.
@@ -69,7 +65,7 @@ class BidList {
   const Settings& m_settings;
   std::array<LiveSlot, kBidRows> m_slots{};
   Credentials m_credentials;
-  SiteNow m_siteNow;
+  SiteTime m_siteNow;
   unsigned m_connectionFlags = 0;
   ChosenSlot m_chosen;
   bool m_lastReadFailed = false;

@@ -1,7 +1,6 @@
 #include "bid_scheduler.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "outcome_messages.h"
 #include "place_bid.h"
@@ -17,8 +16,8 @@ BidScheduler::BidScheduler(BidderContext& context, BidderFields& fields, BidderV
       m_list(context.siteClock, context.power, context.settings),
       m_retry(context.pc, context.windows, context.exit) {}
 
-void BidScheduler::Pass(long idleCount) {
-  if (idleCount < m_idleThreshold) return;
+void BidScheduler::Pass() {
+  m_passAtOnce = false;
   switch (m_mode) {
     case SchedulerMode::Load:
       if (m_stopped) {
@@ -34,6 +33,17 @@ void BidScheduler::Pass(long idleCount) {
       CountdownPass();
       break;
   }
+}
+
+std::optional<BootInstant> BidScheduler::NextPassAt() {
+  if (m_mode == SchedulerMode::Load && m_stopped) return std::nullopt;
+  const BootInstant now = m_context.pc.BootNow();
+  if (m_passAtOnce || m_mode == SchedulerMode::Load) return now;
+  const BootInstant nextSecond = m_anchor.BootAt(m_anchor.CivilAt(now) + DateTimeSpan(1));
+  if (m_mode == SchedulerMode::Countdown && m_fireAt > now && m_fireAt <= nextSecond) {
+    return m_fireAt - kFireWakeAhead;
+  }
+  return nextSecond;
 }
 
 void BidScheduler::LoadPass() {
@@ -67,20 +77,49 @@ void BidScheduler::LoadPass() {
   ShowParts(slot.timeLeft);
   m_view.UpdateControls();
   m_mode = SchedulerMode::Watch;
-  m_watchStart = m_context.pc.LocalNow();
-  m_chosenEnd = m_list.LoadedSiteNow().AsDateTime() + slot.timeLeft;
+  m_passAtOnce = true;
+  m_chosenEnd = m_list.LoadedSiteNow().civil + slot.timeLeft;
+  Anchor(m_list.LoadedSiteNow());
+  ClocksJumped();
   if (slot.timeLeft.TotalSeconds() < 0) {
     m_mode = SchedulerMode::Load;
     m_reloaded = true;
     EndPassWithFlush();
     return;
   }
-  // Wakes the machine from suspend five minutes before the end; nothing waits on it.
-  const auto nowUtc = floor<seconds>(m_context.pc.UtcNow());
-  m_context.power.SetWakeTimer(nowUtc + seconds{slot.timeLeft.TotalSeconds()} - minutes{5});
+  // Wakes the machine from suspend five minutes before the end; nothing waits on it. The
+  // alarm is set in UTC, so the end is carried over from the boot clock.
+  const BootInstant end = m_anchor.BootAt(m_chosenEnd);
+  const auto untilEnd = duration_cast<system_clock::duration>(end - m_context.pc.BootNow());
+  m_context.power.SetWakeTimer(floor<milliseconds>(m_context.pc.UtcNow() + untilEnd - minutes{5}));
+}
+
+void BidScheduler::Anchor(const SiteTime& anchor) {
+  m_anchor = anchor;
+  m_fireAt = m_anchor.BootAt(m_chosenEnd - DateTimeSpan(m_list.Chosen().leadTime + 2));
+}
+
+bool BidScheduler::ClocksJumped() {
+  PcClock& pc = m_context.pc;
+  const nanoseconds boot = pc.BootNow().time_since_epoch();
+  const nanoseconds utcMinusBoot = pc.UtcNow().time_since_epoch() - boot;
+  const nanoseconds bootMinusMonotonic = boot - pc.MonotonicNow().time_since_epoch();
+  const bool jumped = abs(utcMinusBoot - m_utcMinusBoot) > kClockJumpLimit ||
+                      abs(bootMinusMonotonic - m_bootMinusMonotonic) > kClockJumpLimit;
+  m_utcMinusBoot = utcMinusBoot;
+  m_bootMinusMonotonic = bootMinusMonotonic;
+  return jumped;
 }
 
 void BidScheduler::WatchPass() {
+  // After a suspend or a step of the PC clock the site clock is asked again before anything
+  // is decided; without an answer the count goes on from the boot clock.
+  if (ClocksJumped()) {
+    if (const std::optional<SiteTime> fresh = m_context.siteClock.Now()) {
+      m_list.SetSiteNow(*fresh);
+      Anchor(*fresh);
+    }
+  }
   auto& slots = m_list.Slots();
   for (int row = 0; row < kBidRows; ++row) {
     const LiveSlot& slot = slots[row];
@@ -104,41 +143,46 @@ void BidScheduler::WatchPass() {
   if ((m_list.ConnectionFlags() & kConnectionLan) != 0 && m_fields.m_days == 0 &&
       (m_fields.m_minutes == 4 || m_fields.m_minutes == 24 || m_fields.m_minutes == 44) &&
       m_fields.m_seconds == 30) {
-    SiteNow ignored = m_list.LoadedSiteNow();
-    for (int i = 0; i < 2; ++i) {
-      m_context.siteClock.Now(ignored.year, ignored.month, ignored.day, ignored.hour,
-                              ignored.minute, ignored.second);
-    }
+    for (int i = 0; i < 2; ++i) m_context.siteClock.Now();
   }
 
   if (remaining.TotalSeconds() < 0) {
     // The auction ended while nothing was counting (the machine slept): choose again.
     m_mode = SchedulerMode::Load;
     m_reloaded = true;
+    m_passAtOnce = true;
     EndPassWithFlush();
     return;
   }
   if (m_fields.m_days == 0 && m_fields.m_hours == 0 && m_fields.m_minutes <= 3) {
     m_mode = SchedulerMode::Countdown;
-    SiteNow fresh = m_list.LoadedSiteNow();
-    if (m_context.siteClock.Now(fresh.year, fresh.month, fresh.day, fresh.hour, fresh.minute,
-                                fresh.second) == kSiteClockNoConnection) {
-      // The countdown goes on and the bid still goes out; only the passes slow down.
+    m_passAtOnce = true;
+    const std::optional<SiteTime> fresh = m_context.siteClock.Now();
+    if (!fresh) {
+      // The countdown goes on from the reading of the load and the bid still goes out.
       Stop(kNoConnectionMessage);
       EndPassWithFlush();
       return;
     }
-    // Re-based on the fresh reading, so a PC clock that was stepped or drifted during a long
-    // wait cannot move the bid.
-    m_list.SetSiteNow(fresh);
-    chosen.timeLeft = m_chosenEnd - fresh.AsDateTime();
-    m_watchStart = m_context.pc.LocalNow();
+    // Re-based on the fresh reading, so the drift of the PC's clock during a long wait cannot
+    // move the bid.
+    m_list.SetSiteNow(*fresh);
+    chosen.timeLeft = m_chosenEnd - fresh->civil;
+    Anchor(*fresh);
   }
-  // About one pass in ten pauses for a millisecond; the others give up their time slice.
-  m_context.pc.Sleep(milliseconds{std::rand() % 10 == 0 ? 1 : 0});
 }
 
 void BidScheduler::CountdownPass() {
+  // The timer wakes the fire pass a little ahead; the rest is waited out on the boot clock.
+  const BootInstant woken = m_context.pc.BootNow();
+  if (woken < m_fireAt && m_fireAt - woken <= 2 * kFireWakeAhead) {
+    m_context.pc.WaitUntil(m_fireAt);
+  } else if (ClocksJumped() && m_fireAt - woken > kLatestRereadBeforeFire) {
+    if (const std::optional<SiteTime> fresh = m_context.siteClock.Now()) {
+      m_list.SetSiteNow(*fresh);
+      Anchor(*fresh);
+    }
+  }
   ChosenSlot& chosen = m_list.Chosen();
   ShowParts(Remaining());
   m_fields.m_currentItem = chosen.itemNumber;
@@ -147,7 +191,9 @@ void BidScheduler::CountdownPass() {
   const int left = 60 * m_fields.m_minutes + m_fields.m_seconds;
   const int fireAt = chosen.leadTime + 2;
   if (left > fireAt) {
-    // Only while there is time to spare, and never for the test item, which sends nothing.
+    // Open the placement's connections ahead, about ten seconds before the planned fire
+    // instant. Only while there is time to spare, and never for the test item, which sends
+    // nothing.
     if (!m_connectionsWarm && left <= fireAt + kConnectionWarmUpSeconds &&
         chosen.itemNumber != kTestItemNumber) {
       m_connectionsWarm = true;
@@ -192,6 +238,7 @@ void BidScheduler::FinishSlot() {
   }
   m_mode = SchedulerMode::Load;
   m_reloaded = true;
+  m_passAtOnce = true;
   m_fields.m_seconds = chosen.leadTime;
   ShowAndUpdate();
   EndPassWithFlush();
@@ -212,7 +259,7 @@ void BidScheduler::ShowParts(DateTimeSpan span) {
 }
 
 DateTimeSpan BidScheduler::Remaining() {
-  return m_list.Chosen().timeLeft - (m_context.pc.LocalNow() - m_watchStart);
+  return m_chosenEnd - m_anchor.CivilAt(m_context.pc.BootNow());
 }
 
 void BidScheduler::ShowAndUpdate() {

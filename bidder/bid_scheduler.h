@@ -1,10 +1,17 @@
 #pragma once
-// The bidder's engine, one pass per idle call of the window. Three modes:
+// The bidder's engine, one pass per timer call of the window. Three modes:
 //   Load      reload the list, choose the auction that ends first, set the wake timer;
 //   Watch     show the list and the countdown until less than four minutes remain;
-//   Countdown watch the last minutes without pausing and fire the bid at the lead time.
+//   Countdown show the last minutes and fire the bid at the lead time.
+// Nothing polls: after each pass NextPassAt tells the window when the next one is due (the
+// next site-second boundary, so the countdown turns over on the site's second, or the planned
+// fire instant). All times are measured on the PC's boot clock, tied to site time by the
+// latest site-clock reading (SiteTime), so neither the PC's zone nor steps of its clock move
+// a bid; a step or a suspend noticed between passes makes the site clock be read again.
 // Runs on the window's thread only; a pass may block for the site clock or the placement.
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 #include "bid_list.h"
@@ -23,14 +30,33 @@ inline constexpr const char* kListNotSavedSuffix = " - BID LIST NOT SAVED";
 // How many seconds before the fire second the placement's connections are opened, so that
 // the bid does not wait for new connections and a TLS handshake.
 inline constexpr int kConnectionWarmUpSeconds = 10;
+// The fire pass is woken this much ahead of the planned instant and waits out the rest on the
+// boot clock, since a window timer may be late by a millisecond or two.
+inline constexpr std::chrono::milliseconds kFireWakeAhead{3};
+// A change of UTC against the boot clock (a step of the PC clock) or of the boot clock against
+// the monotonic one (a suspend) larger than this makes the site clock be read again.
+inline constexpr std::chrono::seconds kClockJumpLimit{1};
+// In the countdown the site clock is read again after a jump only while the fire instant is
+// further away than this: a slow time server must not hold the bid.
+inline constexpr std::chrono::seconds kLatestRereadBeforeFire{10};
 
 class BidScheduler {
  public:
   BidScheduler(BidderContext& context, BidderFields& fields, BidderView& view);
 
-  // One pass, given the idle count of the window's loop.
-  void Pass(long idleCount);
+  // One pass; the window runs it when NextPassAt falls due.
+  void Pass();
+  // When the next pass is due on the boot clock: at once after a change of mode, else at the
+  // next site-second boundary, or a little ahead of the planned fire instant. No value: the
+  // scheduler has stopped and does nothing more.
+  std::optional<BootInstant> NextPassAt();
+  // The boot-clock instant at which the chosen bid is to leave: the start of the site second
+  // in which the time left first comes to the lead time + 2 seconds.
+  BootInstant PlannedFireAt() const { return m_fireAt; }
 
+  // The idle threshold is kept as the mark of a stop (5000 after one): passes no longer wait
+  // for idle calls. A stopped Load does nothing more; a countdown that continues after a stop
+  // keeps its timer passes.
   void SetIdleThreshold(long threshold) { m_idleThreshold = threshold; }
   long IdleThreshold() const { return m_idleThreshold; }
   SchedulerMode Mode() const { return m_mode; }
@@ -50,6 +76,11 @@ class BidScheduler {
   DateTimeSpan Remaining();
   void ShowAndUpdate();
   void EndPassWithFlush();
+  // Counts down from `anchor` from now on.
+  void Anchor(const SiteTime& anchor);
+  // Notes how UTC and the monotonic clock stand against the boot clock; returns whether
+  // either moved by more than kClockJumpLimit since the last note.
+  bool ClocksJumped();
 
   BidderContext& m_context;
   BidderFields& m_fields;
@@ -61,8 +92,12 @@ class BidScheduler {
   bool m_stopped = false;
   bool m_reloaded = false;
   long m_idleThreshold = 0;
-  DateTime m_watchStart;
-  DateTime m_chosenEnd;  // in site time, to re-base the countdown at the switch
+  SiteTime m_anchor;     // the site-clock reading the countdown runs from
+  DateTime m_chosenEnd;  // in site time
+  BootInstant m_fireAt;
+  bool m_passAtOnce = false;  // the mode changed: the next pass follows at once
+  std::chrono::nanoseconds m_utcMinusBoot{};
+  std::chrono::nanoseconds m_bootMinusMonotonic{};
   std::string m_bidAmount;
   bool m_connectionsWarm = false;  // for the chosen slot
 };

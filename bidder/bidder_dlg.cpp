@@ -37,6 +37,7 @@ bool CBidderDlg::OnInitDialog() {
   Backend().SetScreenSaverActive(false);
   m_scheduler.SetIdleThreshold(0);
   UpdateData(false);
+  ArmScheduler();
   return true;
 }
 
@@ -47,9 +48,19 @@ void CBidderDlg::OnSysCommand(unsigned command) {
   }
 }
 
-bool CBidderDlg::OnKickIdle(long idleCount) {
-  m_scheduler.Pass(idleCount);
-  return true;
+void CBidderDlg::OnTimer(int id) {
+  if (id != kSchedulerTimer) return;
+  m_scheduler.Pass();
+  if (IsOpen()) ArmScheduler();
+}
+
+void CBidderDlg::ArmScheduler() {
+  const std::optional<BootInstant> due = m_scheduler.NextPassAt();
+  if (!due) return;
+  // Rounded up: a window timer has whole milliseconds, and a pass that comes early only
+  // finds the same second and sets the timer again.
+  SetTimer(kSchedulerTimer,
+           std::chrono::ceil<std::chrono::milliseconds>(*due - m_context.pc.BootNow()));
 }
 
 void CBidderDlg::OnMenu() {

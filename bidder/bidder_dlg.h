@@ -1,6 +1,7 @@
 #pragma once
 // The bidder's window: the five rows of the list, the item counted down to, the time
-// remaining, a banner and a status line. All bidding happens in OnKickIdle (BidScheduler).
+// remaining, a banner and a status line. All bidding happens in OnTimer (BidScheduler), one
+// pass per timer call; the scheduler names the instant of its next pass.
 
 #include "bid_scheduler.h"
 #include "bidder_context.h"
@@ -13,6 +14,8 @@ class CAboutDlg : public ui::CDialog {
   CAboutDlg();
 };
 
+inline constexpr int kSchedulerTimer = 1;
+
 class CBidderDlg : public ui::CDialog, public BidderFields, private BidderView {
  public:
   explicit CBidderDlg(BidderContext& context);
@@ -23,11 +26,13 @@ class CBidderDlg : public ui::CDialog, public BidderFields, private BidderView {
 
  protected:
   void DoDataExchange(ui::DataExchange& exchange) override;
-  bool OnKickIdle(long idleCount) override;
+  void OnTimer(int id) override;
 
  private:
   void OnMenu();
   void OnBidEntry();
+  // Sets the scheduler's timer to its next pass; none when it has stopped.
+  void ArmScheduler();
 
   // BidderView
   void UpdateControls() override { UpdateData(false); }

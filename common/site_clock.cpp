@@ -1,5 +1,6 @@
 #include "site_clock.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "common/site_zone_rule.h"
@@ -8,16 +9,27 @@
 
 namespace kestrim {
 
+using namespace std::chrono;
+
+DateTime SiteTime::CivilAt(BootInstant at) const {
+  const nanoseconds sinceSecond = fraction + (at - boot);
+  return civil + DateTimeSpan(floor<seconds>(sinceSecond).count());
+}
+
+BootInstant SiteTime::BootAt(const DateTime& second) const {
+  return boot + seconds{(second - civil).TotalSeconds()} - fraction;
+}
+
 SiteClock::SiteClock(WebClient& web, PcClock& pc, const Settings& settings)
     : m_web(web), m_pc(pc), m_settings(settings) {}
 
-int SiteClock::Now(int& year, int& month, int& day, int& hour, int& minute, int& second) {
+std::optional<SiteTime> SiteClock::Now() {
   // Probe: the root of the item host over HTTP. Any answer counts, whatever its status; the
   // answer is dropped unread. A failure is "no connection", and no time query follows.
   try {
     m_web.OpenUrl("http://" + m_settings.ebayItemHost + "/");
   } catch (...) {
-    return kSiteClockNoConnection;
+    return std::nullopt;
   }
 
   try {
@@ -30,18 +42,20 @@ int SiteClock::Now(int& year, int& month, int& day, int& hour, int& minute, int&
     const NtpDuration offset =
         sntp.Query(m_settings.timeServerHost, answer) ? answer.localClockOffset : NtpDuration{};
 
-    const NtpTimestamp corrected = AddOffset(sntp.CurrentTime(), offset);
-    const DateTime site = SiteZoneRule::ToSiteTime(ToCalendar(corrected).utc);
-    year = site.Year();
-    month = site.Month();
-    day = site.Day();
-    hour = site.Hour();
-    minute = site.Minute();
-    second = site.Second();
-    return kSiteClockOk;
+    // The boot clock and UTC read back to back: the pair ties site time to the boot clock.
+    const BootInstant boot = m_pc.BootNow();
+    const NtpTimestamp corrected = AddOffset(NtpFromSystemTime(m_pc.UtcNow()), offset);
+    // To the nearest nanosecond, never a whole second.
+    const std::int64_t nanos = std::min<std::int64_t>(
+        999'999'999,
+        (static_cast<std::int64_t>(corrected.fraction) * 1'000'000'000 + (std::int64_t{1} << 31)) >>
+            32);
+    return SiteTime{.civil = SiteZoneRule::ToSiteTime(ToCalendar(corrected).utc),
+                    .fraction = nanoseconds{nanos},
+                    .boot = boot};
   } catch (const std::exception&) {
     // Only running out of memory gets here; no site time can be told then.
-    return kSiteClockNoConnection;
+    return std::nullopt;
   }
 }
 

@@ -2,37 +2,56 @@
 // Site time: the auction site's own time (US Pacific by the fixed rule in site_zone_rule.h),
 // from the PC clock corrected by an SNTP time server. Now() is also the suite's test for a
 // working connection: it first opens the root of the item host, and a failure there is
-// result 1 with the six values untouched.
+// "no connection" (no value).
+
+#include <chrono>
+#include <optional>
+
+#include "platform/date_time.h"
+#include "platform/pc_clock.h"
 
 namespace kestrim {
 
-inline constexpr int kSiteClockOk = 0;
-inline constexpr int kSiteClockNoConnection = 1;
+// One reading of the site clock, tied to the PC's boot clock so that site instants can be
+// mapped to local instants to the millisecond, whatever the PC's wall clock or zone does:
+// at boot-clock reading `boot` the site's clock showed `civil` + `fraction`.
+//
+//   civil = 2026-06-15 12:00:07, fraction = 0.4 s, boot = 3600.000 s after boot
+//   -> the site second 12:00:08 begins at boot-clock 3600.600 s.
+struct SiteTime {
+  DateTime civil;                       // site civil time, whole seconds (fraction dropped)
+  std::chrono::nanoseconds fraction{};  // 0 <= fraction < 1 s
+  BootInstant boot;
+
+  // The site civil time at boot-clock reading `at`, whole seconds.
+  DateTime CivilAt(BootInstant at) const;
+  // The boot-clock reading at which the site second `second` begins.
+  BootInstant BootAt(const DateTime& second) const;
+};
 
 // The seam through which programs ask for site time; SiteClock is the real one.
 class SiteTimeSource {
  public:
   virtual ~SiteTimeSource() = default;
-  // 0: the six values are set; 1: no connection, the six values are left as they were.
-  virtual int Now(int& year, int& month, int& day, int& hour, int& minute, int& second) = 0;
+  // The current site time; no value: no connection.
+  virtual std::optional<SiteTime> Now() = 0;
 };
 
 }  // namespace kestrim
 
 #include "common/settings.h"
 #include "platform/net/web_client.h"
-#include "platform/pc_clock.h"
 
 namespace kestrim {
 
 // The real site clock: probe the root of the item host over HTTP, ask the time server once
 // over SNTP (5000 ms reply time-out, port 123 unless the setting names one), correct the PC
-// clock by the offset and convert UTC to site time with SiteZoneRule. When the time server
-// gives no usable answer, the uncorrected PC clock is used (offset 0).
+// clock by the offset, keeping its fraction, and convert UTC to site time with SiteZoneRule.
+// When the time server gives no usable answer, the uncorrected PC clock is used (offset 0).
 class SiteClock final : public SiteTimeSource {
  public:
   SiteClock(WebClient& web, PcClock& pc, const Settings& settings);
-  int Now(int& year, int& month, int& day, int& hour, int& minute, int& second) override;
+  std::optional<SiteTime> Now() override;
 
  private:
   WebClient& m_web;

@@ -110,6 +110,26 @@ bool CDialog::HandleIdle(long idleCount) {
   return OnKickIdle(idleCount);
 }
 
+bool CDialog::HandleTimer(int id) {
+  if (m_backend == nullptr || m_window == nullptr || !m_backend->IdleAllowed(*this)) return false;
+  m_inIdlePass = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{m_inIdlePass};
+  OnTimer(id);
+  return true;
+}
+
+void CDialog::SetTimer(int id, std::chrono::milliseconds delay) {
+  Window().StartTimer(
+      id, delay < std::chrono::milliseconds::zero() ? std::chrono::milliseconds{} : delay);
+}
+
+void CDialog::KillTimer(int id) {
+  if (m_window != nullptr) m_window->StopTimer(id);
+}
+
 bool CDialog::OnInitDialog() {
   UpdateData(false);
   return true;
@@ -124,6 +144,7 @@ void CDialog::OnOK() {
 
 void CDialog::OnCancel() { EndDialog(kIdCancel); }
 bool CDialog::OnKickIdle(long /*idleCount*/) { return false; }
+void CDialog::OnTimer(int /*id*/) {}
 
 void CDialog::OnButton(int controlId, std::function<void()> handler) {
   m_buttonHandlers[controlId] = std::move(handler);

@@ -6,9 +6,11 @@
 //  - Escape and the close box send command 2 (Cancel);
 //  - OnOK moves the controls into the fields and ends with OK; OnCancel ends with Cancel;
 //  - PostQuit ends the modal loop with kModalQuit, neither OK nor Cancel;
-//  - the idle message goes to the innermost dialog only, never while a message box is open
-//    and never inside another pass.
+//  - the idle message and timer calls go to the innermost dialog only, never while a message
+//    box is open and never inside another pass (idle or timer); a timer that falls due then is
+//    delivered once they are over.
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -60,6 +62,9 @@ class CDialog {
   void HandleClose() { HandleCommand(kIdCancel); }
   // One idle call with the idle count; returns whether more idle calls are wanted.
   bool HandleIdle(long idleCount);
+  // Timer `id` fell due; false when the rules above keep it back for now (the backend then
+  // delivers it later). A timer is one-shot: it is gone once delivered.
+  bool HandleTimer(int id);
   bool InIdlePass() const { return m_inIdlePass; }
   virtual bool OnInitDialog();
   virtual void OnSysCommand(unsigned command);
@@ -70,6 +75,14 @@ class CDialog {
   virtual void OnCancel();
   // The idle message; returns whether more idle calls are wanted.
   virtual bool OnKickIdle(long idleCount);
+  // A timer set with SetTimer fell due.
+  virtual void OnTimer(int id);
+
+  // Starts the one-shot timer `id`, due `delay` from now (replacing one of the same id).
+  // Window timers count on the monotonic clock, which stands still while the machine
+  // sleeps; a caller that needs an instant through a suspend re-arms on each call.
+  void SetTimer(int id, std::chrono::milliseconds delay);
+  void KillTimer(int id);
 
   // The message map: clicks of `controlId` go to `handler`.
   void OnButton(int controlId, std::function<void()> handler);

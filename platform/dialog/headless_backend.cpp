@@ -101,6 +101,39 @@ int HeadlessWindow::RunIdle(int maxCalls) {
   return calls;
 }
 
+void HeadlessWindow::StartTimer(int id, std::chrono::milliseconds delay) {
+  m_timers[id] = m_backend.Clock().MonotonicNow() + delay;
+}
+
+int HeadlessWindow::RunTimers(int maxCalls) {
+  int calls = 0;
+  while (calls < maxCalls && !Ended() && !m_timers.empty()) {
+    auto earliest = m_timers.begin();
+    for (auto timer = m_timers.begin(); timer != m_timers.end(); ++timer) {
+      if (timer->second < earliest->second) earliest = timer;
+    }
+    if (earliest->second > m_backend.Clock().MonotonicNow()) break;
+    const int id = earliest->first;
+    const MonotonicInstant due = earliest->second;
+    m_timers.erase(earliest);
+    if (!m_dialog.HandleTimer(id)) {
+      // Kept back (a box is open or a pass runs): stays due for a later call.
+      if (m_timers.find(id) == m_timers.end()) m_timers[id] = due;
+      break;
+    }
+    ++calls;
+  }
+  return calls;
+}
+
+std::optional<MonotonicInstant> HeadlessWindow::NextTimerDue() const {
+  std::optional<MonotonicInstant> next;
+  for (const auto& [id, due] : m_timers) {
+    if (!next || due < *next) next = due;
+  }
+  return next;
+}
+
 int HeadlessWindow::SetTextCalls(int controlId) const {
   auto calls = m_setTextCalls.find(controlId);
   return calls == m_setTextCalls.end() ? 0 : calls->second;
@@ -124,6 +157,11 @@ std::size_t HeadlessWindow::MaxLength(int controlId) const {
 }
 
 HeadlessBackend::HeadlessBackend(std::string appName) : m_appName(std::move(appName)) {}
+
+PcClock& HeadlessBackend::Clock() {
+  if (m_clock == nullptr) throw std::logic_error("headless timers need a clock (UseClock)");
+  return *m_clock;
+}
 
 int HeadlessBackend::RunModal(CDialog& dialog) {
   HeadlessWindow window(*this, dialog);

@@ -1,7 +1,9 @@
 #pragma once
 // A backend without windows, for tests: the test queues a driver per modal dialog, and the
 // driver types, clicks, presses keys, runs idle passes and reads controls in-process. Message
-// boxes are recorded and answered from a queue (OK when the queue is empty).
+// boxes are recorded and answered from a queue (OK when the queue is empty). Timers count on
+// the monotonic clock of the PcClock the test hands in (UseClock); the test moves that clock
+// and delivers what fell due (RunTimers).
 
 #include <deque>
 #include <functional>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "cdialog.h"
+#include "platform/pc_clock.h"
 #include "window_backend.h"
 
 namespace kestrim::ui {
@@ -37,6 +40,8 @@ class HeadlessWindow final : public DialogWindow {
   }
   void SetProgramIcon(int iconId) override { m_iconId = iconId; }
   void EndModal(int result) override;
+  void StartTimer(int id, std::chrono::milliseconds delay) override;
+  void StopTimer(int id) override { m_timers.erase(id); }
 
   // ---- What a user does ----
   // Types character by character as a user would: read-only controls take nothing, digit-only
@@ -54,6 +59,12 @@ class HeadlessWindow final : public DialogWindow {
   // Sends idle calls until the handler stops asking, the window ends, or `maxCalls` were sent.
   // Returns how many calls reached the handler.
   int RunIdle(int maxCalls);
+  // Delivers every timer due by the clock's monotonic time, earliest first, also those that
+  // the handlers set due meanwhile, until none is due, the window ends or `maxCalls` were
+  // delivered. Returns how many calls reached the handler.
+  int RunTimers(int maxCalls = 1000);
+  // When the earliest timer falls due, if any is set.
+  std::optional<MonotonicInstant> NextTimerDue() const;
 
   // ---- What a test reads ----
   std::string Text(int controlId) const { return GetText(controlId); }
@@ -89,6 +100,7 @@ class HeadlessWindow final : public DialogWindow {
   int m_iconId = 0;
   long m_idleCount = 0;
   std::optional<int> m_result;
+  std::map<int, MonotonicInstant> m_timers;
 };
 
 struct ShownMessageBox {
@@ -118,6 +130,9 @@ class HeadlessBackend final : public WindowBackend {
   HeadlessWindow* Current() { return m_open.empty() ? nullptr : m_open.back(); }
   std::optional<bool> ScreenSaverActive() const { return m_screenSaverActive; }
   std::optional<std::pair<Rgb, Rgb>> DialogColours() const { return m_dialogColours; }
+  // The clock the windows' timers count on.
+  void UseClock(PcClock& clock) { m_clock = &clock; }
+  PcClock& Clock();
 
   // ---- WindowBackend ----
   int RunModal(CDialog& dialog) override;
@@ -137,6 +152,7 @@ class HeadlessBackend final : public WindowBackend {
   std::vector<HeadlessWindow*> m_open;
   std::optional<bool> m_screenSaverActive;
   std::optional<std::pair<Rgb, Rgb>> m_dialogColours;
+  PcClock* m_clock = nullptr;
 };
 
 }  // namespace kestrim::ui

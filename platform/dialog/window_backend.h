@@ -4,6 +4,7 @@
 // talk only to these; the wxWidgets backend draws real windows, the headless backend lets
 // tests drive a dialog in-process.
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -46,6 +47,10 @@ class DialogWindow {
   virtual void SetProgramIcon(int iconId) = 0;
   // Ends the modal loop with this result once the current handler returns.
   virtual void EndModal(int result) = 0;
+  // One-shot timer `id`, due `delay` from now on the monotonic clock; starting it again
+  // replaces it. When due it goes to CDialog::HandleTimer, again later if that refuses it.
+  virtual void StartTimer(int id, std::chrono::milliseconds delay) = 0;
+  virtual void StopTimer(int id) = 0;
 };
 
 class WindowBackend {
@@ -61,8 +66,8 @@ class WindowBackend {
   // While it is open no idle pass runs in any dialog of the program.
   int MessageBox(const std::string& text, unsigned type);
 
-  // Whether an idle pass may run in `dialog` now: it is the innermost open dialog, no message
-  // box is open, and no pass of it is running already.
+  // Whether an idle or timer pass may run in `dialog` now: it is the innermost open dialog, no
+  // message box is open, and no pass of it is running already.
   bool IdleAllowed(const CDialog& dialog) const;
   void PushModal(CDialog* dialog) { m_modalStack.push_back(dialog); }
   void PopModal() { m_modalStack.pop_back(); }

@@ -1,11 +1,14 @@
 #include "wx_dialog_window.h"
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
+
+#include <algorithm>
 
 #include "platform/wx/program_icon.h"
 #include "platform/wx/wx_backend.h"
@@ -71,6 +74,7 @@ WxDialogWindow::WxDialogWindow(WxBackend& backend, CDialog& dialog, wxWindow* pa
   }
 
   m_frame->Bind(wxEVT_IDLE, &WxDialogWindow::OnIdle, this);
+  m_frame->Bind(wxEVT_TIMER, &WxDialogWindow::OnTimerEvent, this);
   m_frame->Bind(wxEVT_CHAR_HOOK, &WxDialogWindow::OnCharHook, this);
   m_frame->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
     // The close box sends Cancel through the dialog; the window itself is closed by EndModal.
@@ -92,6 +96,7 @@ WxDialogWindow::WxDialogWindow(WxBackend& backend, CDialog& dialog, wxWindow* pa
 
 WxDialogWindow::~WxDialogWindow() {
   if (m_waitCursor) wxEndBusyCursor();
+  m_timers.clear();  // stopped before the window they report to goes
   // The modal loop has ended; deleting at once (not Destroy) keeps no handler of ours alive.
   delete m_frame;
 }
@@ -243,6 +248,40 @@ void WxDialogWindow::EndModal(int result) {
   if (m_inLoop) m_frame->CallAfter([this] { FinishPendingEnd(); });
 }
 
+void WxDialogWindow::StartTimer(int id, std::chrono::milliseconds delay) {
+  m_pendingTimers.erase(id);
+  std::unique_ptr<wxTimer>& timer = m_timers[id];
+  if (!timer) timer = std::make_unique<wxTimer>(m_frame, id);
+  // GLib's timeouts have whole milliseconds and never fire early on the monotonic clock.
+  timer->StartOnce(static_cast<int>(std::max<std::chrono::milliseconds::rep>(1, delay.count())));
+}
+
+void WxDialogWindow::StopTimer(int id) {
+  m_pendingTimers.erase(id);
+  if (const auto timer = m_timers.find(id); timer != m_timers.end()) timer->second->Stop();
+}
+
+void WxDialogWindow::OnTimerEvent(wxTimerEvent& event) {
+  const int id = event.GetId();
+  if (!m_inLoop || m_result) return;
+  if (!m_dialog.HandleTimer(id)) {
+    m_pendingTimers.insert(id);
+    // A wake-up for the idle event that will deliver it once the box or the pass is over.
+    wxWakeUpIdle();
+  }
+}
+
+void WxDialogWindow::DeliverPendingTimers() {
+  while (!m_pendingTimers.empty() && m_inLoop && !m_result && m_backend.IdleAllowed(m_dialog)) {
+    const int id = *m_pendingTimers.begin();
+    m_pendingTimers.erase(m_pendingTimers.begin());
+    if (!m_dialog.HandleTimer(id)) {
+      m_pendingTimers.insert(id);
+      return;
+    }
+  }
+}
+
 void WxDialogWindow::FinishPendingEnd() {
   if (m_result && m_inLoop && m_frame->IsModal() && m_backend.IsRunningLoop(*this)) {
     m_frame->EndModal(*m_result);
@@ -296,6 +335,8 @@ void WxDialogWindow::OnIdle(wxIdleEvent& event) {
   // from inside a box that a pass opened; IdleAllowed keeps those from becoming passes, and the
   // count only moves for passes that run.
   if (!m_inLoop || m_result || !m_backend.IdleAllowed(m_dialog)) return;
+  DeliverPendingTimers();
+  if (m_result || !m_backend.IdleAllowed(m_dialog)) return;
   if (m_dialog.HandleIdle(m_idleCount++)) event.RequestMore();
 }
 

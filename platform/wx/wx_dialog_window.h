@@ -6,13 +6,18 @@
 //  - Enter / Escape         -> CDialog::HandleKey(key, focused control id)
 //  - the close box          -> CDialog::HandleClose()
 //  - the idle message       -> CDialog::HandleIdle(idle count), more while it asks for more
+//  - a timer                -> CDialog::HandleTimer(id); one refused is delivered at the next
+//                              idle event that allows it
 //  - the window menu entry  -> CDialog::OnSysCommand(command)
 // Runs on the GUI thread only.
 
 #include <wx/dialog.h>
+#include <wx/timer.h>
 
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,6 +51,8 @@ class WxDialogWindow final : public DialogWindow {
   void AddSystemMenuItem(const std::string& text, unsigned command) override;
   void SetProgramIcon(int iconId) override;
   void EndModal(int result) override;
+  void StartTimer(int id, std::chrono::milliseconds delay) override;
+  void StopTimer(int id) override;
 
   // ---- For the backend ----
   // Shows the window modally and runs its loop until EndModal; returns the result. A result
@@ -77,6 +84,8 @@ class WxDialogWindow final : public DialogWindow {
   void FocusFirstTabStop();
   void OnIdle(wxIdleEvent& event);
   void OnCharHook(wxKeyEvent& event);
+  void OnTimerEvent(wxTimerEvent& event);
+  void DeliverPendingTimers();
 
   WxBackend& m_backend;
   CDialog& m_dialog;
@@ -91,6 +100,8 @@ class WxDialogWindow final : public DialogWindow {
   bool m_waitCursor = false;
   long m_idleCount = 0;
   long m_idleEventsReceived = 0;
+  std::map<int, std::unique_ptr<wxTimer>> m_timers;
+  std::set<int> m_pendingTimers;  // fell due while the dialog could not take them
   int m_iconId = 0;
 };
 

@@ -192,7 +192,7 @@ TEST_F(BidEntryWindow, opening_without_a_bid_list_shows_empty_rows_and_creates_t
 TEST_F(BidEntryWindow, failing_site_clock_at_opening_treats_no_row_as_ended_and_says_nothing) {
   WriteBidFile({kEnded});
   BidEntryHarness h;
-  h.siteTime.time.reset();
+  h.siteTime.failing = true;
   h.Run([](HeadlessWindow& w) {
     EXPECT_EQ(w.Text(1010), "3333333333");
     EXPECT_EQ(w.Text(1043), "");

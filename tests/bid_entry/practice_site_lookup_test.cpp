@@ -169,8 +169,8 @@ TEST_F(PracticeSiteLookup, one_retry_per_run_then_the_second_failure_ends_with_s
 }
 
 TEST_F(PracticeSiteLookup, update_pass_saves_verified_rows_from_the_site) {
-  testing::FakeSiteTime siteTime;
-  siteTime.time = m_site.SiteNow();
+  testing::FakeSiteClock siteTime(m_pcClock);
+  siteTime.fixed = m_site.SiteNow();
   RecordingLauncher launcher;
   const BidEntryContext context{.backend = m_backend,
                                 .launcher = launcher,

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "bidder_fakes.h"
+#include "fake_site_clock.h"
 #include "platform/power/recording_power_services.h"
 #include "scratch_dir.h"
 
@@ -161,6 +161,7 @@ TEST_F(BidListTest, test_item_ends_45_seconds_after_load_or_at_second_20_of_next
   for (const Case& c : cases) {
     pc.Set(sys_days{year{2026} / June / 15} + hours{19} + minutes{c.siteMinute} +
            seconds{c.siteSecond});
+    siteClock.Resync();
     BidSlots rows;
     rows[1] = Row("9999999999", DateTime(2029, 9, 9, 9, 9, 9), 1);
     WriteRows(rows);

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "bidder/bidder_templates.h"
 #include "bidder/outcome_messages.h"
@@ -47,7 +50,7 @@ TEST(BidScheduler, five_blank_rows_show_no_item_and_rewrite_the_short_blank_form
   BidderHarness h;
   WriteRows(BidSlots{});
   h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
-    w.RunIdle(10);
+    w.RunTimers();
     EXPECT_EQ(w.Text(kIdStatusLine), "NO ITEM TO BID ON");
     w.PressEscape();
   });
@@ -62,7 +65,7 @@ TEST(BidScheduler, five_blank_rows_show_no_item_and_rewrite_the_short_blank_form
 
 TEST(BidScheduler, test_item_is_counted_down_over_45_seconds_and_reported) {
   BidderHarness h;
-  h.pc.Set(sys_days{year{2026} / June / 15} + hours{19} + seconds{5});  // site second 5
+  h.pc.Advance(seconds{5});  // site second 5
   BidSlots rows;
   rows[0] = h.Row("9999999999", 3600, 1, 0, 15);
   WriteRows(rows);
@@ -70,7 +73,7 @@ TEST(BidScheduler, test_item_is_counted_down_over_45_seconds_and_reported) {
   const DateTime loadedAt = h.siteClock.SiteNow();
   h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
     ASSERT_TRUE(h.RunUntil(
-        w, [&] { return !w.Text(kIdStatusLine).empty(); }, minutes{2}, milliseconds{100}));
+        w, [&] { return !w.Text(kIdStatusLine).empty(); }, minutes{2}));
     firedAt = h.siteClock.SiteNow();
     EXPECT_EQ(w.Text(kIdStatusLine), "SUCCESSFUL BID ON ITEM 9999999999");
     EXPECT_EQ(w.Text(kIdSeconds), "15");  // the lead time that was used
@@ -97,7 +100,7 @@ TEST(BidScheduler, live_rows_are_bid_on_in_order_of_their_end_each_at_its_lead_t
   h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
     ASSERT_TRUE(h.RunUntil(
         w, [&] { return site.confirmations.size() == 3; }, minutes{20}));
-    w.RunIdle(10);
+    w.RunTimers();
     EXPECT_EQ(w.Text(kIdStatusLine), "SUCCESSFUL BID ON ITEM 1111111111");
     w.PressEscape();
   });
@@ -158,7 +161,7 @@ TEST(BidScheduler, clock_failure_at_load_stops_with_the_message) {
   const std::string before = ScratchDir::ReadFile("bid.txt");
   h.siteClock.failing = true;
   h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
-    w.RunIdle(20);
+    w.RunTimers();
     EXPECT_EQ(w.Text(kIdStatusLine), "unable to connect to internet");
     w.PressEscape();
   });
@@ -178,15 +181,12 @@ TEST(BidScheduler, clock_failure_at_the_switch_still_fires_the_bid) {
   rows[0] = h.Row("1111111111", 250);  // 4:10 left
   WriteRows(rows);
   h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
-    w.RunIdle(1);  // the load, with a working clock
+    w.RunTimers(1);  // the load, with a working clock
     h.siteClock.failing = true;
     const auto stopped = [&] { return w.Text(kIdStatusLine) == "unable to connect to internet"; };
     ASSERT_TRUE(h.RunUntil(w, stopped, minutes{1}));
-    // From now on a pass needs 5000 idle calls in a row; a real loop makes many per second.
-    const auto fired = [&] {
-      w.RunIdle(200);
-      return !site.confirmations.empty();
-    };
+    // The stop does not end the countdown: its timer passes go on.
+    const auto fired = [&] { return !site.confirmations.empty(); };
     ASSERT_TRUE(h.RunUntil(w, fired, minutes{5}));
     w.PressEscape();
   });
@@ -205,10 +205,10 @@ TEST(BidScheduler, auction_that_ended_while_the_machine_slept_is_dropped_for_the
   rows[1] = h.Row("2222222222", 1800);
   WriteRows(rows);
   h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
-    w.RunIdle(3);
+    w.RunTimers();
     EXPECT_EQ(w.Text(kIdCurrentItem), "1111111111");
     h.pc.Advance(seconds{700});  // suspended past the end
-    w.RunIdle(3);
+    w.RunTimers();
     EXPECT_EQ(w.Text(kIdCurrentItem), "2222222222");
     ASSERT_TRUE(h.RunUntil(
         w, [&] { return !site.confirmations.empty(); }, minutes{30}));
@@ -227,7 +227,7 @@ TEST(BidScheduler, wake_timer_is_set_five_minutes_before_the_end_and_machine_kep
   rows[0] = h.Row("1111111111", 3600);
   WriteRows(rows);
   h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
-    w.RunIdle(1);
+    w.RunTimers(1);
     w.PressEscape();
   });
   const auto start = h.pc.UtcNow();
@@ -250,7 +250,7 @@ TEST(BidScheduler, modem_line_is_hung_up_only_when_the_auction_is_five_minutes_a
     rows[0] = h.Row("1111111111", c.secondsLeft);
     WriteRows(rows);
     h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
-      w.RunIdle(1);
+      w.RunTimers(1);
       w.Click(kIdMenu);
     });
     CBidderDlg dialog(h.context);
@@ -278,15 +278,15 @@ TEST(BidScheduler, local_network_is_warmed_up_at_half_past_4_24_and_44_minutes_o
     rows[0] = h.Row("1111111111", c.startLeft);
     WriteRows(rows);
     h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
-      w.RunIdle(1);
+      w.RunTimers(1);
       h.pc.Advance(seconds{c.startLeft - c.secondLeft - 1});
-      w.RunIdle(3);
+      w.RunTimers();
       const int before = h.siteClock.calls;
       h.pc.Advance(seconds{1});  // into the watched second
-      const int passes = w.RunIdle(5);
+      const int passes = w.RunTimers();
       const int during = h.siteClock.calls - before;
       h.pc.Advance(seconds{1});
-      w.RunIdle(5);
+      w.RunTimers();
       EXPECT_EQ(h.siteClock.calls - before, during) << c.startLeft;  // nothing the next second
       EXPECT_EQ(during, c.queries ? 2 * passes : 0) << c.startLeft;
       w.Click(kIdMenu);
@@ -300,7 +300,7 @@ TEST(BidScheduler, unreadable_bid_list_is_never_replaced_by_blank_rows) {
   BidderHarness h;
   std::filesystem::create_directory("bid.txt");  // cannot be opened as a file, even by root
   h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
-    w.RunIdle(10);
+    w.RunTimers();
     EXPECT_EQ(w.Text(kIdStatusLine), "NO ITEM TO BID ON");
     w.Click(kIdMenu);
   });
@@ -316,14 +316,14 @@ TEST(BidScheduler, failed_rewrite_after_an_attempt_is_shown_and_the_scheduler_go
   rows[1] = h.Row("2222222222", 3600);
   WriteRows(rows);
   h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
-    w.RunIdle(1);  // loaded
+    w.RunTimers(1);  // loaded
     std::filesystem::remove("bid.txt");
     std::filesystem::create_directory("bid.txt");
     ASSERT_TRUE(h.RunUntil(
         w, [&] { return !w.Text(kIdStatusLine).empty(); }, minutes{2}));
     EXPECT_EQ(w.Text(kIdStatusLine),
               std::string("SUCCESSFUL BID ON ITEM 9999999999") + kListNotSavedSuffix);
-    w.RunIdle(3);
+    w.RunTimers();
     EXPECT_EQ(w.Text(kIdCurrentItem), "2222222222");  // held in memory, still watched
     w.Click(kIdMenu);
   });
@@ -366,6 +366,234 @@ TEST(BidScheduler, placement_connections_are_opened_ten_seconds_before_the_fire_
   EXPECT_TRUE(asked[3].first.find("/ws2/eBayISAPI.dll?SignIn") != std::string::npos);
   EXPECT_EQ(asked.size(), 7u);  // nothing more: the test item sends nothing
   EXPECT_FALSE(dialog.Scheduler().Retry().Used());
+}
+
+// The PC's local time follows `zone` (a POSIX TZ rule) while it lives.
+class ProcessZone {
+ public:
+  explicit ProcessZone(const char* zone) {
+    if (const char* old = std::getenv("TZ")) m_old = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ProcessZone() {
+    if (m_old) {
+      setenv("TZ", m_old->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+  ProcessZone(const ProcessZone&) = delete;
+  ProcessZone& operator=(const ProcessZone&) = delete;
+
+ private:
+  std::optional<std::string> m_old;
+};
+
+// Delivers the window's timers for `span` of simulated time and leaves the clock at its end.
+void RunFor(BidderHarness& h, ui::HeadlessWindow& w, nanoseconds span) {
+  const MonotonicInstant end = h.pc.MonotonicNow() + span;
+  for (;;) {
+    h.timerCalls += w.RunTimers();
+    const auto next = w.NextTimerDue();
+    if (!next || *next > end) break;
+    if (*next > h.pc.MonotonicNow()) h.pc.Advance(*next - h.pc.MonotonicNow());
+  }
+  if (end > h.pc.MonotonicNow()) h.pc.Advance(end - h.pc.MonotonicNow());
+}
+
+TEST(BidScheduler, every_bid_leaves_at_its_planned_instant_whatever_the_pc_clock_does) {
+  enum class Event { None, StepUtc, Suspend };
+  // Daylight-saving switches of the PC's own zone, in UTC.
+  const auto berlinSpring = sys_days{year{2026} / March / 29} + hours{1};
+  const auto berlinAutumn = sys_days{year{2026} / October / 25} + hours{1};
+  const auto newYorkSpring = sys_days{year{2026} / March / 8} + hours{7};
+  const auto newYorkAutumn = sys_days{year{2026} / November / 1} + hours{6};
+  const auto sydneyAutumn = sys_days{year{2026} / April / 4} + hours{16};
+  const auto june = sys_days{year{2026} / June / 15} + hours{19};
+  constexpr const char* kBerlin = "CET-1CEST,M3.5.0,M10.5.0/3";
+  constexpr const char* kNewYork = "EST5EDT,M3.2.0,M11.1.0";
+  constexpr const char* kSydney = "AEST-10AEDT,M10.1.0,M4.1.0/3";
+  struct Case {
+    const char* name;
+    const char* zone = "UTC0";
+    system_clock::time_point start;  // PC clock (UTC) at the load
+    std::int64_t endIn;              // seconds from the load to the auction's end
+    int lead = 15;
+    milliseconds siteAhead{0};  // how far the site's clock leads the PC's
+    Event event = Event::None;
+    seconds eventAfter{0};  // simulated time from the load to the event
+    nanoseconds amount{0};  // the step or the length of the suspend
+    bool zoneSwitches = false;
+    bool endedDuringSuspend = false;
+  };
+  const Case cases[] = {
+      {.name = "Berlin springs forward, auction two hours away",
+       .zone = kBerlin,
+       .start = berlinSpring - minutes{10},
+       .endIn = 2 * 3600,
+       .siteAhead = milliseconds{300},
+       .zoneSwitches = true},
+      {.name = "Berlin springs forward, auction 20 minutes away",
+       .zone = kBerlin,
+       .start = berlinSpring - minutes{10},
+       .endIn = 20 * 60,
+       .lead = 0,
+       .zoneSwitches = true},
+      {.name = "Berlin falls back, auction two hours away",
+       .zone = kBerlin,
+       .start = berlinAutumn - minutes{10},
+       .endIn = 2 * 3600,
+       .siteAhead = milliseconds{700},
+       .zoneSwitches = true},
+      {.name = "Berlin falls back, auction 20 minutes away",
+       .zone = kBerlin,
+       .start = berlinAutumn - minutes{10},
+       .endIn = 20 * 60,
+       .zoneSwitches = true},
+      {.name = "New York springs forward, auction 70 minutes away",
+       .zone = kNewYork,
+       .start = newYorkSpring - minutes{5},
+       .endIn = 70 * 60,
+       .lead = 5,
+       .zoneSwitches = true},
+      {.name = "New York falls back, auction 15 minutes away",
+       .zone = kNewYork,
+       .start = newYorkAutumn - minutes{5},
+       .endIn = 15 * 60,
+       .siteAhead = milliseconds{900},
+       .zoneSwitches = true},
+      {.name = "Sydney falls back, auction 90 minutes away",
+       .zone = kSydney,
+       .start = sydneyAutumn - minutes{1},
+       .endIn = 90 * 60,
+       .siteAhead = milliseconds{100},
+       .zoneSwitches = true},
+      {.name = "PC clock stepped 5 minutes ahead while watching",
+       .zone = kBerlin,
+       .start = june,
+       .endIn = 20 * 60,
+       .siteAhead = milliseconds{400},
+       .event = Event::StepUtc,
+       .eventAfter = seconds{90},
+       .amount = minutes{5}},
+      {.name = "PC clock stepped 5 minutes back while watching",
+       .start = june,
+       .endIn = 20 * 60,
+       .siteAhead = milliseconds{600},
+       .event = Event::StepUtc,
+       .eventAfter = seconds{90},
+       .amount = -minutes{5}},
+      {.name = "PC clock stepped 2 minutes ahead in the countdown",
+       .start = june,
+       .endIn = 3 * 60,
+       .siteAhead = milliseconds{200},
+       .event = Event::StepUtc,
+       .eventAfter = seconds{30},
+       .amount = minutes{2}},
+      {.name = "PC clock stepped 3 minutes back in the countdown",
+       .zone = kNewYork,
+       .start = june,
+       .endIn = 3 * 60,
+       .lead = 0,
+       .siteAhead = milliseconds{800},
+       .event = Event::StepUtc,
+       .eventAfter = seconds{100},
+       .amount = -minutes{3}},
+      {.name = "ten minutes of suspend while watching",
+       .start = june,
+       .endIn = 30 * 60,
+       .siteAhead = milliseconds{500},
+       .event = Event::Suspend,
+       .eventAfter = seconds{60},
+       .amount = minutes{10}},
+      {.name = "auction ends during ten minutes of suspend",
+       .start = june,
+       .endIn = 5 * 60,
+       .event = Event::Suspend,
+       .eventAfter = seconds{30},
+       .amount = minutes{10},
+       .endedDuringSuspend = true},
+      {.name = "site 0.0 s ahead", .start = june, .endIn = 300, .siteAhead = milliseconds{0}},
+      {.name = "site 0.1 s ahead", .start = june, .endIn = 300, .siteAhead = milliseconds{100}},
+      {.name = "site 0.2 s ahead", .start = june, .endIn = 300, .siteAhead = milliseconds{200}},
+      {.name = "site 0.3 s ahead", .start = june, .endIn = 300, .siteAhead = milliseconds{300}},
+      {.name = "site 0.4 s ahead", .start = june, .endIn = 300, .siteAhead = milliseconds{400}},
+      {.name = "site 0.5 s ahead", .start = june, .endIn = 300, .siteAhead = milliseconds{500}},
+      {.name = "site 0.6 s ahead", .start = june, .endIn = 300, .siteAhead = milliseconds{600}},
+      {.name = "site 0.7 s ahead", .start = june, .endIn = 300, .siteAhead = milliseconds{700}},
+      {.name = "site 0.8 s ahead", .start = june, .endIn = 300, .siteAhead = milliseconds{800}},
+      {.name = "site 0.9 s ahead, lead time 0",
+       .start = june,
+       .endIn = 300,
+       .lead = 0,
+       .siteAhead = milliseconds{900}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessZone zone(c.zone);
+    BidderHarness h;
+    h.pc.Set(c.start);
+    h.pc.FollowProcessZone();
+    h.siteClock.SetOffset(hours{-7} + c.siteAhead);
+    h.siteClock.Resync();
+    // The first request of the placement, on the boot clock.
+    std::optional<BootInstant> firstPlacementRequest;
+    int requests = 0;
+    h.fakeWeb.ServeBy([&](const std::string& url) -> std::optional<std::string> {
+      ++requests;
+      if (url.find("?SignIn") != std::string::npos && !firstPlacementRequest) {
+        firstPlacementRequest = h.pc.BootNow();
+      }
+      if (url.find("?uiid=") != std::string::npos) return std::string("AcceptBid_HighBidder\n");
+      return std::string("Welcome to eBay\n");
+    });
+    const SiteTime loaded = h.siteClock.Exact();
+    const DateTime end = loaded.civil + DateTimeSpan(c.endIn);
+    // The start of the site second in which lead time + 2 seconds remain.
+    const BootInstant planned = loaded.BootAt(end - DateTimeSpan(c.lead + 2));
+    BidSlots rows;
+    rows[0] = h.Row("1111111111", c.endIn, 25, 0, c.lead);
+    WriteRows(rows);
+    const DateTime localAtLoad = h.pc.LocalNow();
+    const auto utcAtLoad = h.pc.UtcNow();
+    h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
+      if (c.event != Event::None) {
+        RunFor(h, w, c.eventAfter);
+        if (c.event == Event::StepUtc) h.pc.StepUtc(c.amount);
+        if (c.event == Event::Suspend) h.pc.Suspend(c.amount);
+      }
+      const auto stopped = [&] {
+        return w.Text(kIdStatusLine) != "" || w.NextTimerDue() == std::nullopt;
+      };
+      ASSERT_TRUE(h.RunUntil(w, stopped, hours{3}));
+      // One pass per site second and a few more at the changes of mode: nothing polls.
+      const auto elapsed = duration_cast<seconds>(h.pc.BootNow() - loaded.boot).count();
+      const auto suspended =
+          c.event == Event::Suspend ? duration_cast<seconds>(c.amount).count() : 0;
+      EXPECT_LE(h.timerCalls, elapsed - suspended + 8);
+      EXPECT_GE(h.timerCalls, elapsed - suspended - 2);
+      if (c.zoneSwitches) {
+        // The PC's local time really jumped by an hour against UTC meanwhile.
+        const auto localMoved = (h.pc.LocalNow() - localAtLoad).TotalSeconds();
+        const auto utcMoved = duration_cast<seconds>(h.pc.UtcNow() - utcAtLoad).count();
+        EXPECT_EQ(std::abs(localMoved - utcMoved), 3600);
+      }
+      w.Click(kIdMenu);
+    });
+    CBidderDlg dialog(h.context);
+    dialog.DoModal(h.windows);
+    if (c.endedDuringSuspend) {
+      EXPECT_EQ(requests, 0);
+      EXPECT_FALSE(firstPlacementRequest.has_value());
+      EXPECT_TRUE(dialog.Scheduler().Stopped());
+      continue;
+    }
+    ASSERT_TRUE(firstPlacementRequest.has_value());
+    EXPECT_EQ(duration_cast<microseconds>(*firstPlacementRequest - planned).count(), 0);
+    EXPECT_EQ(dialog.Scheduler().Mode(), SchedulerMode::Load);
+  }
 }
 
 TEST(OutcomeMessages, every_result_code_has_its_exact_text) {

@@ -53,6 +53,7 @@ class BidderAgainstPracticeSite : public testing::InScratchDir {
     siteClock = std::make_unique<SiteClock>(*web, pc, settings);
     context = std::make_unique<BidderContext>(
         BidderContext{windows, launcher, *web, *siteClock, pc, power, exit, settings});
+    windows.UseClock(pc);
   }
 
   BidSlot RowFor(const std::string& item, int dollars, int leadTime) {
@@ -74,16 +75,17 @@ class BidderAgainstPracticeSite : public testing::InScratchDir {
     return slot;
   }
 
-  // Runs the window in simulated time until `done` holds; quarter-second steps.
+  // Runs the window in simulated time until `done` holds, moving the clock to each timer.
   template <typename Done>
   bool RunUntil(ui::HeadlessWindow& w, Done done, seconds limit) {
-    const auto end = pc.UtcNow() + limit;
-    while (pc.UtcNow() < end) {
-      w.RunIdle(4);
+    const auto end = pc.MonotonicNow() + limit;
+    for (;;) {
+      w.RunTimers();
       if (done()) return true;
-      pc.Advance(milliseconds{250});
+      const auto next = w.NextTimerDue();
+      if (!next || *next > end || w.Ended()) return false;
+      if (*next > pc.MonotonicNow()) pc.Advance(*next - pc.MonotonicNow());
     }
-    return done();
   }
 
   std::vector<sandbox::RequestLogEntry> Confirmations() {
@@ -160,7 +162,7 @@ TEST_F(BidderAgainstPracticeSite, unreachable_site_at_load_stops_with_the_messag
   rows[0] = RowFor("1000000001", 40, 15);
   ASSERT_TRUE(BidListFile::Write(rows, BlankRowForm::Long));
   windows.OnNextModal([&](ui::HeadlessWindow& w) {
-    w.RunIdle(3);
+    w.RunTimers();
     EXPECT_EQ(w.Text(kIdStatusLine), "unable to connect to internet");
     w.Click(kIdMenu);
   });

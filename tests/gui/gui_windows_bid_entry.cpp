@@ -10,11 +10,11 @@
 
 #include "bid_entry/bid_entry_dlg.h"
 #include "bid_entry/bid_entry_templates.h"
+#include "fake_site_clock.h"
 #include "fake_web_client.h"
 #include "gui_script.h"
 #include "gui_windows_checks.h"
 #include "scratch_dir.h"
-#include "tests/bidder/support/bidder_fakes.h"
 
 namespace kestrim::testing {
 namespace {

@@ -11,12 +11,12 @@
 #include "bidder/bidder_dlg.h"
 #include "bidder/bidder_templates.h"
 #include "common/bid_list_file.h"
+#include "fake_site_clock.h"
 #include "fake_web_client.h"
 #include "gui_script.h"
 #include "gui_windows_checks.h"
 #include "platform/power/recording_power_services.h"
 #include "scratch_dir.h"
-#include "tests/bidder/support/bidder_fakes.h"
 
 namespace kestrim::testing {
 namespace {
@@ -24,17 +24,20 @@ namespace {
 using namespace std::chrono_literals;
 using bidder::CBidderDlg;
 
-// The simulated PC clock for a window whose loop runs scheduler passes without end: the
-// passes' yield of at most a millisecond leaves the time alone, so the countdown on the screen
-// moves only when the test advances the clock. Longer waits pass at once, as on ManualPcClock.
+// The simulated PC clock for a window whose real timers run scheduler passes: yields of at
+// most a millisecond leave the time alone, so the countdown on the screen moves only when the
+// test advances the clock. Longer waits pass at once, as on ManualPcClock.
 class SteppedPcClock final : public PcClock {
  public:
   explicit SteppedPcClock(TimePoint utcStart) : m_clock(utcStart) {}
   TimePoint UtcNow() override { return m_clock.UtcNow(); }
   DateTime LocalNow() override { return m_clock.LocalNow(); }
+  BootInstant BootNow() override { return m_clock.BootNow(); }
+  MonotonicInstant MonotonicNow() override { return m_clock.MonotonicNow(); }
   void Sleep(std::chrono::milliseconds duration) override {
     if (duration > 1ms) m_clock.Sleep(duration);
   }
+  void WaitUntil(BootInstant instant) override { m_clock.WaitUntil(instant); }
   void Advance(std::chrono::milliseconds duration) { m_clock.Advance(duration); }
 
  private:

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "common/settings.h"
@@ -32,8 +33,17 @@ using testing::UdpResponder;
 
 using SixValues = std::array<int, 6>;
 
-int CallNow(SiteClock& clock, SixValues& values) {
-  return clock.Now(values[0], values[1], values[2], values[3], values[4], values[5]);
+constexpr int kSiteClockOk = 0;
+constexpr int kSiteClockNoConnection = 1;
+
+// The six civil values of a reading, left as they were when there is none.
+int CallNow(SiteClock& clock, SixValues& values, std::optional<SiteTime>* reading = nullptr) {
+  const std::optional<SiteTime> now = clock.Now();
+  if (reading != nullptr) *reading = now;
+  if (!now) return kSiteClockNoConnection;
+  values = {now->civil.Year(), now->civil.Month(),  now->civil.Day(),
+            now->civil.Hour(), now->civil.Minute(), now->civil.Second()};
+  return kSiteClockOk;
 }
 
 Settings SettingsFor(const std::string& itemHost, std::uint16_t timeServerPort) {
@@ -63,24 +73,29 @@ TEST(SiteClock, pc_clock_corrected_by_the_time_server_is_told_in_site_time) {
     PcClock::TimePoint pc;
     std::chrono::milliseconds serverAhead;
     SixValues site;
+    std::chrono::milliseconds fraction;  // kept, tied to the boot clock
   };
   const Case cases[] = {
       {.name = "one second short of daylight time",
        .pc = sys_days{std::chrono::April / 3 / 2005} + 9h + 59min + 58s,
        .serverAhead = 1s,
-       .site = {2005, 4, 3, 1, 59, 59}},
+       .site = {2005, 4, 3, 1, 59, 59},
+       .fraction = 0ms},
       {.name = "the offset carries into daylight time",
        .pc = sys_days{std::chrono::April / 3 / 2005} + 9h + 59min + 59s + 500ms,
        .serverAhead = 500ms,
-       .site = {2005, 4, 3, 3, 0, 0}},
+       .site = {2005, 4, 3, 3, 0, 0},
+       .fraction = 0ms},
       {.name = "PC ahead of the server, back into the old year",
        .pc = sys_days{std::chrono::January / 1 / 2006} + 8h + 30s,
        .serverAhead = -30500ms,
-       .site = {2005, 12, 31, 23, 59, 59}},
+       .site = {2005, 12, 31, 23, 59, 59},
+       .fraction = 500ms},
       {.name = "fraction of the second dropped",
        .pc = sys_days{std::chrono::January / 15 / 2024} + 12h + 999ms,
        .serverAhead = 0ms,
-       .site = {2024, 1, 15, 4, 0, 0}},
+       .site = {2024, 1, 15, 4, 0, 0},
+       .fraction = 999ms},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -99,8 +114,12 @@ TEST(SiteClock, pc_clock_corrected_by_the_time_server_is_told_in_site_time) {
     SiteClock clock(web, pc, settings);
 
     SixValues values{};
-    EXPECT_EQ(CallNow(clock, values), kSiteClockOk);
+    std::optional<SiteTime> reading;
+    EXPECT_EQ(CallNow(clock, values, &reading), kSiteClockOk);
     EXPECT_EQ(values, c.site);
+    ASSERT_TRUE(reading.has_value());
+    EXPECT_LE(abs(reading->fraction - c.fraction), 1ms) << reading->fraction.count();
+    EXPECT_EQ(reading->boot, pc.BootNow());
     EXPECT_EQ(timeServer.Requests(), 1);
     const auto requests = itemHost.Requests();
     ASSERT_EQ(requests.size(), 1u);

@@ -12,6 +12,7 @@
 #include "common/settings.h"
 #include "common/site_clock.h"
 #include "fake_item_site.h"
+#include "fake_site_clock.h"
 #include "item_pages.h"
 #include "platform/dialog/headless_backend.h"
 #include "platform/pc_clock.h"
@@ -20,24 +21,6 @@
 
 namespace kestrim::testing {
 
-// A site clock that answers with `time`, or with "no connection" when it is empty.
-class FakeSiteTime final : public SiteTimeSource {
- public:
-  int Now(int& year, int& month, int& day, int& hour, int& minute, int& second) override {
-    ++calls;
-    if (!time) return kSiteClockNoConnection;
-    year = time->Year();
-    month = time->Month();
-    day = time->Day();
-    hour = time->Hour();
-    minute = time->Minute();
-    second = time->Second();
-    return kSiteClockOk;
-  }
-  std::optional<DateTime> time;
-  int calls = 0;
-};
-
 inline Settings TestSettings() {
   return Settings::FromEnvironment([](const char* name) -> const char* {
     return std::string(name) == "KESTRIM_EBAY_ITEM_HOST" ? kTestItemHost : nullptr;
@@ -45,7 +28,7 @@ inline Settings TestSettings() {
 }
 
 struct BidEntryHarness {
-  BidEntryHarness() { siteTime.time = DateTime(2005, 7, 24, 12, 0, 0); }
+  BidEntryHarness() { siteTime.fixed = DateTime(2005, 7, 24, 12, 0, 0); }
 
   // Runs the whole program; `driver` works the main window and must close it.
   void Run(ui::HeadlessBackend::Driver driver) {
@@ -57,9 +40,9 @@ struct BidEntryHarness {
   ui::HeadlessBackend backend{"KESTRIM BID ENTRY"};
   RecordingLauncher launcher;
   FakeItemSite site;
-  FakeSiteTime siteTime;
   ManualPcClock pcClock{std::chrono::sys_days{std::chrono::year{2005} / 7 / 24} +
                         std::chrono::hours{19}};
+  FakeSiteClock siteTime{pcClock, std::chrono::hours{-7}};
   ThrowingExit exit;
   Settings settings = TestSettings();
   BidEntryContext context{.backend = backend,

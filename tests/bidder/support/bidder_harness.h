@@ -1,13 +1,13 @@
 #pragma once
 // A bidder wired to test doubles in a scratch folder: simulated PC clock, a site clock that
-// follows it, recorded power services, launches and message boxes, and a web client of the
-// test's choosing. Site time is UTC-7 (June).
+// follows its boot clock, recorded power services, launches and message boxes, window timers
+// on the simulated clock, and a web client of the test's choosing. Site time is UTC-7 (June).
 
 #include <chrono>
 #include <memory>
 
 #include "bidder/bidder_dlg.h"
-#include "bidder_fakes.h"
+#include "fake_site_clock.h"
 #include "fake_web_client.h"
 #include "platform/dialog/headless_backend.h"
 #include "platform/power/recording_power_services.h"
@@ -23,7 +23,9 @@ struct BidderHarness {
   explicit BidderHarness(WebClient* webClient = nullptr)
       : web(webClient != nullptr ? *webClient : fakeWeb), context{windows,   launcher, web,
                                                                   siteClock, pc,       power,
-                                                                  exit,      settings} {}
+                                                                  exit,      settings} {
+    windows.UseClock(pc);
+  }
 
   // One row of the bid list ending `secondsFromNow` after the current site time.
   BidSlot Row(const std::string& item, std::int64_t secondsFromNow, int dollars = 25, int cents = 0,
@@ -45,21 +47,23 @@ struct BidderHarness {
     return slot;
   }
 
-  // Runs idle passes while advancing the simulated clock in `step`s, until `done` holds or
-  // `limit` of simulated time has passed. Returns whether `done` held.
+  // Delivers the window's timers, moving the simulated clock to each one's due time, until
+  // `done` holds or `limit` of simulated time has passed. Returns whether `done` held.
   template <typename Done>
   bool RunUntil(ui::HeadlessWindow& window, Done done,
-                std::chrono::milliseconds limit = std::chrono::hours{1},
-                std::chrono::milliseconds step = std::chrono::milliseconds{250}) {
-    const auto end = pc.UtcNow() + limit;
-    while (pc.UtcNow() < end) {
-      window.RunIdle(4);
+                std::chrono::milliseconds limit = std::chrono::hours{1}) {
+    const auto end = pc.MonotonicNow() + limit;
+    for (;;) {
+      timerCalls += window.RunTimers();
       if (done()) return true;
-      pc.Advance(step);
+      const auto next = window.NextTimerDue();
+      if (!next || *next > end || window.Ended()) return false;
+      if (*next > pc.MonotonicNow()) pc.Advance(*next - pc.MonotonicNow());
     }
-    return done();
   }
 
+  // Timer calls that reached the window in RunUntil.
+  int timerCalls = 0;
   ScratchDir scratch;
   ManualPcClock pc{std::chrono::sys_days{std::chrono::year{2026} / std::chrono::June / 15} +
                    std::chrono::hours{19}};

@@ -1,0 +1,60 @@
+#pragma once
+// The one site clock for tests: no HTTP probe, no SNTP, no zone rule; it counts calls and
+// fails while `failing` is set. It tells one of two times:
+//  - by default the site clock of a time server: the PC's UTC when the fake was made (or
+//    last Resync), carried on by the PC's boot clock, so it goes on through suspends and is
+//    not moved by steps of the PC clock or changes of its zone, shifted by `siteOffset` (the
+//    site's zone, plus the fraction by which the site leads the PC clock);
+//  - `fixed`, when set: that time, whatever the PC clock does.
+
+#include <chrono>
+#include <optional>
+
+#include "common/site_clock.h"
+#include "platform/pc_clock.h"
+
+namespace kestrim::testing {
+
+class FakeSiteClock final : public SiteTimeSource {
+ public:
+  explicit FakeSiteClock(PcClock& pc, std::chrono::nanoseconds siteOffset = std::chrono::hours{-8})
+      : m_pc(pc), m_offset(siteOffset) {
+    Resync();
+  }
+
+  std::optional<SiteTime> Now() override {
+    ++calls;
+    if (failing) return std::nullopt;
+    return Exact();
+  }
+
+  // The site time now, whole seconds; not counted as a call.
+  DateTime SiteNow() { return Exact().civil; }
+  // The site time now, to the nanosecond, tied to the boot clock.
+  SiteTime Exact() {
+    const BootInstant boot = m_pc.BootNow();
+    if (fixed) return SiteTime{.civil = *fixed, .fraction = {}, .boot = boot};
+    const auto site = m_trueUtcAtBootZero + (boot.time_since_epoch() + m_offset);
+    const auto second = std::chrono::floor<std::chrono::seconds>(site);
+    return SiteTime{.civil = DateTime(std::chrono::sys_seconds{second.time_since_epoch()}),
+                    .fraction = site - second,
+                    .boot = boot};
+  }
+  // Takes the PC's UTC as the true time again, as after a test has set the PC clock's start.
+  void Resync() {
+    m_trueUtcAtBootZero = std::chrono::sys_time<std::chrono::nanoseconds>(
+        m_pc.UtcNow().time_since_epoch() - m_pc.BootNow().time_since_epoch());
+  }
+  void SetOffset(std::chrono::nanoseconds siteOffset) { m_offset = siteOffset; }
+
+  std::optional<DateTime> fixed;
+  bool failing = false;
+  int calls = 0;
+
+ private:
+  PcClock& m_pc;
+  std::chrono::nanoseconds m_offset;
+  std::chrono::sys_time<std::chrono::nanoseconds> m_trueUtcAtBootZero;
+};
+
+}  // namespace kestrim::testing
