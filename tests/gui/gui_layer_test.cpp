@@ -115,14 +115,19 @@ class LayerDialog : public CDialog {
     dx.Text(kStatus, status);
   }
   bool OnKickIdle(long idleCount) override { return onIdle ? onIdle(idleCount) : false; }
+  void OnTimer(int id) override {
+    if (onTimer) onTimer(id);
+  }
   void OnSysCommand(unsigned command) override {
     sysCommands.push_back(command);
     if (onSysCommand) onSysCommand(command);
   }
 
   using CDialog::EndDialog;
+  using CDialog::KillTimer;
   using CDialog::MessageBox;
   using CDialog::PostQuit;
+  using CDialog::SetTimer;
   using CDialog::UpdateData;
   using CDialog::Window;
 
@@ -130,6 +135,7 @@ class LayerDialog : public CDialog {
   int goClicks = 0;
   std::vector<unsigned> sysCommands;
   std::function<bool(long)> onIdle;
+  std::function<void(int)> onTimer;
   std::function<void(unsigned)> onSysCommand;
   std::function<void()> onGo;
   // Runs first in OnInitDialog; returning false skips the usual set-up.
@@ -396,6 +402,49 @@ TEST_F(GuiLayer, no_idle_pass_runs_while_a_message_box_is_open_nor_inside_anothe
   EXPECT_EQ(passesDuringBox, 0);
   EXPECT_EQ(nestedPasses, 0);
   EXPECT_GE(passes, 20);
+}
+
+TEST_F(GuiLayer, timers_fire_once_each_and_wait_while_a_message_box_is_open) {
+  LayerDialog dialog;
+  std::vector<int> fired;
+  int duringBox = 0, nested = 0;
+  bool boxOpen = false, inTimer = false;
+  dialog.onTimer = [&](int id) {
+    if (boxOpen) ++duringBox;
+    if (inTimer) ++nested;
+    fired.push_back(id);
+    inTimer = true;
+    if (id == 1) {
+      dialog.SetTimer(2, 0ms);  // falls due while the box is open
+      boxOpen = true;
+      dialog.MessageBox("OPENED BY A TIMER", ui::kMbOk);
+      boxOpen = false;
+    }
+    inTimer = false;
+  };
+  // The timers start from a step that returns at once, so the box opens in the window's own
+  // loop and the next step runs inside the box's loop.
+  RunScripted(dialog, {
+                          [&](GuiDriver&) {
+                            dialog.SetTimer(3, 50ms);
+                            dialog.KillTimer(3);
+                            dialog.SetTimer(1, 0ms);
+                          },
+                          [&](GuiDriver& gui) {
+                            ASSERT_TRUE(gui.WaitFor([&] { return gui.MessageBox() != nullptr; }));
+                            gui.Pump(300ms);
+                            EXPECT_EQ(fired, std::vector<int>{1});
+                            EXPECT_TRUE(gui.AnswerMessageBox(ui::kIdOk));
+                          },
+                          [&](GuiDriver& gui) {
+                            EXPECT_TRUE(gui.WaitFor([&] { return fired.size() >= 2; }));
+                            gui.Pump(300ms);
+                            gui.Window().EndModal(ui::kIdCancel);
+                          },
+                      });
+  EXPECT_EQ(fired, (std::vector<int>{1, 2}));  // the killed timer never, none twice
+  EXPECT_EQ(duringBox, 0);
+  EXPECT_EQ(nested, 0);
 }
 
 TEST_F(GuiLayer, idle_count_climbs_between_messages_and_restarts_after_a_key) {
