@@ -41,7 +41,10 @@ std::optional<BootInstant> BidScheduler::NextPassAt() {
   if (m_passAtOnce || m_mode == SchedulerMode::Load) return now;
   const BootInstant nextSecond = m_anchor.BootAt(m_anchor.CivilAt(now) + DateTimeSpan(1));
   if (m_mode == SchedulerMode::Countdown && m_fireAt > now && m_fireAt <= nextSecond) {
-    return m_fireAt - kFireWakeAhead;
+    // Woken ahead, to wait out the rest precisely; when already inside that margin, at the
+    // instant itself.
+    const BootInstant wake = m_fireAt - kFireWakeAhead;
+    return wake > now ? wake : m_fireAt;
   }
   return nextSecond;
 }
