@@ -311,9 +311,11 @@ void PracticeSite::Impl::Handle(bool secure, const httplib::Request& request,
     } else {
       stop.WaitUntilStopped();
     }
-    ShutDownConnection(FindConnectionSocket(request.local_port, request.remote_port));
+    // Logged before the client can notice anything, so whoever has seen the connection end
+    // finds the entry in the log.
     entry.outcome = "not_processed";
     log.Add(std::move(entry));
+    ShutDownConnection(FindConnectionSocket(request.local_port, request.remote_port));
     // The connection is shut down: whatever the library still writes goes nowhere.
     response.set_content("", "text/plain");
     return;
