@@ -16,8 +16,11 @@ std::string FormatMaxBid(int dollars, int cents) {
   return std::to_string(dollars) + "." + (centsText.size() == 1 ? "0" : "") + centsText;
 }
 
+// The item number as the window shows it: "" for a blank row.
+std::string ShownItem(const BidSlot& slot) { return slot.IsBlank() ? "" : slot.itemNumber; }
+
 void ShowSlot(const BidSlot& slot, EntryRows& rows, std::size_t row) {
-  rows.itemNumber[row] = slot.IsBlank() ? "" : slot.itemNumber;
+  rows.itemNumber[row] = ShownItem(slot);
   rows.maxBid[row] = slot.IsBlank() ? "" : FormatMaxBid(slot.maxBidDollars, slot.maxBidCents);
   rows.description[row] = slot.description;
 }
@@ -33,6 +36,16 @@ int LeadTimeValue(const std::string& leadTime) {
   int value = 0;
   std::from_chars(leadTime.data(), leadTime.data() + leadTime.size(), value);
   return value;
+}
+
+// Whether the row this pass decided goes into bid.txt, rather than the row as it is on disk
+// now. Only rows the pass changed are written. A row that was taken away meanwhile (the bidder
+// blanks the row it attempted) stays away unless the user put another item into it: writing
+// the same item back would have a later bidder bid on it again.
+bool PassWritesRow(const BidSlot& atStart, const BidSlot& decided, const BidSlot& onDisk) {
+  if (decided == atStart) return false;
+  const bool takenAway = !atStart.IsBlank() && onDisk.itemNumber != atStart.itemNumber;
+  return !takenAway || decided.itemNumber != atStart.itemNumber;
 }
 
 }  // namespace
@@ -63,12 +76,24 @@ EntryView BidListUpdate::Open() {
 
 EntryView BidListUpdate::Update(const EntryRows& typed) {
   EntryView view{.rows = typed, .statusText = " "};
+  const BidSlots shown = m_slots;
   if (!Load()) {
     // Writing now would put blank rows over a list that may still hold verified items.
     view.statusText = kReadFailedMessage;
     return view;
   }
   const BidSlots atStart = m_slots;
+  // A row another program took away or replaced since the window showed it (the bidder blanks
+  // the row it attempted) is taken as it is now, unless the user typed another item into it:
+  // looking the same item up again would bring back a row that was already bid on. A row that
+  // has ended meanwhile is looked up as before and reported as ended.
+  for (std::size_t k = 0; k < atStart.size(); ++k) {
+    const bool takenAway = !shown[k].IsBlank() && !(m_passNow > shown[k].EndTime()) &&
+                           atStart[k].itemNumber != shown[k].itemNumber;
+    if (takenAway && view.rows.itemNumber[k] == ShownItem(shown[k])) {
+      ShowSlot(atStart[k], view.rows, k);
+    }
+  }
   view.statusText = UpdateRows(view.rows, view.statusText);
   const bool saved = Save(atStart, view.rows);
   // After the write: rows saved in this pass carry lead time 0 then.
@@ -149,8 +174,28 @@ std::string BidListUpdate::UpdateRows(EntryRows& rows, std::string statusText) {
   return statusText;
 }
 
-bool BidListUpdate::Save(const BidSlots& /*atStart*/, EntryRows& /*rows*/) {
-  return BidListFile::Write(m_slots, BlankRowForm::Long);
+bool BidListUpdate::Save(const BidSlots& atStart, EntryRows& rows) {
+  const BidSlots decided = m_slots;
+  const bool saved = BidListFile::Modify(BlankRowForm::Long, [&](BidSlots& onDisk) {
+    BlankEnded(onDisk, m_passNow);
+    for (std::size_t k = 0; k < onDisk.size(); ++k) {
+      if (PassWritesRow(atStart[k], decided[k], onDisk[k])) onDisk[k] = decided[k];
+    }
+    m_slots = onDisk;
+  });
+  if (!saved) {
+    m_slots = atStart;  // still what the file holds
+    return false;
+  }
+  for (std::size_t k = 0; k < m_slots.size(); ++k) {
+    rows.description[k] = m_slots[k].description;
+    // A row another program changed meanwhile is shown as saved, unless the user has typed
+    // another item into it: a pass must not bring back a row it did not write.
+    if (m_slots[k] != decided[k] && rows.itemNumber[k] == ShownItem(atStart[k])) {
+      ShowSlot(m_slots[k], rows, k);
+    }
+  }
+  return true;
 }
 
 }  // namespace kestrim::bid_entry

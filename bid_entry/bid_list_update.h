@@ -6,12 +6,14 @@
 // to five lookups.
 //
 // The pass, in order:
-//   1. read bid.txt and take the site time ("now"); rows that ended before it are blanked;
+//   1. read bid.txt and take the site time ("now"); rows that ended before it are blanked; a
+//      row another program took away since the window showed it is shown as it is now;
 //   2. duplicate item numbers in the window are cleared silently;
 //   3. rows 1 to 5: check the maximum bid; keep a verified row whose item number is unchanged
 //      (only its amount and the lead time are taken), else look the item up; the first
 //      failing row stops the pass for itself and every later row, which keep their lines;
-//   4. bid.txt is rewritten.
+//   4. bid.txt is rewritten under one lock with the file as it is then: only the rows this
+//      pass changed are written, so a row the bidder attempted meanwhile is not brought back.
 
 #include <array>
 #include <string>
@@ -52,16 +54,14 @@ class BidListUpdate {
   // is nothing to report. An unreadable bid.txt is not written at all.
   EntryView Update(const EntryRows& typed);
 
-  // The rows as saved by the last pass (or read by Open), ended rows blank.
-  const BidSlots& Slots() const { return m_slots; }
-
  private:
   // Reads bid.txt into m_slots and blanks the rows that ended before "now" (taken after the
   // read). False when bid.txt cannot be read; m_slots are then blank.
   bool Load();
   // Step 3 above over m_slots; returns the status text.
   std::string UpdateRows(EntryRows& rows, std::string statusText);
-  // Step 4 above. False when bid.txt could not be rewritten.
+  // Step 4 above; the rows of the window that another program changed meanwhile are shown as
+  // they are now saved. False when bid.txt could not be rewritten.
   bool Save(const BidSlots& atStart, EntryRows& rows);
   // The one call of the site clock: "now" of the last successful call of the run.
   DateTime TakeSiteNow();
@@ -70,6 +70,8 @@ class BidListUpdate {
   ItemLookupSource& m_lookup;
   SiteNow m_now;
   DateTime m_passNow;  // "now" of the current pass
+  // During a pass the rows it decides; between passes the rows as last read or written, which
+  // the window shows as saved.
   BidSlots m_slots{};
 };
 
