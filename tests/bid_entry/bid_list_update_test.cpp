@@ -86,23 +86,23 @@ void BidderAttempts(const std::string& item) {
 
 class BidListUpdate : public testing::InScratchDir {
  protected:
-  BidListUpdate() { siteTime.time = DateTime(2005, 7, 24, 12, 0, 0); }
+  BidListUpdate() { m_siteTime.time = DateTime(2005, 7, 24, 12, 0, 0); }
 
-  FakeItemSite site;
-  testing::FakeSiteTime siteTime;
-  ManualPcClock pcClock{std::chrono::sys_days{std::chrono::year{2005} / 7 / 24}};
-  ui::HeadlessBackend backend{"KESTRIM BID ENTRY"};  // the retry's message box
-  ThrowingExit exit;
-  NetworkRetry retry{pcClock, backend, exit};
-  Settings settings = testing::TestSettings();
-  SiteItemLookup realLookup{{.web = site, .settings = settings, .retry = retry}};
-  HookedLookup lookup{realLookup};
-  bid_entry::BidListUpdate engine{siteTime, lookup};
+  FakeItemSite m_site;
+  testing::FakeSiteTime m_siteTime;
+  ManualPcClock m_pcClock{std::chrono::sys_days{std::chrono::year{2005} / 7 / 24}};
+  ui::HeadlessBackend m_backend{"KESTRIM BID ENTRY"};  // the retry's message box
+  ThrowingExit m_exit;
+  NetworkRetry m_retry{m_pcClock, m_backend, m_exit};
+  Settings m_settings = testing::TestSettings();
+  SiteItemLookup m_realLookup{{.web = m_site, .settings = m_settings, .retry = m_retry}};
+  HookedLookup m_lookup{m_realLookup};
+  bid_entry::BidListUpdate m_engine{m_siteTime, m_lookup};
 };
 
 TEST_F(BidListUpdate, new_item_is_saved_verified_with_its_title_shown) {
-  site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope 20c"));
-  const EntryView view = engine.Update(Typed({{"1234567890", "25.50"}}));
+  m_site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope 20c"));
+  const EntryView view = m_engine.Update(Typed({{"1234567890", "25.50"}}));
   EXPECT_EQ(view.statusText, " ");
   EXPECT_EQ(view.rows.itemNumber[0], "1234567890");
   EXPECT_EQ(view.rows.maxBid[0], "25.50");
@@ -112,33 +112,33 @@ TEST_F(BidListUpdate, new_item_is_saved_verified_with_its_title_shown) {
             BidFileText(
                 {"1234567890" + Padded40("Brass telescope 20c ") + "V^25^50^2005^7^24^18^30^0^15^",
                  LongBlankLine(), LongBlankLine(), LongBlankLine(), LongBlankLine()}));
-  EXPECT_EQ(site.Requests(), std::vector<std::string>{ItemUrl("1234567890")});
-  EXPECT_EQ(siteTime.calls, 1);
+  EXPECT_EQ(m_site.Requests(), std::vector<std::string>{ItemUrl("1234567890")});
+  EXPECT_EQ(m_siteTime.calls, 1);
 }
 
 TEST_F(BidListUpdate, five_empty_rows_write_five_long_blank_lines_and_a_blank_status_line) {
   WriteBidFile({kOldWatch, std::string(10, ' ')});
-  engine.Open();
-  const EntryView view = engine.Update(Typed({}));  // the user emptied the saved row
+  m_engine.Open();
+  const EntryView view = m_engine.Update(Typed({}));  // the user emptied the saved row
   // The status text starts each pass as a single space and no message replaced it.
   EXPECT_EQ(view.statusText, " ");
   EXPECT_EQ(view.rows.description[0], Padded40(""));
   EXPECT_EQ(BidFile(), BidFileText(kFiveBlankLines));
-  EXPECT_TRUE(site.Requests().empty());
+  EXPECT_TRUE(m_site.Requests().empty());
 }
 
 TEST_F(BidListUpdate, duplicate_item_numbers_are_cleared_silently) {
-  site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
+  m_site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
   // Empty rows count as equal: row 4 loses its amount to row 2's.
   const EntryView view =
-      engine.Update(Typed({{"1234567890", "30"}, {"", ""}, {"1234567890", "45"}, {"", "12"}}));
+      m_engine.Update(Typed({{"1234567890", "30"}, {"", ""}, {"1234567890", "45"}, {"", "12"}}));
   EXPECT_EQ(view.rows.itemNumber[2], "");
   EXPECT_EQ(view.rows.maxBid[2], "");
   EXPECT_EQ(view.rows.maxBid[3], "");
   EXPECT_EQ(view.statusText, " ");
   EXPECT_EQ(BidFile(), BidFileText({kTelescope, LongBlankLine(), LongBlankLine(), LongBlankLine(),
                                     LongBlankLine()}));
-  EXPECT_EQ(site.Requests(), std::vector<std::string>{ItemUrl("1234567890")});
+  EXPECT_EQ(m_site.Requests(), std::vector<std::string>{ItemUrl("1234567890")});
 }
 
 TEST_F(BidListUpdate, first_failing_row_stops_itself_and_every_later_row) {
@@ -158,8 +158,8 @@ TEST_F(BidListUpdate, first_failing_row_stops_itself_and_every_later_row) {
     fakeSite.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
     if (!c.page.empty()) fakeSite.Serve(ItemUrl("5555555555"), c.page);
     fakeSite.Serve(ItemUrl("6666666666"), ItemPage("6666666666", "Ship in a bottle"));
-    SiteItemLookup siteLookup({.web = fakeSite, .settings = settings, .retry = retry});
-    bid_entry::BidListUpdate update(siteTime, siteLookup);
+    SiteItemLookup siteLookup({.web = fakeSite, .settings = m_settings, .retry = m_retry});
+    bid_entry::BidListUpdate update(m_siteTime, siteLookup);
     update.Open();
 
     const EntryView view =
@@ -216,8 +216,8 @@ TEST_F(BidListUpdate, each_refused_row_shows_its_message_and_keeps_or_empties_it
     std::filesystem::remove("bid.txt");
     FakeItemSite fakeSite;
     if (!c.page.empty()) fakeSite.Serve(ItemUrl(c.item), c.page);
-    SiteItemLookup siteLookup({.web = fakeSite, .settings = settings, .retry = retry});
-    bid_entry::BidListUpdate update(siteTime, siteLookup);
+    SiteItemLookup siteLookup({.web = fakeSite, .settings = m_settings, .retry = m_retry});
+    bid_entry::BidListUpdate update(m_siteTime, siteLookup);
     const EntryView view = update.Update(Typed({{c.item, c.maxBid}}));
     EXPECT_EQ(view.statusText, c.message) << c.name;
     EXPECT_EQ(view.rows.itemNumber[0], c.fieldsEmptied ? "" : c.item) << c.name;
@@ -231,38 +231,38 @@ TEST_F(BidListUpdate, each_refused_row_shows_its_message_and_keeps_or_empties_it
 }
 
 TEST_F(BidListUpdate, ended_new_item_is_saved_verified_and_dropped_by_the_next_pass) {
-  site.Serve(ItemUrl("1234567890"),
-             ItemPage("1234567890", "Brass telescope", "Jul-23-05 18:30:00"));
-  EntryView view = engine.Update(Typed({{"1234567890", "25"}}));
+  m_site.Serve(ItemUrl("1234567890"),
+               ItemPage("1234567890", "Brass telescope", "Jul-23-05 18:30:00"));
+  EntryView view = m_engine.Update(Typed({{"1234567890", "25"}}));
   EXPECT_EQ(view.statusText, "ITEM 1234567890 AUCTION HAS ENDED");
   EXPECT_EQ(view.rows.description[0], Padded40("Brass telescope "));
   EXPECT_EQ(
       BidFile(),
       BidFileText({"1234567890" + Padded40("Brass telescope ") + "V^25^0^2005^7^23^18^30^0^15^",
                    LongBlankLine(), LongBlankLine(), LongBlankLine(), LongBlankLine()}));
-  view = engine.Update(view.rows);
+  view = m_engine.Update(view.rows);
   EXPECT_EQ(view.statusText, " ");
   EXPECT_EQ(view.rows.description[0], Padded40(""));
   EXPECT_EQ(BidFile(), BidFileText(kFiveBlankLines));
-  EXPECT_EQ(site.Requests().size(), 1u);
+  EXPECT_EQ(m_site.Requests().size(), 1u);
 }
 
 TEST_F(BidListUpdate, unchanged_verified_row_is_not_looked_up_and_takes_new_amount_and_lead) {
   WriteBidFile({kOldWatch});
-  EntryView view = engine.Open();
-  view = engine.Update(view.rows);
+  EntryView view = m_engine.Open();
+  view = m_engine.Update(view.rows);
   EXPECT_EQ(BidFile(), BidFileText({kOldWatch, LongBlankLine(), LongBlankLine(), LongBlankLine(),
                                     LongBlankLine()}));
   view.rows.maxBid[0] = "";  // an emptied amount of a saved row is 0.00, no message
   view.rows.leadTime = "20";
-  view = engine.Update(view.rows);
+  view = m_engine.Update(view.rows);
   EXPECT_EQ(view.statusText, " ");
   EXPECT_EQ(view.rows.description[1], Padded40(""));
   EXPECT_EQ(view.rows.description[0], Padded40("Old pocket watch"));
   EXPECT_EQ(BidFile(),
             BidFileText({"2222222222" + Padded40("Old pocket watch") + "V^0^0^2005^7^30^20^0^0^20^",
                          LongBlankLine(), LongBlankLine(), LongBlankLine(), LongBlankLine()}));
-  EXPECT_TRUE(site.Requests().empty());
+  EXPECT_TRUE(m_site.Requests().empty());
 }
 
 TEST_F(BidListUpdate, lead_time_of_zero_is_saved_then_asked_for_after_the_write) {
@@ -275,10 +275,10 @@ TEST_F(BidListUpdate, lead_time_of_zero_is_saved_then_asked_for_after_the_write)
       {"0", "SECONDS BEFORE BID MUST BE GREATER THAN ZERO"},
       {"00", " "},
   };
-  site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
+  m_site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
   for (const Case& c : cases) {
     WriteBidFile({kOldWatch});
-    bid_entry::BidListUpdate update(siteTime, lookup);
+    bid_entry::BidListUpdate update(m_siteTime, m_lookup);
     EntryView view = update.Open();
     view.rows.itemNumber[1] = "1234567890";
     view.rows.maxBid[1] = "30";
@@ -294,55 +294,55 @@ TEST_F(BidListUpdate, lead_time_of_zero_is_saved_then_asked_for_after_the_write)
 }
 
 TEST_F(BidListUpdate, test_item_is_saved_with_the_test_description_and_end_time) {
-  site.Serve(ItemUrl("9999999999"), InvalidItemPage());
-  EXPECT_EQ(engine.Update(Typed({{"9999999999", "1"}})).statusText, " ");
+  m_site.Serve(ItemUrl("9999999999"), InvalidItemPage());
+  EXPECT_EQ(m_engine.Update(Typed({{"9999999999", "1"}})).statusText, " ");
   EXPECT_EQ(BidFile(),
-            BidFileText({"9999999999***THIS IS A TEST***THIS IS A TEST******"
-                         "V^1^0^2029^9^9^9^9^9^15^",
+            BidFileText({std::string("9999999999***THIS IS A TEST***THIS IS A TEST******") +
+                             "V^1^0^2029^9^9^9^9^9^15^",
                          LongBlankLine(), LongBlankLine(), LongBlankLine(), LongBlankLine()}));
 }
 
 TEST_F(BidListUpdate, second_network_failure_ends_the_program_with_status_1_and_saves_nothing) {
   WriteBidFile({kOldWatch});
-  EntryView view = engine.Open();
-  site.FailNextOpen("Couldn't resolve host name");
-  site.FailNextOpen("Couldn't resolve host name");
+  EntryView view = m_engine.Open();
+  m_site.FailNextOpen("Couldn't resolve host name");
+  m_site.FailNextOpen("Couldn't resolve host name");
   view.rows.itemNumber[1] = "1234567890";
   view.rows.maxBid[1] = "30";
   int exitCode = -1;
   try {
-    engine.Update(view.rows);
+    m_engine.Update(view.rows);
     ADD_FAILURE() << "the pass went on after the second failure";
   } catch (const ProgramEnded& ended) {
     exitCode = ended.exitCode;
   }
   EXPECT_EQ(exitCode, 1);
-  ASSERT_EQ(backend.MessageBoxes().size(), 1u);
-  EXPECT_EQ(backend.MessageBoxes()[0].text, "Ebay server error - Couldn't resolve host name");
-  EXPECT_EQ(site.Requests().size(), 2u);
+  ASSERT_EQ(m_backend.MessageBoxes().size(), 1u);
+  EXPECT_EQ(m_backend.MessageBoxes()[0].text, "Ebay server error - Couldn't resolve host name");
+  EXPECT_EQ(m_site.Requests().size(), 2u);
   EXPECT_EQ(BidFile(), BidFileText({kOldWatch}));
 }
 
 TEST_F(BidListUpdate, network_retry_is_one_per_run_across_passes) {
-  site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
-  site.FailNextOpen("Connection timed out");
-  EntryView view = engine.Update(Typed({{"1234567890", "30"}}));  // first failure: wait, repeat
+  m_site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
+  m_site.FailNextOpen("Connection timed out");
+  EntryView view = m_engine.Update(Typed({{"1234567890", "30"}}));  // first failure: wait, repeat
   EXPECT_EQ(view.rows.description[0], Padded40("Brass telescope "));
-  site.FailNextOpen("Connection timed out");
+  m_site.FailNextOpen("Connection timed out");
   view.rows.itemNumber[1] = "5555555555";
   view.rows.maxBid[1] = "30";
-  EXPECT_THROW(engine.Update(view.rows), ProgramEnded);  // second failure of the run: the end
-  EXPECT_EQ(backend.MessageBoxes().size(), 1u);
+  EXPECT_THROW(m_engine.Update(view.rows), ProgramEnded);  // second failure of the run: the end
+  EXPECT_EQ(m_backend.MessageBoxes().size(), 1u);
   EXPECT_EQ(BidFile().substr(0, 10), "1234567890");
 }
 
 TEST_F(BidListUpdate, unreadable_bid_list_is_reported_and_not_overwritten) {
   std::filesystem::create_directory("bid.txt");
-  site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
-  EXPECT_EQ(engine.Open().statusText, "UNABLE TO READ BID LIST");
-  EXPECT_EQ(engine.Update(Typed({{"1234567890", "30"}})).statusText, "UNABLE TO READ BID LIST");
+  m_site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
+  EXPECT_EQ(m_engine.Open().statusText, "UNABLE TO READ BID LIST");
+  EXPECT_EQ(m_engine.Update(Typed({{"1234567890", "30"}})).statusText, "UNABLE TO READ BID LIST");
   EXPECT_TRUE(std::filesystem::is_directory("bid.txt"));
-  EXPECT_TRUE(site.Requests().empty());
+  EXPECT_TRUE(m_site.Requests().empty());
 }
 
 // Limits the size of files this process writes (root ignores permissions, so a size limit is
@@ -370,12 +370,12 @@ class FileSizeLimit {
 
 TEST_F(BidListUpdate, failed_save_is_shown_on_the_status_line) {
   WriteBidFile({kOldWatch});
-  EntryView view = engine.Open();
+  EntryView view = m_engine.Open();
   view.rows.maxBid[0] = "45";
   view.rows.leadTime = "";  // the save failure outranks the lead-time message
   {
     const FileSizeLimit limit(200);  // five lines need more than 500 bytes
-    view = engine.Update(view.rows);
+    view = m_engine.Update(view.rows);
   }
   EXPECT_EQ(view.statusText, "UNABLE TO SAVE BID LIST");
   EXPECT_EQ(BidFile(), BidFileText({kOldWatch}));
@@ -420,21 +420,21 @@ TEST_F(BidListUpdate, row_the_bidder_attempts_during_the_lookups_stays_gone) {
        {shipLine, kOldSextant, kTelescope, LongBlankLine(), LongBlankLine()},
        {"5555555555", "10"}},
   };
-  site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
-  site.Serve(ItemUrl("5555555555"), ItemPage("5555555555", "Ship in a bottle"));
+  m_site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
+  m_site.Serve(ItemUrl("5555555555"), ItemPage("5555555555", "Ship in a bottle"));
   for (const Case& c : cases) {
     WriteBidFile({kOldWatch, kOldSextant});
-    bid_entry::BidListUpdate update(siteTime, lookup);
+    bid_entry::BidListUpdate update(m_siteTime, m_lookup);
     EntryView view = update.Open();
     view.rows.itemNumber[0] = c.row1.item;
     view.rows.maxBid[0] = c.row1.maxBid;
     view.rows.itemNumber[2] = "1234567890";
     view.rows.maxBid[2] = "30";
     view.rows.leadTime = c.leadTime;
-    lookup.beforeLookup = [](const ItemLookupRequest&) { BidderAttempts("2222222222"); };
+    m_lookup.beforeLookup = [](const ItemLookupRequest&) { BidderAttempts("2222222222"); };
 
     view = update.Update(view.rows);
-    EXPECT_TRUE(lookup.beforeLookup == nullptr) << c.name << ": the bidder never wrote";
+    EXPECT_TRUE(m_lookup.beforeLookup == nullptr) << c.name << ": the bidder never wrote";
     EXPECT_EQ(view.statusText, " ") << c.name;
     EXPECT_EQ(BidFile(), BidFileText(c.file)) << c.name;
     // The window no longer shows the attempted row, so the next pass cannot bring it back.
@@ -453,10 +453,10 @@ TEST_F(BidListUpdate, row_the_bidder_attempts_between_passes_is_not_brought_back
     std::string row1Amount;  // at the second pass
   };
   const Case cases[] = {{"row 1 unchanged", "40.00"}, {"row 1's amount changed", "45"}};
-  site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
+  m_site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
   for (const Case& c : cases) {
     WriteBidFile({kOldWatch});
-    bid_entry::BidListUpdate update(siteTime, lookup);
+    bid_entry::BidListUpdate update(m_siteTime, m_lookup);
     EntryView view = update.Open();
     view.rows.itemNumber[1] = "1234567890";
     view.rows.maxBid[1] = "30";
@@ -470,14 +470,14 @@ TEST_F(BidListUpdate, row_the_bidder_attempts_between_passes_is_not_brought_back
     ASSERT_EQ(BidFile(), BidFileText({tenSpaces, kTelescope, tenSpaces, tenSpaces, tenSpaces}))
         << c.name << ": every row accounted for";
 
-    const std::size_t requestsBefore = site.Requests().size();
+    const std::size_t requestsBefore = m_site.Requests().size();
     view.rows.maxBid[0] = c.row1Amount;
     view = update.Update(view.rows);
     EXPECT_EQ(view.statusText, " ") << c.name;
     EXPECT_EQ(BidFile(), BidFileText({LongBlankLine(), kTelescope, LongBlankLine(), LongBlankLine(),
                                       LongBlankLine()}))
         << c.name;
-    EXPECT_EQ(site.Requests().size(), requestsBefore) << c.name << ": row 1 looked up again";
+    EXPECT_EQ(m_site.Requests().size(), requestsBefore) << c.name << ": row 1 looked up again";
     EXPECT_EQ(view.rows.itemNumber[0], "") << c.name;
     EXPECT_EQ(view.rows.maxBid[0], "") << c.name;
     EXPECT_EQ(view.rows.description[0], Padded40("")) << c.name;
@@ -489,15 +489,15 @@ TEST_F(BidListUpdate, rows_another_program_changed_during_the_pass_are_kept_and_
       "3333333333" + Padded40("Old sextant") + "V^75^0^2005^7^31^9^15^0^15^";
   const std::string lamp = "4444444444" + Padded40("Brass lamp") + "V^9^0^2005^8^1^1^1^1^15^";
   WriteBidFile({kOldWatch, kOldSextant});
-  site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
-  EntryView view = engine.Open();
+  m_site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
+  EntryView view = m_engine.Open();
   view.rows.itemNumber[2] = "1234567890";
   view.rows.maxBid[2] = "30";
-  lookup.beforeLookup = [&](const ItemLookupRequest&) {
+  m_lookup.beforeLookup = [&](const ItemLookupRequest&) {
     WriteBidFile({kOldWatch, sextantRaised, LongBlankLine(), lamp});
   };
 
-  view = engine.Update(view.rows);
+  view = m_engine.Update(view.rows);
   EXPECT_EQ(BidFile(), BidFileText({kOldWatch, sextantRaised, kTelescope, lamp, LongBlankLine()}));
   EXPECT_EQ(view.rows.maxBid[1], "75.00");
   EXPECT_EQ(view.rows.itemNumber[3], "4444444444");
