@@ -18,8 +18,9 @@ class BidAttemptObserver {
   // the placement, or null.
   virtual PlacementRecorder* AttemptStarting(const std::string& item,
                                              const DateTime& plannedSiteTime) = 0;
-  // After the status line shows the attempt's outcome (`statusLine`, exactly as shown).
-  virtual void AttemptEnded(const std::string& statusLine) = 0;
+  // After the status line shows the attempt's outcome. A failure to keep the receipt is
+  // added to `statusLine` (kHistoryNotSavedSuffix).
+  virtual void AttemptEnded(std::string& statusLine) = 0;
   // After a load that chose an auction: whether keep-awake and the wake timer took effect.
   // A warning the user has not had yet is added to `statusLine` (see AddWarning).
   virtual void PowerChecked(bool keptAwake, bool wakeTimerSet, std::string& statusLine) = 0;

@@ -24,11 +24,12 @@ PlacementRecorder* DesktopReports::AttemptStarting(const std::string& item,
   return &m_recorder;
 }
 
-void DesktopReports::AttemptEnded(const std::string& statusLine) {
+void DesktopReports::AttemptEnded(std::string& statusLine) {
   if (m_attemptOpen) {
     m_attempt.outcome = statusLine;
     m_historyFailed = !AppendHistoryLine(HistoryLine(m_attempt), m_historyFile);
     m_attemptOpen = false;
+    if (m_historyFailed) statusLine += kHistoryNotSavedSuffix;
   }
   m_notifier.Notify(statusLine, NotificationUrgency::Normal);
 }

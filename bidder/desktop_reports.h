@@ -3,6 +3,8 @@
 // desktop notification of each outcome with the status line's text, and the warnings that
 // the machine may sleep through the bid or will not wake for it.
 //
+// A history line that cannot be written is told on the status line (and so in the
+// notification), as a list that cannot be saved is.
 // A warning is told once per run, when the first load that chose an auction finds the
 // service missing: in a notification that stays until dismissed, and on the status line.
 // The status line keeps the outcome it may already show: a warning is added after
@@ -26,6 +28,8 @@ inline constexpr const char* kNoKeepAwakeWarning =
 inline constexpr const char* kNoPowerWarning =
     "WARNING: THIS PC MAY GO TO STANDBY AND WILL NOT WAKE FOR THE BID";
 inline constexpr const char* kWarningSeparator = " - ";
+// Added to the status line when the attempt's line could not be added to the history file.
+inline constexpr const char* kHistoryNotSavedSuffix = " - HISTORY NOT SAVED";
 
 // `warning` alone on a blank status line, else after the line's text and " - ".
 void AddWarning(std::string& statusLine, const std::string& warning);
@@ -38,7 +42,8 @@ class DesktopReports final : public BidAttemptObserver {
 
   PlacementRecorder* AttemptStarting(const std::string& item,
                                      const DateTime& plannedSiteTime) override;
-  void AttemptEnded(const std::string& statusLine) override;
+  // Appends the history line, then notifies the status line as it then reads.
+  void AttemptEnded(std::string& statusLine) override;
   void PowerChecked(bool keptAwake, bool wakeTimerSet, std::string& statusLine) override;
 
   // Whether the last attempt's line could not be appended to the history file.

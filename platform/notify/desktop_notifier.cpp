@@ -60,7 +60,7 @@ bool FreedesktopNotifier::Notify(const std::string& text, NotificationUrgency ur
       sd_bus_message_append(call.get(), "i", -1) < 0) {
     return false;
   }
-  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_error error{};  // SD_BUS_ERROR_NULL, without its C compound literal
   sd_bus_message* rawReply = nullptr;
   const int called = sd_bus_call(bus.get(), call.get(), kCallTimeoutUsec, &error, &rawReply);
   sd_bus_error_free(&error);

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "bidder/attempt_history.h"
@@ -27,7 +28,8 @@ void WriteRows(const BidSlots& rows) { ASSERT_TRUE(BidListFile::Write(rows, Blan
 
 // The harness with the real reports wired in, notifying a recorder.
 struct ReportingHarness {
-  ReportingHarness() {
+  explicit ReportingHarness(std::string historyFile = kHistoryFileName)
+      : reports(h.pc, notifier, std::move(historyFile)) {
     h.context.attempts = &reports;
     h.fakeWeb.ServeBy([](const std::string& url) -> std::optional<std::string> {
       if (url.find("?uiid=") != std::string::npos) {
@@ -38,7 +40,7 @@ struct ReportingHarness {
   }
   BidderHarness h;
   RecordingNotifier notifier;
-  DesktopReports reports{h.pc, notifier};
+  DesktopReports reports;
 };
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -110,6 +112,28 @@ TEST(DesktopReports, each_attempt_leaves_one_history_line_and_one_notification_o
   EXPECT_EQ(status.st_mode & 07777, 0600U);
   // Times and texts only: no request, so no password or cookie.
   EXPECT_EQ(ScratchDir::ReadFile(kHistoryFileName).find("pass"), std::string::npos);
+}
+
+TEST(DesktopReports, a_history_line_that_cannot_be_written_is_told_with_the_outcome) {
+  ReportingHarness r("no-such-folder/history.txt");
+  BidderHarness& h = r.h;
+  BidSlots rows;
+  rows[0] = h.Row("9999999999", 0, 1, 0, 15);
+  WriteRows(rows);
+  std::string status;
+  h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
+    ASSERT_TRUE(h.RunUntil(
+        w, [&] { return r.notifier.shown.size() == 1; }, minutes{2}));
+    w.RunIdle(2);
+    status = w.Text(kIdStatusLine);
+    w.PressEscape();
+  });
+  CBidderDlg dialog(h.context);
+  dialog.DoModal(h.windows);
+  EXPECT_EQ(status, std::string("SUCCESSFUL BID ON ITEM 9999999999") + kHistoryNotSavedSuffix);
+  ASSERT_EQ(r.notifier.shown.size(), 1U);
+  EXPECT_EQ(r.notifier.shown[0].text, status);
+  EXPECT_TRUE(r.reports.HistoryFailed());
 }
 
 TEST(DesktopReports, a_missing_wake_timer_is_told_once_and_never_hides_an_outcome) {

@@ -34,7 +34,8 @@ TEST(DesktopNotifications, each_outcome_arrives_with_the_exact_status_text) {
                            kBidSignInRefused, kBidNoVerdict, kBidParseError}) {
     // Trailing blanks and all, as the status line shows it.
     sent.push_back(*bidder::OutcomeMessage(result, item));
-    reports.AttemptEnded(sent.back());
+    std::string status = sent.back();
+    reports.AttemptEnded(status);
   }
   const auto received = bus.WaitForNotifications(sent.size());
   ASSERT_TRUE(received.has_value());
