@@ -4,8 +4,11 @@
 
 #include "bidder/desktop_reports.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
@@ -274,6 +277,29 @@ TEST(AttemptHistory, file_is_appended_and_kept_to_its_owner) {
   EXPECT_FALSE(std::filesystem::exists("elsewhere.txt"));
   std::filesystem::create_directory("folder.txt");
   EXPECT_FALSE(AppendHistoryLine("x\n", "folder.txt"));
+}
+
+TEST(AttemptHistory, an_ordinary_user_gets_an_owner_only_file_whatever_the_umask) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  ScratchDir scratch;
+  ASSERT_EQ(chmod(".", 0777), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // As nobody, with a umask that would leave the file open to everyone.
+    umask(0);
+    const bool ok = setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 &&
+                    setresuid(65534, 65534, 65534) == 0 && AppendHistoryLine("one\n");
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  struct stat file {};
+  ASSERT_EQ(stat(kHistoryFileName, &file), 0);
+  EXPECT_EQ(file.st_uid, 65534U);
+  EXPECT_EQ(file.st_mode & 07777, 0600U);
+  EXPECT_EQ(ScratchDir::ReadFile(kHistoryFileName), "one\n");
 }
 
 }  // namespace
