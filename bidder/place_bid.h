@@ -27,10 +27,22 @@ enum BidResult : int {
   kBidHighBidder = 99,
 };
 
+// Told when each of the four requests goes out and when its answer's headers are in, on the
+// placing thread. Steps are the copy letters: 'A' sign-in page, 'B' sign-in, 'C' bid form,
+// 'D' confirmation. A request repeated by the network retry is told again.
+class PlacementRecorder {
+ public:
+  virtual ~PlacementRecorder() = default;
+  virtual void RequestSent(char step) = 0;
+  // `dateHeader` is the answer's Date header, "" when it has none.
+  virtual void AnswerArrived(char step, const std::string& dateHeader) = 0;
+};
+
 struct PlaceBidContext {
   WebClient& web;
   const Settings& settings;
   NetworkRetry& retry;  // the program-wide retry flag; a second failure ends the program
+  PlacementRecorder* recorder = nullptr;  // optional
 };
 
 // Opens the connections the next placement will use, reading each answer to its end so that

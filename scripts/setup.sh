@@ -8,7 +8,7 @@ packages=(
   libcpp-httplib-dev nlohmann-json3-dev libsystemd-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick
-  dbus python3-dbusmock
+  dbus python3-dbusmock libcap2-bin
 )
 missing=()
 for p in "${packages[@]}"; do
