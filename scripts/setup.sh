@@ -7,7 +7,8 @@ packages=(
   libwxgtk3.2-dev libcurl4-openssl-dev libssl-dev openssl ca-certificates
   libcpp-httplib-dev nlohmann-json3-dev libsystemd-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth xdotool x11-utils imagemagick
+  xvfb xauth xdotool x11-utils imagemagick librsvg2-bin
+  dpkg-dev fakeroot lintian desktop-file-utils appstream libcap2-bin
   dbus python3-dbusmock
 )
 missing=()
