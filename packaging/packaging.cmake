@@ -1,7 +1,8 @@
 # Installation (GNUInstallDirs) and the Debian package (cpack -G DEB). Included last from the
 # root CMakeLists.txt, once every program target exists.
 #
-#   cmake -S . -B build-deb -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr
+#   cmake -S . -B build-deb -G Ninja -DCMAKE_BUILD_TYPE=Release \
+#     -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_INSTALL_PREFIX=/usr
 #   cmake --build build-deb && (cd build-deb && cpack -G DEB)
 #
 # The programs look for their installed files (the wake-alarm helper, the icon) at the paths
