@@ -75,6 +75,20 @@ for size in 16 32 48 64 128 256; do
   icon=$root/usr/share/icons/hicolor/${size}x$size/apps/com.example.kestrim.png
   [ "$(identify -format '%wx%h' "$icon")" = "${size}x$size" ] || fail "$icon is not $size px"
 done
+# The wake-alarm helper, when built, is the one file the install step gives a capability.
+helper=/usr/libexec/kestrim/kestrim-wake-helper
+dpkg-deb -e "$deb" "$scratch/control"
+grep -q "^helper=\"$helper\"\$" "$scratch/control/postinst" || fail "postinst does not name $helper"
+if [ -e "$root$helper" ]; then
+  [ "$(stat -c '%a' "$root$helper")" = 755 ] || fail "$helper is not mode 0755"
+  cp "$root$helper" "$scratch/helper"
+  sed "s#^helper=.*#helper=\"$scratch/helper\"#" "$scratch/control/postinst" >"$scratch/postinst"
+  if [ "$(id -u)" -eq 0 ]; then
+    sh "$scratch/postinst" configure
+    getcap "$scratch/helper" | grep -q 'cap_wake_alarm[=+]ep' || fail "postinst gave no capability"
+  fi
+fi
+
 entries=("$root"/usr/share/applications/*.desktop)
 ((${#entries[@]} >= 5)) || fail "expected five desktop entries, found ${#entries[@]}"
 desktop-file-validate "${entries[@]}" || fail "desktop-file-validate"
