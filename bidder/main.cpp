@@ -1,6 +1,7 @@
 // KESTRIM BIDDER: waits for each listed auction's end and places the bid at its lead time.
 
 #include "bidder_dlg.h"
+#include "common/data_folder.h"
 #include "common/program_settings.h"
 #include "common/site_clock.h"
 #include "common/web_client_factory.h"
@@ -11,8 +12,10 @@
 
 int main(int argc, char** argv) {
   using namespace kestrim;
-  return ui::RunWxProgram(argc, argv, Program::Bidder, [](ui::WindowBackend& backend) {
+  const DataFolderChoice dataFolder = TakeDataFolderOption(argc, argv);
+  return ui::RunWxProgram(argc, argv, Program::Bidder, [dataFolder](ui::WindowBackend& backend) {
     ProcessExit exit;
+    EnterDataFolder(dataFolder, backend, exit);
     const Settings settings = LoadProgramSettings(backend, exit);
     SystemPcClock pc;
     auto web = MakeWebClient(Program::Bidder, settings);

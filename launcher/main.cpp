@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "common/data_folder.h"
 #include "common/program_settings.h"
 #include "common/web_client_factory.h"
 #include "menu_app.h"
@@ -9,8 +10,10 @@
 
 int main(int argc, char** argv) {
   using namespace kestrim;
-  return ui::RunWxProgram(argc, argv, Program::Menu, [](ui::WindowBackend& backend) {
+  const DataFolderChoice dataFolder = TakeDataFolderOption(argc, argv);
+  return ui::RunWxProgram(argc, argv, Program::Menu, [dataFolder](ui::WindowBackend& backend) {
     ProcessExit programExit;
+    EnterDataFolder(dataFolder, backend, programExit);
     const Settings settings = LoadProgramSettings(backend, programExit);
     const std::unique_ptr<WebClient> web = MakeWebClient(Program::Menu, settings);
     SpawnLauncher starter;

@@ -44,6 +44,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (option == "--workdir") {
       line.workFolder = value();
       if (line.workFolder.empty()) throw CommandLineError("--workdir needs a folder");
+    } else if (option == "--data-folder") {
+      if (value() != "user") throw CommandLineError("--data-folder takes only the value user");
+      line.userPracticeFolder = true;
     } else if (option == "--print-env" && !inlineValue) {
       line.printEnvironment = true;
     } else if ((option == "--help" || option == "-h") && !inlineValue) {
@@ -52,18 +55,24 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       throw CommandLineError("unknown option \"" + arguments[i] + "\" (see --help)");
     }
   }
+  if (line.userPracticeFolder && !line.workFolder.empty()) {
+    throw CommandLineError("--workdir and --data-folder=user exclude each other");
+  }
   return line;
 }
 
 std::string UsageText() {
   return "usage: kestrim-sandbox [--scenario FILE] [--http-port N] [--https-port N]\n"
-         "                       [--sntp-port N] [--workdir DIR] [--print-env]\n"
+         "                       [--sntp-port N] [--workdir DIR | --data-folder=user]\n"
+         "                       [--print-env]\n"
          "                       [-- PROGRAM ARGS...]\n"
          "Runs the practice auction site on 127.0.0.1. Without a scenario file the demo\n"
          "scenario is used. Without PROGRAM it prints the KESTRIM_* variables as export lines\n"
          "and runs until interrupted; with one, it starts PROGRAM in the work folder with them\n"
          "set and stops when PROGRAM ends. The certificate (sandbox-ca.pem) and the request\n"
-         "log (sandbox-requests.log) are written to the work folder.\n";
+         "log (sandbox-requests.log) are written to the work folder: the current directory,\n"
+         "DIR, or with --data-folder=user the folder practice in the per-user data folder\n"
+         "($XDG_DATA_HOME/kestrim/practice, made private).\n";
 }
 
 std::string ExportLine(const std::string& name, const std::string& value) {

@@ -2,7 +2,11 @@
 // kestrim-sandbox's options:
 //
 //   kestrim-sandbox [--scenario FILE] [--http-port N] [--https-port N] [--sntp-port N]
-//                   [--workdir DIR] [--print-env] [-- PROGRAM ARGS...]
+//                   [--workdir DIR | --data-folder=user] [--print-env] [-- PROGRAM ARGS...]
+//
+// --data-folder=user makes the work folder "practice" in the per-user data folder
+// (common/data_folder.h), e.g. ~/.local/share/kestrim/practice: the practice entry of the
+// application menu keeps its files apart from the real ones and out of the desktop's folder.
 //
 // Ports default to 0 (any free port). With a PROGRAM, it is started in the work folder with the
 // KESTRIM_* variables set, and the site stops when it and every program it handed over to have
@@ -28,6 +32,7 @@ struct CommandLine {
   int httpsPort = 0;
   int sntpPort = 0;
   std::filesystem::path workFolder;  // empty: the current directory
+  bool userPracticeFolder = false;   // --data-folder=user
   bool printEnvironment = false;
   bool help = false;
   std::vector<std::string> program;  // PROGRAM and its arguments, after "--"
