@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian 12 machine and runs every check: the format and clang-tidy checks, an
-# optimised build with warnings as errors and its unit tests, and a build with AddressSanitizer
-# and UndefinedBehaviorSanitizer (warnings as errors too) that runs every test, window and
-# end-to-end tests included (each on an X server of its own), then the package test.
+# Sets up a fresh Debian 12 machine and runs every check: the format check; an optimised build
+# with warnings as errors, its unit tests and the package test; a build with AddressSanitizer
+# and UndefinedBehaviorSanitizer (warnings as errors too) that runs every other test, window and
+# end-to-end tests included (each on an X server of its own), with clang-tidy alongside.
 # Exits non-zero on any failure.
 #
 # Parts of it, for working on the code (see "Working on the code" in the README):
 #   KESTRIM_TEST_ONLY=asan bash scripts/test.sh     only the sanitizer build and its tests
-#   KESTRIM_TEST_ONLY=release bash scripts/test.sh  only the checks and the optimised build
+#   KESTRIM_TEST_ONLY=release bash scripts/test.sh  only the format check and the optimised build
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -33,11 +33,9 @@ run_tests() {
 if [ "$only" = all ] || [ "$only" = release ]; then
   echo "== Formatting =="
   bash scripts/check-format.sh
-  echo "== Optimised build (warnings as errors) and unit tests =="
-  configure_and_build build-release -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  run_tests build-release -L unit
-  echo "== clang-tidy =="
-  bash scripts/check-tidy.sh build-release
+  echo "== Optimised build (warnings as errors), its unit tests and the package test =="
+  configure_and_build build-release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr
+  run_tests build-release -L 'unit|package'
 fi
 
 if [ "$only" = all ] || [ "$only" = asan ]; then
@@ -46,6 +44,17 @@ if [ "$only" = all ] || [ "$only" = asan ]; then
   export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DKESTRIM_SANITIZE=ON
-  run_tests build-asan
+  # clang-tidy reads the sources while the tests mostly wait on sockets, programs and X servers.
+  tidy_log=$(mktemp)
+  nice bash scripts/check-tidy.sh build-asan >"$tidy_log" 2>&1 &
+  tidy=$!
+  tests_status=0
+  run_tests build-asan -LE package || tests_status=$?
+  tidy_status=0
+  wait "$tidy" || tidy_status=$?
+  echo "== clang-tidy =="
+  cat "$tidy_log"
+  rm -f "$tidy_log"
+  [ "$tests_status" -eq 0 ] && [ "$tidy_status" -eq 0 ] || exit 1
 fi
 echo "== All checks passed in $((SECONDS - start)) s =="
