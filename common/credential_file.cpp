@@ -103,9 +103,14 @@ std::optional<std::size_t> ReadUpTo(int fd, unsigned char* bytes, std::size_t si
   return total;
 }
 
-// Takes group and other access away from the open file when it has any.
+// Takes group and other access away from the open file when it has any. An empty file holds
+// no secret, so the user is not troubled about one.
 CredentialFileAccess MakeOwnerOnly(int fd, const struct stat& info) {
   if ((info.st_mode & 077) == 0) return CredentialFileAccess::OwnerOnly;
+  if (info.st_size == 0) {
+    ::fchmod(fd, kOwnerOnly);
+    return CredentialFileAccess::OwnerOnly;
+  }
   return ::fchmod(fd, kOwnerOnly) == 0 ? CredentialFileAccess::MadeOwnerOnly
                                        : CredentialFileAccess::OpenToOthers;
 }

@@ -243,6 +243,7 @@ bool OpenFilesAreMadeOwnerOnly() {
     mode_t before, after;
     Access access;
     const char* notice;
+    bool empty = false;  // holds no secret: fixed without a word
   };
   const Case cases[] = {
       {.before = 0644,
@@ -259,15 +260,25 @@ bool OpenFilesAreMadeOwnerOnly() {
        .notice = kCredentialFileMadePrivateMessage},
       {.before = 0600, .after = 0600, .access = Access::OwnerOnly, .notice = nullptr},
       {.before = 0400, .after = 0400, .access = Access::OwnerOnly, .notice = nullptr},
+      {.before = 0644,
+       .after = 0600,
+       .access = Access::OwnerOnly,
+       .notice = nullptr,
+       .empty = true},
   };
   bool all = true;
   for (const Case& c : cases) {
     ::unlink(CredentialFile::kFileName);
-    CredentialFile::Write("ann", "pw", kKey);
+    if (c.empty) {
+      ScratchDir::WriteFile(CredentialFile::kFileName, "");
+    } else {
+      CredentialFile::Write("ann", "pw", kKey);
+    }
     ::chmod(CredentialFile::kFileName, c.before);
     const CredentialRead read = CredentialFile::Read(kKey);
-    const bool held = read.state == CredentialFileState::Ok && read.userId == "ann" &&
-                      read.access == c.access && FileMode(CredentialFile::kFileName) == c.after &&
+    const bool held = read.state == CredentialFileState::Ok &&
+                      read.userId == (c.empty ? "" : "ann") && read.access == c.access &&
+                      FileMode(CredentialFile::kFileName) == c.after &&
                       NoticeText(read) == NoticeText(c.notice);
     if (!held) {
       std::fprintf(stderr, "mode %o as uid %u: now %o, access %d\n", c.before, ::geteuid(),
