@@ -39,7 +39,7 @@ constexpr std::size_t kKeptLineBytes = 4096;
 
 // Opening and locking is retried when a writer replaced the file in between, for this long
 // at most (steady clock). Each retry means another writer finished a whole write, so only
-// writers that never stop can use it up.
+// writers that never stop can use it up; a reader then reads the version it holds.
 constexpr std::chrono::seconds kRelockDeadline{5};
 
 struct LockedFile {
@@ -64,7 +64,7 @@ int FlockRetryingOnSignal(int fd, int operation) {
 // bid.txt names. An invalid descriptor (errno set) when the file cannot be opened or locked.
 LockedFile OpenLocked(int operation) {
   const auto deadline = std::chrono::steady_clock::now() + kRelockDeadline;
-  for (bool first = true; first || std::chrono::steady_clock::now() < deadline; first = false) {
+  for (;;) {
     LockedFile file;
     file.fd = UniqueFd(::open(BidListFile::kFileName, O_RDONLY | O_CLOEXEC));
     if (!file.fd && errno == ENOENT) {
@@ -87,9 +87,15 @@ LockedFile OpenLocked(int operation) {
         named.st_ino == opened.st_ino) {
       return file;
     }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      // A reader then reads the file it holds: whole, and only one write old, since writers
+      // rename whole files over the name and the shared lock keeps out anyone writing in place.
+      // A writer must not replace a list it may not have read last: it gives up.
+      if (operation == LOCK_SH) return file;
+      errno = EAGAIN;
+      return {};
+    }
   }
-  errno = EAGAIN;
-  return {};
 }
 
 // Up to five lines of the open file, each without its line end (LF, or CR LF as written).

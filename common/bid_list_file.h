@@ -63,8 +63,8 @@ class BidListFile {
 
   // Reads the five rows, creating an empty file when there is none. std::nullopt when the file
   // cannot be opened (then nothing was read). A line that does not hold a whole, valid row
-  // reads as a blank slot. Waits while another process is replacing the file; gives up (then
-  // std::nullopt) when writers keep replacing it for several seconds.
+  // reads as a blank slot. Waits while another process is replacing the file; when writers
+  // keep replacing it for several seconds, reads the whole version it last waited for.
   static std::optional<BidSlots> Read();
   // Replaces bid.txt with the five rows. Returns false, leaving the old file as it was, when it
   // cannot be written. Waits while another process is reading or replacing the file. Removes
