@@ -43,6 +43,7 @@ void BidScheduler::LoadPass() {
     EndPassWithFlush();
     return;
   }
+  if (const char* notice = m_list.CredentialNotice()) m_fields.m_statusLine = notice;
   const bool chosen = m_list.SelectNextSlot();
   ChosenSlot& slot = m_list.Chosen();
   // A dial-up line is not held open through a long wait; it dials again when asked.
@@ -53,7 +54,7 @@ void BidScheduler::LoadPass() {
 
   if (!chosen) {
     if (!m_reloaded) {
-      Stop(kNoItemMessage);
+      Stop(m_list.LastReadFailed() ? kUnreadableListMessage : kNoItemMessage);
       FinishSlot();
     } else {
       m_idleThreshold = kStoppedIdleThreshold;
@@ -86,6 +87,12 @@ void BidScheduler::LoadPass() {
 }
 
 void BidScheduler::WatchPass() {
+  if (m_list.ListChanged()) {  // the user edited the list: a new row may end sooner
+    m_mode = SchedulerMode::Load;
+    m_reloaded = true;
+    EndPassWithFlush();
+    return;
+  }
   auto& slots = m_list.Slots();
   for (int row = 0; row < kBidRows; ++row) {
     const LiveSlot& slot = slots[row];
@@ -161,6 +168,15 @@ void BidScheduler::CountdownPass() {
     return;
   }
 
+  if (!m_list.CredentialsUsable()) {  // never signs in with the blank texts of a damaged file
+    m_fields.m_statusLine = m_list.CredentialNotice();
+    ShowAndUpdate();
+    if (Remaining().TotalSeconds() < 0) {  // ended unbid: choose again, the row stays on disk
+      m_mode = SchedulerMode::Load;
+      m_reloaded = true;
+    }
+    return;
+  }
   std::string& item = m_fields.m_currentItem;
   item.erase(item.find_last_not_of(' ') + 1);
   m_view.FocusWindow();
@@ -184,22 +200,8 @@ void BidScheduler::ReportOutcome(int result) {
 }
 
 void BidScheduler::FinishSlot() {
-  ChosenSlot& chosen = m_list.Chosen();
-  LiveSlot& slot = m_list.Slots()[chosen.index];
-  slot.itemNumber = std::string(10, ' ');
-  slot.maxBidDollars = 0;
-  slot.maxBidCents = 0;
-  chosen.itemNumber = std::string(10, ' ');
-  chosen.dollars = 0;
-  chosen.cents = 0;
-
-  // Slots that could not be read from bid.txt are not the user's list: never write them over it.
-  if (!m_list.LastReadFailed()) {
-    BidSlots rows;
-    for (int row = 0; row < kBidRows; ++row) rows[row] = m_list.Slots()[row];
-    if (!BidListFile::Write(rows, BlankRowForm::Short))
-      m_fields.m_statusLine += kListNotSavedSuffix;
-  }
+  const ChosenSlot& chosen = m_list.Chosen();
+  if (!m_list.BlankAttemptedRow()) m_fields.m_statusLine += kListNotSavedSuffix;
   m_mode = SchedulerMode::Load;
   m_reloaded = true;
   m_fields.m_seconds = chosen.leadTime;

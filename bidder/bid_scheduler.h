@@ -18,6 +18,8 @@ enum class SchedulerMode { Load, Watch, Countdown };
 inline constexpr long kStoppedIdleThreshold = 5000;
 inline constexpr const char* kNoConnectionMessage = "unable to connect to internet";
 inline constexpr const char* kNoItemMessage = "NO ITEM TO BID ON";
+// bid.txt could not be read at the first load (the bid-entry program's words for the same).
+inline constexpr const char* kUnreadableListMessage = "UNABLE TO READ BID LIST";
 // Added to the status line when bid.txt could not be rewritten after an attempt.
 inline constexpr const char* kListNotSavedSuffix = " - BID LIST NOT SAVED";
 // How many seconds before the fire second the placement's connections are opened, so that

@@ -9,6 +9,7 @@
 #include "platform/notify/desktop_notifier.h"
 #include "platform/power/system_power_services.h"
 #include "platform/wx/wx_program.h"
+#include "single_bidder.h"
 
 int main(int argc, char** argv) {
   using namespace kestrim;
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
     EnterDataFolder(dataFolder, backend, exit);
     const Settings settings = LoadProgramSettings(backend, exit);
     SystemPcClock pc;
+    const FolderLock folderLock = bidder::ClaimBidderFolder(backend, pc);
+    if (folderLock.GetState() == FolderLock::State::HeldByAnother) return 1;
     auto web = MakeWebClient(Program::Bidder, settings);
     SiteClock siteClock(*web, pc, settings);
     SpawnLauncher launcher;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -21,8 +22,8 @@ namespace kestrim {
 namespace {
 
 // Columns of a row line, counted from 0:
-//   1234567890Vintage brass telescope with tripod      V^25^50^2026^12^24^18^30^0^15^
-//   0         10                                       50 52
+//   1234567890Vintage brass telescope with tripod     V^25^50^2026^12^24^18^30^0^15^
+//   0         10                                      50
 constexpr std::size_t kItemWidth = 10;
 constexpr std::size_t kDescriptionColumn = 10;
 constexpr std::size_t kDescriptionWidth = 40;
@@ -36,9 +37,10 @@ constexpr std::size_t kLiveItemDigits = 9;  // a live row needs digits here, not
 // costs no memory.
 constexpr std::size_t kKeptLineBytes = 4096;
 
-// Opening and locking is retried when a writer replaced the file in between; this many times
-// at most, which only a pathological stream of writers can exhaust.
-constexpr int kLockAttempts = 100;
+// Opening and locking is retried when a writer replaced the file in between, for this long
+// at most (steady clock). Each retry means another writer finished a whole write, so only
+// writers that never stop can use it up; a reader then reads the version it holds.
+constexpr std::chrono::seconds kRelockDeadline{5};
 
 struct LockedFile {
   UniqueFd fd;
@@ -61,7 +63,8 @@ int FlockRetryingOnSignal(int fd, int operation) {
 // then the current file is opened and locked again, so the lock is always on the file that
 // bid.txt names. An invalid descriptor (errno set) when the file cannot be opened or locked.
 LockedFile OpenLocked(int operation) {
-  for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+  const auto deadline = std::chrono::steady_clock::now() + kRelockDeadline;
+  for (;;) {
     LockedFile file;
     file.fd = UniqueFd(::open(BidListFile::kFileName, O_RDONLY | O_CLOEXEC));
     if (!file.fd && errno == ENOENT) {
@@ -84,9 +87,15 @@ LockedFile OpenLocked(int operation) {
         named.st_ino == opened.st_ino) {
       return file;
     }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      // A reader then reads the file it holds: whole, and only one write old, since writers
+      // rename whole files over the name and the shared lock keeps out anyone writing in place.
+      // A writer must not replace a list it may not have read last: it gives up.
+      if (operation == LOCK_SH) return file;
+      errno = EAGAIN;
+      return {};
+    }
   }
-  errno = EAGAIN;
-  return {};
 }
 
 // Up to five lines of the open file, each without its line end (LF, or CR LF as written).
@@ -239,6 +248,9 @@ bool WriteLocked(const LockedFile& file, const BidSlots& slots, BlankRowForm bla
   for (const BidSlot& slot : slots) contents += BidListFile::FormatLine(slot, blankForm) + "\r\n";
   struct stat current {};
   if (::fstat(file.fd.Get(), &current) != 0) return false;
+  // Under the exclusive lock no other writer is at work: every temporary file of ours is left
+  // over from a writer that was killed.
+  RemoveStaleTemporaryFiles(BidListFile::kFileName, std::chrono::seconds{0});
   const std::error_code error =
       ReplaceFileAtomically(BidListFile::kFileName, contents, current.st_mode & 07777);
   // A file this call created empty goes again, so a failed write leaves things as they were.
@@ -268,6 +280,16 @@ bool BidListFile::Modify(BlankRowForm blankForm, const std::function<void(BidSlo
   BidSlots slots = ParseLines(*lines);
   edit(slots);
   return WriteLocked(file, slots, blankForm);
+}
+
+BidListFileStamp BidListFile::Stamp() {
+  struct stat info {};
+  if (::stat(kFileName, &info) != 0) return {};
+  return {.device = static_cast<std::uint64_t>(info.st_dev),
+          .inode = static_cast<std::uint64_t>(info.st_ino),
+          .size = static_cast<std::int64_t>(info.st_size),
+          .modifiedNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
+                        info.st_mtim.tv_nsec};
 }
 
 bool BidListFile::Exists() {

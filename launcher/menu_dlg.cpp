@@ -46,7 +46,7 @@ void CMenuDlg::OnSysCommand(unsigned command) {
   CDialog::OnSysCommand(command);
 }
 
-void CMenuDlg::ShowStatus(const char* text) {
+void CMenuDlg::ShowStatus(const std::string& text) {
   m_statusText = text;
   UpdateData(false);
 }
@@ -57,14 +57,31 @@ void CMenuDlg::HandOver(Program program) {
   PostQuit();
 }
 
+// A damaged or unreadable wor.txt is reported on the status line as a missing one is, in the
+// same style; one that was open to others (and is now the user's only, or could not be made
+// so) is told in a message box before the program starts.
+bool CMenuDlg::CredentialFileUsable() {
+  const CredentialRead read = CredentialFile::Read(m_context.settings.credentialKey);
+  const char* notice = CredentialFileNotice(read);
+  if (notice == nullptr) return true;
+  if (read.state != CredentialFileState::Ok) {
+    ShowStatus(std::string(notice) + kStatusPadding);
+    return false;
+  }
+  Backend().MessageBox(notice, ui::kMbOk | ui::kMbIconExclamation);
+  return true;
+}
+
 void CMenuDlg::OnBidder() {
   if (!CredentialFile::Exists()) return ShowStatus(kProvidePasswordMessage);
+  if (!CredentialFileUsable()) return;
   if (!BidListFile::Exists()) return ShowStatus(kProvideBidEntryMessage);
   HandOver(Program::Bidder);
 }
 
 void CMenuDlg::OnBidEntry() {
   if (!CredentialFile::Exists()) return ShowStatus(kProvidePasswordMessage);
+  if (!CredentialFileUsable()) return;
   HandOver(Program::BidEntry);
 }
 

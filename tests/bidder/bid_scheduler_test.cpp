@@ -127,7 +127,9 @@ TEST(BidScheduler, live_rows_are_bid_on_in_order_of_their_end_each_at_its_lead_t
   EXPECT_TRUE(dialog.Scheduler().Stopped());
 }
 
-TEST(BidScheduler, attempt_rewrites_the_list_without_the_row_and_without_unverified_rows) {
+// Only the attempted row goes: the others, an unverified one included, are written back as
+// they are in the file (the bid-entry program owns them).
+TEST(BidScheduler, attempt_removes_only_its_row_and_keeps_the_others_as_they_are) {
   BidderHarness h;
   ConfirmingSite site(h);
   BidSlots rows;
@@ -135,7 +137,7 @@ TEST(BidScheduler, attempt_rewrites_the_list_without_the_row_and_without_unverif
   rows[1] = h.Row("2222222222", 100);
   rows[2] = h.Row("3333333333", 7200);
   rows[3] = h.Row("4444444444", 50);
-  rows[3].statusFlag = ' ';  // never bid on, written back blank
+  rows[3].statusFlag = ' ';  // never bid on, and kept
   WriteRows(rows);
   h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
     ASSERT_TRUE(h.RunUntil(
@@ -146,7 +148,8 @@ TEST(BidScheduler, attempt_rewrites_the_list_without_the_row_and_without_unverif
   dialog.DoModal(h.windows);
   const std::string expected = BidListFile::FormatLine(rows[0], BlankRowForm::Short) + "\r\n" +
                                kShortBlank + BidListFile::FormatLine(rows[2], BlankRowForm::Short) +
-                               "\r\n" + kShortBlank + kShortBlank;
+                               "\r\n" + BidListFile::FormatLine(rows[3], BlankRowForm::Short) +
+                               "\r\n" + kShortBlank;
   EXPECT_EQ(ScratchDir::ReadFile("bid.txt"), expected);
 }
 
@@ -296,12 +299,12 @@ TEST(BidScheduler, local_network_is_warmed_up_at_half_past_4_24_and_44_minutes_o
   }
 }
 
-TEST(BidScheduler, unreadable_bid_list_is_never_replaced_by_blank_rows) {
+TEST(BidScheduler, unreadable_bid_list_is_reported_and_never_replaced_by_blank_rows) {
   BidderHarness h;
   std::filesystem::create_directory("bid.txt");  // cannot be opened as a file, even by root
   h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
     w.RunIdle(10);
-    EXPECT_EQ(w.Text(kIdStatusLine), "NO ITEM TO BID ON");
+    EXPECT_EQ(w.Text(kIdStatusLine), "UNABLE TO READ BID LIST");
     w.Click(kIdMenu);
   });
   CBidderDlg dialog(h.context);
