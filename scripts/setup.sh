@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick
   dbus python3-dbusmock
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do
