@@ -1,6 +1,6 @@
 // BidListFile::ParseLine on one line of bid.txt. Properties: a row that reads as an item has
-// every field in range and a valid end time, and writing it and reading it back gives the
-// same row in both blank-row forms; whatever the line, its written form is one line.
+// every field in range and a valid end time; written in either blank-row form it is one line
+// whose item, description and flag are the line's own bytes, and it reads back as the same row.
 
 #include "common/bid_list_file.h"
 #include "fuzz_check.h"
@@ -24,24 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   KESTRIM_FUZZ_CHECK(slot.leadTime >= 0 && slot.leadTime <= 99);
   KESTRIM_FUZZ_CHECK(slot.EndTime().IsValid());
 
+  // Our writers never put a line break before the first "^"; a row holding one would not
+  // survive a rewrite, so it reads as blank.
+  KESTRIM_FUZZ_CHECK(line.find_first_of("\r\n") > 50);
+
   for (const BlankRowForm form : {BlankRowForm::Long, BlankRowForm::Short}) {
     const std::string written = BidListFile::FormatLine(slot, form);
     KESTRIM_FUZZ_CHECK(written.find_first_of("\r\n") == std::string::npos);
-    const BidSlot reread = BidListFile::ParseLine(written);
-    // Line breaks inside the item or description are written as spaces (one row stays one
-    // line); every other character, and every number, comes back as it was.
-    BidSlot expected = slot;
-    for (std::string* text : {&expected.itemNumber, &expected.description}) {
-      for (char& c : *text) {
-        if (c == '\r' || c == '\n') c = ' ';
-      }
-    }
-    if (expected.statusFlag == '\r' || expected.statusFlag == '\n') expected.statusFlag = ' ';
-    if (expected.IsBlank()) {
-      KESTRIM_FUZZ_CHECK(reread.IsBlank());
-    } else {
-      KESTRIM_FUZZ_CHECK(reread == expected);
-    }
+    KESTRIM_FUZZ_CHECK(written.compare(0, 51, line, 0, 51) == 0);
+    KESTRIM_FUZZ_CHECK(BidListFile::ParseLine(written) == slot);
   }
   return 0;
 }
