@@ -179,7 +179,8 @@ bool IsLiveLine(const std::string& line) {
 
 // A line that is not blank but does not hold a whole row is read as a blank slot: a "^" at
 // column 51, then nine fields each ended by "^" and holding optional spaces and digits only,
-// cents and lead time 0 to 99 and an end time that exists on the calendar. Anything else
+// cents and lead time 0 to 99 and an end time that exists on the calendar, and no line break
+// (CR or LF) before that first "^". Anything else
 // (a cut-off line, letters in a number, a date such as 31 April) was not written by this
 // suite, and guessing its numbers could place a bid the user never asked for: a blank slot
 // is never bid on, and the user sees the row empty and enters it again. The fields are taken
@@ -189,6 +190,11 @@ BidSlot BidListFile::ParseLine(const std::string& line) {
   const std::string_view text(line);
   if (text.substr(0, kItemWidth).find_first_not_of(' ') == std::string_view::npos) return BidSlot{};
   if (text.size() <= kFirstCaretColumn || text[kFirstCaretColumn] != '^') return BidSlot{};
+  // A line break in the item, description or flag cannot be written back as it was (the writer
+  // keeps each row on one line), so the row would change under a rewrite.
+  if (text.substr(0, kFirstCaretColumn).find_first_of("\r\n") != std::string_view::npos) {
+    return BidSlot{};
+  }
 
   std::array<int, kNumberFields> numbers{};
   std::size_t start = kFirstCaretColumn + 1;

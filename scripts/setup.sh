@@ -7,14 +7,10 @@ packages=(
   libwxgtk3.2-dev libcurl4-openssl-dev libssl-dev openssl ca-certificates
   libcpp-httplib-dev nlohmann-json3-dev libsystemd-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-<<<<<<< HEAD
-  xvfb xauth xdotool x11-utils imagemagick
-  dbus python3-dbusmock libcap2-bin
-=======
   xvfb xauth xdotool x11-utils imagemagick librsvg2-bin
   dpkg-dev fakeroot lintian desktop-file-utils appstream libcap2-bin
   dbus python3-dbusmock
->>>>>>> package
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do
