@@ -66,7 +66,8 @@ class PasswordDlgTest : public kestrim::testing::InScratchDir {
 
   ui::HeadlessBackend m_windows{"KESTRIM PW"};
   RecordingLauncher m_launcher;
-  kestrim::testing::ScriptedWebClient m_web;
+  kestrim::testing::ScriptedWebClient m_web{
+      {.unserved = kestrim::testing::ScriptedWebClient::Unserved::TestError}};
   ManualPcClock m_clock{PcClock::TimePoint{} + 24h * 365 * 55};
   ThrowingExit m_exit;
   const Settings m_settings = TestSettings();

@@ -10,10 +10,10 @@
 
 #include "bid_entry/bid_entry_dlg.h"
 #include "bid_entry/bid_entry_templates.h"
-#include "fake_web_client.h"
 #include "gui_script.h"
 #include "gui_windows_checks.h"
 #include "scratch_dir.h"
+#include "scripted_web_client.h"
 #include "tests/bidder/support/bidder_fakes.h"
 
 namespace kestrim::testing {
@@ -32,7 +32,7 @@ class GuiWindowsBidEntry : public ::testing::Test {
   ScratchDir m_scratch;
   ManualPcClock m_pc{std::chrono::sys_days{std::chrono::year{2026} / std::chrono::June / 15} + 19h};
   FakeSiteClock m_siteClock{m_pc, -7h};
-  FakeWebClient m_web;
+  ScriptedWebClient m_web;
   RecordingLauncher m_launcher;
   ThrowingExit m_exit;
   Settings m_settings =

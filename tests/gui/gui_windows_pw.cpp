@@ -13,10 +13,10 @@
 
 #include "credentials/password_dlg.h"
 #include "credentials/password_template.h"
-#include "fake_web_client.h"
 #include "gui_script.h"
 #include "gui_windows_checks.h"
 #include "scratch_dir.h"
+#include "scripted_web_client.h"
 
 namespace kestrim::testing {
 namespace {
@@ -33,7 +33,7 @@ class GuiWindowsPassword : public ::testing::Test {
 
   ScratchDir m_scratch;
   ManualPcClock m_pc{std::chrono::sys_days{std::chrono::year{2026} / std::chrono::June / 15}};
-  FakeWebClient m_web;
+  ScriptedWebClient m_web;
   RecordingLauncher m_launcher;
   ThrowingExit m_exit;
   Settings m_settings =

@@ -8,10 +8,10 @@
 
 #include "bidder/bidder_dlg.h"
 #include "bidder_fakes.h"
-#include "fake_web_client.h"
 #include "platform/dialog/headless_backend.h"
 #include "platform/power/recording_power_services.h"
 #include "scratch_dir.h"
+#include "scripted_web_client.h"
 
 namespace kestrim::testing {
 
@@ -69,7 +69,7 @@ struct BidderHarness {
     lan.connectionFlags = kConnectionLan;
     return lan;
   }();
-  FakeWebClient fakeWeb;
+  ScriptedWebClient fakeWeb;
   WebClient& web;
   ui::HeadlessBackend windows{"KESTRIM BIDDER"};
   RecordingLauncher launcher;
