@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     SiteClock siteClock(*web, pc, settings);
     SpawnLauncher launcher;
     SystemPowerServices power;
-    bidder::BidderContext context{backend, launcher, *web, siteClock, pc, power, exit, settings};
+    bidder::BidderContext context{{backend, launcher, *web, exit, settings}, siteClock, pc, power};
     bidder::CBidderApp app(context);
     return app.Run();
   });

@@ -37,13 +37,13 @@ class GuiWindowsBidEntry : public ::testing::Test {
   ThrowingExit m_exit;
   Settings m_settings =
       Settings::FromEnvironment([](const char*) -> const char* { return nullptr; });
-  BidEntryContext m_context{.backend = GuiBackend(),
-                            .launcher = m_launcher,
-                            .web = m_web,
-                            .siteTime = m_siteClock,
-                            .pcClock = m_pc,
-                            .exit = m_exit,
-                            .settings = m_settings};
+  BidEntryContext m_context{.services = {.windows = GuiBackend(),
+                                         .launcher = m_launcher,
+                                         .web = m_web,
+                                         .exit = m_exit,
+                                         .settings = m_settings},
+                            .siteClock = m_siteClock,
+                            .pc = m_pc};
 };
 
 TEST_F(GuiWindowsBidEntry, layout_banner_and_refused_max_bid_in_bold_red_on_grey) {

@@ -79,8 +79,8 @@ class GuiWindowsBidder : public ::testing::Test {
   ThrowingExit m_exit;
   Settings m_settings =
       Settings::FromEnvironment([](const char*) -> const char* { return nullptr; });
-  bidder::BidderContext m_context{GuiBackend(), m_launcher, m_web,  m_siteClock,
-                                  m_pc,         m_power,    m_exit, m_settings};
+  bidder::BidderContext m_context{
+      {GuiBackend(), m_launcher, m_web, m_exit, m_settings}, m_siteClock, m_pc, m_power};
 };
 
 TEST_F(GuiWindowsBidder, layout_banner_and_no_item_message_in_bold_red_on_grey) {

@@ -33,11 +33,11 @@ class GuiWindowsMenu : public ::testing::Test {
   ThrowingExit m_exit;
   Settings m_settings =
       Settings::FromEnvironment([](const char*) -> const char* { return nullptr; });
-  MenuProgramContext m_context{.windows = GuiBackend(),
-                               .launcher = m_launcher,
-                               .web = m_web,
-                               .exit = m_exit,
-                               .settings = m_settings};
+  MenuProgramContext m_context{.services = {.windows = GuiBackend(),
+                                            .launcher = m_launcher,
+                                            .web = m_web,
+                                            .exit = m_exit,
+                                            .settings = m_settings}};
 };
 
 TEST_F(GuiWindowsMenu, layout_banner_and_missing_file_message_in_bold_red_on_grey) {

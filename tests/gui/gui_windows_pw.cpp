@@ -38,12 +38,12 @@ class GuiWindowsPassword : public ::testing::Test {
   ThrowingExit m_exit;
   Settings m_settings =
       Settings::FromEnvironment([](const char*) -> const char* { return nullptr; });
-  PasswordProgramContext m_context{.windows = GuiBackend(),
-                                   .launcher = m_launcher,
-                                   .web = m_web,
-                                   .clock = m_pc,
-                                   .exit = m_exit,
-                                   .settings = m_settings};
+  PasswordProgramContext m_context{.services = {.windows = GuiBackend(),
+                                                .launcher = m_launcher,
+                                                .web = m_web,
+                                                .exit = m_exit,
+                                                .settings = m_settings},
+                                   .pc = m_pc};
 };
 
 // The pixels of a field's text area, from its left edge inside the border.

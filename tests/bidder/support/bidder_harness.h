@@ -21,9 +21,8 @@ inline Settings DefaultSettings() {
 
 struct BidderHarness {
   explicit BidderHarness(WebClient* webClient = nullptr)
-      : web(webClient != nullptr ? *webClient : fakeWeb), context{windows,   launcher, web,
-                                                                  siteClock, pc,       power,
-                                                                  exit,      settings} {}
+      : web(webClient != nullptr ? *webClient : fakeWeb),
+        context{{windows, launcher, web, exit, settings}, siteClock, pc, power} {}
 
   // One row of the bid list ending `secondsFromNow` after the current site time.
   BidSlot Row(const std::string& item, std::int64_t secondsFromNow, int dollars = 25, int cents = 0,
