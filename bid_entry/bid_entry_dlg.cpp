@@ -26,9 +26,10 @@ class WaitCursor {
 CBidEntryDlg::CBidEntryDlg(const BidEntryContext& context)
     : CDialog(MainTemplate()),
       m_context(context),
-      m_retry(context.pcClock, context.backend, context.exit),
-      m_lookup({.web = context.web, .settings = context.settings, .retry = m_retry}),
-      m_update(context.siteTime, m_lookup) {
+      m_retry(context.pc, context.services.windows, context.services.exit),
+      m_lookup(
+          {.web = context.services.web, .settings = context.services.settings, .retry = m_retry}),
+      m_update(context.siteClock, m_lookup) {
   OnButton(kBidderId, [this] { OnBidder(); });
   OnButton(kMenuId, [this] { OnMenu(); });
 }
@@ -71,12 +72,12 @@ void CBidEntryDlg::OnSysCommand(unsigned command) {
 }
 
 void CBidEntryDlg::OnBidder() {
-  m_context.launcher.Start(Program::Bidder);
+  m_context.services.launcher.Start(Program::Bidder);
   PostQuit();
 }
 
 void CBidEntryDlg::OnMenu() {
-  m_context.launcher.Start(Program::Menu);
+  m_context.services.launcher.Start(Program::Menu);
   PostQuit();
 }
 

@@ -21,13 +21,13 @@ int main(int argc, char** argv) {
     SystemPcClock pcClock;
     SiteClock siteClock(*web, pcClock, settings);
     SpawnLauncher launcher;
-    const BidEntryContext context{.backend = backend,
-                                  .launcher = launcher,
-                                  .web = *web,
-                                  .siteTime = siteClock,
-                                  .pcClock = pcClock,
-                                  .exit = exit,
-                                  .settings = settings};
+    const BidEntryContext context{.services = {.windows = backend,
+                                               .launcher = launcher,
+                                               .web = *web,
+                                               .exit = exit,
+                                               .settings = settings},
+                                  .siteClock = siteClock,
+                                  .pc = pcClock};
     CBidEntryApp app(context);
     return app.Run();
   });

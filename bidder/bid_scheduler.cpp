@@ -15,8 +15,8 @@ BidScheduler::BidScheduler(BidderContext& context, BidderFields& fields, BidderV
     : m_context(context),
       m_fields(fields),
       m_view(view),
-      m_list(context.siteClock, context.power, context.settings),
-      m_retry(context.pc, context.windows, context.exit) {}
+      m_list(context.siteClock, context.power, context.services.settings),
+      m_retry(context.pc, context.services.windows, context.services.exit) {}
 
 void BidScheduler::Pass(long idleCount) {
   if (idleCount < m_idleThreshold) return;
@@ -163,7 +163,7 @@ void BidScheduler::CountdownPass() {
     if (!m_connectionsWarm && left <= fireAt + kConnectionWarmUpSeconds &&
         chosen.itemNumber != kTestItemNumber) {
       m_connectionsWarm = true;
-      WarmUpPlacementConnections(m_context.web, m_context.settings);
+      WarmUpPlacementConnections(m_context.services.web, m_context.services.settings);
     }
     return;
   }
@@ -181,7 +181,7 @@ void BidScheduler::CountdownPass() {
   item.erase(item.find_last_not_of(' ') + 1);
   m_view.FocusWindow();
   const Credentials& credentials = m_list.LoadedCredentials();
-  PlaceBidContext placement{m_context.web, m_context.settings, m_retry};
+  PlaceBidContext placement{m_context.services.web, m_context.services.settings, m_retry};
   if (m_context.attempts != nullptr) {
     placement.recorder =
         m_context.attempts->AttemptStarting(item, m_chosenEnd - DateTimeSpan(fireAt));

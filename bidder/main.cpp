@@ -27,8 +27,8 @@ int main(int argc, char** argv) {
     SystemPowerServices power;
     FreedesktopNotifier notifier(ApplicationName(Program::Bidder));
     bidder::DesktopReports reports(pc, notifier);
-    bidder::BidderContext context{backend, launcher, *web,     siteClock, pc,
-                                  power,   exit,     settings, &reports};
+    bidder::BidderContext context{
+        {backend, launcher, *web, exit, settings}, siteClock, pc, power, &reports};
     bidder::CBidderApp app(context);
     return app.Run();
   });

@@ -18,12 +18,12 @@ int main(int argc, char** argv) {
     const std::unique_ptr<WebClient> web = MakeWebClient(Program::Password, settings);
     SystemPcClock clock;
     SpawnLauncher starter;
-    const credentials::PasswordProgramContext context{.windows = backend,
-                                                      .launcher = starter,
-                                                      .web = *web,
-                                                      .clock = clock,
-                                                      .exit = programExit,
-                                                      .settings = settings};
+    const credentials::PasswordProgramContext context{.services = {.windows = backend,
+                                                                   .launcher = starter,
+                                                                   .web = *web,
+                                                                   .exit = programExit,
+                                                                   .settings = settings},
+                                                      .pc = clock};
     credentials::CPasswordApp app(context);
     return app.Run();
   });

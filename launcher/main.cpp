@@ -17,11 +17,11 @@ int main(int argc, char** argv) {
     const Settings settings = LoadProgramSettings(backend, programExit);
     const std::unique_ptr<WebClient> web = MakeWebClient(Program::Menu, settings);
     SpawnLauncher starter;
-    const launcher::MenuProgramContext context{.windows = backend,
-                                               .launcher = starter,
-                                               .web = *web,
-                                               .exit = programExit,
-                                               .settings = settings};
+    const launcher::MenuProgramContext context{.services = {.windows = backend,
+                                                            .launcher = starter,
+                                                            .web = *web,
+                                                            .exit = programExit,
+                                                            .settings = settings}};
     launcher::CMenuApp app(context);
     return app.Run();
   });

@@ -29,10 +29,10 @@ bool CMenuDlg::OnInitDialog() {
   m_bannerText = kBannerText;
   Window().SetCharFormat(kIdTitleBanner, ui::kBannerFormat, ui::kDialogGrey);
   Window().SetCharFormat(kIdStatusLine, ui::kStatusLineFormat, ui::kDialogGrey);
-  RunVersionCheck({.web = m_context.web,
+  RunVersionCheck({.web = m_context.services.web,
                    .windows = Backend(),
-                   .exit = m_context.exit,
-                   .settings = m_context.settings});
+                   .exit = m_context.services.exit,
+                   .settings = m_context.services.settings});
   UpdateData(false);
   return true;  // the first tab stop (BIDDER) takes the focus
 }
@@ -53,7 +53,7 @@ void CMenuDlg::ShowStatus(const std::string& text) {
 
 // The started program is not waited for and its start not checked: the launcher closes anyway.
 void CMenuDlg::HandOver(Program program) {
-  m_context.launcher.Start(program);
+  m_context.services.launcher.Start(program);
   PostQuit();
 }
 

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "common/program_services.h"
 #include "common/settings.h"
 #include "platform/dialog/cdialog.h"
 #include "platform/net/web_client.h"
@@ -23,11 +24,7 @@ inline constexpr const char* kStatusPadding = "    ";
 
 // Everything the launcher reaches outside itself; tests hand in fakes.
 struct MenuProgramContext {
-  ui::WindowBackend& windows;
-  ProcessLauncher& launcher;
-  WebClient& web;
-  ProgramExit& exit;
-  const Settings& settings;
+  ProgramServices services;
 };
 
 class CMenuDlg : public ui::CDialog {

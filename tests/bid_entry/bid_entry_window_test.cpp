@@ -124,7 +124,7 @@ TEST_F(BidEntryWindow, opening_shows_the_saved_rows_with_two_digit_cents_and_bla
     w.PressEscape();
   });
   EXPECT_EQ(h.siteTime.calls, 1);
-  EXPECT_TRUE(h.site.Requests().empty()) << "saved rows are not looked up again";
+  EXPECT_TRUE(h.site.Urls().empty()) << "saved rows are not looked up again";
   EXPECT_EQ(BidFile(), testing::BidFileText(
                            {kTelescope, LongBlankLine(), kSextant, kEnded, std::string(10, ' ')}))
       << "opening changes nothing in the file";
@@ -225,7 +225,7 @@ TEST_F(BidEntryWindow, enter_saves_a_new_item_verified_and_keeps_the_window_open
             BidFileText(
                 {"1234567890" + Padded40("Brass telescope 20c ") + "V^25^50^2005^7^24^18^30^0^15^",
                  LongBlankLine(), LongBlankLine(), LongBlankLine(), LongBlankLine()}));
-  EXPECT_EQ(h.site.Requests(), std::vector<std::string>{ItemUrl("1234567890")});
+  EXPECT_EQ(h.site.Urls(), std::vector<std::string>{ItemUrl("1234567890")});
 }
 
 TEST_F(BidEntryWindow, unrecognised_item_page_is_named_on_the_status_line_and_the_row_kept) {
@@ -308,7 +308,7 @@ TEST_F(BidEntryWindow, bidder_and_menu_start_their_program_and_end_without_savin
     });
     EXPECT_EQ(h.launcher.started, std::vector<Program>{c.started});
     EXPECT_TRUE(h.backend.MessageBoxes().empty());
-    EXPECT_TRUE(h.site.Requests().empty());
+    EXPECT_TRUE(h.site.Urls().empty());
     EXPECT_EQ(BidFile(), testing::BidFileText({kTelescope}));
   }
 }

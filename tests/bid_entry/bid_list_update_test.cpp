@@ -112,7 +112,7 @@ TEST_F(BidListUpdate, new_item_is_saved_verified_with_its_title_shown) {
             BidFileText(
                 {"1234567890" + Padded40("Brass telescope 20c ") + "V^25^50^2005^7^24^18^30^0^15^",
                  LongBlankLine(), LongBlankLine(), LongBlankLine(), LongBlankLine()}));
-  EXPECT_EQ(m_site.Requests(), std::vector<std::string>{ItemUrl("1234567890")});
+  EXPECT_EQ(m_site.Urls(), std::vector<std::string>{ItemUrl("1234567890")});
   EXPECT_EQ(m_siteTime.calls, 1);
 }
 
@@ -124,7 +124,7 @@ TEST_F(BidListUpdate, five_empty_rows_write_five_long_blank_lines_and_a_blank_st
   EXPECT_EQ(view.statusText, " ");
   EXPECT_EQ(view.rows.description[0], Padded40(""));
   EXPECT_EQ(BidFile(), BidFileText(kFiveBlankLines));
-  EXPECT_TRUE(m_site.Requests().empty());
+  EXPECT_TRUE(m_site.Urls().empty());
 }
 
 TEST_F(BidListUpdate, duplicate_item_numbers_are_cleared_silently) {
@@ -138,7 +138,7 @@ TEST_F(BidListUpdate, duplicate_item_numbers_are_cleared_silently) {
   EXPECT_EQ(view.statusText, " ");
   EXPECT_EQ(BidFile(), BidFileText({kTelescope, LongBlankLine(), LongBlankLine(), LongBlankLine(),
                                     LongBlankLine()}));
-  EXPECT_EQ(m_site.Requests(), std::vector<std::string>{ItemUrl("1234567890")});
+  EXPECT_EQ(m_site.Urls(), std::vector<std::string>{ItemUrl("1234567890")});
 }
 
 TEST_F(BidListUpdate, first_failing_row_stops_itself_and_every_later_row) {
@@ -177,7 +177,7 @@ TEST_F(BidListUpdate, first_failing_row_stops_itself_and_every_later_row) {
     EXPECT_EQ(BidFile(),
               BidFileText({kTelescope, kOldWatch, kOldSextant, LongBlankLine(), LongBlankLine()}))
         << c.name;
-    EXPECT_EQ(fakeSite.Requests(),
+    EXPECT_EQ(fakeSite.Urls(),
               (std::vector<std::string>{ItemUrl("1234567890"), ItemUrl("5555555555")}))
         << c.name;
   }
@@ -244,7 +244,7 @@ TEST_F(BidListUpdate, ended_new_item_is_saved_verified_and_dropped_by_the_next_p
   EXPECT_EQ(view.statusText, " ");
   EXPECT_EQ(view.rows.description[0], Padded40(""));
   EXPECT_EQ(BidFile(), BidFileText(kFiveBlankLines));
-  EXPECT_EQ(m_site.Requests().size(), 1u);
+  EXPECT_EQ(m_site.Urls().size(), 1u);
 }
 
 TEST_F(BidListUpdate, unchanged_verified_row_is_not_looked_up_and_takes_new_amount_and_lead) {
@@ -262,7 +262,7 @@ TEST_F(BidListUpdate, unchanged_verified_row_is_not_looked_up_and_takes_new_amou
   EXPECT_EQ(BidFile(),
             BidFileText({"2222222222" + Padded40("Old pocket watch") + "V^0^0^2005^7^30^20^0^0^20^",
                          LongBlankLine(), LongBlankLine(), LongBlankLine(), LongBlankLine()}));
-  EXPECT_TRUE(m_site.Requests().empty());
+  EXPECT_TRUE(m_site.Urls().empty());
 }
 
 TEST_F(BidListUpdate, lead_time_of_zero_is_saved_then_asked_for_after_the_write) {
@@ -319,7 +319,7 @@ TEST_F(BidListUpdate, second_network_failure_ends_the_program_with_status_1_and_
   EXPECT_EQ(exitCode, 1);
   ASSERT_EQ(m_backend.MessageBoxes().size(), 1u);
   EXPECT_EQ(m_backend.MessageBoxes()[0].text, "Ebay server error - Couldn't resolve host name");
-  EXPECT_EQ(m_site.Requests().size(), 2u);
+  EXPECT_EQ(m_site.Urls().size(), 2u);
   EXPECT_EQ(BidFile(), BidFileText({kOldWatch}));
 }
 
@@ -342,7 +342,7 @@ TEST_F(BidListUpdate, unreadable_bid_list_is_reported_and_not_overwritten) {
   EXPECT_EQ(m_engine.Open().statusText, "UNABLE TO READ BID LIST");
   EXPECT_EQ(m_engine.Update(Typed({{"1234567890", "30"}})).statusText, "UNABLE TO READ BID LIST");
   EXPECT_TRUE(std::filesystem::is_directory("bid.txt"));
-  EXPECT_TRUE(m_site.Requests().empty());
+  EXPECT_TRUE(m_site.Urls().empty());
 }
 
 // Limits the size of files this process writes (root ignores permissions, so a size limit is
@@ -470,14 +470,14 @@ TEST_F(BidListUpdate, row_the_bidder_attempts_between_passes_is_not_brought_back
     ASSERT_EQ(BidFile(), BidFileText({tenSpaces, kTelescope, tenSpaces, tenSpaces, tenSpaces}))
         << c.name << ": every row accounted for";
 
-    const std::size_t requestsBefore = m_site.Requests().size();
+    const std::size_t requestsBefore = m_site.Urls().size();
     view.rows.maxBid[0] = c.row1Amount;
     view = update.Update(view.rows);
     EXPECT_EQ(view.statusText, " ") << c.name;
     EXPECT_EQ(BidFile(), BidFileText({LongBlankLine(), kTelescope, LongBlankLine(), LongBlankLine(),
                                       LongBlankLine()}))
         << c.name;
-    EXPECT_EQ(m_site.Requests().size(), requestsBefore) << c.name << ": row 1 looked up again";
+    EXPECT_EQ(m_site.Urls().size(), requestsBefore) << c.name << ": row 1 looked up again";
     EXPECT_EQ(view.rows.itemNumber[0], "") << c.name;
     EXPECT_EQ(view.rows.maxBid[0], "") << c.name;
     EXPECT_EQ(view.rows.description[0], Padded40("")) << c.name;

@@ -88,7 +88,7 @@ TEST_F(ItemLookupTest, blank_short_and_zero_bid_rows_are_answered_without_traffi
     EXPECT_TRUE(std::filesystem::exists(kVerifyFileName));
     EXPECT_EQ(VerifyData(), "") << '"' << c.item << '"';
   }
-  EXPECT_TRUE(m_site.Requests().empty());
+  EXPECT_TRUE(m_site.Urls().empty());
 }
 
 TEST_F(ItemLookupTest, listed_item_gives_title_flag_and_end_time_and_leaves_the_page_copy) {
@@ -104,8 +104,8 @@ TEST_F(ItemLookupTest, listed_item_gives_title_flag_and_end_time_and_leaves_the_
   EXPECT_EQ(result.endTime, DateTime(2005, 7, 24, 18, 30, 0));
   EXPECT_EQ(VerifyData(), CopyUpToTitleLine(page));
   EXPECT_EQ(VerifyData().find('\r'), std::string::npos);
-  ASSERT_EQ(m_site.Requests().size(), 1u);
-  EXPECT_EQ(m_site.Requests()[0], "http://item.test/ws/eBayISAPI.dll?ViewItem&item=1234567890");
+  ASSERT_EQ(m_site.Urls().size(), 1u);
+  EXPECT_EQ(m_site.Urls()[0], "http://item.test/ws/eBayISAPI.dll?ViewItem&item=1234567890");
 }
 
 TEST_F(ItemLookupTest, auction_ends_when_the_site_time_is_later_than_the_end_time) {
@@ -204,9 +204,8 @@ TEST_F(ItemLookupTest, page_without_any_marker_is_not_recognised) {
 
 TEST_F(ItemLookupTest, item_number_is_percent_encoded_in_the_request) {
   Lookup(Request("12&4=6 890"));
-  ASSERT_EQ(m_site.Requests().size(), 1u);
-  EXPECT_EQ(m_site.Requests()[0],
-            "http://item.test/ws/eBayISAPI.dll?ViewItem&item=12%264%3D6%20890");
+  ASSERT_EQ(m_site.Urls().size(), 1u);
+  EXPECT_EQ(m_site.Urls()[0], "http://item.test/ws/eBayISAPI.dll?ViewItem&item=12%264%3D6%20890");
 }
 
 TEST_F(ItemLookupTest, first_failure_waits_five_seconds_and_repeats_the_request) {
@@ -234,8 +233,8 @@ TEST_F(ItemLookupTest, first_failure_waits_five_seconds_and_repeats_the_request)
     const ItemLookupResult result = ItemLookup(context, Request("1234567890"));
     EXPECT_EQ(result.code, LookupResult::Ok) << c.name;
     EXPECT_EQ(result.statusFlag, 'V') << c.name;
-    EXPECT_EQ(site.Requests().size(), 2u) << c.name;
-    EXPECT_EQ(site.Requests()[0], site.Requests()[1]) << c.name;
+    EXPECT_EQ(site.Urls().size(), 2u) << c.name;
+    EXPECT_EQ(site.Urls()[0], site.Urls()[1]) << c.name;
     EXPECT_EQ(VerifyData(), c.copyAfter) << c.name;
     EXPECT_TRUE(retry.Used()) << c.name;
     // Simulated time: the wait ran on the manual clock, in steps, for 5 whole seconds.

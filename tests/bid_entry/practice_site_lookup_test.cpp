@@ -156,13 +156,13 @@ TEST_F(PracticeSiteLookup, update_pass_saves_verified_rows_from_the_site) {
   testing::FakeSiteTime siteTime;
   siteTime.time = m_site.SiteNow();
   RecordingLauncher launcher;
-  const BidEntryContext context{.backend = m_backend,
-                                .launcher = launcher,
-                                .web = *m_web,
-                                .siteTime = siteTime,
-                                .pcClock = m_pcClock,
-                                .exit = m_exit,
-                                .settings = m_settings};
+  const BidEntryContext context{.services = {.windows = m_backend,
+                                             .launcher = launcher,
+                                             .web = *m_web,
+                                             .exit = m_exit,
+                                             .settings = m_settings},
+                                .siteClock = siteTime,
+                                .pc = m_pcClock};
   m_backend.OnNextModal([](ui::HeadlessWindow& w) {
     w.Type(1010, "1000000001");
     w.Type(1013, "30");

@@ -52,7 +52,7 @@ class BidderAgainstPracticeSite : public testing::InScratchDir {
     web = MakeWebClient(Program::Bidder, settings);
     siteClock = std::make_unique<SiteClock>(*web, pc, settings);
     context = std::make_unique<BidderContext>(
-        BidderContext{windows, launcher, *web, *siteClock, pc, power, exit, settings});
+        BidderContext{{windows, launcher, *web, exit, settings}, *siteClock, pc, power});
   }
 
   BidSlot RowFor(const std::string& item, int dollars, int leadTime) {

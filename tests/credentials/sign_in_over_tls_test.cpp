@@ -65,12 +65,12 @@ class SignInOverTlsTest : public kestrim::testing::InScratchDir {
     CurlWebClient web({.agentName = "KESTRIM PW",
                        .extraCaFile = "test-ca.pem",
                        .connectTo = {host + ":127.0.0.1:" + std::to_string(port)}});
-    const PasswordProgramContext context{.windows = m_windows,
-                                         .launcher = m_launcher,
-                                         .web = web,
-                                         .clock = m_clock,
-                                         .exit = m_exit,
-                                         .settings = m_settings};
+    const PasswordProgramContext context{.services = {.windows = m_windows,
+                                                      .launcher = m_launcher,
+                                                      .web = web,
+                                                      .exit = m_exit,
+                                                      .settings = m_settings},
+                                         .pc = m_clock};
     m_windows.OnNextModal([&](ui::HeadlessWindow& w) {
       w.Type(kIdUserId, userId);
       w.Type(kIdPassword, password);

@@ -10,10 +10,10 @@
 
 #include "bid_entry/bid_entry_dlg.h"
 #include "bid_entry/bid_entry_templates.h"
-#include "fake_web_client.h"
 #include "gui_script.h"
 #include "gui_windows_checks.h"
 #include "scratch_dir.h"
+#include "scripted_web_client.h"
 #include "tests/bidder/support/bidder_fakes.h"
 
 namespace kestrim::testing {
@@ -32,18 +32,18 @@ class GuiWindowsBidEntry : public ::testing::Test {
   ScratchDir m_scratch;
   ManualPcClock m_pc{std::chrono::sys_days{std::chrono::year{2026} / std::chrono::June / 15} + 19h};
   FakeSiteClock m_siteClock{m_pc, -7h};
-  FakeWebClient m_web;
+  ScriptedWebClient m_web;
   RecordingLauncher m_launcher;
   ThrowingExit m_exit;
   Settings m_settings =
       Settings::FromEnvironment([](const char*) -> const char* { return nullptr; });
-  BidEntryContext m_context{.backend = GuiBackend(),
-                            .launcher = m_launcher,
-                            .web = m_web,
-                            .siteTime = m_siteClock,
-                            .pcClock = m_pc,
-                            .exit = m_exit,
-                            .settings = m_settings};
+  BidEntryContext m_context{.services = {.windows = GuiBackend(),
+                                         .launcher = m_launcher,
+                                         .web = m_web,
+                                         .exit = m_exit,
+                                         .settings = m_settings},
+                            .siteClock = m_siteClock,
+                            .pc = m_pc};
 };
 
 TEST_F(GuiWindowsBidEntry, layout_banner_and_refused_max_bid_in_bold_red_on_grey) {

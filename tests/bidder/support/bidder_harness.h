@@ -8,10 +8,10 @@
 
 #include "bidder/bidder_dlg.h"
 #include "bidder_fakes.h"
-#include "fake_web_client.h"
 #include "platform/dialog/headless_backend.h"
 #include "platform/power/recording_power_services.h"
 #include "scratch_dir.h"
+#include "scripted_web_client.h"
 
 namespace kestrim::testing {
 
@@ -21,9 +21,8 @@ inline Settings DefaultSettings() {
 
 struct BidderHarness {
   explicit BidderHarness(WebClient* webClient = nullptr)
-      : web(webClient != nullptr ? *webClient : fakeWeb), context{windows,   launcher, web,
-                                                                  siteClock, pc,       power,
-                                                                  exit,      settings} {}
+      : web(webClient != nullptr ? *webClient : fakeWeb),
+        context{{windows, launcher, web, exit, settings}, siteClock, pc, power} {}
 
   // One row of the bid list ending `secondsFromNow` after the current site time.
   BidSlot Row(const std::string& item, std::int64_t secondsFromNow, int dollars = 25, int cents = 0,
@@ -69,7 +68,7 @@ struct BidderHarness {
     lan.connectionFlags = kConnectionLan;
     return lan;
   }();
-  FakeWebClient fakeWeb;
+  ScriptedWebClient fakeWeb;
   WebClient& web;
   ui::HeadlessBackend windows{"KESTRIM BIDDER"};
   RecordingLauncher launcher;
