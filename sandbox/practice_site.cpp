@@ -5,6 +5,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -291,7 +292,8 @@ void PracticeSite::Impl::Handle(bool secure, const httplib::Request& request,
                         !session.empty(),
                         std::string(RequestKindName(kind)),
                         "",
-                        ""};
+                        "",
+                        request.remote_port};
 
   const FaultPlan plan = faults.ForRequest(kind, query.Value("item"), scheme);
   if (plan.delay.count() > 0) {
@@ -334,6 +336,21 @@ void PracticeSite::Impl::Handle(bool secure, const httplib::Request& request,
 
   response.status = answer.status;
   if (!answer.setCookie.empty()) response.set_header("Set-Cookie", answer.setCookie);
+  if (spoiledBy(FaultKind::SetCookie)) response.set_header("Set-Cookie", plan.answer->text);
+  if (spoiledBy(FaultKind::Trickle)) {
+    const std::size_t step = std::max<std::size_t>(plan.answer->length, 1);
+    const std::size_t length = answer.body.size();
+    response.set_content_provider(
+        length, answer.contentType,
+        [this, body = std::move(answer.body), step, wait = plan.answer->duration](
+            std::size_t offset, std::size_t, httplib::DataSink& sink) {
+          // A stopping site ends the page at once; the library then closes the connection.
+          if (!stop.WaitFor(wait)) return false;
+          sink.write(body.data() + offset, std::min(step, body.size() - offset));
+          return true;
+        });
+    return;
+  }
   if (spoiledBy(FaultKind::Reset)) {
     const std::size_t sent = plan.answer->length > 0 && plan.answer->length < answer.body.size()
                                  ? plan.answer->length

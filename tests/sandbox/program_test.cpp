@@ -92,6 +92,7 @@ TEST_F(SandboxProgram, bad_input_gives_one_error_line_and_a_failing_status) {
        "kestrim-sandbox: bad scenario: absent.json: cannot be opened"},
       {{"--http-port", "70000"}, "kestrim-sandbox: --http-port needs a port number"},
       {{"--frobnicate"}, "kestrim-sandbox: unknown option \"--frobnicate\""},
+      {{"--clock-offset-ms", "0.5"}, "kestrim-sandbox: --clock-offset-ms needs whole milliseconds"},
   };
   for (const Case& c : cases) {
     const Child run = Spawn(c.arguments);
