@@ -5,6 +5,7 @@
 
 #include "outcome_messages.h"
 #include "place_bid.h"
+#include "place_bid_requests.h"
 
 namespace kestrim::bidder {
 
@@ -151,7 +152,9 @@ void BidScheduler::CountdownPass() {
     if (!m_connectionsWarm && left <= fireAt + kConnectionWarmUpSeconds &&
         chosen.itemNumber != kTestItemNumber) {
       m_connectionsWarm = true;
-      WarmUpPlacementConnections(m_context.web, m_context.settings);
+      // Off the bid's path: given up a second before the fire second's pass at the latest.
+      m_warmUp.Start(PlacementConnectionUrls(m_context.settings),
+                     steady_clock::now() + seconds{left - fireAt - 1});
     }
     return;
   }
@@ -160,6 +163,7 @@ void BidScheduler::CountdownPass() {
   item.erase(item.find_last_not_of(' ') + 1);
   m_view.FocusWindow();
   const Credentials& credentials = m_list.LoadedCredentials();
+  m_warmUp.Abandon();  // returns at once; the bid never waits for the warm-up
   PlaceBidContext placement{m_context.web, m_context.settings, m_retry};
   const int result =
       PlaceBid(placement, credentials.userId, credentials.password, item, m_bidAmount);

@@ -33,11 +33,6 @@ struct PlaceBidContext {
   NetworkRetry& retry;  // the program-wide retry flag; a second failure ends the program
 };
 
-// Opens the connections the next placement will use, reading each answer to its end so that
-// the connection stays open for reuse. Failures are ignored: they cost the placement nothing,
-// and they do not use up its network retry.
-void WarmUpPlacementConnections(WebClient& web, const Settings& settings);
-
 int PlaceBid(PlaceBidContext& context, const std::string& userId, const std::string& password,
              const std::string& itemNumber, const std::string& maxBid);
 

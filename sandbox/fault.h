@@ -9,7 +9,8 @@
 //   reset           send the first `length` bytes of the page (half of it when 0), then reset
 //                   the connection; the request has taken effect
 //   no_answer       read the request and answer nothing; after `duration` (or when the site
-//                   stops, for 0) the connection is closed; the request takes no effect
+//                   stops, for 0) the connection is closed; the request takes no effect (it is
+//                   logged when it arrives)
 //   http_500        a status 500 page without any marker; the request takes no effect
 //   long_lines      the page with `length` filler characters put before each of its lines
 //   page            `text` sent as the whole page (status 200) in place of the real one, for

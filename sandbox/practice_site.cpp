@@ -308,14 +308,15 @@ void PracticeSite::Impl::Handle(bool secure, const httplib::Request& request,
 
   Answer answer;
   if (spoiledBy(FaultKind::NoAnswer)) {
+    // Logged on arrival, so that a test can see a request being held.
+    entry.outcome = "not_processed";
+    log.Add(std::move(entry));
     if (plan.answer->duration.count() > 0) {
       stop.WaitFor(plan.answer->duration);
     } else {
       stop.WaitUntilStopped();
     }
     ShutDownConnection(FindConnectionSocket(request.local_port, request.remote_port));
-    entry.outcome = "not_processed";
-    log.Add(std::move(entry));
     // The connection is shut down: whatever the library still writes goes nowhere.
     response.set_content("", "text/plain");
     return;

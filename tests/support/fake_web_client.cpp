@@ -33,6 +33,13 @@ class FakeAnswer final : public WebAnswer {
 };
 }  // namespace
 
+void FakeWebClient::WarmUpConnections(const std::vector<std::string>& urls,
+                                      std::chrono::steady_clock::time_point /*deadline*/,
+                                      std::stop_token /*stop*/) {
+  std::lock_guard lock(m_warmedMutex);
+  m_warmedUrls.insert(m_warmedUrls.end(), urls.begin(), urls.end());
+}
+
 std::unique_ptr<WebAnswer> FakeWebClient::OpenUrl(const std::string& url) {
   m_urls.push_back(url);
   if (!m_failures.empty()) {

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,14 +32,26 @@ class FakeWebClient final : public WebClient {
   }
 
   std::unique_ptr<WebAnswer> OpenUrl(const std::string& url) override;
+  // Notes the addresses and returns at once, as if every connection had opened. Runs on the
+  // warm-up's own thread.
+  void WarmUpConnections(const std::vector<std::string>& urls,
+                         std::chrono::steady_clock::time_point deadline,
+                         std::stop_token stop) override;
 
   const std::vector<std::string>& Urls() const { return m_urls; }
+  // The addresses of every warm-up so far, in order.
+  std::vector<std::string> WarmedUrls() const {
+    std::lock_guard lock(m_warmedMutex);
+    return m_warmedUrls;
+  }
 
  private:
   std::map<std::string, std::string> m_pages;
   std::deque<std::string> m_failures;
   std::function<std::optional<std::string>(const std::string&)> m_pageFor;
   std::vector<std::string> m_urls;
+  mutable std::mutex m_warmedMutex;
+  std::vector<std::string> m_warmedUrls;
 };
 
 }  // namespace kestrim::testing
