@@ -10,7 +10,9 @@
 // The warm-up asks each address with a HEAD request that carries and keeps no cookie
 // (WebClient::WarmUpConnections), so nothing it receives changes what the placement sends.
 // A failure is not reported: the placement then opens its connections as it would anyway.
-// Start, Abandon and the destructor run on the owner's thread (the bidder window's).
+// Start, Abandon and the destructor run on the owner's thread (the bidder window's), which
+// sends no web request between Start and Abandon: the warm-up shares the process's connection
+// cache, which one thread at a time may use.
 
 #include <atomic>
 #include <chrono>

@@ -49,8 +49,10 @@ class WebClient {
   // stores none and follows no redirect; a connection whose answer came in stays open for
   // reuse. Returns when every request has ended, at `deadline` or as soon as `stop` is asked,
   // whichever comes first, closing the connections still busy. Never throws: a failure only
-  // leaves a connection unopened. Runs on the calling thread, alongside OpenUrl on others.
-  // The default opens nothing.
+  // leaves a connection unopened. Runs on the calling thread, which may be another than that
+  // of OpenUrl, but never at the same time as an OpenUrl answer is read: the connection cache
+  // is shared and libcurl does not support its use by concurrent threads. The default opens
+  // nothing.
   virtual void WarmUpConnections(const std::vector<std::string>& /*urls*/,
                                  std::chrono::steady_clock::time_point /*deadline*/,
                                  std::stop_token /*stop*/) {}
