@@ -70,7 +70,7 @@ EasyPtr MakeHeadRequest(const std::string& url, const WebClientOptions& options,
 
 void WarmUpConnections(const std::vector<std::string>& urls, const WebClientOptions& options,
                        const ExtraCaCertificates* extraCertificates,
-                       steady_clock::time_point deadline, std::stop_token stop) {
+                       steady_clock::time_point deadline, const std::stop_token& stop) {
   if (urls.empty() || stop.stop_requested() || Until(deadline).count() == 0) return;
   try {
     ProcessShare();

@@ -25,6 +25,6 @@ namespace kestrim::curl {
 // asked (a stop wakes the wait at once). `extraCertificates` may be null. Never throws.
 void WarmUpConnections(const std::vector<std::string>& urls, const WebClientOptions& options,
                        const ExtraCaCertificates* extraCertificates,
-                       std::chrono::steady_clock::time_point deadline, std::stop_token stop);
+                       std::chrono::steady_clock::time_point deadline, const std::stop_token& stop);
 
 }  // namespace kestrim::curl

@@ -23,7 +23,7 @@ std::unique_ptr<WebAnswer> CurlWebClient::OpenUrl(const std::string& url) {
 void CurlWebClient::WarmUpConnections(const std::vector<std::string>& urls,
                                       std::chrono::steady_clock::time_point deadline,
                                       std::stop_token stop) {
-  curl::WarmUpConnections(urls, m_options, m_extraCertificates.get(), deadline, std::move(stop));
+  curl::WarmUpConnections(urls, m_options, m_extraCertificates.get(), deadline, stop);
 }
 
 }  // namespace kestrim
