@@ -6,6 +6,7 @@
 #include "attempt_observer.h"
 #include "outcome_messages.h"
 #include "place_bid.h"
+#include "place_bid_requests.h"
 
 namespace kestrim::bidder {
 
@@ -163,7 +164,9 @@ void BidScheduler::CountdownPass() {
     if (!m_connectionsWarm && left <= fireAt + kConnectionWarmUpSeconds &&
         chosen.itemNumber != kTestItemNumber) {
       m_connectionsWarm = true;
-      WarmUpPlacementConnections(m_context.services.web, m_context.services.settings);
+      // Off the bid's path: given up a second before the fire second's pass at the latest.
+      m_warmUp.Start(PlacementConnectionUrls(m_context.services.settings),
+                     steady_clock::now() + seconds{left - fireAt - 1});
     }
     return;
   }
@@ -181,6 +184,7 @@ void BidScheduler::CountdownPass() {
   item.erase(item.find_last_not_of(' ') + 1);
   m_view.FocusWindow();
   const Credentials& credentials = m_list.LoadedCredentials();
+  m_warmUp.Abandon();  // returns at once; the bid never waits for the warm-up
   PlaceBidContext placement{m_context.services.web, m_context.services.settings, m_retry};
   if (m_context.attempts != nullptr) {
     placement.recorder =

@@ -10,6 +10,7 @@
 #include "bid_list.h"
 #include "bidder_context.h"
 #include "common/network_retry.h"
+#include "connection_warm_up.h"
 
 namespace kestrim::bidder {
 
@@ -22,8 +23,9 @@ inline constexpr const char* kNoItemMessage = "NO ITEM TO BID ON";
 inline constexpr const char* kUnreadableListMessage = "UNABLE TO READ BID LIST";
 // Added to the status line when bid.txt could not be rewritten after an attempt.
 inline constexpr const char* kListNotSavedSuffix = " - BID LIST NOT SAVED";
-// How many seconds before the fire second the placement's connections are opened, so that
-// the bid does not wait for new connections and a TLS handshake.
+// How many seconds before the fire second the placement's connections are opened, on a thread
+// of their own (ConnectionWarmUp), so that the bid does not wait for new connections and a TLS
+// handshake.
 inline constexpr int kConnectionWarmUpSeconds = 10;
 
 class BidScheduler {
@@ -40,6 +42,7 @@ class BidScheduler {
   bool Reloaded() const { return m_reloaded; }
   BidList& List() { return m_list; }
   NetworkRetry& Retry() { return m_retry; }
+  const ConnectionWarmUp& WarmUp() const { return m_warmUp; }
 
  private:
   void LoadPass();
@@ -66,7 +69,8 @@ class BidScheduler {
   DateTime m_watchStart;
   DateTime m_chosenEnd;  // in site time, to re-base the countdown at the switch
   std::string m_bidAmount;
-  bool m_connectionsWarm = false;  // for the chosen slot
+  bool m_connectionsWarm = false;            // for the chosen slot
+  ConnectionWarmUp m_warmUp{m_context.services.web};  // declared last: abandoned first
 };
 
 }  // namespace kestrim::bidder

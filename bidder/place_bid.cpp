@@ -103,19 +103,6 @@ int Confirm(PlaceBidContext& context, const std::string& userId, const std::stri
 
 }  // namespace
 
-void WarmUpPlacementConnections(WebClient& web, const Settings& settings) {
-  for (const std::string& url : PlacementConnectionUrls(settings)) {
-    try {
-      const std::unique_ptr<WebAnswer> answer = web.OpenUrl(url);
-      std::string piece;
-      while (answer->ReadPiece(piece)) {
-      }
-    } catch (const InternetError&) {
-      // The placement opens its own connection then.
-    }
-  }
-}
-
 int PlaceBid(PlaceBidContext& context, const std::string& userId, const std::string& password,
              const std::string& itemNumber, const std::string& maxBid) {
   if (itemNumber == kTestItemNumber) return kBidHighBidder;

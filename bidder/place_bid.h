@@ -45,11 +45,6 @@ struct PlaceBidContext {
   PlacementRecorder* recorder = nullptr;  // optional
 };
 
-// Opens the connections the next placement will use, reading each answer to its end so that
-// the connection stays open for reuse. Failures are ignored: they cost the placement nothing,
-// and they do not use up its network retry.
-void WarmUpPlacementConnections(WebClient& web, const Settings& settings);
-
 int PlaceBid(PlaceBidContext& context, const std::string& userId, const std::string& password,
              const std::string& itemNumber, const std::string& maxBid);
 

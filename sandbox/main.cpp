@@ -150,6 +150,7 @@ int main(int argc, char** argv) {
     Fail(std::string("bad scenario: ") + error.what());
     return 2;
   }
+  if (line.clockOffset) scenario.clockOffset = *line.clockOffset;
 
   std::error_code error;
   std::filesystem::path folder =

@@ -5,6 +5,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -308,7 +309,8 @@ void PracticeSite::Impl::Handle(bool secure, const httplib::Request& request,
                         !session.empty(),
                         std::string(RequestKindName(kind)),
                         "",
-                        ""};
+                        "",
+                        request.remote_port};
 
   const FaultPlan plan = faults.ForRequest(kind, query.Value("item"), scheme);
   if (plan.delay.count() > 0) {
@@ -323,15 +325,14 @@ void PracticeSite::Impl::Handle(bool secure, const httplib::Request& request,
 
   Answer answer;
   if (spoiledBy(FaultKind::NoAnswer)) {
+    // Logged on arrival, so that a test can see a request being held.
+    entry.outcome = "not_processed";
+    log.Add(std::move(entry));
     if (plan.answer->duration.count() > 0) {
       stop.WaitFor(plan.answer->duration);
     } else {
       stop.WaitUntilStopped();
     }
-    // Logged before the client can notice anything, so whoever has seen the connection end
-    // finds the entry in the log.
-    entry.outcome = "not_processed";
-    log.Add(std::move(entry));
     ShutDownConnection(FindConnectionSocket(request.local_port, request.remote_port));
     // The connection is shut down: whatever the library still writes goes nowhere.
     response.set_content("", "text/plain");
@@ -354,6 +355,21 @@ void PracticeSite::Impl::Handle(bool secure, const httplib::Request& request,
   response.status = answer.status;
   response.set_header("Date", HttpDate(clock.UtcNow()));
   if (!answer.setCookie.empty()) response.set_header("Set-Cookie", answer.setCookie);
+  if (spoiledBy(FaultKind::SetCookie)) response.set_header("Set-Cookie", plan.answer->text);
+  if (spoiledBy(FaultKind::Trickle)) {
+    const std::size_t step = std::max<std::size_t>(plan.answer->length, 1);
+    const std::size_t length = answer.body.size();
+    response.set_content_provider(
+        length, answer.contentType,
+        [this, body = std::move(answer.body), step, wait = plan.answer->duration](
+            std::size_t offset, std::size_t, httplib::DataSink& sink) {
+          // A stopping site ends the page at once; the library then closes the connection.
+          if (!stop.WaitFor(wait)) return false;
+          sink.write(body.data() + offset, std::min(step, body.size() - offset));
+          return true;
+        });
+    return;
+  }
   if (spoiledBy(FaultKind::Reset)) {
     const std::size_t sent = plan.answer->length > 0 && plan.answer->length < answer.body.size()
                                  ? plan.answer->length

@@ -160,7 +160,7 @@ FaultRule ParseFault(const json& object, const std::string& where, const std::st
   if (!faultKind) {
     Fail(Child(where, "fault"),
          "must be one of delay, connect_delay, reset, no_answer, "
-         "http_500, long_lines, page (got \"" +
+         "http_500, long_lines, page, trickle, set_cookie (got \"" +
              kind + "\")");
   }
   rule.kind = *faultKind;
@@ -211,6 +211,13 @@ FaultRule ParseFault(const json& object, const std::string& where, const std::st
   }
   if (rule.kind == FaultKind::Page && rule.text.empty()) {
     Fail(Child(where, "text"), "must hold the page to send for the fault page");
+  }
+  if (rule.kind == FaultKind::SetCookie &&
+      (rule.text.empty() || rule.text.find_first_of("\r\n") != std::string::npos)) {
+    Fail(Child(where, "text"), "must hold one Set-Cookie value for the fault set_cookie");
+  }
+  if (rule.kind == FaultKind::Trickle && rule.duration.count() == 0) {
+    Fail(Child(where, "ms"), "must be given and above 0 for trickle");
   }
   if (rule.kind == FaultKind::LongLines && rule.length == 0) rule.length = 4000;
   return rule;

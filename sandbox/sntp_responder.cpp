@@ -79,7 +79,8 @@ void SntpResponder::Run() {
                                   reinterpret_cast<sockaddr*>(&peer), &peerLength);
     if (size < 0) continue;
 
-    RequestLogEntry entry{m_stamp(), "sntp", "", "127.0.0.1", "", "", false, "sntp", "", ""};
+    RequestLogEntry entry{m_stamp(), "sntp", "", "127.0.0.1",         "", "", false,
+                          "sntp",    "",     "", ntohs(peer.sin_port)};
     const FaultPlan plan = m_faults.ForRequest(RequestKind::Sntp, "", "sntp");
     if (plan.delay.count() > 0 && !m_stop.WaitFor(plan.delay)) return;
     const auto answer = AnswerSntpRequest(buffer.data(), static_cast<std::size_t>(size),

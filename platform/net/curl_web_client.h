@@ -37,6 +37,9 @@ class CurlWebClient final : public WebClient {
   explicit CurlWebClient(WebClientOptions options);
   ~CurlWebClient() override;
   std::unique_ptr<WebAnswer> OpenUrl(const std::string& url) override;
+  void WarmUpConnections(const std::vector<std::string>& urls,
+                         std::chrono::steady_clock::time_point deadline,
+                         std::stop_token stop) override;
 
  private:
   WebClientOptions m_options;

@@ -339,7 +339,6 @@ TEST(BidScheduler, placement_connections_are_opened_ten_seconds_before_the_fire_
   std::vector<std::pair<std::string, DateTime>> asked;  // URL and site time
   h.fakeWeb.ServeBy([&](const std::string& url) -> std::optional<std::string> {
     asked.emplace_back(url, h.siteClock.SiteNow());
-    if (url.ends_with(".com/")) throw InternetError(7, "connection refused");  // ignored
     if (url.find("?uiid=") != std::string::npos) return std::string("AcceptBid_HighBidder\n");
     return std::string("Welcome to eBay\n");
   });
@@ -348,26 +347,34 @@ TEST(BidScheduler, placement_connections_are_opened_ten_seconds_before_the_fire_
   rows[0] = h.Row("1111111111", 120, 25, 0, 15);
   rows[1] = h.Row("9999999999", 3600, 1, 0, 15);  // the test item: never any traffic
   WriteRows(rows);
+  std::optional<DateTime> warmUpStarted;  // site time of the pass that started it
+  CBidderDlg dialog(h.context);
   h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
     // The test item ends 45 s after the load and goes first, the auction after it.
     ASSERT_TRUE(h.RunUntil(
-        w, [&] { return w.Text(kIdStatusLine) == "SUCCESSFUL BID ON ITEM 1111111111"; },
+        w,
+        [&] {
+          if (!warmUpStarted && dialog.Scheduler().WarmUp().Starts() > 0) {
+            warmUpStarted = h.siteClock.SiteNow();
+          }
+          return w.Text(kIdStatusLine) == "SUCCESSFUL BID ON ITEM 1111111111";
+        },
         minutes{5}));
     w.Click(kIdMenu);
   });
-  CBidderDlg dialog(h.context);
   dialog.DoModal(h.windows);
 
-  const std::vector<std::string> roots = {"http://signin.ebay.com/", "https://signin.ebay.com/",
-                                          "http://offer.ebay.com/"};
-  ASSERT_GE(asked.size(), 7u);
-  for (std::size_t i = 0; i < roots.size(); ++i) {
-    EXPECT_EQ(asked[i].first, roots[i]);
-    // 120 s to the end, fire at 17 s left, connections at 27 s left.
-    EXPECT_EQ((start + DateTimeSpan(120) - asked[i].second).TotalSeconds(), 17 + 10);
-  }
-  EXPECT_TRUE(asked[3].first.find("/ws2/eBayISAPI.dll?SignIn") != std::string::npos);
-  EXPECT_EQ(asked.size(), 7u);  // nothing more: the test item sends nothing
+  // One warm-up, of the three roots, on its own thread; 120 s to the end, fire at 17 s left,
+  // connections at 27 s left.
+  EXPECT_EQ(dialog.Scheduler().WarmUp().Starts(), 1);
+  EXPECT_EQ(h.fakeWeb.WarmedUrls(),
+            (std::vector<std::string>{"http://signin.ebay.com/", "https://signin.ebay.com/",
+                                      "http://offer.ebay.com/"}));
+  ASSERT_TRUE(warmUpStarted.has_value());
+  EXPECT_EQ((start + DateTimeSpan(120) - *warmUpStarted).TotalSeconds(), 17 + 10);
+  ASSERT_EQ(asked.size(), 4u);  // the placement alone: the test item sends nothing
+  EXPECT_TRUE(asked[0].first.find("/ws2/eBayISAPI.dll?SignIn") != std::string::npos);
+  EXPECT_EQ((start + DateTimeSpan(120) - asked[0].second).TotalSeconds(), 17);
   EXPECT_FALSE(dialog.Scheduler().Retry().Used());
 }
 

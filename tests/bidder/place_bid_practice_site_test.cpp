@@ -11,12 +11,16 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bidder/attempt_history.h"
 #include "bidder/outcome_messages.h"
+#include "bidder/connection_warm_up.h"
 #include "bidder/place_bid.h"
+#include "bidder/place_bid_requests.h"
 #include "common/network_retry.h"
 #include "common/web_client_factory.h"
 #include "platform/dialog/headless_backend.h"
@@ -85,6 +89,7 @@ class PracticeSiteBidder {
   }
 
   sandbox::PracticeSite& Site() { return m_site; }
+  WebClient& Web() { return *m_web; }
   const Settings& GetSettings() const { return m_settings; }
   ui::HeadlessBackend& Windows() { return m_windows; }
   NetworkRetry& Retry() { return m_retry; }
@@ -407,6 +412,97 @@ TEST_F(PlaceBidPracticeSiteTest, second_broken_transfer_ends_the_program_with_st
   EXPECT_GT(message.size(), std::string("Ebay server error - ").size());
   EXPECT_EQ(Kinds(bidder.Site().RequestLog()),
             (std::vector<std::string>{"sign_in_page", "sign_in", "bid_form", "bid_form"}));
+}
+
+// The warm-up ahead of a bid opens the placement's three connections (sign-in host over HTTP
+// and HTTPS, bid host), and the placement then sends its four requests on them. Whatever the
+// site's root pages do, the placement is the same four requests; a cookie that a root page
+// hands out never reaches it; and a warm-up held by roots that never answer is abandoned at
+// once (its deadline is an hour away) and the placement opens connections of its own.
+TEST_F(PlaceBidPracticeSiteTest, warm_up_opens_the_placements_connections_and_never_holds_it) {
+  struct Case {
+    const char* name;
+    std::optional<FaultRule> rootFault;  // on the three root pages (request kind "other")
+    bool answered;                       // the warm-up's requests get their answers
+  };
+  const Case cases[] = {
+      {.name = "root pages answer", .rootFault = std::nullopt, .answered = true},
+      {.name = "root pages hand out a session cookie",
+       .rootFault = FaultRule{.kind = FaultKind::SetCookie,
+                              .request = RequestKind::Other,
+                              .text = std::string(sandbox::kSessionCookie) + "=stray; Path=/"},
+       .answered = true},
+      {.name = "root pages trickle",
+       .rootFault = FaultRule{.kind = FaultKind::Trickle,
+                              .request = RequestKind::Other,
+                              .duration = std::chrono::minutes{1},
+                              .length = 1},
+       .answered = true},
+      {.name = "root pages never answer",
+       .rootFault = FaultRule{.kind = FaultKind::NoAnswer, .request = RequestKind::Other},
+       .answered = false},
+  };
+  using std::chrono::steady_clock;
+  for (const Case& c : cases) {
+    PracticeSiteBidder bidder(m_clock);
+    if (c.rootFault) bidder.Site().AddFault(*c.rootFault);
+    const auto rootRequests = [&bidder] {
+      std::vector<RequestLogEntry> roots;
+      for (const RequestLogEntry& entry : bidder.Site().RequestLog()) {
+        if (entry.request == "other") roots.push_back(entry);
+      }
+      return roots;
+    };
+
+    bidder::ConnectionWarmUp warmUp(bidder.Web());
+    warmUp.Start(PlacementConnectionUrls(bidder.GetSettings()),
+                 steady_clock::now() + std::chrono::hours{1});
+    // Wait for the site to have the three requests and, when it answers them, for the warm-up
+    // to have taken the answers in.
+    const auto waitLimit = steady_clock::now() + std::chrono::seconds{60};
+    while (steady_clock::now() < waitLimit &&
+           (rootRequests().size() < 3 || (c.answered && !warmUp.Done()))) {
+      std::this_thread::sleep_for(std::chrono::milliseconds{5});
+    }
+    const std::vector<RequestLogEntry> roots = rootRequests();
+    ASSERT_EQ(roots.size(), 3u) << c.name;
+    EXPECT_EQ(warmUp.Done(), c.answered) << c.name;
+    for (const RequestLogEntry& root : roots) {
+      EXPECT_EQ(root.method, "HEAD") << c.name;
+      EXPECT_EQ(root.path, "/") << c.name;
+      EXPECT_FALSE(root.session) << c.name;
+    }
+    warmUp.Abandon();  // at the fire instant
+
+    EXPECT_EQ(bidder.Place(kOpenItem, "25.00"), kBidHighBidder) << c.name;
+    std::vector<RequestLogEntry> placement;
+    for (const RequestLogEntry& entry : bidder.Site().RequestLog()) {
+      if (entry.request != "other") placement.push_back(entry);
+    }
+    EXPECT_EQ(Kinds(placement), kFourRequests) << c.name;
+    ASSERT_EQ(placement.size(), 4u) << c.name;
+    const std::vector<std::string> schemes = {"http", "https", "http", "http"};
+    for (std::size_t i = 0; i < placement.size(); ++i) {
+      EXPECT_EQ(placement[i].scheme, schemes[i]) << c.name << " " << i;
+      EXPECT_EQ(placement[i].method, "GET") << c.name << " " << i;
+    }
+    // The session comes from the sign-in alone, never from a root page's cookie.
+    EXPECT_FALSE(placement[0].session) << c.name;
+    EXPECT_TRUE(placement[2].session) << c.name;
+    EXPECT_TRUE(placement[3].session) << c.name;
+
+    std::set<int> rootPorts;
+    for (const RequestLogEntry& root : roots) rootPorts.insert(root.port);
+    std::set<int> placementPorts;
+    for (const RequestLogEntry& entry : placement) placementPorts.insert(entry.port);
+    EXPECT_EQ(rootPorts.size(), 3u) << c.name;
+    EXPECT_EQ(placementPorts.size(), 3u) << c.name << ": form and confirmation share one";
+    for (const RequestLogEntry& entry : placement) {
+      EXPECT_EQ(rootPorts.count(entry.port), c.answered ? 1u : 0u)
+          << c.name << ": " << entry.request << " on a " << (c.answered ? "new" : "held")
+          << " connection";
+    }
+  }
 }
 
 }  // namespace

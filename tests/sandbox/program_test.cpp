@@ -96,6 +96,7 @@ TEST_F(SandboxProgram, bad_input_gives_one_error_line_and_a_failing_status) {
       {{"--frobnicate"}, "kestrim-sandbox: unknown option \"--frobnicate\""},
       {{"--data-folder=home"}, "kestrim-sandbox: --data-folder takes only the value user"},
       {{"--workdir", "w", "--data-folder=user"}, "kestrim-sandbox: --workdir and --data-folder"},
+      {{"--clock-offset-ms", "0.5"}, "kestrim-sandbox: --clock-offset-ms needs whole milliseconds"},
   };
   for (const Case& c : cases) {
     const Child run = Spawn(c.arguments);

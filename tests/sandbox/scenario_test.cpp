@@ -82,6 +82,12 @@ TEST(SandboxScenario, bad_scenarios_are_refused_with_a_message_naming_the_place)
       {.json = R"({"accounts": [{"user": "d", "password": "x"}], "auctions": [],
                    "clock_offset_ms": 1.5})",
        .expected = "clock_offset_ms: must be a whole number"},
+      {.json = R"({"accounts": [{"user": "d", "password": "x"}], "auctions": [],
+                   "faults": [{"fault": "trickle", "request": "other"}]})",
+       .expected = "faults[0].ms: must be given and above 0 for trickle"},
+      {.json = R"({"accounts": [{"user": "d", "password": "x"}], "auctions": [],
+                   "faults": [{"fault": "set_cookie", "text": "a=1\r\nX-Injected: 1"}]})",
+       .expected = "faults[0].text: must hold one Set-Cookie value for the fault set_cookie"},
   };
   for (const Case& c : cases) {
     try {

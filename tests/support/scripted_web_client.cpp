@@ -78,6 +78,13 @@ std::optional<std::string> ScriptedWebClient::ServedPage(const std::string& url)
   return page;
 }
 
+void ScriptedWebClient::WarmUpConnections(const std::vector<std::string>& urls,
+                                          std::chrono::steady_clock::time_point /*deadline*/,
+                                          std::stop_token /*stop*/) {
+  std::lock_guard lock(m_warmedMutex);
+  m_warmedUrls.insert(m_warmedUrls.end(), urls.begin(), urls.end());
+}
+
 std::unique_ptr<WebAnswer> ScriptedWebClient::OpenUrl(const std::string& url) {
   m_urls.push_back(url);
   m_requests.push_back(

@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -100,9 +101,19 @@ class ScriptedWebClient : public WebClient {
   }
 
   std::unique_ptr<WebAnswer> OpenUrl(const std::string& url) override;
+  // Notes the addresses and returns at once, as if every connection had opened. Runs on the
+  // warm-up's own thread.
+  void WarmUpConnections(const std::vector<std::string>& urls,
+                         std::chrono::steady_clock::time_point deadline,
+                         std::stop_token stop) override;
 
   const std::vector<std::string>& Urls() const { return m_urls; }
   const std::vector<Request>& Requests() const { return m_requests; }
+  // The addresses of every warm-up so far, in order.
+  std::vector<std::string> WarmedUrls() const {
+    std::lock_guard lock(m_warmedMutex);
+    return m_warmedUrls;
+  }
 
  private:
   struct Route {
@@ -124,6 +135,8 @@ class ScriptedWebClient : public WebClient {
   std::deque<Failure> m_nextFailures;
   std::vector<std::string> m_urls;
   std::vector<Request> m_requests;
+  mutable std::mutex m_warmedMutex;
+  std::vector<std::string> m_warmedUrls;
 };
 
 }  // namespace kestrim::testing
