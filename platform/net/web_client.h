@@ -7,6 +7,7 @@
 // Every failure (name lookup, connection, TLS, time-out, broken transfer) is thrown as
 // InternetError. One cookie store serves every request of the process.
 
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -40,6 +41,14 @@ class WebClient {
   // Opens a complete "http://" or "https://" address as a GET, following redirects.
   // Returns once the answer's headers have arrived. Throws InternetError.
   virtual std::unique_ptr<WebAnswer> OpenUrl(const std::string& url) = 0;
+  // The same, the whole request (opening and reading) ending by `end` on the steady clock at
+  // the latest, sooner when the client's own deadline falls due first; past `end` it fails like
+  // a timed-out request. A client without deadlines of its own ignores `end`.
+  virtual std::unique_ptr<WebAnswer> OpenUrlBefore(const std::string& url,
+                                                   std::chrono::steady_clock::time_point end) {
+    static_cast<void>(end);
+    return OpenUrl(url);
+  }
 };
 
 // Percent-encodes a query value: everything but unreserved characters (A-Z a-z 0-9 - . _ ~).
