@@ -15,6 +15,11 @@
 //   page            `text` sent as the whole page (status 200) in place of the real one, for
 //                   markers the auctions cannot produce ("MakeBidErrorPassword",
 //                   "Bid Confirmation"); the request takes no effect
+//   trickle         the page sent one byte every `duration` (1 s when 0), never silent long
+//                   enough for a stall limit; the request has taken effect
+//   endless         an answer without end in place of the page: lines of `length` filler
+//                   characters (80 when 0) and no marker, as fast as the client takes them,
+//                   until it goes away; the request takes no effect
 //
 // A rule lets its first `skip` matching requests through and then spoils the next `count`
 // (every one when count is unset). Delays of all rules that hit a request add up; of the
@@ -32,7 +37,17 @@
 
 namespace kestrim::sandbox {
 
-enum class FaultKind { Delay, ConnectDelay, Reset, NoAnswer, Http500, LongLines, Page };
+enum class FaultKind {
+  Delay,
+  ConnectDelay,
+  Reset,
+  NoAnswer,
+  Http500,
+  LongLines,
+  Page,
+  Trickle,
+  Endless
+};
 
 std::string_view FaultKindName(FaultKind kind);
 std::optional<FaultKind> FaultKindFromName(std::string_view name);
