@@ -1,30 +1,12 @@
 #include "item_lookup.h"
 
-#include <cstdio>
 #include <memory>
 
 #include "item_page.h"
+#include "verify_copy_file.h"
 
 namespace kestrim {
 namespace {
-
-// verify.data, opened for one call. When it cannot be created the lookup goes on without
-// its copy: no program reads the file.
-class PageCopy {
- public:
-  PageCopy() : m_file(std::fopen(kVerifyFileName, "wb")) {}
-  void Append(const std::string& piece) {
-    if (!m_file) return;
-    std::fwrite(piece.data(), 1, piece.size(), m_file.get());
-    std::fflush(m_file.get());
-  }
-
- private:
-  struct Closer {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-  };
-  std::unique_ptr<std::FILE, Closer> m_file;
-};
 
 bool IsBlankItem(const std::string& itemNumber) {
   return itemNumber.empty() || itemNumber == " " || itemNumber == std::string(10, ' ');
@@ -43,7 +25,7 @@ LookupResult ItemLookup(ItemLookupContext& context, std::string& itemNumber,
                         int& endSecond, const DateTime& now) {
   description = std::string(item_page::kDescriptionLength, ' ');
   statusFlag = " ";
-  PageCopy copy;
+  VerifyCopyFile copy;
 
   if (IsBlankItem(itemNumber)) {
     itemNumber = std::string(10, ' ');
@@ -64,6 +46,7 @@ LookupResult ItemLookup(ItemLookupContext& context, std::string& itemNumber,
   };
 
   const std::string url = ItemViewUrl(context.settings, itemNumber);
+  std::optional<Charset> charset;  // as the page declares it, once it does
   // A repeated request starts over from its beginning, what was found so far staying as it is.
   return WithNetworkRetry(context.retry, [&]() -> LookupResult {
     const std::unique_ptr<WebAnswer> answer = context.web.OpenUrl(url);
@@ -77,7 +60,8 @@ LookupResult ItemLookup(ItemLookupContext& context, std::string& itemNumber,
         setEndTime(item_page::kTestItemEndTime);
         return kLookupOk;
       }
-      if (auto title = item_page::ReadTitle(piece)) {
+      if (const auto declared = DeclaredCharset(piece)) charset = declared;
+      if (auto title = item_page::ReadTitle(piece, charset)) {
         description = std::move(*title);
         statusFlag = "V";
       }

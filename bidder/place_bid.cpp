@@ -12,6 +12,9 @@
 namespace kestrim {
 namespace {
 
+// The placement's budget ran out: it ends with kBidNoVerdict.
+struct OutOfBudget {};
+
 // Looks at one piece; returns false to stop reading the answer.
 using PieceExaminer = std::function<bool(std::string_view piece)>;
 
@@ -23,14 +26,24 @@ using PieceExaminer = std::function<bool(std::string_view piece)>;
 void ReadAnswer(PlaceBidContext& context, const std::string& url, PageCopyFile& copy,
                 const PieceExaminer& examine, const std::function<void()>& onRepeat = {}) {
   bool repeat = false;
+  const auto outOfBudget = [&context] {
+    return std::chrono::steady_clock::now() >= context.budgetEnd;
+  };
   WithNetworkRetry(context.retry, [&] {
+    if (outOfBudget()) throw OutOfBudget{};
     if (repeat && onRepeat) onRepeat();
     repeat = true;
-    const std::unique_ptr<WebAnswer> answer = context.web.OpenUrl(url);
-    std::string piece;
-    while (answer->ReadPiece(piece)) {
-      copy.Append(piece);
-      if (!examine(piece)) return;
+    try {
+      const std::unique_ptr<WebAnswer> answer = context.web.OpenUrlBefore(url, context.budgetEnd);
+      std::string piece;
+      while (answer->ReadPiece(piece)) {
+        copy.Append(piece);
+        if (!examine(piece)) return;
+      }
+    } catch (const InternetError&) {
+      // A request cut off by the budget is no network failure: the retry stays unused.
+      if (outOfBudget()) throw OutOfBudget{};
+      throw;
     }
   });
 }
@@ -99,6 +112,22 @@ int Confirm(PlaceBidContext& context, const std::string& userId, const std::stri
   return result;
 }
 
+int PlaceBidWithinBudget(PlaceBidContext& context, const std::string& userId,
+                         const std::string& password, const std::string& itemNumber,
+                         const std::string& maxBid) {
+  FetchSignInPage(context, itemNumber);
+  if (!SignIn(context, userId, password, itemNumber)) return kBidSignInRefused;
+
+  BidFormValues form;
+  const int formResult = FetchBidForm(context, itemNumber, maxBid, form);
+  if (formResult != kBidNoVerdict) return formResult;
+  // A form field that could not be read whole is a page we cannot answer: sending a cut or
+  // guessed value would only have the site refuse the bid, or accept a wrong one, unseen.
+  if (!form.Readable()) return kBidParseError;
+
+  return Confirm(context, userId, itemNumber, maxBid, form);
+}
+
 }  // namespace
 
 void WarmUpPlacementConnections(WebClient& web, const Settings& settings) {
@@ -117,18 +146,11 @@ void WarmUpPlacementConnections(WebClient& web, const Settings& settings) {
 int PlaceBid(PlaceBidContext& context, const std::string& userId, const std::string& password,
              const std::string& itemNumber, const std::string& maxBid) {
   if (itemNumber == kTestItemNumber) return kBidHighBidder;
-
-  FetchSignInPage(context, itemNumber);
-  if (!SignIn(context, userId, password, itemNumber)) return kBidSignInRefused;
-
-  BidFormValues form;
-  const int formResult = FetchBidForm(context, itemNumber, maxBid, form);
-  if (formResult != kBidNoVerdict) return formResult;
-  // A form field that could not be read whole is a page we cannot answer: sending a cut or
-  // guessed value would only have the site refuse the bid, or accept a wrong one, unseen.
-  if (!form.Readable()) return kBidParseError;
-
-  return Confirm(context, userId, itemNumber, maxBid, form);
+  try {
+    return PlaceBidWithinBudget(context, userId, password, itemNumber, maxBid);
+  } catch (const OutOfBudget&) {
+    return kBidNoVerdict;
+  }
 }
 
 }  // namespace kestrim
