@@ -180,7 +180,7 @@ TEST_F(PracticeSiteLookup, trickling_or_endless_page_fails_within_the_deadline_a
     m_site.AddFault({.kind = fault,
                      .request = sandbox::RequestKind::ItemView,
                      .item = "1000000001",
-                     .duration = milliseconds{20}});
+                     .duration = milliseconds{100}});
     m_retry.Clear();
     const std::size_t boxesBefore = m_backend.MessageBoxes().size();
     Row row{.itemNumber = "1000000001"};

@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bidder/place_bid.h"
+#include "common/copy_file_cap.h"
 #include "common/network_retry.h"
 #include "common/web_client_factory.h"
 #include "platform/dialog/headless_backend.h"
@@ -76,9 +78,17 @@ class PracticeSiteBidder {
 
   int Place(const std::string& item, const std::string& maxBid, const std::string& userId = kUser,
             const std::string& password = kPassword) {
-    PlaceBidContext context{*m_web, m_settings, m_retry};
+    PlaceBidContext context{*m_web, m_settings, m_retry, m_budgetEnd};
     return PlaceBid(context, userId, password, item, maxBid);
   }
+
+  // Requests from now on end after `deadline` at the latest.
+  void UseDeadline(std::chrono::milliseconds deadline) {
+    m_settings.requestDeadline = deadline;
+    m_web = MakeWebClient(Program::Bidder, m_settings);
+  }
+
+  void UseBudget(std::chrono::steady_clock::time_point end) { m_budgetEnd = end; }
 
   sandbox::PracticeSite& Site() { return m_site; }
   const Settings& GetSettings() const { return m_settings; }
@@ -94,6 +104,7 @@ class PracticeSiteBidder {
   ui::HeadlessBackend m_windows;
   ThrowingExit m_exit;
   NetworkRetry m_retry{m_clock, m_windows, m_exit};
+  std::chrono::steady_clock::time_point m_budgetEnd = std::chrono::steady_clock::time_point::max();
 };
 
 std::vector<std::string> Kinds(const std::vector<RequestLogEntry>& log) {
@@ -327,6 +338,51 @@ TEST_F(PlaceBidPracticeSiteTest, second_broken_transfer_ends_the_program_with_st
   EXPECT_GT(message.size(), std::string("Ebay server error - ").size());
   EXPECT_EQ(Kinds(bidder.Site().RequestLog()),
             (std::vector<std::string>{"sign_in_page", "sign_in", "bid_form", "bid_form"}));
+}
+
+TEST_F(PlaceBidPracticeSiteTest, trickling_or_endless_answer_at_any_step_fails_within_the_caps) {
+  struct Step {
+    RequestKind request;
+    char copyLetter;
+  };
+  const Step steps[] = {{RequestKind::SignInPage, 'A'},
+                        {RequestKind::SignIn, 'B'},
+                        {RequestKind::BidForm, 'C'},
+                        {RequestKind::Confirm, 'D'}};
+  for (const FaultKind fault : {FaultKind::Trickle, FaultKind::Endless}) {
+    for (const Step& step : steps) {
+      SCOPED_TRACE(std::string(sandbox::FaultKindName(fault)) + " " + step.copyLetter);
+      PracticeSiteBidder bidder(m_clock);
+      // Short, so that a trickle meets it soon; an endless answer meets the 4 MiB answer cap.
+      bidder.UseDeadline(300ms);
+      // Long filler lines: fewer pieces to read before the cap, so the test stays quick.
+      bidder.Site().AddFault(
+          {.kind = fault, .request = step.request, .duration = 100ms, .length = 1000});
+      int exitCode = -1;
+      try {
+        bidder.Place(kOpenItem, "25.00");
+      } catch (const ProgramEnded& ended) {
+        exitCode = ended.exitCode;
+      }
+      EXPECT_EQ(exitCode, 1);
+      ASSERT_EQ(bidder.Windows().MessageBoxes().size(), 1u);
+      EXPECT_TRUE(bidder.Windows().MessageBoxes()[0].text.starts_with("Ebay server error - "));
+      EXPECT_LE(std::filesystem::file_size(std::string(kOpenItem) + step.copyLetter), kCopyFileCap);
+    }
+  }
+}
+
+TEST_F(PlaceBidPracticeSiteTest, placement_past_its_budget_ends_without_verdict_or_retry) {
+  PracticeSiteBidder bidder(m_clock);
+  // The request deadline stays at its 30 s default: only the budget can end this trickle soon.
+  bidder.Site().AddFault(
+      {.kind = FaultKind::Trickle, .request = RequestKind::BidForm, .duration = 20ms});
+  bidder.UseBudget(std::chrono::steady_clock::now() + 500ms);
+  EXPECT_EQ(bidder.Place(kOpenItem, "25.00"), kBidNoVerdict);
+  EXPECT_FALSE(bidder.Retry().Used());
+  EXPECT_TRUE(bidder.Windows().MessageBoxes().empty());
+  EXPECT_EQ(Kinds(bidder.Site().RequestLog()), kThroughTheForm);
+  EXPECT_EQ(bidder.Site().FindAuction(kOpenItem)->highBidder, "");
 }
 
 }  // namespace

@@ -151,7 +151,8 @@ TEST_F(SignInOverTlsTest, trickling_or_endless_answer_fails_like_a_lost_connecti
       {.name = "trickle",
        .answer =
            [](httplib::Response& r) {
-             kestrim::testing::SetTricklingContent(r, "<h1>Welcome to eBay</h1>\n", 20ms);
+             kestrim::testing::SetTricklingContent(
+                 r, std::string(500, ' ') + "<h1>Welcome to eBay</h1>\n", 20ms);
            }},
       // Written as CR LF, the copy of these lines would grow past the 4 MiB answer itself.
       {.name = "endless",

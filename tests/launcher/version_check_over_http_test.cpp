@@ -84,7 +84,7 @@ TEST_F(VersionCheckOverHttpTest, trickling_or_endless_version_file_is_a_failed_c
       {.name = "trickle",
        .answer =
            [](httplib::Response& r) {
-             kestrim::testing::SetTricklingContent(r, "KESTRIM\n2.3.0\n", 20ms);
+             kestrim::testing::SetTricklingContent(r, std::string(500, '-') + "\n2.3.0\n", 20ms);
            }},
       {.name = "endless",
        .answer =
