@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "attempt_observer.h"
 #include "outcome_messages.h"
 #include "place_bid.h"
 
@@ -48,7 +49,7 @@ void BidScheduler::LoadPass() {
   if ((m_list.ConnectionFlags() & kConnectionModem) != 0 && slot.minutesLeft >= 5) {
     m_context.power.HangUpDialUp();
   }
-  m_context.power.KeepAwake();
+  const bool keptAwake = m_context.power.KeepAwake();
 
   if (!chosen) {
     if (!m_reloaded) {
@@ -77,7 +78,11 @@ void BidScheduler::LoadPass() {
   }
   // Wakes the machine from suspend five minutes before the end; nothing waits on it.
   const auto nowUtc = floor<seconds>(m_context.pc.UtcNow());
-  m_context.power.SetWakeTimer(nowUtc + seconds{slot.timeLeft.TotalSeconds()} - minutes{5});
+  const bool wakeTimerSet =
+      m_context.power.SetWakeTimer(nowUtc + seconds{slot.timeLeft.TotalSeconds()} - minutes{5});
+  if (m_context.attempts != nullptr) {
+    m_context.attempts->PowerChecked(keptAwake, wakeTimerSet, m_fields.m_statusLine);
+  }
 }
 
 void BidScheduler::WatchPass() {
@@ -161,9 +166,14 @@ void BidScheduler::CountdownPass() {
   m_view.FocusWindow();
   const Credentials& credentials = m_list.LoadedCredentials();
   PlaceBidContext placement{m_context.web, m_context.settings, m_retry};
+  if (m_context.attempts != nullptr) {
+    placement.recorder =
+        m_context.attempts->AttemptStarting(item, m_chosenEnd - DateTimeSpan(fireAt));
+  }
   const int result =
       PlaceBid(placement, credentials.userId, credentials.password, item, m_bidAmount);
   ReportOutcome(result);
+  if (m_context.attempts != nullptr) m_context.attempts->AttemptEnded(m_fields.m_statusLine);
   FinishSlot();
 }
 

@@ -12,6 +12,8 @@
 
 namespace kestrim::bidder {
 
+class BidAttemptObserver;
+
 struct BidderContext {
   ui::WindowBackend& windows;
   ProcessLauncher& launcher;
@@ -21,6 +23,7 @@ struct BidderContext {
   PowerServices& power;
   ProgramExit& exit;
   const Settings& settings;
+  BidAttemptObserver* attempts = nullptr;  // history, notifications and warnings; optional
 };
 
 // The bidder window's fields that the scheduler writes (one per control).

@@ -4,6 +4,8 @@
 #include "common/program_settings.h"
 #include "common/site_clock.h"
 #include "common/web_client_factory.h"
+#include "desktop_reports.h"
+#include "platform/notify/desktop_notifier.h"
 #include "platform/power/system_power_services.h"
 #include "platform/wx/wx_program.h"
 
@@ -17,7 +19,10 @@ int main(int argc, char** argv) {
     SiteClock siteClock(*web, pc, settings);
     SpawnLauncher launcher;
     SystemPowerServices power;
-    bidder::BidderContext context{backend, launcher, *web, siteClock, pc, power, exit, settings};
+    FreedesktopNotifier notifier(ApplicationName(Program::Bidder));
+    bidder::DesktopReports reports(pc, notifier);
+    bidder::BidderContext context{backend, launcher, *web,     siteClock, pc,
+                                  power,   exit,     settings, &reports};
     bidder::CBidderApp app(context);
     return app.Run();
   });

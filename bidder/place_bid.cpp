@@ -23,7 +23,7 @@ using PieceExaminer = std::function<bool(std::string_view piece)>;
 // program-wide retry: after its wait the same request is sent again and read from its
 // beginning into the same copy, with whatever the examiner found so far kept unless
 // `onRepeat` clears it; the retry ends the program instead when it was used before.
-void ReadAnswer(PlaceBidContext& context, const std::string& url, PageCopyFile& copy,
+void ReadAnswer(PlaceBidContext& context, char step, const std::string& url, PageCopyFile& copy,
                 const PieceExaminer& examine, const std::function<void()>& onRepeat = {}) {
   bool repeat = false;
   const auto outOfBudget = [&context] {
@@ -34,7 +34,9 @@ void ReadAnswer(PlaceBidContext& context, const std::string& url, PageCopyFile& 
     if (repeat && onRepeat) onRepeat();
     repeat = true;
     try {
+      if (context.recorder != nullptr) context.recorder->RequestSent(step);
       const std::unique_ptr<WebAnswer> answer = context.web.OpenUrlBefore(url, context.budgetEnd);
+      if (context.recorder != nullptr) context.recorder->AnswerArrived(step, answer->DateHeader());
       std::string piece;
       while (answer->ReadPiece(piece)) {
         copy.Append(piece);
@@ -52,7 +54,7 @@ void ReadAnswer(PlaceBidContext& context, const std::string& url, PageCopyFile& 
 // a browser fetches it before signing in and the site may set cookies with it.
 void FetchSignInPage(PlaceBidContext& context, const std::string& itemNumber) {
   PageCopyFile copy(itemNumber, 'A');
-  ReadAnswer(context, SignInPageUrl(context.settings), copy, [](std::string_view piece) {
+  ReadAnswer(context, 'A', SignInPageUrl(context.settings), copy, [](std::string_view piece) {
     return piece.find(kSignInPageEndMarker) == std::string_view::npos;
   });
 }
@@ -63,7 +65,7 @@ bool SignIn(PlaceBidContext& context, const std::string& userId, const std::stri
             const std::string& itemNumber) {
   PageCopyFile copy(itemNumber, 'B');
   bool refused = false;
-  ReadAnswer(context, SignInUrl(context.settings, userId, password), copy,
+  ReadAnswer(context, 'B', SignInUrl(context.settings, userId, password), copy,
              [&refused](std::string_view piece) {
                switch (JudgeSignInPiece(piece)) {
                  case SignInVerdict::SignedIn:
@@ -86,7 +88,7 @@ int FetchBidForm(PlaceBidContext& context, const std::string& itemNumber, const 
   PageCopyFile copy(itemNumber, 'C');
   int result = kBidNoVerdict;
   ReadAnswer(
-      context, BidFormUrl(context.settings, itemNumber, maxBid), copy,
+      context, 'C', BidFormUrl(context.settings, itemNumber, maxBid), copy,
       [&result, &form](std::string_view piece) {
         result = JudgeBidFormPiece(piece);
         if (result != kBidNoVerdict) return false;  // nothing is taken from that piece
@@ -104,8 +106,8 @@ int Confirm(PlaceBidContext& context, const std::string& userId, const std::stri
             const std::string& maxBid, const BidFormValues& form) {
   PageCopyFile copy(itemNumber, 'D');
   int result = kBidNoVerdict;
-  ReadAnswer(context, ConfirmationUrl(context.settings, userId, itemNumber, maxBid, form), copy,
-             [&result](std::string_view piece) {
+  ReadAnswer(context, 'D', ConfirmationUrl(context.settings, userId, itemNumber, maxBid, form),
+             copy, [&result](std::string_view piece) {
                result = JudgeConfirmationPiece(piece);
                return result == kBidNoVerdict;
              });

@@ -39,6 +39,23 @@ std::string UtcStamp(system_clock::time_point utc) {
   return text;
 }
 
+// "Mon, 15 Jun 2026 18:00:03 GMT", the Date header of every answer, as a real server sends.
+std::string HttpDate(system_clock::time_point utc) {
+  static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const auto day = floor<days>(utc);
+  const year_month_day date(day);
+  const hh_mm_ss time(floor<seconds>(utc - day));
+  char text[40];
+  std::snprintf(text, sizeof text, "%s, %02u %s %04d %02d:%02d:%02d GMT",
+                kDays[weekday(day).c_encoding()], static_cast<unsigned>(date.day()),
+                kMonths[static_cast<unsigned>(date.month()) - 1], static_cast<int>(date.year()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()));
+  return text;
+}
+
 // The Host header without its port, in lower case.
 std::string RequestHost(const httplib::Request& request) {
   std::string host = request.get_header_value("Host");
@@ -311,9 +328,11 @@ void PracticeSite::Impl::Handle(bool secure, const httplib::Request& request,
     } else {
       stop.WaitUntilStopped();
     }
-    ShutDownConnection(FindConnectionSocket(request.local_port, request.remote_port));
+    // Logged before the client can notice anything, so whoever has seen the connection end
+    // finds the entry in the log.
     entry.outcome = "not_processed";
     log.Add(std::move(entry));
+    ShutDownConnection(FindConnectionSocket(request.local_port, request.remote_port));
     // The connection is shut down: whatever the library still writes goes nowhere.
     response.set_content("", "text/plain");
     return;
@@ -346,6 +365,7 @@ void PracticeSite::Impl::Handle(bool secure, const httplib::Request& request,
   log.Add(std::move(entry));
 
   response.status = answer.status;
+  response.set_header("Date", HttpDate(clock.UtcNow()));
   if (!answer.setCookie.empty()) response.set_header("Set-Cookie", answer.setCookie);
   if (spoiledBy(FaultKind::Reset)) {
     const std::size_t sent = plan.answer->length > 0 && plan.answer->length < answer.body.size()

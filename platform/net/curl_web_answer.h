@@ -34,6 +34,7 @@ class CurlWebAnswer final : public WebAnswer {
   // Throws InternetError when it fails before that.
   void WaitForHeaders();
   bool ReadPiece(std::string& piece) override;
+  std::string DateHeader() const override { return m_date; }
 
  private:
   template <typename Value>
@@ -72,6 +73,7 @@ class CurlWebAnswer final : public WebAnswer {
   AnswerPieces m_pieces;
   int m_status = 0;            // status of the answer whose headers are arriving
   bool m_hasLocation = false;  // that answer names a redirect target
+  std::string m_date;          // that answer's Date header, at most kMaxDateHeader characters
   bool m_headersDone = false;
   bool m_bodyStarted = false;
   bool m_finished = false;

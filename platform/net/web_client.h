@@ -33,6 +33,9 @@ class WebAnswer {
   // Reads the next piece into `piece`; false ("no more") at the end of the body.
   // Throws InternetError. Destroying the answer early ends the transfer.
   virtual bool ReadPiece(std::string& piece) = 0;
+  // The final answer's Date header as sent ("Mon, 15 Jun 2026 18:00:03 GMT"), "" when it
+  // has none or the client does not keep it. Outside input: never trust its form.
+  virtual std::string DateHeader() const { return {}; }
 };
 
 class WebClient {

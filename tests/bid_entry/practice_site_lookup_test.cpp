@@ -51,14 +51,6 @@ sandbox::Scenario LookupScenario() {
   return scenario;
 }
 
-struct Row {
-  std::string itemNumber;
-  std::string flag;
-  std::string description;
-  int dollars = 25, cents = 0;
-  int end[6] = {0, 0, 0, 0, 0, 0};
-};
-
 class PracticeSiteLookup : public testing::InScratchDir {
  protected:
   PracticeSiteLookup() {
@@ -68,13 +60,10 @@ class PracticeSiteLookup : public testing::InScratchDir {
     m_web = MakeWebClient(Program::BidEntry, m_settings);
   }
 
-  LookupResult Lookup(Row& row, NetworkRetry& retry) {
-    ItemLookupContext context{*m_web, m_settings, retry};
-    return ItemLookup(context, row.itemNumber, row.flag, row.description, row.dollars, row.cents,
-                      row.end[0], row.end[1], row.end[2], row.end[3], row.end[4], row.end[5],
-                      m_site.SiteNow());
+  ItemLookupResult Lookup(const std::string& item) {
+    return ItemLookup({.web = *m_web, .settings = m_settings, .retry = m_retry},
+                      {.itemNumber = item, .dollars = 25, .cents = 0, .now = m_site.SiteNow()});
   }
-  LookupResult Lookup(Row& row) { return Lookup(row, m_retry); }
 
   int ItemViewRequests() const {
     const auto log = m_site.RequestLog();
@@ -95,15 +84,11 @@ class PracticeSiteLookup : public testing::InScratchDir {
 // Each test stops its own site, which waits for the reader's idle connection to time out:
 // the cases are grouped into few tests.
 TEST_F(PracticeSiteLookup, listed_unknown_test_ended_and_long_titled_items) {
-  Row listed{.itemNumber = "1000000001"};
-  EXPECT_EQ(Lookup(listed), kLookupOk);
-  EXPECT_EQ(listed.flag, "V");
+  const ItemLookupResult listed = Lookup("1000000001");
+  EXPECT_EQ(listed.code, LookupResult::Ok);
+  EXPECT_EQ(listed.statusFlag, 'V');
   EXPECT_EQ(listed.description, "Brass ship clock " + std::string(23, ' '));
-  const DateTime end = m_site.FindAuction("1000000001")->end;
-  const int expectedEnd[6] = {end.Year(), end.Month(),  end.Day(),
-                              end.Hour(), end.Minute(), end.Second()};
-  EXPECT_TRUE(std::equal(std::begin(listed.end), std::end(listed.end), expectedEnd))
-      << end.ToString();
+  EXPECT_EQ(listed.endTime, m_site.FindAuction("1000000001")->end);
   const std::string copy = ScratchDir::ReadFile(kVerifyFileName);
   EXPECT_NE(copy.find("><title>eBay: Brass ship clock ("), std::string::npos);
   EXPECT_EQ(copy.find('\r'), std::string::npos);
@@ -111,20 +96,20 @@ TEST_F(PracticeSiteLookup, listed_unknown_test_ended_and_long_titled_items) {
   struct Case {
     const char* item;
     LookupResult result;
-    const char* flag;
+    char flag;
     std::string description;
   };
   const Case cases[] = {
-      {"1234567890", kLookupNotListed, " ", std::string(40, ' ')},
-      {"9999999999", kLookupOk, "V", "***THIS IS A TEST***THIS IS A TEST******"},
-      {"1000000003", kLookupEnded, "V", "Storm lantern " + std::string(26, ' ')},
-      {"1000000002", kLookupOk, "V", "Antique mahogany ship wheel with brass h"},
+      {"1234567890", LookupResult::NotListed, ' ', std::string(40, ' ')},
+      {"9999999999", LookupResult::Ok, 'V', "***THIS IS A TEST***THIS IS A TEST******"},
+      {"1000000003", LookupResult::Ended, 'V', "Storm lantern " + std::string(26, ' ')},
+      {"1000000002", LookupResult::Ok, 'V', "Antique mahogany ship wheel with brass h"},
   };
   for (const Case& c : cases) {
-    Row row{.itemNumber = c.item};
-    EXPECT_EQ(Lookup(row), c.result) << c.item;
-    EXPECT_EQ(row.flag, c.flag) << c.item;
-    EXPECT_EQ(row.description, c.description) << c.item;
+    const ItemLookupResult found = Lookup(c.item);
+    EXPECT_EQ(found.code, c.result) << c.item;
+    EXPECT_EQ(found.statusFlag, c.flag) << c.item;
+    EXPECT_EQ(found.description, c.description) << c.item;
   }
   EXPECT_EQ(ItemViewRequests(), 5);
   EXPECT_EQ(m_pcClock.UtcNow(), kStart) << "no retry wait";
@@ -136,9 +121,9 @@ TEST_F(PracticeSiteLookup, one_retry_per_run_then_the_second_failure_ends_with_s
                    .request = sandbox::RequestKind::ItemView,
                    .length = 40,
                    .count = 1});
-  Row first{.itemNumber = "1000000001"};
-  EXPECT_EQ(Lookup(first), kLookupOk);
-  EXPECT_EQ(first.flag, "V");
+  const ItemLookupResult first = Lookup("1000000001");
+  EXPECT_EQ(first.code, LookupResult::Ok);
+  EXPECT_EQ(first.statusFlag, 'V');
   EXPECT_TRUE(m_retry.Used());
   EXPECT_EQ(ItemViewRequests(), 2);
   EXPECT_GE(m_pcClock.UtcNow() - kStart, seconds{5});
@@ -156,10 +141,9 @@ TEST_F(PracticeSiteLookup, one_retry_per_run_then_the_second_failure_ends_with_s
   m_site.AddFault({.kind = sandbox::FaultKind::NoAnswer,
                    .request = sandbox::RequestKind::ItemView,
                    .duration = milliseconds{20}});
-  Row second{.itemNumber = "1000000002"};
   int exitCode = -1;
   try {
-    Lookup(second);
+    Lookup("1000000002");
   } catch (const ProgramEnded& ended) {
     exitCode = ended.exitCode;
   }
@@ -183,10 +167,9 @@ TEST_F(PracticeSiteLookup, trickling_or_endless_page_fails_within_the_deadline_a
                      .duration = milliseconds{100}});
     m_retry.Clear();
     const std::size_t boxesBefore = m_backend.MessageBoxes().size();
-    Row row{.itemNumber = "1000000001"};
     int exitCode = -1;
     try {
-      Lookup(row);
+      Lookup("1000000001");
     } catch (const ProgramEnded& ended) {
       exitCode = ended.exitCode;
     }
@@ -195,7 +178,6 @@ TEST_F(PracticeSiteLookup, trickling_or_endless_page_fails_within_the_deadline_a
     ASSERT_EQ(m_backend.MessageBoxes().size(), boxesBefore + 1);
     EXPECT_TRUE(m_backend.MessageBoxes().back().text.starts_with("Ebay server error - "));
     EXPECT_LE(std::filesystem::file_size(kVerifyFileName), kCopyFileCap);
-    EXPECT_EQ(row.flag, " ");
   }
 }
 

@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bidder/attempt_history.h"
+#include "bidder/outcome_messages.h"
 #include "bidder/place_bid.h"
 #include "common/copy_file_cap.h"
 #include "common/network_retry.h"
@@ -77,8 +81,8 @@ class PracticeSiteBidder {
   }
 
   int Place(const std::string& item, const std::string& maxBid, const std::string& userId = kUser,
-            const std::string& password = kPassword) {
-    PlaceBidContext context{*m_web, m_settings, m_retry, m_budgetEnd};
+            const std::string& password = kPassword, PlacementRecorder* recorder = nullptr) {
+    PlaceBidContext context{*m_web, m_settings, m_retry, recorder, m_budgetEnd};
     return PlaceBid(context, userId, password, item, maxBid);
   }
 
@@ -298,6 +302,82 @@ TEST_F(PlaceBidPracticeSiteTest, site_log_shows_the_four_requests_as_sent) {
   const auto auction = bidder.Site().FindAuction(kOpenItem);
   ASSERT_TRUE(auction.has_value());
   EXPECT_EQ(auction->highBidder, kUser);
+}
+
+// "2026-12-24T18:29:58.123Z" of the site's request log.
+std::chrono::system_clock::time_point LogTime(const std::string& stamp) {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millis = 0;
+  EXPECT_EQ(std::sscanf(stamp.c_str(), "%d-%d-%dT%d:%d:%d.%dZ", &year, &month, &day, &hour, &minute,
+                        &second, &millis),
+            7)
+      << stamp;
+  return DateTime(year, month, day, hour, minute, second).Civil() +
+         std::chrono::milliseconds{millis};
+}
+
+// "Mon, 15 Jun 2026 18:00:03 GMT" as a time.
+std::optional<std::chrono::system_clock::time_point> HttpDateTime(const std::string& date) {
+  static const std::string kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  char weekday[4] = {}, month[4] = {};
+  int day = 0, year = 0, hour = 0, minute = 0, second = 0;
+  if (std::sscanf(date.c_str(), "%3s, %d %3s %d %d:%d:%d GMT", weekday, &day, month, &year, &hour,
+                  &minute, &second) != 7 ||
+      kMonths.find(month) == std::string::npos) {
+    return std::nullopt;
+  }
+  const int monthNumber = static_cast<int>(kMonths.find(month) / 3) + 1;
+  return DateTime(year, monthNumber, day, hour, minute, second).Civil();
+}
+
+// One name=value field of a history line.
+std::string HistoryField(const std::string& line, const std::string& name) {
+  const std::size_t start = line.find("\t" + name + "=");
+  if (start == std::string::npos) return "<none>";
+  const std::size_t from = start + name.size() + 2;
+  return line.substr(from, line.find_first_of("\t\n", from) - from);
+}
+
+TEST_F(PlaceBidPracticeSiteTest, history_line_of_a_real_attempt_agrees_with_the_site_log) {
+  // The real clock on both sides: the bidder's times and the site's stamps are taken as the
+  // requests really go and come, so each stamp must fall between its sending and answer.
+  SystemPcClock clock;
+  PracticeSiteBidder bidder(clock);
+  bidder::AttemptRecord record{.item = kOpenItem, .planned = DateTime(2026, 6, 15, 11, 0, 43)};
+  bidder::RequestTimesRecorder recorder(clock, record.requests);
+  const int result = bidder.Place(kOpenItem, "25.00", kUser, kPassword, &recorder);
+  ASSERT_EQ(result, kBidHighBidder);
+  record.outcome = *bidder::OutcomeMessage(result, kOpenItem);
+  ASSERT_TRUE(bidder::AppendHistoryLine(bidder::HistoryLine(record)));
+
+  const std::string line = ScratchDir::ReadFile(bidder::kHistoryFileName);
+  const auto log = bidder.Site().RequestLog();
+  ASSERT_EQ(Kinds(log), kFourRequests);
+  EXPECT_TRUE(line.starts_with("item=1000000001\tplanned=2026-06-15 11:00:43.000\t")) << line;
+  const char* steps[] = {"A", "B", "C", "D"};
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(log[i].request);
+    const std::string step = steps[i];
+    const std::string sent = HistoryField(line, step + ".sent");
+    const std::string answered = HistoryField(line, step + ".answered");
+    const std::string siteStamp = bidder::SiteTimeText(LogTime(log[i].time));
+    // Same fixed-width form: text order is time order.
+    EXPECT_LE(sent, siteStamp);
+    EXPECT_LE(siteStamp, answered);
+    if (i > 0) {
+      EXPECT_LE(HistoryField(line, std::string(steps[i - 1]) + ".answered"), sent);
+    }
+
+    // The site's Date header, in whole seconds, between the request's sending and its answer.
+    const std::string date = HistoryField(line, step + ".date");
+    const auto dated = HttpDateTime(date);
+    ASSERT_TRUE(dated.has_value()) << date;
+    ASSERT_TRUE(record.requests[i].sent && record.requests[i].answered);
+    EXPECT_LE(std::chrono::floor<std::chrono::seconds>(*record.requests[i].sent), *dated);
+    EXPECT_LE(*dated, *record.requests[i].answered);
+  }
+  EXPECT_EQ(HistoryField(line, "outcome"), "SUCCESSFUL BID ON ITEM 1000000001");
+  EXPECT_EQ(line.find(kPassword), std::string::npos);
+  EXPECT_EQ(line.find("sandbox_session"), std::string::npos);
 }
 
 TEST_F(PlaceBidPracticeSiteTest, broken_transfer_is_repeated_once_after_five_seconds) {

@@ -369,5 +369,42 @@ TEST(WebPageReader, proxy_named_in_the_environment_carries_the_request) {
       << requests[0];
 }
 
+TEST(WebPageReader, date_header_is_the_final_answers_own) {
+  struct Case {
+    const char* name;
+    std::string finalHead;  // the headers of the answer after the redirect
+    std::string date;
+  };
+  const Case cases[] = {
+      {.name = "the final answer's, not the redirect's",
+       .finalHead = "Date: Mon, 15 Jun 2026 18:00:44 GMT\r\n",
+       .date = "Mon, 15 Jun 2026 18:00:44 GMT"},
+      {.name = "any case of the name, blanks around the value dropped",
+       .finalHead = "dATE:   Tue, 16 Jun 2026 01:02:03 GMT \r\n",
+       .date = "Tue, 16 Jun 2026 01:02:03 GMT"},
+      {.name = "none on the final answer: none at all", .finalHead = "", .date = ""},
+      {.name = "an overlong value is cut",
+       .finalHead = "Date: " + std::string(200, 'x') + "\r\n",
+       .date = std::string(64, 'x')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedHttpServer server([&c](ScriptedHttpServer::Connection& connection) {
+      if (connection.Path() == "/") {
+        connection.Send(
+            "HTTP/1.1 302 Found\r\nDate: Mon, 15 Jun 2026 18:00:43 GMT\r\nLocation: /moved\r\n"
+            "Content-Length: 0\r\nConnection: close\r\n\r\n");
+      } else {
+        connection.Send("HTTP/1.1 200 OK\r\n" + c.finalHead +
+                        "Content-Length: 3\r\nConnection: close\r\n\r\nok\n");
+      }
+    });
+    CurlWebClient client = TestClient();
+    const auto answer = client.OpenUrl(server.Url());
+    EXPECT_EQ(answer->DateHeader(), c.date);
+    EXPECT_EQ(ReadAllPieces(*answer), (std::vector<std::string>{"ok\n"}));
+  }
+}
+
 }  // namespace
 }  // namespace kestrim
