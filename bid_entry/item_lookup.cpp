@@ -1,30 +1,12 @@
 #include "item_lookup.h"
 
-#include <cstdio>
 #include <memory>
 
 #include "item_page.h"
+#include "verify_copy_file.h"
 
 namespace kestrim {
 namespace {
-
-// verify.data, opened for one call. When it cannot be created the lookup goes on without
-// its copy: no program reads the file.
-class PageCopy {
- public:
-  PageCopy() : m_file(std::fopen(kVerifyFileName, "wb")) {}
-  void Append(const std::string& piece) {
-    if (!m_file) return;
-    std::fwrite(piece.data(), 1, piece.size(), m_file.get());
-    std::fflush(m_file.get());
-  }
-
- private:
-  struct Closer {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-  };
-  std::unique_ptr<std::FILE, Closer> m_file;
-};
 
 bool IsBlankItem(const std::string& itemNumber) {
   return itemNumber.empty() || itemNumber == " " || itemNumber == std::string(10, ' ');
@@ -43,7 +25,7 @@ std::string ItemViewUrl(const Settings& settings, const std::string& itemNumber)
 
 ItemLookupResult ItemLookup(const ItemLookupContext& context, const ItemLookupRequest& request) {
   ItemLookupResult result;
-  PageCopy copy;
+  VerifyCopyFile copy;
 
   const std::string& itemNumber = request.itemNumber;
   if (IsBlankItem(itemNumber)) {
@@ -58,6 +40,7 @@ ItemLookupResult ItemLookup(const ItemLookupContext& context, const ItemLookupRe
   if (request.dollars == 0 && request.cents == 0) return refused(LookupResult::ZeroBid);
 
   const std::string url = ItemViewUrl(context.settings, itemNumber);
+  std::optional<Charset> charset;  // as the page declares it, once it does
   // A repeated request starts over from its beginning, what was found so far staying as it is.
   result.code = WithNetworkRetry(context.retry, [&]() -> LookupResult {
     const std::unique_ptr<WebAnswer> answer = context.web.OpenUrl(url);
@@ -71,7 +54,8 @@ ItemLookupResult ItemLookup(const ItemLookupContext& context, const ItemLookupRe
         result.endTime = AsDateTime(item_page::kTestItemEndTime);
         return LookupResult::Ok;
       }
-      if (auto title = item_page::ReadTitle(piece)) {
+      if (const auto declared = DeclaredCharset(piece)) charset = declared;
+      if (auto title = item_page::ReadTitle(piece, charset)) {
         result.description = std::move(*title);
         result.statusFlag = 'V';
       }

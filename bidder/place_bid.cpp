@@ -12,6 +12,9 @@
 namespace kestrim {
 namespace {
 
+// The placement's budget ran out: it ends with kBidNoVerdict.
+struct OutOfBudget {};
+
 // Looks at one piece; returns false to stop reading the answer.
 using PieceExaminer = std::function<bool(std::string_view piece)>;
 
@@ -23,16 +26,26 @@ using PieceExaminer = std::function<bool(std::string_view piece)>;
 void ReadAnswer(PlaceBidContext& context, char step, const std::string& url, PageCopyFile& copy,
                 const PieceExaminer& examine, const std::function<void()>& onRepeat = {}) {
   bool repeat = false;
+  const auto outOfBudget = [&context] {
+    return std::chrono::steady_clock::now() >= context.budgetEnd;
+  };
   WithNetworkRetry(context.retry, [&] {
+    if (outOfBudget()) throw OutOfBudget{};
     if (repeat && onRepeat) onRepeat();
     repeat = true;
-    if (context.recorder != nullptr) context.recorder->RequestSent(step);
-    const std::unique_ptr<WebAnswer> answer = context.web.OpenUrl(url);
-    if (context.recorder != nullptr) context.recorder->AnswerArrived(step, answer->DateHeader());
-    std::string piece;
-    while (answer->ReadPiece(piece)) {
-      copy.Append(piece);
-      if (!examine(piece)) return;
+    try {
+      if (context.recorder != nullptr) context.recorder->RequestSent(step);
+      const std::unique_ptr<WebAnswer> answer = context.web.OpenUrlBefore(url, context.budgetEnd);
+      if (context.recorder != nullptr) context.recorder->AnswerArrived(step, answer->DateHeader());
+      std::string piece;
+      while (answer->ReadPiece(piece)) {
+        copy.Append(piece);
+        if (!examine(piece)) return;
+      }
+    } catch (const InternetError&) {
+      // A request cut off by the budget is no network failure: the retry stays unused.
+      if (outOfBudget()) throw OutOfBudget{};
+      throw;
     }
   });
 }
@@ -101,12 +114,9 @@ int Confirm(PlaceBidContext& context, const std::string& userId, const std::stri
   return result;
 }
 
-}  // namespace
-
-int PlaceBid(PlaceBidContext& context, const std::string& userId, const std::string& password,
-             const std::string& itemNumber, const std::string& maxBid) {
-  if (itemNumber == kTestItemNumber) return kBidHighBidder;
-
+int PlaceBidWithinBudget(PlaceBidContext& context, const std::string& userId,
+                         const std::string& password, const std::string& itemNumber,
+                         const std::string& maxBid) {
   FetchSignInPage(context, itemNumber);
   if (!SignIn(context, userId, password, itemNumber)) return kBidSignInRefused;
 
@@ -118,6 +128,18 @@ int PlaceBid(PlaceBidContext& context, const std::string& userId, const std::str
   if (!form.Readable()) return kBidParseError;
 
   return Confirm(context, userId, itemNumber, maxBid, form);
+}
+
+}  // namespace
+
+int PlaceBid(PlaceBidContext& context, const std::string& userId, const std::string& password,
+             const std::string& itemNumber, const std::string& maxBid) {
+  if (itemNumber == kTestItemNumber) return kBidHighBidder;
+  try {
+    return PlaceBidWithinBudget(context, userId, password, itemNumber, maxBid);
+  } catch (const OutOfBudget&) {
+    return kBidNoVerdict;
+  }
 }
 
 }  // namespace kestrim

@@ -4,6 +4,7 @@
 // pieces and judged by marker texts; the result is one of the codes below. Copies of the four
 // answers go to files named after the item number plus A to D in the current directory.
 
+#include <chrono>
 #include <string>
 
 #include "common/bid_list_file.h"
@@ -43,8 +44,16 @@ struct PlaceBidContext {
   const Settings& settings;
   NetworkRetry& retry;  // the program-wide retry flag; a second failure ends the program
   PlacementRecorder* recorder = nullptr;  // optional
+  // The whole placement ends by then on the steady clock, so that a site that answers slowly
+  // cannot hold the bidder past the next auction's fire instant. A request still running then
+  // is cut off, no request starts after it, and PlaceBid returns kBidNoVerdict ("MAY BE BAD
+  // BID": the bid may have reached the site) without using the network retry.
+  std::chrono::steady_clock::time_point budgetEnd = std::chrono::steady_clock::time_point::max();
 };
 
+// Four requests, each within the request deadline D (KESTRIM_REQUEST_DEADLINE_MS, 30 s), and at
+// most one repeat in the program's run after a 5 s wait: without a budget, a placement ends
+// within 5 D + 5 s (155 s) whatever the site sends.
 int PlaceBid(PlaceBidContext& context, const std::string& userId, const std::string& password,
              const std::string& itemNumber, const std::string& maxBid);
 

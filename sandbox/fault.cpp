@@ -16,6 +16,7 @@ constexpr std::array<std::pair<FaultKind, std::string_view>, 9> kNames = {{
     {FaultKind::Page, "page"},
     {FaultKind::Trickle, "trickle"},
     {FaultKind::SetCookie, "set_cookie"},
+    {FaultKind::Endless, "endless"},
 }};
 
 bool Matches(const FaultRule& rule, RequestKind kind, std::string_view item,

@@ -22,6 +22,9 @@
 //   set_cookie      the page as usual, with `text` as one more Set-Cookie header
 //                   ("stray=1; Domain=sandbox.test; Path=/"), for a site whose every page
 //                   hands out cookies
+//   endless         an answer without end in place of the page: lines of `length` filler
+//                   characters (80 when 0) and no marker, as fast as the client takes them,
+//                   until it goes away; the request takes no effect
 //
 // A rule lets its first `skip` matching requests through and then spoils the next `count`
 // (every one when count is unset). Delays of all rules that hit a request add up; of the
@@ -49,6 +52,7 @@ enum class FaultKind {
   Page,
   Trickle,
   SetCookie,
+  Endless,
 };
 
 std::string_view FaultKindName(FaultKind kind);

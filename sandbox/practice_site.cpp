@@ -338,6 +338,19 @@ void PracticeSite::Impl::Handle(bool secure, const httplib::Request& request,
     response.set_content("", "text/plain");
     return;
   }
+  if (spoiledBy(FaultKind::Endless)) {
+    entry.outcome = "not_processed";
+    log.Add(std::move(entry));
+    std::string block;
+    const std::string line = std::string(plan.answer->length, 'x') + "\n";
+    while (block.size() < 16384) block += line;
+    response.set_chunked_content_provider(
+        kHtml, [this, block = std::move(block)](std::size_t, httplib::DataSink& sink) {
+          // False (the connection is closed) once the client is gone or the site stops.
+          return !stop.Stopped() && sink.write(block.data(), block.size());
+        });
+    return;
+  }
   if (spoiledBy(FaultKind::Http500)) {
     answer = Answer{500, ServerErrorPage(), kHtml, "", "not_processed"};
   } else if (spoiledBy(FaultKind::Page)) {

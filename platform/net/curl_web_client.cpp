@@ -15,7 +15,12 @@ CurlWebClient::CurlWebClient(WebClientOptions options) : m_options(std::move(opt
 CurlWebClient::~CurlWebClient() = default;
 
 std::unique_ptr<WebAnswer> CurlWebClient::OpenUrl(const std::string& url) {
-  auto answer = std::make_unique<CurlWebAnswer>(url, m_options, m_extraCertificates);
+  return OpenUrlBefore(url, std::chrono::steady_clock::time_point::max());
+}
+
+std::unique_ptr<WebAnswer> CurlWebClient::OpenUrlBefore(const std::string& url,
+                                                        std::chrono::steady_clock::time_point end) {
+  auto answer = std::make_unique<CurlWebAnswer>(url, m_options, m_extraCertificates, end);
   answer->WaitForHeaders();
   return answer;
 }

@@ -59,6 +59,14 @@ class WebClient {
   virtual void WarmUpConnections(const std::vector<std::string>& /*urls*/,
                                  std::chrono::steady_clock::time_point /*deadline*/,
                                  std::stop_token /*stop*/) {}
+  // The same, the whole request (opening and reading) ending by `end` on the steady clock at
+  // the latest, sooner when the client's own deadline falls due first; past `end` it fails like
+  // a timed-out request. A client without deadlines of its own ignores `end`.
+  virtual std::unique_ptr<WebAnswer> OpenUrlBefore(const std::string& url,
+                                                   std::chrono::steady_clock::time_point end) {
+    static_cast<void>(end);
+    return OpenUrl(url);
+  }
 };
 
 // Percent-encodes a query value: everything but unreserved characters (A-Z a-z 0-9 - . _ ~).

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "bid_entry/item_lookup.h"
 #include "bid_entry_harness.h"
 #include "bid_list_lines.h"
+#include "common/copy_file_cap.h"
 #include "common/web_client_factory.h"
 #include "practice_site.h"
 #include "scratch_dir.h"
@@ -150,6 +152,33 @@ TEST_F(PracticeSiteLookup, one_retry_per_run_then_the_second_failure_ends_with_s
   const std::string& text = m_backend.MessageBoxes()[0].text;
   EXPECT_TRUE(text.starts_with("Ebay server error - ") && text.size() > 20) << text;
   EXPECT_GE(ItemViewRequests(), 3);
+}
+
+TEST_F(PracticeSiteLookup, trickling_or_endless_page_fails_within_the_deadline_and_the_cap) {
+  // Short, so that a trickle meets it soon; the endless page meets the 4 MiB answer cap.
+  m_settings.requestDeadline = milliseconds{300};
+  m_web = MakeWebClient(Program::BidEntry, m_settings);
+  const sandbox::FaultKind faults[] = {sandbox::FaultKind::Trickle, sandbox::FaultKind::Endless};
+  for (const sandbox::FaultKind fault : faults) {
+    SCOPED_TRACE(sandbox::FaultKindName(fault));
+    m_site.AddFault({.kind = fault,
+                     .request = sandbox::RequestKind::ItemView,
+                     .item = "1000000001",
+                     .duration = milliseconds{100}});
+    m_retry.Clear();
+    const std::size_t boxesBefore = m_backend.MessageBoxes().size();
+    int exitCode = -1;
+    try {
+      Lookup("1000000001");
+    } catch (const ProgramEnded& ended) {
+      exitCode = ended.exitCode;
+    }
+    // Both attempts failed: the message, then the end of the program.
+    EXPECT_EQ(exitCode, 1);
+    ASSERT_EQ(m_backend.MessageBoxes().size(), boxesBefore + 1);
+    EXPECT_TRUE(m_backend.MessageBoxes().back().text.starts_with("Ebay server error - "));
+    EXPECT_LE(std::filesystem::file_size(kVerifyFileName), kCopyFileCap);
+  }
 }
 
 TEST_F(PracticeSiteLookup, update_pass_saves_verified_rows_from_the_site) {

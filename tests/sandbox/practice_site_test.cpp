@@ -18,6 +18,7 @@
 
 #include "common/settings.h"
 #include "connection_socket.h"
+#include "platform/net/curl_web_client.h"
 #include "platform/net/web_client.h"
 #include "scratch_dir.h"
 #include "site_client.h"
@@ -296,6 +297,48 @@ TEST_F(PracticeSiteTest, page_and_long_line_faults_change_the_text) {
   EXPECT_EQ(form.rfind(std::string(1500, ' ') + "<!DOCTYPE html>\n", 0), 0u);
   EXPECT_EQ(PlaceBid("1000000001", "12.00", "demo"), "<p>MakeBidErrorPassword</p>\n");
   EXPECT_EQ(m_site->FindAuction("1000000001")->highBidder, "") << "a replaced page places no bid";
+}
+
+TEST_F(PracticeSiteTest, trickle_and_endless_faults_never_finish_the_answer) {
+  struct Case {
+    const char* name;
+    FaultRule rule;
+    CURLcode code;
+  };
+  const Case cases[] = {
+      {"trickle",
+       {.kind = FaultKind::Trickle, .request = RequestKind::ItemView, .duration = 20ms},
+       CURLE_OPERATION_TIMEDOUT},
+      {"endless",
+       {.kind = FaultKind::Endless, .request = RequestKind::ItemView},
+       CURLE_FILESIZE_EXCEEDED},
+  };
+  constexpr std::size_t kCap = 256 * 1024;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartSite();
+    m_site->AddFault(c.rule);
+    const Settings settings = Settings::FromEnvironment(EnvironmentLookup(m_site->Environment()));
+    // The suite's own web client, with a deadline short enough for a trickle to meet it soon.
+    CurlWebClient web({.agentName = "KESTRIM TEST",
+                       .extraCaFile = settings.caFile,
+                       .connectTo = settings.connectTo,
+                       .requestDeadline = 300ms,
+                       .answerCap = kCap});
+    std::string body;
+    try {
+      const auto answer =
+          web.OpenUrl("http://" + Hosts().item + "/ws/eBayISAPI.dll?ViewItem&item=1000000001");
+      std::string piece;
+      while (answer->ReadPiece(piece)) body += piece;
+      ADD_FAILURE() << "the answer ended";
+    } catch (const InternetError& error) {
+      EXPECT_EQ(error.Code(), c.code) << error.Text();
+    }
+    EXPECT_LE(body.size(), kCap);
+    EXPECT_FALSE(Contains(body, "Place a bid"));
+    EXPECT_EQ(m_site->RequestLog().back().fault, c.name);
+  }
 }
 
 TEST_F(PracticeSiteTest, environment_points_valid_settings_at_the_site) {

@@ -84,12 +84,15 @@ class SandboxProgram : public InScratchDir {};
 
 TEST_F(SandboxProgram, bad_input_gives_one_error_line_and_a_failing_status) {
   ScratchDir::WriteFile(m_scratch.Path() / "bad.json", R"({"accounts": [], "auctions": []})");
+  ScratchDir::WriteFile(m_scratch.Path() / "huge.json", R"({"clock_offset_ms": 1e400})");
   struct Case {
     std::vector<std::string> arguments;
     const char* expected;
   };
   const Case cases[] = {
       {{"--scenario", "bad.json"}, "kestrim-sandbox: bad scenario: bad.json: accounts:"},
+      {{"--scenario", "huge.json"},
+       "kestrim-sandbox: bad scenario: huge.json: not valid JSON: number overflow"},
       {{"--scenario", "absent.json"},
        "kestrim-sandbox: bad scenario: absent.json: cannot be opened"},
       {{"--http-port", "70000"}, "kestrim-sandbox: --http-port needs a port number"},

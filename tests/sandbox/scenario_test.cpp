@@ -28,6 +28,10 @@ TEST(SandboxScenario, bad_scenarios_are_refused_with_a_message_naming_the_place)
   const Case cases[] = {
       {.json = "{\"accounts\": [", .expected = "not valid JSON: parse error at line 1"},
       {.json = "[]", .expected = "scenario: must be an object"},
+      {.json = R"({"clock_offset_ms": 1e400})",
+       .expected = "not valid JSON: number overflow parsing '1e400'"},
+      {.json = R"({"clock_offset_ms": -1e400})",
+       .expected = "not valid JSON: number overflow parsing '-1e400'"},
       {.json = R"({"auctions": []})", .expected = "accounts: must be a list of at least one"},
       {.json = R"({"accounts": [{"user": "demo"}], "auctions": []})",
        .expected = "accounts[0].password: is missing"},

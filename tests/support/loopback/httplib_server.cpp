@@ -1,6 +1,7 @@
 #include "httplib_server.h"
 
 #include <stdexcept>
+#include <thread>
 
 namespace kestrim::testing {
 
@@ -17,6 +18,24 @@ LoopbackHttplibServer::LoopbackHttplibServer(std::unique_ptr<httplib::Server> se
 LoopbackHttplibServer::~LoopbackHttplibServer() {
   m_server->stop();
   m_thread.join();
+}
+
+void SetEndlessContent(httplib::Response& response, const std::string& line) {
+  std::string block;
+  while (block.size() < 16384) block += line;
+  response.set_chunked_content_provider(
+      "text/html", [block = std::move(block)](std::size_t, httplib::DataSink& sink) {
+        return sink.write(block.data(), block.size());
+      });
+}
+
+void SetTricklingContent(httplib::Response& response, const std::string& text,
+                         std::chrono::milliseconds interval) {
+  response.set_chunked_content_provider(
+      "text/html", [text, interval](std::size_t offset, httplib::DataSink& sink) {
+        if (offset > 0) std::this_thread::sleep_for(interval);
+        return sink.write(text.data() + offset % text.size(), 1);
+      });
 }
 
 }  // namespace kestrim::testing

@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -25,5 +26,13 @@ class LoopbackHttplibServer {
   int m_port = 0;
   std::thread m_thread;
 };
+
+// An answer without end: `line` again and again, as fast as the client takes it, until the
+// client goes away.
+void SetEndlessContent(httplib::Response& response, const std::string& line);
+// An answer that trickles: one byte of `text` every `interval`, then `text` again, until the
+// client goes away. Never silent for long, never done.
+void SetTricklingContent(httplib::Response& response, const std::string& text,
+                         std::chrono::milliseconds interval);
 
 }  // namespace kestrim::testing
