@@ -108,7 +108,7 @@ std::vector<double> RunRound(int round) {
   RecordingLauncher launcher;
   RecordingPowerServices power;
   ProcessExit exit;
-  bidder::BidderContext context{windows, launcher, *web, siteClock, clock, power, exit, settings};
+  bidder::BidderContext context{{windows, launcher, *web, exit, settings}, siteClock, clock, power};
   windows.UseClock(clock);
   bidder::CBidderDlg dialog(context);
   windows.OnNextModal([&](ui::HeadlessWindow& w) {

@@ -25,6 +25,7 @@
 #include <string>
 
 #include "bidder/place_bid.h"
+#include "bidder/place_bid_requests.h"
 #include "common/network_retry.h"
 #include "common/web_client_factory.h"
 #include "platform/dialog/headless_backend.h"
@@ -113,7 +114,10 @@ class BenchSite {
   const std::array<duration<double, std::milli>, 4>& Spent() const { return m_web->Spent(); }
 
   // What the bidder does ten seconds before the fire second.
-  void WarmUp() { WarmUpPlacementConnections(m_web->Inner(), m_settings); }
+  void WarmUp() {
+    m_web->Inner().WarmUpConnections(PlacementConnectionUrls(m_settings),
+                                     steady_clock::now() + seconds{10}, {});
+  }
 
   int Place(NetworkRetry& retry) {
     PlaceBidContext context{*m_web, m_settings, retry};

@@ -11,7 +11,7 @@ bool CBidEntryApp::InitInstance() {
   // BIDDER and MENU end the window with a posted quit, which is neither OK nor Cancel: the
   // other program has been started already.
   if (dialog.DoModal(Backend()) == ui::kIdCancel) {
-    OfferBidderRestart(Backend(), m_context.launcher);
+    OfferBidderRestart(Backend(), m_context.services.launcher);
   }
   return false;
 }

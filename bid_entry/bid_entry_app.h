@@ -10,7 +10,7 @@ namespace kestrim {
 class CBidEntryApp : public ui::CWinApp {
  public:
   explicit CBidEntryApp(const BidEntryContext& context)
-      : CWinApp(context.backend), m_context(context) {}
+      : CWinApp(context.services.windows), m_context(context) {}
   // Always false: the program ends when its window has closed.
   bool InitInstance() override;
 

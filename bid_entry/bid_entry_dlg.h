@@ -1,16 +1,18 @@
 #pragma once
 // The bid-entry program's one window: five rows of item number, maximum bid and description,
 // one lead time for all rows, and the buttons UPDATE BID INFORMATION (Enter), BIDDER and MENU.
-// Runs on the user-interface thread; the site clock, the lookups and any retry wait block it.
+// The window shows and forwards; the rules of opening and of the update pass are its engine's
+// (bid_entry::BidListUpdate). Runs on the user-interface thread; the site clock, the lookups
+// and any retry wait block it.
 
 #include <array>
 #include <string>
 
 #include "bid_entry_context.h"
-#include "common/bid_list_file.h"
+#include "bid_list_update.h"
 #include "common/network_retry.h"
+#include "item_lookup.h"
 #include "platform/dialog/cdialog.h"
-#include "site_now.h"
 
 namespace kestrim {
 
@@ -32,17 +34,13 @@ class CBidEntryDlg : public ui::CDialog {
  private:
   void OnBidder();
   void OnMenu();
-  // Reads bid.txt into m_slots and blanks the rows that ended before "now" (taken first).
-  // False when bid.txt cannot be read; m_slots are then blank.
-  bool LoadSlots();
-  // Runs the pass over the rows with m_slots loaded; returns the status text.
-  std::string UpdateRows(std::string statusText);
-  int LeadTimeValue() const;
+  bid_entry::EntryRows TypedRows() const;
+  void Show(const bid_entry::EntryView& view);
 
   const BidEntryContext& m_context;
   NetworkRetry m_retry;  // cleared only when the window opens: one retry per run
-  SiteNow m_now;
-  BidSlots m_slots{};
+  SiteItemLookup m_lookup;
+  bid_entry::BidListUpdate m_update;
 
   // One field per control.
   std::array<std::string, 5> m_itemNumber;

@@ -16,17 +16,19 @@ std::string MaxBidMessage(MaxBidCheck check) {
 
 std::string LookupMessage(LookupResult result, const std::string& itemNumber) {
   switch (result) {
-    case kLookupNotListed:
+    case LookupResult::NotListed:
       return "ITEM " + itemNumber + " NOT LISTED ON EBAY";
-    case kLookupNotTenDigits:
+    case LookupResult::NotTenDigits:
       return "EBAY ITEM " + itemNumber + " MUST BE 10 DIGITS";
-    case kLookupZeroBid:
+    case LookupResult::ZeroBid:
       return "MAXBID FOR EBAY ITEM " + itemNumber + " = ZERO";
-    case kLookupEnded:
+    case LookupResult::Ended:
       return "ITEM " + itemNumber + " AUCTION HAS ENDED";
-    case kLookupNoEndTime:
+    case LookupResult::NoEndTime:
       return "ITEM " + itemNumber + " END TIME NOT FOUND ON EBAY";
-    case kLookupOk:
+    case LookupResult::PageNotRecognised:
+      return "ITEM " + itemNumber + " PAGE NOT RECOGNISED";
+    case LookupResult::Ok:
       break;
   }
   return {};

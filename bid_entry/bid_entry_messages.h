@@ -16,7 +16,7 @@ inline constexpr const char* kSaveFailedMessage = "UNABLE TO SAVE BID LIST";
 
 // The message of a refused maximum bid; empty for kMaxBidUsable.
 std::string MaxBidMessage(MaxBidCheck check);
-// The message of a lookup result; empty for kLookupOk.
+// The message of a lookup result; empty for LookupResult::Ok.
 std::string LookupMessage(LookupResult result, const std::string& itemNumber);
 
 }  // namespace kestrim::bid_entry

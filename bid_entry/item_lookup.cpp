@@ -1,33 +1,19 @@
 #include "item_lookup.h"
 
-#include <cstdio>
 #include <memory>
 
 #include "item_page.h"
+#include "verify_copy_file.h"
 
 namespace kestrim {
 namespace {
 
-// verify.data, opened for one call. When it cannot be created the lookup goes on without
-// its copy: no program reads the file.
-class PageCopy {
- public:
-  PageCopy() : m_file(std::fopen(kVerifyFileName, "wb")) {}
-  void Append(const std::string& piece) {
-    if (!m_file) return;
-    std::fwrite(piece.data(), 1, piece.size(), m_file.get());
-    std::fflush(m_file.get());
-  }
-
- private:
-  struct Closer {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-  };
-  std::unique_ptr<std::FILE, Closer> m_file;
-};
-
 bool IsBlankItem(const std::string& itemNumber) {
   return itemNumber.empty() || itemNumber == " " || itemNumber == std::string(10, ' ');
+}
+
+DateTime AsDateTime(const item_page::EndTime& time) {
+  return DateTime(time.year, time.month, time.day, time.hour, time.minute, time.second);
 }
 
 }  // namespace
@@ -37,60 +23,51 @@ std::string ItemViewUrl(const Settings& settings, const std::string& itemNumber)
          "/ws/eBayISAPI.dll?ViewItem&item=" + EncodeQueryValue(itemNumber);
 }
 
-LookupResult ItemLookup(ItemLookupContext& context, std::string& itemNumber,
-                        std::string& statusFlag, std::string& description, int& dollars, int& cents,
-                        int& endYear, int& endMonth, int& endDay, int& endHour, int& endMinute,
-                        int& endSecond, const DateTime& now) {
-  description = std::string(item_page::kDescriptionLength, ' ');
-  statusFlag = " ";
-  PageCopy copy;
+ItemLookupResult ItemLookup(const ItemLookupContext& context, const ItemLookupRequest& request) {
+  ItemLookupResult result;
+  VerifyCopyFile copy;
 
+  const std::string& itemNumber = request.itemNumber;
   if (IsBlankItem(itemNumber)) {
-    itemNumber = std::string(10, ' ');
-    dollars = 0;
-    cents = 0;
-    return kLookupOk;
+    result.blankRow = true;
+    return result;
   }
-  if (itemNumber.size() != 10) return kLookupNotTenDigits;
-  if (dollars == 0 && cents == 0) return kLookupZeroBid;
-
-  auto setEndTime = [&](const item_page::EndTime& time) {
-    endYear = time.year;
-    endMonth = time.month;
-    endDay = time.day;
-    endHour = time.hour;
-    endMinute = time.minute;
-    endSecond = time.second;
+  auto refused = [&](LookupResult code) {
+    result.code = code;
+    return result;
   };
+  if (itemNumber.size() != 10) return refused(LookupResult::NotTenDigits);
+  if (request.dollars == 0 && request.cents == 0) return refused(LookupResult::ZeroBid);
 
   const std::string url = ItemViewUrl(context.settings, itemNumber);
+  std::optional<Charset> charset;  // as the page declares it, once it does
   // A repeated request starts over from its beginning, what was found so far staying as it is.
-  return WithNetworkRetry(context.retry, [&]() -> LookupResult {
+  result.code = WithNetworkRetry(context.retry, [&]() -> LookupResult {
     const std::unique_ptr<WebAnswer> answer = context.web.OpenUrl(url);
     std::string piece;
     while (answer->ReadPiece(piece)) {
       copy.Append(piece);
       if (item_page::IsInvalidItemPage(piece)) {
-        if (itemNumber != kTestItemNumber) return kLookupNotListed;
-        description = item_page::kTestItemDescription;
-        statusFlag = "V";
-        setEndTime(item_page::kTestItemEndTime);
-        return kLookupOk;
+        if (itemNumber != kTestItemNumber) return LookupResult::NotListed;
+        result.description = item_page::kTestItemDescription;
+        result.statusFlag = 'V';
+        result.endTime = AsDateTime(item_page::kTestItemEndTime);
+        return LookupResult::Ok;
       }
-      if (auto title = item_page::ReadTitle(piece)) {
-        description = std::move(*title);
-        statusFlag = "V";
+      if (const auto declared = DeclaredCharset(piece)) charset = declared;
+      if (auto title = item_page::ReadTitle(piece, charset)) {
+        result.description = std::move(*title);
+        result.statusFlag = 'V';
       }
       // A marker without a complete date is passed over; a later piece may hold one.
       if (const auto endTime = item_page::ReadEndTime(piece)) {
-        setEndTime(*endTime);
-        const DateTime end(endTime->year, endTime->month, endTime->day, endTime->hour,
-                           endTime->minute, endTime->second);
-        return now > end ? kLookupEnded : kLookupOk;
+        result.endTime = AsDateTime(*endTime);
+        return request.now > *result.endTime ? LookupResult::Ended : LookupResult::Ok;
       }
     }
-    return statusFlag == "V" ? kLookupNoEndTime : kLookupOk;
+    return result.statusFlag == 'V' ? LookupResult::NoEndTime : LookupResult::PageNotRecognised;
   });
+  return result;
 }
 
 }  // namespace kestrim

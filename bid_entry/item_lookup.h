@@ -5,6 +5,7 @@
 // piece copied to verify.data before it is examined, and the title and end time are cut out
 // of it (item_page.h). Runs on the window's thread and blocks it, retry wait included.
 
+#include <optional>
 #include <string>
 
 #include "common/bid_list_file.h"
@@ -15,16 +16,19 @@
 
 namespace kestrim {
 
-enum LookupResult : int {
-  kLookupOk = 0,            // blank row, or page read (flag "V": verified; " ": no marker)
-  kLookupNotListed = 1,     // "ITEM <n> NOT LISTED ON EBAY"
-  kLookupNotTenDigits = 2,  // "EBAY ITEM <n> MUST BE 10 DIGITS"
-  kLookupZeroBid = 3,       // "MAXBID FOR EBAY ITEM <n> = ZERO"
-  kLookupEnded = 4,         // "ITEM <n> AUCTION HAS ENDED"
-  // The page showed the item's title but no readable end time. The flag and description
-  // say what was found, the end time keeps the caller's values; the row must not be saved
-  // as verified, since the bidder would bid at a moment the page never gave.
-  kLookupNoEndTime = 5,  // "ITEM <n> END TIME NOT FOUND ON EBAY"
+// The status-line message of each result is in bid_entry_messages.h.
+enum class LookupResult : int {
+  Ok = 0,            // blank row, or the item's page with title and end time (or the test item)
+  NotListed = 1,     // "ITEM <n> NOT LISTED ON EBAY"
+  NotTenDigits = 2,  // "EBAY ITEM <n> MUST BE 10 DIGITS"
+  ZeroBid = 3,       // "MAXBID FOR EBAY ITEM <n> = ZERO"
+  Ended = 4,         // "ITEM <n> AUCTION HAS ENDED"
+  // The page showed the item's title but no readable end time. The row must not be saved as
+  // verified, since the bidder would bid at a moment the page never gave.
+  NoEndTime = 5,  // "ITEM <n> END TIME NOT FOUND ON EBAY"
+  // The page showed neither the item's title nor the invalid-item marker (an error page, a
+  // changed layout, a portal's sign-in page): nothing is known about the item.
+  PageNotRecognised = 6,  // "ITEM <n> PAGE NOT RECOGNISED"
 };
 
 // The page copy that each lookup leaves behind; nothing reads it.
@@ -36,24 +40,46 @@ struct ItemLookupContext {
   NetworkRetry& retry;       // the program-wide retry flag; a second failure ends the program
 };
 
+struct ItemLookupRequest {
+  std::string itemNumber;  // as typed; "", " " or ten spaces is a blank row
+  int dollars = 0;         // the row's parsed maximum bid, only tested (zero for a new item
+  int cents = 0;           // is refused)
+  DateTime now;            // the caller's site time; a page end time before it is Ended
+};
+
+struct ItemLookupResult {
+  LookupResult code = LookupResult::Ok;
+  bool blankRow = false;  // nothing to look up: the row is saved blank, with 0.00
+  char statusFlag = ' ';  // 'V' when the page's title was found (or for the test item)
+  std::string description = std::string(40, ' ');  // the title padded to 40; spaces if none
+  std::optional<DateTime> endTime;  // set when the page gave one (or for the test item)
+};
+
 // The item-view address of an item number (percent-encoded, as every query value).
 std::string ItemViewUrl(const Settings& settings, const std::string& itemNumber);
 
-// In and out:
-//   itemNumber   the row's item number as typed; a blank row ("", " " or ten spaces) comes back
-//                as ten spaces
-//   statusFlag   out: "V" when the page's title was found (or for the test item), else " "
-//   description  out: exactly 40 characters, the title padded with spaces; 40 spaces if none
-//   dollars, cents  tested only; set to 0 for a blank row
-//   end*         out: set only when an end time was read (or for the test item)
-// `now` is the caller's site time; an end time earlier than it gives kLookupEnded.
 // verify.data is created or emptied at the start of every call, whatever the row holds.
 // A failure of the client is handled by `context.retry`: once per program run a wait of 5
 // seconds and the same request again (its pieces appended to the same verify.data); the next
 // failure shows the message box and ends the program.
-LookupResult ItemLookup(ItemLookupContext& context, std::string& itemNumber,
-                        std::string& statusFlag, std::string& description, int& dollars, int& cents,
-                        int& endYear, int& endMonth, int& endDay, int& endHour, int& endMinute,
-                        int& endSecond, const DateTime& now);
+ItemLookupResult ItemLookup(const ItemLookupContext& context, const ItemLookupRequest& request);
+
+// The seam through which the update pass looks items up; SiteItemLookup is the real one.
+class ItemLookupSource {
+ public:
+  virtual ~ItemLookupSource() = default;
+  virtual ItemLookupResult Lookup(const ItemLookupRequest& request) = 0;
+};
+
+class SiteItemLookup final : public ItemLookupSource {
+ public:
+  explicit SiteItemLookup(const ItemLookupContext& context) : m_context(context) {}
+  ItemLookupResult Lookup(const ItemLookupRequest& request) override {
+    return ItemLookup(m_context, request);
+  }
+
+ private:
+  ItemLookupContext m_context;
+};
 
 }  // namespace kestrim

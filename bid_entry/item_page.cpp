@@ -24,7 +24,7 @@ bool IsInvalidItemPage(std::string_view piece) {
   return piece.find(kInvalidItemMarker) != std::string_view::npos;
 }
 
-std::optional<std::string> ReadTitle(std::string_view piece) {
+std::optional<std::string> ReadTitle(std::string_view piece, std::optional<Charset> declared) {
   const auto marker = piece.find(kTitleMarker);
   if (marker == std::string_view::npos) return std::nullopt;
   std::string_view title = piece.substr(marker + kTitleMarker.size());
@@ -33,9 +33,7 @@ std::optional<std::string> ReadTitle(std::string_view piece) {
   } else if (const auto lineEnd = title.find_first_of("\r\n"); lineEnd != std::string_view::npos) {
     title = title.substr(0, lineEnd);
   }
-  std::string description(title.substr(0, kDescriptionLength));
-  description.resize(kDescriptionLength, ' ');
-  return description;
+  return FitToBytes(ToUtf8(title, declared), kDescriptionLength);
 }
 
 int MonthNumber(std::string_view monthText) {

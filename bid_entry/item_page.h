@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/text_encoding.h"
+
 namespace kestrim::item_page {
 
 // The page the site shows for an item number it does not know.
@@ -36,10 +38,13 @@ inline constexpr EndTime kTestItemEndTime{2029, 9, 9, 9, 9, 9};
 
 bool IsInvalidItemPage(std::string_view piece);
 
-// The 40-character description when the piece holds the title marker: the title runs from
-// just after the marker to the first "(" after it, or to the end of its line when there is
-// no "(", and is cut to 40 characters and padded with spaces.
-std::optional<std::string> ReadTitle(std::string_view piece);
+// The 40-byte description when the piece holds the title marker: the title runs from just
+// after the marker to the first "(" after it, or to the end of its line when there is no "(".
+// It is read in the page's character set (`declared`, from an earlier piece or this one; see
+// common/text_encoding.h) into UTF-8, cut to at most 40 bytes at a character boundary and
+// padded with spaces to 40 bytes.
+std::optional<std::string> ReadTitle(std::string_view piece,
+                                     std::optional<Charset> declared = std::nullopt);
 
 // The end time when the piece holds the end-time marker followed by a complete date and time
 // "Mmm-DD-YY HH:MM:SS " (site time; the time-zone word after it is not read). The month is

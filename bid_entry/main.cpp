@@ -1,6 +1,7 @@
 // kestrim-bid-entry: the five-row bid list editor.
 
 #include "bid_entry_app.h"
+#include "common/data_folder.h"
 #include "common/program_settings.h"
 #include "common/site_clock.h"
 #include "common/web_client_factory.h"
@@ -11,20 +12,22 @@
 
 int main(int argc, char** argv) {
   using namespace kestrim;
-  return ui::RunWxProgram(argc, argv, Program::BidEntry, [](ui::WindowBackend& backend) {
+  const DataFolderChoice dataFolder = TakeDataFolderOption(argc, argv);
+  return ui::RunWxProgram(argc, argv, Program::BidEntry, [dataFolder](ui::WindowBackend& backend) {
     ProcessExit exit;
+    EnterDataFolder(dataFolder, backend, exit);
     const Settings settings = LoadProgramSettings(backend, exit);
     const std::unique_ptr<WebClient> web = MakeWebClient(Program::BidEntry, settings);
     SystemPcClock pcClock;
     SiteClock siteClock(*web, pcClock, settings);
     SpawnLauncher launcher;
-    const BidEntryContext context{.backend = backend,
-                                  .launcher = launcher,
-                                  .web = *web,
-                                  .siteTime = siteClock,
-                                  .pcClock = pcClock,
-                                  .exit = exit,
-                                  .settings = settings};
+    const BidEntryContext context{.services = {.windows = backend,
+                                               .launcher = launcher,
+                                               .web = *web,
+                                               .exit = exit,
+                                               .settings = settings},
+                                  .siteClock = siteClock,
+                                  .pc = pcClock};
     CBidEntryApp app(context);
     return app.Run();
   });

@@ -9,10 +9,39 @@ void BidList::MakeBlank(BidSlot& slot) {
   slot.maxBidDollars = 0;
 }
 
+bool BidList::BlankAttemptedRow() {
+  const int index = m_chosen.index;
+  const BidSlot loaded = m_loadedRows[index];
+  const bool attempted = !loaded.IsBlank() && loaded.itemNumber == m_chosen.itemNumber;
+  LiveSlot& slot = m_slots[index];
+  slot.itemNumber = std::string(10, ' ');
+  slot.maxBidDollars = 0;
+  slot.maxBidCents = 0;
+  m_chosen.itemNumber = std::string(10, ' ');
+  m_chosen.dollars = 0;
+  m_chosen.cents = 0;
+  if (attempted) m_loadedRows[index] = BidSlot{};
+
+  const bool saved = BidListFile::Modify(BlankRowForm::Short, [&](BidSlots& rows) {
+    if (attempted && rows[index] == loaded) rows[index] = BidSlot{};
+  });
+  return saved || !attempted;
+}
+
+bool BidList::CredentialsUsable() {
+  if (m_credentials.state != CredentialFileState::Ok) {
+    m_credentials = CredentialFile::Read(m_settings.credentialKey);
+  }
+  return m_credentials.state == CredentialFileState::Ok;
+}
+
 LoadResult BidList::LoadBidList() {
+  // Taken before the read: a write that falls between the two shows as a change later.
+  m_loadedStamp = BidListFile::Stamp();
   const std::optional<BidSlots> rows = BidListFile::Read();
   m_lastReadFailed = !rows.has_value();
   if (rows) {
+    m_loadedRows = *rows;
     for (int row = 0; row < kBidRows; ++row) {
       m_slots[row] = LiveSlot{};
       static_cast<BidSlot&>(m_slots[row]) = (*rows)[row];

@@ -46,9 +46,23 @@ class BidList {
   // Blanks a slot as the bidder does: ten-space item number, no dollars; the rest stays.
   static void MakeBlank(BidSlot& slot);
 
+  // After an attempt on ChosenSlot: blanks that row in memory and ChosenSlot, and in bid.txt
+  // under one lock, only while the row there is still the one the load read (same item and
+  // fields; a row the user changed meanwhile stays). Every other row is written as it now is
+  // in the file, blank rows in the short form. Returns false only when an attempted row could
+  // not be removed from the file.
+  bool BlankAttemptedRow();
+  // Whether bid.txt changed since the latest load (a stat, no read).
+  bool ListChanged() const { return BidListFile::Stamp() != m_loadedStamp; }
+  // Whether the credentials can be used to sign in. A damaged or unreadable wor.txt is read
+  // again first, so a file the user has mended is used as soon as it is.
+  bool CredentialsUsable();
+  // What to tell the user about the latest read of wor.txt, or nullptr.
+  const char* CredentialNotice() const { return CredentialFileNotice(m_credentials); }
+
   std::array<LiveSlot, kBidRows>& Slots() { return m_slots; }
   ChosenSlot& Chosen() { return m_chosen; }
-  const Credentials& LoadedCredentials() const { return m_credentials; }
+  const CredentialRead& LoadedCredentials() const { return m_credentials; }
   // The site time of the latest successful load, or as SetSiteNow replaced it.
   const SiteTime& LoadedSiteNow() const { return m_siteNow; }
   void SetSiteNow(const SiteTime& now) { m_siteNow = now; }
@@ -64,7 +78,9 @@ class BidList {
   PowerServices& m_power;
   const Settings& m_settings;
   std::array<LiveSlot, kBidRows> m_slots{};
-  Credentials m_credentials;
+  BidSlots m_loadedRows;  // as the latest successful read found them, before any blanking
+  BidListFileStamp m_loadedStamp;
+  CredentialRead m_credentials;
   SiteTime m_siteNow;
   unsigned m_connectionFlags = 0;
   ChosenSlot m_chosen;

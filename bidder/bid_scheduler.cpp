@@ -2,8 +2,10 @@
 
 #include <cstdio>
 
+#include "attempt_observer.h"
 #include "outcome_messages.h"
 #include "place_bid.h"
+#include "place_bid_requests.h"
 
 namespace kestrim::bidder {
 
@@ -13,8 +15,8 @@ BidScheduler::BidScheduler(BidderContext& context, BidderFields& fields, BidderV
     : m_context(context),
       m_fields(fields),
       m_view(view),
-      m_list(context.siteClock, context.power, context.settings),
-      m_retry(context.pc, context.windows, context.exit) {}
+      m_list(context.siteClock, context.power, context.services.settings),
+      m_retry(context.pc, context.services.windows, context.services.exit) {}
 
 void BidScheduler::Pass() {
   m_passAtOnce = false;
@@ -50,22 +52,25 @@ std::optional<BootInstant> BidScheduler::NextPassAt() {
 }
 
 void BidScheduler::LoadPass() {
+  // The load reads the site clock, a web request: no warm-up may share the connection cache.
+  m_warmUp.Abandon();
   if (m_list.LoadBidList() == LoadResult::ClockFailed) {
     Stop(kNoConnectionMessage);
     EndPassWithFlush();
     return;
   }
+  if (const char* notice = m_list.CredentialNotice()) m_fields.m_statusLine = notice;
   const bool chosen = m_list.SelectNextSlot();
   ChosenSlot& slot = m_list.Chosen();
   // A dial-up line is not held open through a long wait; it dials again when asked.
   if ((m_list.ConnectionFlags() & kConnectionModem) != 0 && slot.minutesLeft >= 5) {
     m_context.power.HangUpDialUp();
   }
-  m_context.power.KeepAwake();
+  const bool keptAwake = m_context.power.KeepAwake();
 
   if (!chosen) {
     if (!m_reloaded) {
-      Stop(kNoItemMessage);
+      Stop(m_list.LastReadFailed() ? kUnreadableListMessage : kNoItemMessage);
       FinishSlot();
     } else {
       m_idleThreshold = kStoppedIdleThreshold;
@@ -94,7 +99,11 @@ void BidScheduler::LoadPass() {
   // alarm is set in UTC, so the end is carried over from the boot clock.
   const BootInstant end = m_anchor.BootAt(m_chosenEnd);
   const auto untilEnd = duration_cast<system_clock::duration>(end - m_context.pc.BootNow());
-  m_context.power.SetWakeTimer(floor<milliseconds>(m_context.pc.UtcNow() + untilEnd - minutes{5}));
+  const bool wakeTimerSet = m_context.power.SetWakeTimer(
+      floor<milliseconds>(m_context.pc.UtcNow() + untilEnd - minutes{5}));
+  if (m_context.attempts != nullptr) {
+    m_context.attempts->PowerChecked(keptAwake, wakeTimerSet, m_fields.m_statusLine);
+  }
 }
 
 void BidScheduler::Anchor(const SiteTime& anchor) {
@@ -115,6 +124,13 @@ bool BidScheduler::ClocksJumped() {
 }
 
 void BidScheduler::WatchPass() {
+  if (m_list.ListChanged()) {  // the user edited the list: a new row may end sooner
+    m_mode = SchedulerMode::Load;
+    m_reloaded = true;
+    m_passAtOnce = true;
+    EndPassWithFlush();
+    return;
+  }
   // After a suspend or a step of the PC clock the site clock is asked again before anything
   // is decided; without an answer the count goes on from the boot clock.
   if (ClocksJumped()) {
@@ -181,6 +197,10 @@ void BidScheduler::CountdownPass() {
   if (woken < m_fireAt && m_fireAt - woken <= 2 * kFireWakeAhead) {
     m_context.pc.WaitUntil(m_fireAt);
   } else if (ClocksJumped() && m_fireAt - woken > kLatestRereadBeforeFire) {
+    // The site-clock read is a web request: the warm-up, which shares the connection cache,
+    // is ended first and started again by a later pass.
+    m_warmUp.Abandon();
+    m_connectionsWarm = false;
     if (const std::optional<SiteTime> fresh = m_context.siteClock.Now()) {
       m_list.SetSiteNow(*fresh);
       Anchor(*fresh);
@@ -200,20 +220,58 @@ void BidScheduler::CountdownPass() {
     if (!m_connectionsWarm && left <= fireAt + kConnectionWarmUpSeconds &&
         chosen.itemNumber != kTestItemNumber) {
       m_connectionsWarm = true;
-      WarmUpPlacementConnections(m_context.web, m_context.settings);
+      // Off the bid's path: given up a second before the fire second's pass at the latest.
+      m_warmUp.Start(PlacementConnectionUrls(m_context.services.settings),
+                     SteadyAt(m_fireAt - seconds{1}));
     }
     return;
   }
 
+  if (!m_list.CredentialsUsable()) {  // never signs in with the blank texts of a damaged file
+    m_fields.m_statusLine = m_list.CredentialNotice();
+    ShowAndUpdate();
+    if (Remaining().TotalSeconds() < 0) {  // ended unbid: choose again, the row stays on disk
+      m_mode = SchedulerMode::Load;
+      m_reloaded = true;
+    }
+    return;
+  }
   std::string& item = m_fields.m_currentItem;
   item.erase(item.find_last_not_of(' ') + 1);
   m_view.FocusWindow();
   const Credentials& credentials = m_list.LoadedCredentials();
-  PlaceBidContext placement{m_context.web, m_context.settings, m_retry};
+  m_warmUp.Abandon();  // returns at once; the bid never waits for the warm-up
+  PlaceBidContext placement{m_context.services.web, m_context.services.settings, m_retry};
+  if (const std::optional<BootInstant> next = NextFireAfterChosen()) {
+    placement.budgetEnd = SteadyAt(*next);
+  }
+  if (m_context.attempts != nullptr) {
+    placement.recorder =
+        m_context.attempts->AttemptStarting(item, m_chosenEnd - DateTimeSpan(fireAt));
+  }
   const int result =
       PlaceBid(placement, credentials.userId, credentials.password, item, m_bidAmount);
   ReportOutcome(result);
+  if (m_context.attempts != nullptr) m_context.attempts->AttemptEnded(m_fields.m_statusLine);
   FinishSlot();
+}
+
+std::optional<BootInstant> BidScheduler::NextFireAfterChosen() {
+  std::optional<BootInstant> next;
+  for (int row = 0; row < kBidRows; ++row) {
+    const LiveSlot& slot = m_list.Slots()[row];
+    if (row == m_list.Chosen().index || slot.IsBlank()) continue;
+    const BootInstant fireAt = m_anchor.BootAt(slot.EndTime() - DateTimeSpan(slot.leadTime + 2));
+    // A row whose fire instant is not after the chosen one's cannot be bid on in time anyway;
+    // it must not cut the chosen bid short.
+    if (fireAt > m_fireAt && (!next || fireAt < *next)) next = fireAt;
+  }
+  return next;
+}
+
+steady_clock::time_point BidScheduler::SteadyAt(BootInstant instant) {
+  return steady_clock::now() +
+         duration_cast<steady_clock::duration>(instant - m_context.pc.BootNow());
 }
 
 void BidScheduler::ReportOutcome(int result) {
@@ -223,22 +281,8 @@ void BidScheduler::ReportOutcome(int result) {
 }
 
 void BidScheduler::FinishSlot() {
-  ChosenSlot& chosen = m_list.Chosen();
-  LiveSlot& slot = m_list.Slots()[chosen.index];
-  slot.itemNumber = std::string(10, ' ');
-  slot.maxBidDollars = 0;
-  slot.maxBidCents = 0;
-  chosen.itemNumber = std::string(10, ' ');
-  chosen.dollars = 0;
-  chosen.cents = 0;
-
-  // Slots that could not be read from bid.txt are not the user's list: never write them over it.
-  if (!m_list.LastReadFailed()) {
-    BidSlots rows;
-    for (int row = 0; row < kBidRows; ++row) rows[row] = m_list.Slots()[row];
-    if (!BidListFile::Write(rows, BlankRowForm::Short))
-      m_fields.m_statusLine += kListNotSavedSuffix;
-  }
+  const ChosenSlot& chosen = m_list.Chosen();
+  if (!m_list.BlankAttemptedRow()) m_fields.m_statusLine += kListNotSavedSuffix;
   m_mode = SchedulerMode::Load;
   m_reloaded = true;
   m_passAtOnce = true;

@@ -17,6 +17,7 @@
 #include "bid_list.h"
 #include "bidder_context.h"
 #include "common/network_retry.h"
+#include "connection_warm_up.h"
 
 namespace kestrim::bidder {
 
@@ -25,10 +26,13 @@ enum class SchedulerMode { Load, Watch, Countdown };
 inline constexpr long kStoppedIdleThreshold = 5000;
 inline constexpr const char* kNoConnectionMessage = "unable to connect to internet";
 inline constexpr const char* kNoItemMessage = "NO ITEM TO BID ON";
+// bid.txt could not be read at the first load (the bid-entry program's words for the same).
+inline constexpr const char* kUnreadableListMessage = "UNABLE TO READ BID LIST";
 // Added to the status line when bid.txt could not be rewritten after an attempt.
 inline constexpr const char* kListNotSavedSuffix = " - BID LIST NOT SAVED";
-// How many seconds before the fire second the placement's connections are opened, so that
-// the bid does not wait for new connections and a TLS handshake.
+// How many seconds before the fire second the placement's connections are opened, on a thread
+// of their own (ConnectionWarmUp), so that the bid does not wait for new connections and a TLS
+// handshake.
 inline constexpr int kConnectionWarmUpSeconds = 10;
 // The fire pass is woken this much ahead of the planned instant and waits out the rest on the
 // boot clock, since a window timer may be late by a millisecond or two.
@@ -64,6 +68,7 @@ class BidScheduler {
   bool Reloaded() const { return m_reloaded; }
   BidList& List() { return m_list; }
   NetworkRetry& Retry() { return m_retry; }
+  const ConnectionWarmUp& WarmUp() const { return m_warmUp; }
 
  private:
   void LoadPass();
@@ -81,6 +86,11 @@ class BidScheduler {
   // Notes how UTC and the monotonic clock stand against the boot clock; returns whether
   // either moved by more than kClockJumpLimit since the last note.
   bool ClocksJumped();
+  // The fire instant of the earliest other live row that fires after the chosen one, if any:
+  // the placement must be over by then.
+  std::optional<BootInstant> NextFireAfterChosen();
+  // `instant` on the steady clock, which the warm-up and the placement budget count on.
+  std::chrono::steady_clock::time_point SteadyAt(BootInstant instant);
 
   BidderContext& m_context;
   BidderFields& m_fields;
@@ -99,7 +109,8 @@ class BidScheduler {
   std::chrono::nanoseconds m_utcMinusBoot{};
   std::chrono::nanoseconds m_bootMinusMonotonic{};
   std::string m_bidAmount;
-  bool m_connectionsWarm = false;  // for the chosen slot
+  bool m_connectionsWarm = false;                     // for the chosen slot
+  ConnectionWarmUp m_warmUp{m_context.services.web};  // declared last: abandoned first
 };
 
 }  // namespace kestrim::bidder

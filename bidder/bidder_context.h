@@ -1,26 +1,21 @@
 #pragma once
 // Everything the bidder reaches outside itself, handed in once by main() (or by a test).
 
-#include "common/settings.h"
+#include "common/program_services.h"
 #include "common/site_clock.h"
-#include "platform/dialog/window_backend.h"
-#include "platform/net/web_client.h"
 #include "platform/pc_clock.h"
 #include "platform/power/power_services.h"
-#include "platform/process_launcher.h"
-#include "platform/program_exit.h"
 
 namespace kestrim::bidder {
 
+class BidAttemptObserver;
+
 struct BidderContext {
-  ui::WindowBackend& windows;
-  ProcessLauncher& launcher;
-  WebClient& web;
+  ProgramServices services;
   SiteTimeSource& siteClock;
   PcClock& pc;
   PowerServices& power;
-  ProgramExit& exit;
-  const Settings& settings;
+  BidAttemptObserver* attempts = nullptr;  // history, notifications and warnings; optional
 };
 
 // The bidder window's fields that the scheduler writes (one per control).

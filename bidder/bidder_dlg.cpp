@@ -64,12 +64,12 @@ void CBidderDlg::ArmScheduler() {
 }
 
 void CBidderDlg::OnMenu() {
-  m_context.launcher.Start(Program::Menu);
+  m_context.services.launcher.Start(Program::Menu);
   PostQuit();
 }
 
 void CBidderDlg::OnBidEntry() {
-  m_context.launcher.Start(Program::BidEntry);
+  m_context.services.launcher.Start(Program::BidEntry);
   PostQuit();
 }
 
@@ -81,7 +81,7 @@ bool CBidderApp::InitInstance() {
   if (result == ui::kIdCancel) {
     // Exit check: the screen saver stays off, and a bidder is offered while verified rows wait.
     Backend().SetScreenSaverActive(false);
-    OfferBidderRestart(Backend(), m_context.launcher);
+    OfferBidderRestart(Backend(), m_context.services.launcher);
   }
   return false;
 }

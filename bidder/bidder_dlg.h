@@ -45,7 +45,8 @@ class CBidderDlg : public ui::CDialog, public BidderFields, private BidderView {
 
 class CBidderApp : public ui::CWinApp {
  public:
-  explicit CBidderApp(BidderContext& context) : ui::CWinApp(context.windows), m_context(context) {}
+  explicit CBidderApp(BidderContext& context)
+      : ui::CWinApp(context.services.windows), m_context(context) {}
   bool InitInstance() override;
 
  private:

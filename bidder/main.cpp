@@ -1,23 +1,34 @@
 // KESTRIM BIDDER: waits for each listed auction's end and places the bid at its lead time.
 
 #include "bidder_dlg.h"
+#include "common/data_folder.h"
 #include "common/program_settings.h"
 #include "common/site_clock.h"
 #include "common/web_client_factory.h"
+#include "desktop_reports.h"
+#include "platform/notify/desktop_notifier.h"
 #include "platform/power/system_power_services.h"
 #include "platform/wx/wx_program.h"
+#include "single_bidder.h"
 
 int main(int argc, char** argv) {
   using namespace kestrim;
-  return ui::RunWxProgram(argc, argv, Program::Bidder, [](ui::WindowBackend& backend) {
+  const DataFolderChoice dataFolder = TakeDataFolderOption(argc, argv);
+  return ui::RunWxProgram(argc, argv, Program::Bidder, [dataFolder](ui::WindowBackend& backend) {
     ProcessExit exit;
+    EnterDataFolder(dataFolder, backend, exit);
     const Settings settings = LoadProgramSettings(backend, exit);
     SystemPcClock pc;
+    const FolderLock folderLock = bidder::ClaimBidderFolder(backend, pc);
+    if (folderLock.GetState() == FolderLock::State::HeldByAnother) return 1;
     auto web = MakeWebClient(Program::Bidder, settings);
     SiteClock siteClock(*web, pc, settings);
     SpawnLauncher launcher;
     SystemPowerServices power;
-    bidder::BidderContext context{backend, launcher, *web, siteClock, pc, power, exit, settings};
+    FreedesktopNotifier notifier(ApplicationName(Program::Bidder));
+    bidder::DesktopReports reports(pc, notifier);
+    bidder::BidderContext context{
+        {backend, launcher, *web, exit, settings}, siteClock, pc, power, &reports};
     bidder::CBidderApp app(context);
     return app.Run();
   });

@@ -12,6 +12,9 @@
 namespace kestrim {
 namespace {
 
+// The placement's budget ran out: it ends with kBidNoVerdict.
+struct OutOfBudget {};
+
 // Looks at one piece; returns false to stop reading the answer.
 using PieceExaminer = std::function<bool(std::string_view piece)>;
 
@@ -20,17 +23,29 @@ using PieceExaminer = std::function<bool(std::string_view piece)>;
 // program-wide retry: after its wait the same request is sent again and read from its
 // beginning into the same copy, with whatever the examiner found so far kept unless
 // `onRepeat` clears it; the retry ends the program instead when it was used before.
-void ReadAnswer(PlaceBidContext& context, const std::string& url, PageCopyFile& copy,
+void ReadAnswer(PlaceBidContext& context, char step, const std::string& url, PageCopyFile& copy,
                 const PieceExaminer& examine, const std::function<void()>& onRepeat = {}) {
   bool repeat = false;
+  const auto outOfBudget = [&context] {
+    return std::chrono::steady_clock::now() >= context.budgetEnd;
+  };
   WithNetworkRetry(context.retry, [&] {
+    if (outOfBudget()) throw OutOfBudget{};
     if (repeat && onRepeat) onRepeat();
     repeat = true;
-    const std::unique_ptr<WebAnswer> answer = context.web.OpenUrl(url);
-    std::string piece;
-    while (answer->ReadPiece(piece)) {
-      copy.Append(piece);
-      if (!examine(piece)) return;
+    try {
+      if (context.recorder != nullptr) context.recorder->RequestSent(step);
+      const std::unique_ptr<WebAnswer> answer = context.web.OpenUrlBefore(url, context.budgetEnd);
+      if (context.recorder != nullptr) context.recorder->AnswerArrived(step, answer->DateHeader());
+      std::string piece;
+      while (answer->ReadPiece(piece)) {
+        copy.Append(piece);
+        if (!examine(piece)) return;
+      }
+    } catch (const InternetError&) {
+      // A request cut off by the budget is no network failure: the retry stays unused.
+      if (outOfBudget()) throw OutOfBudget{};
+      throw;
     }
   });
 }
@@ -39,7 +54,7 @@ void ReadAnswer(PlaceBidContext& context, const std::string& url, PageCopyFile& 
 // a browser fetches it before signing in and the site may set cookies with it.
 void FetchSignInPage(PlaceBidContext& context, const std::string& itemNumber) {
   PageCopyFile copy(itemNumber, 'A');
-  ReadAnswer(context, SignInPageUrl(context.settings), copy, [](std::string_view piece) {
+  ReadAnswer(context, 'A', SignInPageUrl(context.settings), copy, [](std::string_view piece) {
     return piece.find(kSignInPageEndMarker) == std::string_view::npos;
   });
 }
@@ -50,7 +65,7 @@ bool SignIn(PlaceBidContext& context, const std::string& userId, const std::stri
             const std::string& itemNumber) {
   PageCopyFile copy(itemNumber, 'B');
   bool refused = false;
-  ReadAnswer(context, SignInUrl(context.settings, userId, password), copy,
+  ReadAnswer(context, 'B', SignInUrl(context.settings, userId, password), copy,
              [&refused](std::string_view piece) {
                switch (JudgeSignInPiece(piece)) {
                  case SignInVerdict::SignedIn:
@@ -73,7 +88,7 @@ int FetchBidForm(PlaceBidContext& context, const std::string& itemNumber, const 
   PageCopyFile copy(itemNumber, 'C');
   int result = kBidNoVerdict;
   ReadAnswer(
-      context, BidFormUrl(context.settings, itemNumber, maxBid), copy,
+      context, 'C', BidFormUrl(context.settings, itemNumber, maxBid), copy,
       [&result, &form](std::string_view piece) {
         result = JudgeBidFormPiece(piece);
         if (result != kBidNoVerdict) return false;  // nothing is taken from that piece
@@ -91,33 +106,17 @@ int Confirm(PlaceBidContext& context, const std::string& userId, const std::stri
             const std::string& maxBid, const BidFormValues& form) {
   PageCopyFile copy(itemNumber, 'D');
   int result = kBidNoVerdict;
-  ReadAnswer(context, ConfirmationUrl(context.settings, userId, itemNumber, maxBid, form), copy,
-             [&result](std::string_view piece) {
+  ReadAnswer(context, 'D', ConfirmationUrl(context.settings, userId, itemNumber, maxBid, form),
+             copy, [&result](std::string_view piece) {
                result = JudgeConfirmationPiece(piece);
                return result == kBidNoVerdict;
              });
   return result;
 }
 
-}  // namespace
-
-void WarmUpPlacementConnections(WebClient& web, const Settings& settings) {
-  for (const std::string& url : PlacementConnectionUrls(settings)) {
-    try {
-      const std::unique_ptr<WebAnswer> answer = web.OpenUrl(url);
-      std::string piece;
-      while (answer->ReadPiece(piece)) {
-      }
-    } catch (const InternetError&) {
-      // The placement opens its own connection then.
-    }
-  }
-}
-
-int PlaceBid(PlaceBidContext& context, const std::string& userId, const std::string& password,
-             const std::string& itemNumber, const std::string& maxBid) {
-  if (itemNumber == kTestItemNumber) return kBidHighBidder;
-
+int PlaceBidWithinBudget(PlaceBidContext& context, const std::string& userId,
+                         const std::string& password, const std::string& itemNumber,
+                         const std::string& maxBid) {
   FetchSignInPage(context, itemNumber);
   if (!SignIn(context, userId, password, itemNumber)) return kBidSignInRefused;
 
@@ -129,6 +128,18 @@ int PlaceBid(PlaceBidContext& context, const std::string& userId, const std::str
   if (!form.Readable()) return kBidParseError;
 
   return Confirm(context, userId, itemNumber, maxBid, form);
+}
+
+}  // namespace
+
+int PlaceBid(PlaceBidContext& context, const std::string& userId, const std::string& password,
+             const std::string& itemNumber, const std::string& maxBid) {
+  if (itemNumber == kTestItemNumber) return kBidHighBidder;
+  try {
+    return PlaceBidWithinBudget(context, userId, password, itemNumber, maxBid);
+  } catch (const OutOfBudget&) {
+    return kBidNoVerdict;
+  }
 }
 
 }  // namespace kestrim

@@ -4,6 +4,7 @@
 // pieces and judged by marker texts; the result is one of the codes below. Copies of the four
 // answers go to files named after the item number plus A to D in the current directory.
 
+#include <chrono>
 #include <string>
 
 #include "common/bid_list_file.h"
@@ -27,17 +28,32 @@ enum BidResult : int {
   kBidHighBidder = 99,
 };
 
+// Told when each of the four requests goes out and when its answer's headers are in, on the
+// placing thread. Steps are the copy letters: 'A' sign-in page, 'B' sign-in, 'C' bid form,
+// 'D' confirmation. A request repeated by the network retry is told again.
+class PlacementRecorder {
+ public:
+  virtual ~PlacementRecorder() = default;
+  virtual void RequestSent(char step) = 0;
+  // `dateHeader` is the answer's Date header, "" when it has none.
+  virtual void AnswerArrived(char step, const std::string& dateHeader) = 0;
+};
+
 struct PlaceBidContext {
   WebClient& web;
   const Settings& settings;
   NetworkRetry& retry;  // the program-wide retry flag; a second failure ends the program
+  PlacementRecorder* recorder = nullptr;  // optional
+  // The whole placement ends by then on the steady clock, so that a site that answers slowly
+  // cannot hold the bidder past the next auction's fire instant. A request still running then
+  // is cut off, no request starts after it, and PlaceBid returns kBidNoVerdict ("MAY BE BAD
+  // BID": the bid may have reached the site) without using the network retry.
+  std::chrono::steady_clock::time_point budgetEnd = std::chrono::steady_clock::time_point::max();
 };
 
-// Opens the connections the next placement will use, reading each answer to its end so that
-// the connection stays open for reuse. Failures are ignored: they cost the placement nothing,
-// and they do not use up its network retry.
-void WarmUpPlacementConnections(WebClient& web, const Settings& settings);
-
+// Four requests, each within the request deadline D (KESTRIM_REQUEST_DEADLINE_MS, 30 s), and at
+// most one repeat in the program's run after a 5 s wait: without a budget, a placement ends
+// within 5 D + 5 s (155 s) whatever the site sends.
 int PlaceBid(PlaceBidContext& context, const std::string& userId, const std::string& password,
              const std::string& itemNumber, const std::string& maxBid);
 

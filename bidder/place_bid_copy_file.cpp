@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 namespace kestrim {
 namespace {
 
@@ -27,12 +25,8 @@ PageCopyFile::~PageCopyFile() {
 }
 
 void PageCopyFile::Append(std::string_view piece) {
-  while (m_fd >= 0 && !piece.empty()) {
-    const ssize_t written = ::write(m_fd, piece.data(), piece.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;  // a full disk costs the copy, never the bid
-    piece.remove_prefix(static_cast<std::size_t>(written));
-  }
+  // A full disk or the cap costs the copy, never the bid.
+  if (m_fd >= 0) m_cap.Append(m_fd, piece);
 }
 
 }  // namespace kestrim

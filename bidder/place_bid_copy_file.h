@@ -7,11 +7,14 @@
 // (which may hold the password) or a cookie.
 //
 // Nothing reads the copy, so a copy that cannot be created or written is skipped silently and
-// the placement goes on. An item number that would name a file outside the current directory
+// the placement goes on; so are the pieces past the copy's cap (common/copy_file_cap.h).
+// An item number that would name a file outside the current directory
 // gets no copy.
 
 #include <string>
 #include <string_view>
+
+#include "common/copy_file_cap.h"
 
 namespace kestrim {
 
@@ -27,6 +30,7 @@ class PageCopyFile {
 
  private:
   int m_fd = -1;
+  CopyFileCap m_cap;
 };
 
 }  // namespace kestrim

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <ctime>
+#include <filesystem>
 
 namespace kestrim {
 namespace {
@@ -28,7 +30,40 @@ void SyncCurrentDirectory() {
   if (folder) ::fsync(folder.Get());
 }
 
+bool IsTempNameCharacter(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+constexpr std::size_t kTempSuffixLength = 6;  // the "XXXXXX" that mkostemp fills in
+
 }  // namespace
+
+bool IsTemporaryNameOf(const std::string& fileName, const std::string& name) {
+  if (name.size() != fileName.size() + 1 + kTempSuffixLength) return false;
+  if (name.compare(0, fileName.size(), fileName) != 0 || name[fileName.size()] != '.') return false;
+  for (std::size_t i = fileName.size() + 1; i < name.size(); ++i) {
+    if (!IsTempNameCharacter(name[i])) return false;
+  }
+  return true;
+}
+
+int RemoveStaleTemporaryFiles(const std::string& fileName, std::chrono::seconds minAge) {
+  std::error_code error;
+  std::filesystem::directory_iterator entries(".", error);
+  if (error) return 0;
+  const std::time_t now = std::time(nullptr);
+  int removed = 0;
+  for (const auto& entry : entries) {
+    const std::string name = entry.path().filename().string();
+    if (!IsTemporaryNameOf(fileName, name)) continue;
+    struct stat info {};
+    // lstat: a symbolic link of that name is not ours and stays.
+    if (::lstat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (now - info.st_mtime < minAge.count()) continue;
+    if (::unlink(name.c_str()) == 0) ++removed;
+  }
+  return removed;
+}
 
 std::error_code ReplaceFileAtomically(const std::string& fileName, std::string_view contents,
                                       mode_t mode) {

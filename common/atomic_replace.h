@@ -7,6 +7,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -51,5 +52,16 @@ class UniqueFd {
 // that failed, or an empty error code.
 std::error_code ReplaceFileAtomically(const std::string& fileName, std::string_view contents,
                                       mode_t mode);
+
+// Whether `name` has the form of one of ReplaceFileAtomically's temporary files for
+// `fileName`: the name, a dot and six letters or digits ("bid.txt.Xa81Qz").
+bool IsTemporaryNameOf(const std::string& fileName, const std::string& name);
+
+// Removes the temporary files of `fileName` that a killed writer left in the current
+// directory: regular files named as IsTemporaryNameOf says and last changed at least `minAge`
+// ago. A caller that holds the file's write lock, so that no other writer can be at work,
+// passes 0; otherwise the age keeps a temporary file that a concurrent writer is still
+// filling. Returns how many were removed.
+int RemoveStaleTemporaryFiles(const std::string& fileName, std::chrono::seconds minAge);
 
 }  // namespace kestrim

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -21,8 +22,8 @@ namespace kestrim {
 namespace {
 
 // Columns of a row line, counted from 0:
-//   1234567890Vintage brass telescope with tripod      V^25^50^2026^12^24^18^30^0^15^
-//   0         10                                       50 52
+//   1234567890Vintage brass telescope with tripod     V^25^50^2026^12^24^18^30^0^15^
+//   0         10                                      50
 constexpr std::size_t kItemWidth = 10;
 constexpr std::size_t kDescriptionColumn = 10;
 constexpr std::size_t kDescriptionWidth = 40;
@@ -36,9 +37,10 @@ constexpr std::size_t kLiveItemDigits = 9;  // a live row needs digits here, not
 // costs no memory.
 constexpr std::size_t kKeptLineBytes = 4096;
 
-// Opening and locking is retried when a writer replaced the file in between; this many times
-// at most, which only a pathological stream of writers can exhaust.
-constexpr int kLockAttempts = 100;
+// Opening and locking is retried when a writer replaced the file in between, for this long
+// at most (steady clock). Each retry means another writer finished a whole write, so only
+// writers that never stop can use it up; a reader then reads the version it holds.
+constexpr std::chrono::seconds kRelockDeadline{5};
 
 struct LockedFile {
   UniqueFd fd;
@@ -61,7 +63,8 @@ int FlockRetryingOnSignal(int fd, int operation) {
 // then the current file is opened and locked again, so the lock is always on the file that
 // bid.txt names. An invalid descriptor (errno set) when the file cannot be opened or locked.
 LockedFile OpenLocked(int operation) {
-  for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+  const auto deadline = std::chrono::steady_clock::now() + kRelockDeadline;
+  for (;;) {
     LockedFile file;
     file.fd = UniqueFd(::open(BidListFile::kFileName, O_RDONLY | O_CLOEXEC));
     if (!file.fd && errno == ENOENT) {
@@ -84,9 +87,15 @@ LockedFile OpenLocked(int operation) {
         named.st_ino == opened.st_ino) {
       return file;
     }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      // A reader then reads the file it holds: whole, and only one write old, since writers
+      // rename whole files over the name and the shared lock keeps out anyone writing in place.
+      // A writer must not replace a list it may not have read last: it gives up.
+      if (operation == LOCK_SH) return file;
+      errno = EAGAIN;
+      return {};
+    }
   }
-  errno = EAGAIN;
-  return {};
 }
 
 // Up to five lines of the open file, each without its line end (LF, or CR LF as written).
@@ -170,7 +179,8 @@ bool IsLiveLine(const std::string& line) {
 
 // A line that is not blank but does not hold a whole row is read as a blank slot: a "^" at
 // column 51, then nine fields each ended by "^" and holding optional spaces and digits only,
-// cents and lead time 0 to 99 and an end time that exists on the calendar. Anything else
+// cents and lead time 0 to 99 and an end time that exists on the calendar, and no line break
+// (CR or LF) before that first "^". Anything else
 // (a cut-off line, letters in a number, a date such as 31 April) was not written by this
 // suite, and guessing its numbers could place a bid the user never asked for: a blank slot
 // is never bid on, and the user sees the row empty and enters it again. The fields are taken
@@ -180,6 +190,11 @@ BidSlot BidListFile::ParseLine(const std::string& line) {
   const std::string_view text(line);
   if (text.substr(0, kItemWidth).find_first_not_of(' ') == std::string_view::npos) return BidSlot{};
   if (text.size() <= kFirstCaretColumn || text[kFirstCaretColumn] != '^') return BidSlot{};
+  // A line break in the item, description or flag cannot be written back as it was (the writer
+  // keeps each row on one line), so the row would change under a rewrite.
+  if (text.substr(0, kFirstCaretColumn).find_first_of("\r\n") != std::string_view::npos) {
+    return BidSlot{};
+  }
 
   std::array<int, kNumberFields> numbers{};
   std::size_t start = kFirstCaretColumn + 1;
@@ -239,6 +254,9 @@ bool WriteLocked(const LockedFile& file, const BidSlots& slots, BlankRowForm bla
   for (const BidSlot& slot : slots) contents += BidListFile::FormatLine(slot, blankForm) + "\r\n";
   struct stat current {};
   if (::fstat(file.fd.Get(), &current) != 0) return false;
+  // Under the exclusive lock no other writer is at work: every temporary file of ours is left
+  // over from a writer that was killed.
+  RemoveStaleTemporaryFiles(BidListFile::kFileName, std::chrono::seconds{0});
   const std::error_code error =
       ReplaceFileAtomically(BidListFile::kFileName, contents, current.st_mode & 07777);
   // A file this call created empty goes again, so a failed write leaves things as they were.
@@ -268,6 +286,16 @@ bool BidListFile::Modify(BlankRowForm blankForm, const std::function<void(BidSlo
   BidSlots slots = ParseLines(*lines);
   edit(slots);
   return WriteLocked(file, slots, blankForm);
+}
+
+BidListFileStamp BidListFile::Stamp() {
+  struct stat info {};
+  if (::stat(kFileName, &info) != 0) return {};
+  return {.device = static_cast<std::uint64_t>(info.st_dev),
+          .inode = static_cast<std::uint64_t>(info.st_ino),
+          .size = static_cast<std::int64_t>(info.st_size),
+          .modifiedNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
+                        info.st_mtim.tv_nsec};
 }
 
 bool BidListFile::Exists() {

@@ -2,13 +2,14 @@
 // bid.txt: the five-row bid list that the bid-entry program writes and the bidder reads and
 // rewrites. One line per row, CR LF, in the current directory. A row with an item:
 //
-//   1234567890Vintage brass telescope with tripod      V^25^50^2026^12^24^18^30^0^15^
+//   1234567890Vintage brass telescope with tripod     V^25^50^2026^12^24^18^30^0^15^
 //   |item(10)||description, space-padded to 40 chars  |flag, then nine numbers each + "^":
 //   dollars, cents, end year, month, day, hour, minute, second (site time), lead time.
 //
 // Blank rows: 100 spaces and "^" (bid-entry program) or 10 spaces (bidder).
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -46,22 +47,37 @@ enum class BlankRowForm {
   Short,  // 10 spaces: written by the bidder
 };
 
+// What identifies one version of bid.txt without reading it: a writer replaces the file (new
+// inode) and an editor that writes in place changes its size or time. All zero when absent.
+struct BidListFileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modifiedNs = 0;
+  bool operator==(const BidListFileStamp&) const = default;
+};
+
 class BidListFile {
  public:
   static constexpr const char* kFileName = "bid.txt";
 
   // Reads the five rows, creating an empty file when there is none. std::nullopt when the file
   // cannot be opened (then nothing was read). A line that does not hold a whole, valid row
-  // reads as a blank slot. Waits while another process is replacing the file.
+  // reads as a blank slot. Waits while another process is replacing the file; when writers
+  // keep replacing it for several seconds, reads the whole version it last waited for.
   static std::optional<BidSlots> Read();
   // Replaces bid.txt with the five rows. Returns false, leaving the old file as it was, when it
-  // cannot be written. Waits while another process is reading or replacing the file.
+  // cannot be written. Waits while another process is reading or replacing the file. Removes
+  // the temporary files of earlier writers that were killed.
   static bool Write(const BidSlots& slots, BlankRowForm blankForm);
   // Reads the rows and replaces the file with what `edit` makes of them, all under one
   // exclusive lock, so no other program's write can fall between the read and the write and be
   // lost. Returns false, leaving the old file as it was, when it cannot be read or written.
   static bool Modify(BlankRowForm blankForm, const std::function<void(BidSlots&)>& edit);
   static bool Exists();
+  // The current version of the file, for a cheap test whether it changed since a read. Taken
+  // before a read, a change that falls between the two shows as a change.
+  static BidListFileStamp Stamp();
   // Whether one of the first five lines is a live row: first nine characters digits, flag "V".
   // Creates an empty file when there is none.
   static bool HasLiveRow();

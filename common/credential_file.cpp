@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -23,6 +24,8 @@ constexpr std::size_t kRecordSize = 30;
 constexpr std::size_t kLengthOffset = 26;
 constexpr std::size_t kFileSize = 2 * kRecordSize;
 constexpr mode_t kOwnerOnly = 0600;
+// A write takes milliseconds; a temporary file this old belongs to no live writer.
+constexpr std::chrono::seconds kAbandonedAfter{60};
 
 using Record = std::array<unsigned char, kRecordSize>;
 
@@ -60,11 +63,15 @@ Record EncodeRecord(const std::string& text, const std::string& key) {
   return record;
 }
 
-// A length above 25 cannot come from the writer: the record is corrupt and reads as an empty
-// text, and nothing past the text area or the key is ever touched.
-std::string DecodeRecord(Record record, const std::string& key) {
+// A record as the writer makes it: length 0 to 25 (and within the key), and zero bytes from
+// the end of the text to byte 25 and in bytes 27 to 29. Anything else did not come from the
+// writer; nothing past the text area or the key is ever touched.
+std::optional<std::string> DecodeRecord(Record record, const std::string& key) {
   const std::size_t length = record[kLengthOffset];
-  if (length > CredentialFile::kMaxTextLength || length > key.size()) return {};
+  if (length > CredentialFile::kMaxTextLength || length > key.size()) return std::nullopt;
+  for (std::size_t i = length; i < kRecordSize; ++i) {
+    if (i != kLengthOffset && record[i] != 0) return std::nullopt;
+  }
   Scramble(record.data(), length, key);
   return std::string(reinterpret_cast<const char*>(record.data()), length);
 }
@@ -83,16 +90,29 @@ UniqueFd OpenOrCreate() {
   return UniqueFd(::open(CredentialFile::kFileName, O_RDONLY | O_CLOEXEC));  // created meanwhile
 }
 
-// Up to `size` bytes from the start of the file; fewer when the file is shorter or unreadable.
-std::size_t ReadUpTo(int fd, unsigned char* bytes, std::size_t size) {
+// Up to `size` bytes from the start of the file; std::nullopt when it cannot be read.
+std::optional<std::size_t> ReadUpTo(int fd, unsigned char* bytes, std::size_t size) {
   std::size_t total = 0;
   while (total < size) {
     const ssize_t got = ::read(fd, bytes + total, size - total);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
     total += static_cast<std::size_t>(got);
   }
   return total;
+}
+
+// Takes group and other access away from the open file when it has any. An empty file holds
+// no secret, so the user is not troubled about one.
+CredentialFileAccess MakeOwnerOnly(int fd, const struct stat& info) {
+  if ((info.st_mode & 077) == 0) return CredentialFileAccess::OwnerOnly;
+  if (info.st_size == 0) {
+    ::fchmod(fd, kOwnerOnly);
+    return CredentialFileAccess::OwnerOnly;
+  }
+  return ::fchmod(fd, kOwnerOnly) == 0 ? CredentialFileAccess::MadeOwnerOnly
+                                       : CredentialFileAccess::OpenToOthers;
 }
 
 }  // namespace
@@ -107,26 +127,67 @@ void CredentialFile::Write(const std::string& userId, const std::string& passwor
   contents.append(reinterpret_cast<const char*>(pass.data()), pass.size());
 
   // The replacement is atomic, so readers need no lock: they see the old file or the new one.
+  // Writers take no lock either, so a temporary file goes only once it is clearly abandoned.
+  RemoveStaleTemporaryFiles(kFileName, kAbandonedAfter);
   const std::error_code error = ReplaceFileAtomically(kFileName, contents, kOwnerOnly);
   if (error) Fail(error.message());
 }
 
-Credentials CredentialFile::Read(const std::string& key) {
+CredentialRead CredentialFile::Read(const std::string& key) {
+  CredentialRead result;
   const UniqueFd fd = OpenOrCreate();
-  if (!fd) return {};
-  std::array<unsigned char, kFileSize> bytes{};
-  const std::size_t got = ReadUpTo(fd.Get(), bytes.data(), bytes.size());
-
-  const auto record = [&](std::size_t index) -> std::optional<Record> {
-    if (got < (index + 1) * kRecordSize) return std::nullopt;
-    Record result;
-    std::memcpy(result.data(), bytes.data() + index * kRecordSize, kRecordSize);
+  struct stat info {};
+  if (!fd || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    result.state = CredentialFileState::Unreadable;
     return result;
+  }
+  result.access = MakeOwnerOnly(fd.Get(), info);
+
+  // One byte more than the file should hold, to tell a longer file from a whole one.
+  std::array<unsigned char, kFileSize + 1> bytes{};
+  const std::optional<std::size_t> got = ReadUpTo(fd.Get(), bytes.data(), bytes.size());
+  if (!got) {
+    result.state = CredentialFileState::Unreadable;
+    return result;
+  }
+  if (*got == 0) return result;  // empty: two empty texts
+  const auto record = [&](std::size_t index) {
+    Record raw;
+    std::memcpy(raw.data(), bytes.data() + index * kRecordSize, kRecordSize);
+    return DecodeRecord(raw, key);
   };
-  Credentials credentials;
-  if (const auto user = record(0)) credentials.userId = DecodeRecord(*user, key);
-  if (const auto pass = record(1)) credentials.password = DecodeRecord(*pass, key);
-  return credentials;
+  std::optional<std::string> userId, password;
+  if (*got == kFileSize) {
+    userId = record(0);
+    password = record(1);
+  }
+  if (!userId || !password) {
+    result.state = CredentialFileState::Damaged;
+    return result;
+  }
+  result.userId = std::move(*userId);
+  result.password = std::move(*password);
+  return result;
+}
+
+const char* CredentialFileNotice(const CredentialRead& read) {
+  switch (read.state) {
+    case CredentialFileState::Damaged:
+      return kCredentialFileDamagedMessage;
+    case CredentialFileState::Unreadable:
+      return kCredentialFileUnreadableMessage;
+    case CredentialFileState::Ok:
+      break;
+  }
+  switch (read.access) {
+    case CredentialFileAccess::MadeOwnerOnly:
+      return kCredentialFileMadePrivateMessage;
+    case CredentialFileAccess::OpenToOthers:
+      return kCredentialFileOpenMessage;
+    case CredentialFileAccess::OwnerOnly:
+      break;
+  }
+  return nullptr;
 }
 
 bool CredentialFile::Exists() {

@@ -15,6 +15,31 @@ struct Credentials {
   std::string password;
 };
 
+// How a read of wor.txt went.
+enum class CredentialFileState {
+  Ok,          // as written; an absent file was created empty and reads as two empty texts
+  Damaged,     // not two records as written (wrong size, length byte, padding): both texts empty
+  Unreadable,  // cannot be opened or read (a folder, no permission): both texts empty
+};
+
+// Whether the file is the user's only. A file readable or writable by others (copied by hand,
+// say) is made so when read; OpenToOthers when that failed (the user does not own it).
+enum class CredentialFileAccess { OwnerOnly, MadeOwnerOnly, OpenToOthers };
+
+struct CredentialRead : Credentials {
+  CredentialFileState state = CredentialFileState::Ok;
+  CredentialFileAccess access = CredentialFileAccess::OwnerOnly;
+};
+
+// What the programs tell the user about a read, or nullptr when there is nothing to tell.
+inline constexpr char kCredentialFileDamagedMessage[] =
+    "PASSWORD FILE DAMAGED - PLEASE PROVIDE PASSWORD";
+inline constexpr char kCredentialFileUnreadableMessage[] = "UNABLE TO READ PASSWORD FILE";
+inline constexpr char kCredentialFileMadePrivateMessage[] =
+    "PASSWORD FILE WAS READABLE BY OTHERS - NOW PRIVATE";
+inline constexpr char kCredentialFileOpenMessage[] = "PASSWORD FILE IS READABLE BY OTHERS";
+const char* CredentialFileNotice(const CredentialRead& read);
+
 class CredentialFileError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;  // the message carries the file's full path
@@ -28,9 +53,10 @@ class CredentialFile {
   // Replaces wor.txt atomically; throws CredentialFileError naming the full path on failure,
   // and also, writing nothing, when a text is longer than kMaxTextLength bytes.
   static void Write(const std::string& userId, const std::string& password, const std::string& key);
-  // Never fails: an absent file is created empty (mode 0600), a short or corrupt record reads
-  // as an empty text.
-  static Credentials Read(const std::string& key);
+  // An absent file is created empty (mode 0600). A file that is not empty and not exactly two
+  // valid records is Damaged and gives two empty texts, never one text of a torn file. A file
+  // open to other users is made 0600 first.
+  static CredentialRead Read(const std::string& key);
   static bool Exists();
 };
 

@@ -67,6 +67,19 @@ void CheckKey(const std::string& value) {
   }
 }
 
+// A whole number of milliseconds from 1 to 600000 (ten minutes).
+std::chrono::milliseconds ParseMilliseconds(const char* variable, const std::string& value) {
+  const bool digits = !value.empty() && value.size() <= 6 &&
+                      value.find_first_not_of("0123456789") == std::string::npos;
+  const long number = digits ? std::stol(value) : 0;
+  if (number < 1 || number > 600000) {
+    throw SettingsError(std::string(variable) +
+                        " must be a whole number of milliseconds from 1 to 600000 (got \"" + value +
+                        "\")");
+  }
+  return std::chrono::milliseconds{number};
+}
+
 std::vector<std::string> SplitConnectTo(const std::string& value) {
   std::vector<std::string> entries;
   std::size_t start = 0;
@@ -129,6 +142,10 @@ Settings Settings::FromEnvironment(const std::function<const char*(const char*)>
   std::string connectTo;
   if (take("KESTRIM_CONNECT_TO", connectTo) && !connectTo.empty()) {
     s.connectTo = SplitConnectTo(connectTo);
+  }
+  std::string deadline;
+  if (take("KESTRIM_REQUEST_DEADLINE_MS", deadline)) {
+    s.requestDeadline = ParseMilliseconds("KESTRIM_REQUEST_DEADLINE_MS", deadline);
   }
   return s;
 }

@@ -3,6 +3,7 @@
 // environment variable KESTRIM_<NAME> may override (how tests and the practice site point the
 // suite at loopback). A malformed override stops the program with a clear message.
 
+#include <chrono>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,8 @@ class SettingsError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+inline constexpr std::chrono::milliseconds kDefaultRequestDeadline{30000};
+
 struct Settings {
   std::string ebayItemHost;      // KESTRIM_EBAY_ITEM_HOST, host[:port]
   std::string ebaySignInHost;    // KESTRIM_EBAY_SIGN_IN_HOST
@@ -26,6 +29,9 @@ struct Settings {
   std::string updateWebAddress;  // KESTRIM_UPDATE_WEB_ADDRESS
   std::string caFile;            // KESTRIM_CA_FILE: extra PEM certificates to trust
   std::vector<std::string> connectTo;  // KESTRIM_CONNECT_TO: HOST:PORT:TO-HOST:TO-PORT,...
+  // KESTRIM_REQUEST_DEADLINE_MS: the longest any one web request may take, opening and
+  // reading together, in milliseconds (1 to 600000).
+  std::chrono::milliseconds requestDeadline = kDefaultRequestDeadline;
 
   // Defaults overridden by the variables that `lookup` finds (nullptr: not set).
   // Throws SettingsError naming the variable when an override is malformed.

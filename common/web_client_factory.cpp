@@ -4,11 +4,15 @@
 
 namespace kestrim {
 
+static_assert(kDefaultRequestDeadline == kWebRequestDeadline,
+              "the setting's default is the web client's own");
+
 std::unique_ptr<WebClient> MakeWebClient(Program program, const Settings& settings) {
   return std::make_unique<CurlWebClient>(WebClientOptions{
       .agentName = ApplicationName(program),
       .extraCaFile = settings.caFile,
       .connectTo = settings.connectTo,
+      .requestDeadline = settings.requestDeadline,
   });
 }
 

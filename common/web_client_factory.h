@@ -1,7 +1,7 @@
 #pragma once
 // The web page reader of one program, set up from the settings: the program's application
-// name as agent name, the extra certificates of KESTRIM_CA_FILE and the routes of
-// KESTRIM_CONNECT_TO.
+// name as agent name, the extra certificates of KESTRIM_CA_FILE, the routes of
+// KESTRIM_CONNECT_TO and the per-request deadline of KESTRIM_REQUEST_DEADLINE_MS.
 
 #include <memory>
 

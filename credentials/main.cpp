@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "common/data_folder.h"
 #include "common/program_settings.h"
 #include "common/web_client_factory.h"
 #include "password_app.h"
@@ -9,18 +10,20 @@
 
 int main(int argc, char** argv) {
   using namespace kestrim;
-  return ui::RunWxProgram(argc, argv, Program::Password, [](ui::WindowBackend& backend) {
+  const DataFolderChoice dataFolder = TakeDataFolderOption(argc, argv);
+  return ui::RunWxProgram(argc, argv, Program::Password, [dataFolder](ui::WindowBackend& backend) {
     ProcessExit programExit;
+    EnterDataFolder(dataFolder, backend, programExit);
     const Settings settings = LoadProgramSettings(backend, programExit);
     const std::unique_ptr<WebClient> web = MakeWebClient(Program::Password, settings);
     SystemPcClock clock;
     SpawnLauncher starter;
-    const credentials::PasswordProgramContext context{.windows = backend,
-                                                      .launcher = starter,
-                                                      .web = *web,
-                                                      .clock = clock,
-                                                      .exit = programExit,
-                                                      .settings = settings};
+    const credentials::PasswordProgramContext context{.services = {.windows = backend,
+                                                                   .launcher = starter,
+                                                                   .web = *web,
+                                                                   .exit = programExit,
+                                                                   .settings = settings},
+                                                      .pc = clock};
     credentials::CPasswordApp app(context);
     return app.Run();
   });

@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 namespace kestrim::credentials {
 
 PageCopyFile::PageCopyFile(const char* name) {
@@ -25,13 +23,8 @@ void PageCopyFile::Append(const std::string& piece) {
     if (c == '\n') text.push_back('\r');
     text.push_back(c);
   }
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t result = ::write(m_fd, text.data() + written, text.size() - written);
-    if (result < 0 && errno == EINTR) continue;
-    if (result <= 0) return;  // best effort: a full disk costs the copy, not the check
-    written += static_cast<std::size_t>(result);
-  }
+  // Best effort: a full disk or the cap costs the copy, not the check.
+  m_cap.Append(m_fd, text);
 }
 
 }  // namespace kestrim::credentials

@@ -3,9 +3,12 @@
 // read, its line feed written as CR LF. Nothing reads the copy; it only lets a user see what the
 // site answered. The copy is best effort: when the file cannot be created or written, pieces
 // are dropped and the check goes on. The file is the user's only (mode 0600), since the page
-// answers a request that carried the password.
+// answers a request that carried the password. The copy is capped (common/copy_file_cap.h),
+// line feeds written as CR LF counted in.
 
 #include <string>
+
+#include "common/copy_file_cap.h"
 
 namespace kestrim::credentials {
 
@@ -24,6 +27,7 @@ class PageCopyFile {
 
  private:
   int m_fd = -1;
+  CopyFileCap m_cap;
 };
 
 }  // namespace kestrim::credentials

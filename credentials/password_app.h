@@ -9,7 +9,7 @@ namespace kestrim::credentials {
 class CPasswordApp : public ui::CWinApp {
  public:
   explicit CPasswordApp(const PasswordProgramContext& context)
-      : CWinApp(context.windows), m_context(context) {}
+      : CWinApp(context.services.windows), m_context(context) {}
 
   bool InitInstance() override;
 

@@ -46,23 +46,24 @@ void CPasswordDlg::OnUpdatePasswordInformation() {
   }
 
   // Each press starts with no failure counted: one wait and repeat per press.
-  NetworkRetry retry(m_context.clock, Backend(), m_context.exit);
+  NetworkRetry retry(m_context.pc, Backend(), m_context.services.exit);
   const SignInVerdict verdict =
-      RunSignInCheck(m_context.web, retry, m_context.settings.ebayItemHost, m_userId, m_password);
+      RunSignInCheck(m_context.services.web, retry, m_context.services.settings.ebayItemHost,
+                     m_userId, m_password);
   if (verdict == SignInVerdict::Rejected) return ShowStatus(kInvalidPairMessage);
 
   try {
-    CredentialFile::Write(m_userId, m_password, m_context.settings.credentialKey);
+    CredentialFile::Write(m_userId, m_password, m_context.services.settings.credentialKey);
   } catch (const CredentialFileError& error) {
     MessageBox(error.what(), ui::kMbOk | ui::kMbIconExclamation);
     return;
   }
-  m_context.launcher.Start(Program::Menu);
+  m_context.services.launcher.Start(Program::Menu);
   PostQuit();  // a hand-over, neither OK nor Cancel
 }
 
 void CPasswordDlg::OnMenu() {
-  m_context.launcher.Start(Program::Menu);
+  m_context.services.launcher.Start(Program::Menu);
   PostQuit();
 }
 

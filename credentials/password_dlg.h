@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "common/program_services.h"
 #include "common/settings.h"
 #include "platform/dialog/cdialog.h"
 #include "platform/net/web_client.h"
@@ -26,12 +27,8 @@ inline constexpr const char* kBannerText = "PASSWORD";
 
 // Everything the credentials program reaches outside itself; tests hand in fakes.
 struct PasswordProgramContext {
-  ui::WindowBackend& windows;
-  ProcessLauncher& launcher;
-  WebClient& web;
-  PcClock& clock;
-  ProgramExit& exit;
-  const Settings& settings;
+  ProgramServices services;
+  PcClock& pc;  // the network retry's 5-second wait
 };
 
 class CPasswordDlg : public ui::CDialog {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "common/data_folder.h"
 #include "common/program_settings.h"
 #include "common/web_client_factory.h"
 #include "menu_app.h"
@@ -9,16 +10,18 @@
 
 int main(int argc, char** argv) {
   using namespace kestrim;
-  return ui::RunWxProgram(argc, argv, Program::Menu, [](ui::WindowBackend& backend) {
+  const DataFolderChoice dataFolder = TakeDataFolderOption(argc, argv);
+  return ui::RunWxProgram(argc, argv, Program::Menu, [dataFolder](ui::WindowBackend& backend) {
     ProcessExit programExit;
+    EnterDataFolder(dataFolder, backend, programExit);
     const Settings settings = LoadProgramSettings(backend, programExit);
     const std::unique_ptr<WebClient> web = MakeWebClient(Program::Menu, settings);
     SpawnLauncher starter;
-    const launcher::MenuProgramContext context{.windows = backend,
-                                               .launcher = starter,
-                                               .web = *web,
-                                               .exit = programExit,
-                                               .settings = settings};
+    const launcher::MenuProgramContext context{.services = {.windows = backend,
+                                                            .launcher = starter,
+                                                            .web = *web,
+                                                            .exit = programExit,
+                                                            .settings = settings}};
     launcher::CMenuApp app(context);
     return app.Run();
   });

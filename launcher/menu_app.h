@@ -9,7 +9,7 @@ namespace kestrim::launcher {
 class CMenuApp : public ui::CWinApp {
  public:
   explicit CMenuApp(const MenuProgramContext& context)
-      : CWinApp(context.windows), m_context(context) {}
+      : CWinApp(context.services.windows), m_context(context) {}
 
   bool InitInstance() override;
 

@@ -29,10 +29,10 @@ bool CMenuDlg::OnInitDialog() {
   m_bannerText = kBannerText;
   Window().SetCharFormat(kIdTitleBanner, ui::kBannerFormat, ui::kDialogGrey);
   Window().SetCharFormat(kIdStatusLine, ui::kStatusLineFormat, ui::kDialogGrey);
-  RunVersionCheck({.web = m_context.web,
+  RunVersionCheck({.web = m_context.services.web,
                    .windows = Backend(),
-                   .exit = m_context.exit,
-                   .settings = m_context.settings});
+                   .exit = m_context.services.exit,
+                   .settings = m_context.services.settings});
   UpdateData(false);
   return true;  // the first tab stop (BIDDER) takes the focus
 }
@@ -46,25 +46,42 @@ void CMenuDlg::OnSysCommand(unsigned command) {
   CDialog::OnSysCommand(command);
 }
 
-void CMenuDlg::ShowStatus(const char* text) {
+void CMenuDlg::ShowStatus(const std::string& text) {
   m_statusText = text;
   UpdateData(false);
 }
 
 // The started program is not waited for and its start not checked: the launcher closes anyway.
 void CMenuDlg::HandOver(Program program) {
-  m_context.launcher.Start(program);
+  m_context.services.launcher.Start(program);
   PostQuit();
+}
+
+// A damaged or unreadable wor.txt is reported on the status line as a missing one is, in the
+// same style; one that was open to others (and is now the user's only, or could not be made
+// so) is told in a message box before the program starts.
+bool CMenuDlg::CredentialFileUsable() {
+  const CredentialRead read = CredentialFile::Read(m_context.services.settings.credentialKey);
+  const char* notice = CredentialFileNotice(read);
+  if (notice == nullptr) return true;
+  if (read.state != CredentialFileState::Ok) {
+    ShowStatus(std::string(notice) + kStatusPadding);
+    return false;
+  }
+  Backend().MessageBox(notice, ui::kMbOk | ui::kMbIconExclamation);
+  return true;
 }
 
 void CMenuDlg::OnBidder() {
   if (!CredentialFile::Exists()) return ShowStatus(kProvidePasswordMessage);
+  if (!CredentialFileUsable()) return;
   if (!BidListFile::Exists()) return ShowStatus(kProvideBidEntryMessage);
   HandOver(Program::Bidder);
 }
 
 void CMenuDlg::OnBidEntry() {
   if (!CredentialFile::Exists()) return ShowStatus(kProvidePasswordMessage);
+  if (!CredentialFileUsable()) return;
   HandOver(Program::BidEntry);
 }
 

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "common/program_services.h"
 #include "common/settings.h"
 #include "platform/dialog/cdialog.h"
 #include "platform/net/web_client.h"
@@ -18,14 +19,12 @@ namespace kestrim::launcher {
 inline constexpr const char* kProvidePasswordMessage = "PLEASE PROVIDE PASSWORD    ";
 inline constexpr const char* kProvideBidEntryMessage = "PLEASE PROVIDE BID ENTRY INFORMATION    ";
 inline constexpr const char* kBannerText = "KESTRIM MENU";
+// Ends every status text of the launcher's own, as it ends the two above.
+inline constexpr const char* kStatusPadding = "    ";
 
 // Everything the launcher reaches outside itself; tests hand in fakes.
 struct MenuProgramContext {
-  ui::WindowBackend& windows;
-  ProcessLauncher& launcher;
-  WebClient& web;
-  ProgramExit& exit;
-  const Settings& settings;
+  ProgramServices services;
 };
 
 class CMenuDlg : public ui::CDialog {
@@ -42,7 +41,8 @@ class CMenuDlg : public ui::CDialog {
   void OnBidder();
   void OnBidEntry();
   void OnPassword();
-  void ShowStatus(const char* text);
+  bool CredentialFileUsable();
+  void ShowStatus(const std::string& text);
   void HandOver(Program program);
 
   const MenuProgramContext& m_context;

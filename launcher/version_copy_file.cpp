@@ -27,15 +27,8 @@ VersionCopyFile::VersionCopyFile(const char* name) : m_path(FullPath(name)) {
 VersionCopyFile::~VersionCopyFile() { ::close(m_fd); }
 
 void VersionCopyFile::Append(const std::string& piece) {
-  std::size_t written = 0;
-  while (written < piece.size()) {
-    const ssize_t result = ::write(m_fd, piece.data() + written, piece.size() - written);
-    if (result < 0 && errno == EINTR) continue;
-    if (result <= 0) {
-      const int cause = result < 0 ? errno : ENOSPC;
-      throw VersionCopyError("Cannot write " + m_path + ": " + std::strerror(cause));
-    }
-    written += static_cast<std::size_t>(result);
+  if (m_cap.Append(m_fd, piece) == CopyAppend::kFailed) {
+    throw VersionCopyError("Cannot write " + m_path + ": " + std::strerror(errno));
   }
 }
 

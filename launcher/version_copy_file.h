@@ -1,9 +1,12 @@
 #pragma once
 // The scratch copy of the version file ("ver.data"): each piece appended as read. Unlike the
-// other page copies its failures count: the version check reports them and gives up.
+// other page copies its failures count: the version check reports them and gives up. A piece
+// that would take the copy past its cap (common/copy_file_cap.h) is left out silently.
 
 #include <stdexcept>
 #include <string>
+
+#include "common/copy_file_cap.h"
 
 namespace kestrim::launcher {
 
@@ -21,12 +24,13 @@ class VersionCopyFile {
   VersionCopyFile(const VersionCopyFile&) = delete;
   VersionCopyFile& operator=(const VersionCopyFile&) = delete;
 
-  // Writes the piece at once (unbuffered). Throws VersionCopyError.
+  // Writes the piece at once (unbuffered), unless the copy is full. Throws VersionCopyError.
   void Append(const std::string& piece);
 
  private:
   std::string m_path;
   int m_fd = -1;
+  CopyFileCap m_cap;
 };
 
 }  // namespace kestrim::launcher

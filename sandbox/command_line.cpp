@@ -12,6 +12,20 @@ int ParsePort(const std::string& option, const std::string& text) {
   return std::stoi(text);
 }
 
+// Whole milliseconds, within ten years either way (as the scenario's key).
+std::chrono::milliseconds ParseOffset(const std::string& option, const std::string& text) {
+  const std::string digits = text.starts_with('-') || text.starts_with('+') ? text.substr(1) : text;
+  constexpr long long kLongest = 10LL * 366 * 24 * 3600 * 1000;
+  const bool whole = !digits.empty() && digits.size() <= 12 &&
+                     digits.find_first_not_of("0123456789") == std::string::npos;
+  if (!whole || std::stoll(digits) > kLongest) {
+    throw CommandLineError(
+        option + " needs whole milliseconds, at most ten years either way (got \"" + text + "\")");
+  }
+  const long long value = std::stoll(digits);
+  return std::chrono::milliseconds{text.starts_with('-') ? -value : value};
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -41,9 +55,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       line.httpsPort = ParsePort(option, value());
     } else if (option == "--sntp-port") {
       line.sntpPort = ParsePort(option, value());
+    } else if (option == "--clock-offset-ms") {
+      line.clockOffset = ParseOffset(option, value());
     } else if (option == "--workdir") {
       line.workFolder = value();
       if (line.workFolder.empty()) throw CommandLineError("--workdir needs a folder");
+    } else if (option == "--data-folder") {
+      if (value() != "user") throw CommandLineError("--data-folder takes only the value user");
+      line.userPracticeFolder = true;
     } else if (option == "--print-env" && !inlineValue) {
       line.printEnvironment = true;
     } else if ((option == "--help" || option == "-h") && !inlineValue) {
@@ -52,18 +71,26 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       throw CommandLineError("unknown option \"" + arguments[i] + "\" (see --help)");
     }
   }
+  if (line.userPracticeFolder && !line.workFolder.empty()) {
+    throw CommandLineError("--workdir and --data-folder=user exclude each other");
+  }
   return line;
 }
 
 std::string UsageText() {
   return "usage: kestrim-sandbox [--scenario FILE] [--http-port N] [--https-port N]\n"
-         "                       [--sntp-port N] [--workdir DIR] [--print-env]\n"
+         "                       [--sntp-port N] [--clock-offset-ms N]\n"
+         "                       [--workdir DIR | --data-folder=user] [--print-env]\n"
          "                       [-- PROGRAM ARGS...]\n"
          "Runs the practice auction site on 127.0.0.1. Without a scenario file the demo\n"
          "scenario is used. Without PROGRAM it prints the KESTRIM_* variables as export lines\n"
          "and runs until interrupted; with one, it starts PROGRAM in the work folder with them\n"
          "set and stops when PROGRAM ends. The certificate (sandbox-ca.pem) and the request\n"
-         "log (sandbox-requests.log) are written to the work folder.\n";
+         "log (sandbox-requests.log) are written to the work folder: the current directory,\n"
+         "DIR, or with --data-folder=user the folder practice in the per-user data folder\n"
+         "($XDG_DATA_HOME/kestrim/practice, made private). --clock-offset-ms sets how far the\n"
+         "site's clock runs ahead of the PC's (negative: behind), in place of the scenario's\n"
+         "clock_offset_ms.\n";
 }
 
 std::string ExportLine(const std::string& name, const std::string& value) {

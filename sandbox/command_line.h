@@ -2,13 +2,22 @@
 // kestrim-sandbox's options:
 //
 //   kestrim-sandbox [--scenario FILE] [--http-port N] [--https-port N] [--sntp-port N]
-//                   [--workdir DIR] [--print-env] [-- PROGRAM ARGS...]
+//                   [--clock-offset-ms N] [--workdir DIR | --data-folder=user] [--print-env]
+//                   [-- PROGRAM ARGS...]
 //
+// --data-folder=user makes the work folder "practice" in the per-user data folder
+// (common/data_folder.h), e.g. ~/.local/share/kestrim/practice: the practice entry of the
+// application menu keeps its files apart from the real ones and out of the desktop's folder.
+//
+// --clock-offset-ms sets how far the site's clock (time server and auctions) runs ahead of
+// the PC's, in milliseconds, negative for behind ("250" or "-1500"); it replaces the
+// scenario's "clock_offset_ms".
 // Ports default to 0 (any free port). With a PROGRAM, it is started in the work folder with the
 // KESTRIM_* variables set, and the site stops when it and every program it handed over to have
 // ended (leaving with the exit status of the last one); without one, the variables are printed
 // as `export` lines and the site runs until SIGINT or SIGTERM.
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -27,7 +36,9 @@ struct CommandLine {
   int httpPort = 0;
   int httpsPort = 0;
   int sntpPort = 0;
+  std::optional<std::chrono::milliseconds> clockOffset;
   std::filesystem::path workFolder;  // empty: the current directory
+  bool userPracticeFolder = false;   // --data-folder=user
   bool printEnvironment = false;
   bool help = false;
   std::vector<std::string> program;  // PROGRAM and its arguments, after "--"

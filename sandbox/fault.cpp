@@ -6,7 +6,7 @@
 namespace kestrim::sandbox {
 namespace {
 
-constexpr std::array<std::pair<FaultKind, std::string_view>, 7> kNames = {{
+constexpr std::array<std::pair<FaultKind, std::string_view>, 10> kNames = {{
     {FaultKind::Delay, "delay"},
     {FaultKind::ConnectDelay, "connect_delay"},
     {FaultKind::Reset, "reset"},
@@ -14,6 +14,9 @@ constexpr std::array<std::pair<FaultKind, std::string_view>, 7> kNames = {{
     {FaultKind::Http500, "http_500"},
     {FaultKind::LongLines, "long_lines"},
     {FaultKind::Page, "page"},
+    {FaultKind::Trickle, "trickle"},
+    {FaultKind::SetCookie, "set_cookie"},
+    {FaultKind::Endless, "endless"},
 }};
 
 bool Matches(const FaultRule& rule, RequestKind kind, std::string_view item,

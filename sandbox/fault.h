@@ -9,12 +9,22 @@
 //   reset           send the first `length` bytes of the page (half of it when 0), then reset
 //                   the connection; the request has taken effect
 //   no_answer       read the request and answer nothing; after `duration` (or when the site
-//                   stops, for 0) the connection is closed; the request takes no effect
+//                   stops, for 0) the connection is closed; the request takes no effect (it is
+//                   logged when it arrives)
 //   http_500        a status 500 page without any marker; the request takes no effect
 //   long_lines      the page with `length` filler characters put before each of its lines
 //   page            `text` sent as the whole page (status 200) in place of the real one, for
 //                   markers the auctions cannot produce ("MakeBidErrorPassword",
 //                   "Bid Confirmation"); the request takes no effect
+//   trickle         the page sent `length` bytes at a time (1 when 0) with a wait of `duration`
+//                   before each piece, as a site that keeps a connection busy for long; the
+//                   request has taken effect
+//   set_cookie      the page as usual, with `text` as one more Set-Cookie header
+//                   ("stray=1; Domain=sandbox.test; Path=/"), for a site whose every page
+//                   hands out cookies
+//   endless         an answer without end in place of the page: lines of `length` filler
+//                   characters (80 when 0) and no marker, as fast as the client takes them,
+//                   until it goes away; the request takes no effect
 //
 // A rule lets its first `skip` matching requests through and then spoils the next `count`
 // (every one when count is unset). Delays of all rules that hit a request add up; of the
@@ -32,7 +42,18 @@
 
 namespace kestrim::sandbox {
 
-enum class FaultKind { Delay, ConnectDelay, Reset, NoAnswer, Http500, LongLines, Page };
+enum class FaultKind {
+  Delay,
+  ConnectDelay,
+  Reset,
+  NoAnswer,
+  Http500,
+  LongLines,
+  Page,
+  Trickle,
+  SetCookie,
+  Endless,
+};
 
 std::string_view FaultKindName(FaultKind kind);
 std::optional<FaultKind> FaultKindFromName(std::string_view name);

@@ -11,6 +11,7 @@
 #include <iostream>
 
 #include "command_line.h"
+#include "common/data_folder.h"
 #include "practice_site.h"
 
 namespace {
@@ -149,10 +150,24 @@ int main(int argc, char** argv) {
     Fail(std::string("bad scenario: ") + error.what());
     return 2;
   }
+  if (line.clockOffset) scenario.clockOffset = *line.clockOffset;
 
   std::error_code error;
   std::filesystem::path folder =
       line.workFolder.empty() ? std::filesystem::current_path(error) : line.workFolder;
+  if (line.userPracticeFolder) {
+    const std::filesystem::path userFolder =
+        kestrim::UserDataFolder([](const char* name) { return std::getenv(name); });
+    if (userFolder.empty()) {
+      Fail("no data folder: neither XDG_DATA_HOME nor HOME is set to a full path");
+      return 1;
+    }
+    folder = userFolder / "practice";
+    if (const std::error_code made = kestrim::MakePrivateFolder(folder)) {
+      Fail("cannot make " + folder.string() + ": " + made.message());
+      return 1;
+    }
+  }
   std::filesystem::create_directories(folder, error);
   folder = std::filesystem::absolute(folder, error);
 

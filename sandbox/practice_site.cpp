@@ -5,6 +5,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -36,6 +37,23 @@ std::string UtcStamp(system_clock::time_point utc) {
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", civil.Year(),
                 civil.Month(), civil.Day(), civil.Hour(), civil.Minute(), civil.Second(),
                 static_cast<int>((millis - secondsPart).count()));
+  return text;
+}
+
+// "Mon, 15 Jun 2026 18:00:03 GMT", the Date header of every answer, as a real server sends.
+std::string HttpDate(system_clock::time_point utc) {
+  static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const auto day = floor<days>(utc);
+  const year_month_day date(day);
+  const hh_mm_ss time(floor<seconds>(utc - day));
+  char text[40];
+  std::snprintf(text, sizeof text, "%s, %02u %s %04d %02d:%02d:%02d GMT",
+                kDays[weekday(day).c_encoding()], static_cast<unsigned>(date.day()),
+                kMonths[static_cast<unsigned>(date.month()) - 1], static_cast<int>(date.year()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()));
   return text;
 }
 
@@ -291,7 +309,8 @@ void PracticeSite::Impl::Handle(bool secure, const httplib::Request& request,
                         !session.empty(),
                         std::string(RequestKindName(kind)),
                         "",
-                        ""};
+                        "",
+                        request.remote_port};
 
   const FaultPlan plan = faults.ForRequest(kind, query.Value("item"), scheme);
   if (plan.delay.count() > 0) {
@@ -306,16 +325,30 @@ void PracticeSite::Impl::Handle(bool secure, const httplib::Request& request,
 
   Answer answer;
   if (spoiledBy(FaultKind::NoAnswer)) {
+    // Logged on arrival, so that a test can see a request being held.
+    entry.outcome = "not_processed";
+    log.Add(std::move(entry));
     if (plan.answer->duration.count() > 0) {
       stop.WaitFor(plan.answer->duration);
     } else {
       stop.WaitUntilStopped();
     }
     ShutDownConnection(FindConnectionSocket(request.local_port, request.remote_port));
-    entry.outcome = "not_processed";
-    log.Add(std::move(entry));
     // The connection is shut down: whatever the library still writes goes nowhere.
     response.set_content("", "text/plain");
+    return;
+  }
+  if (spoiledBy(FaultKind::Endless)) {
+    entry.outcome = "not_processed";
+    log.Add(std::move(entry));
+    std::string block;
+    const std::string line = std::string(plan.answer->length, 'x') + "\n";
+    while (block.size() < 16384) block += line;
+    response.set_chunked_content_provider(
+        kHtml, [this, block = std::move(block)](std::size_t, httplib::DataSink& sink) {
+          // False (the connection is closed) once the client is gone or the site stops.
+          return !stop.Stopped() && sink.write(block.data(), block.size());
+        });
     return;
   }
   if (spoiledBy(FaultKind::Http500)) {
@@ -333,7 +366,23 @@ void PracticeSite::Impl::Handle(bool secure, const httplib::Request& request,
   log.Add(std::move(entry));
 
   response.status = answer.status;
+  response.set_header("Date", HttpDate(clock.UtcNow()));
   if (!answer.setCookie.empty()) response.set_header("Set-Cookie", answer.setCookie);
+  if (spoiledBy(FaultKind::SetCookie)) response.set_header("Set-Cookie", plan.answer->text);
+  if (spoiledBy(FaultKind::Trickle)) {
+    const std::size_t step = std::max<std::size_t>(plan.answer->length, 1);
+    const std::size_t length = answer.body.size();
+    response.set_content_provider(
+        length, answer.contentType,
+        [this, body = std::move(answer.body), step, wait = plan.answer->duration](
+            std::size_t offset, std::size_t, httplib::DataSink& sink) {
+          // A stopping site ends the page at once; the library then closes the connection.
+          if (!stop.WaitFor(wait)) return false;
+          sink.write(body.data() + offset, std::min(step, body.size() - offset));
+          return true;
+        });
+    return;
+  }
   if (spoiledBy(FaultKind::Reset)) {
     const std::size_t sent = plan.answer->length > 0 && plan.answer->length < answer.body.size()
                                  ? plan.answer->length

@@ -10,7 +10,7 @@ std::string ToJsonLine(const RequestLogEntry& entry) {
       {"time", entry.time},       {"scheme", entry.scheme},   {"method", entry.method},
       {"host", entry.host},       {"path", entry.path},       {"query", entry.query},
       {"session", entry.session}, {"request", entry.request}, {"outcome", entry.outcome},
-      {"fault", entry.fault},
+      {"fault", entry.fault},     {"port", entry.port},
   };
   // Bytes that are no UTF-8 (a hostile query) are replaced rather than stopping the log.
   return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

@@ -5,7 +5,7 @@
 //
 // {"time":"2026-12-24T18:29:58.123Z","scheme":"https","method":"GET","host":"signin.sandbox.test",
 //  "path":"/ws/eBayISAPI.dll","query":"MfcISAPICommand=SignInWelcome&...&userid=demo&pass=***",
-//  "session":false,"request":"sign_in","outcome":"signed_in","fault":""}
+//  "session":false,"request":"sign_in","outcome":"signed_in","fault":"","port":41720}
 
 #include <deque>
 #include <filesystem>
@@ -27,6 +27,7 @@ struct RequestLogEntry {
   std::string request;   // the request kind (request_kind.h)
   std::string outcome;   // what the site answered: "high_bidder", "not_found", ...
   std::string fault;     // the fault that spoilt the answer, or ""
+  int port = 0;          // the client's port: requests with the same one came on one connection
 };
 
 std::string ToJsonLine(const RequestLogEntry& entry);

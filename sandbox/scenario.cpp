@@ -160,7 +160,7 @@ FaultRule ParseFault(const json& object, const std::string& where, const std::st
   if (!faultKind) {
     Fail(Child(where, "fault"),
          "must be one of delay, connect_delay, reset, no_answer, "
-         "http_500, long_lines, page (got \"" +
+         "http_500, long_lines, page, trickle, set_cookie, endless (got \"" +
              kind + "\")");
   }
   rule.kind = *faultKind;
@@ -212,7 +212,15 @@ FaultRule ParseFault(const json& object, const std::string& where, const std::st
   if (rule.kind == FaultKind::Page && rule.text.empty()) {
     Fail(Child(where, "text"), "must hold the page to send for the fault page");
   }
+  if (rule.kind == FaultKind::SetCookie &&
+      (rule.text.empty() || rule.text.find_first_of("\r\n") != std::string::npos)) {
+    Fail(Child(where, "text"), "must hold one Set-Cookie value for the fault set_cookie");
+  }
+  if (rule.kind == FaultKind::Trickle && rule.duration.count() == 0) {
+    Fail(Child(where, "ms"), "must be given and above 0 for trickle");
+  }
   if (rule.kind == FaultKind::LongLines && rule.length == 0) rule.length = 4000;
+  if (rule.kind == FaultKind::Endless && rule.length == 0) rule.length = 80;
   return rule;
 }
 
@@ -361,17 +369,25 @@ Scenario Parse(const json& root) {
 }  // namespace
 
 Scenario Scenario::FromJson(const std::string& text) {
+  // Every exception of the JSON library becomes one line, such as a number too large for a
+  // double ("1e400"): "[json.exception.out_of_range.406] number overflow parsing '1e400'"
+  // without the bracket tag.
+  const auto withoutTag = [](const json::exception& error) {
+    std::string what = error.what();
+    const std::size_t tag = what.find("] ");
+    return tag == std::string::npos ? what : what.substr(tag + 2);
+  };
   json root;
   try {
     root = json::parse(text);
-  } catch (const json::parse_error& error) {
-    // "[json.exception.parse_error.101] parse error at line 3, ..." without the bracket tag.
-    std::string what = error.what();
-    const std::size_t tag = what.find("] ");
-    if (tag != std::string::npos) what = what.substr(tag + 2);
-    throw ScenarioError("not valid JSON: " + what);
+  } catch (const json::exception& error) {
+    throw ScenarioError("not valid JSON: " + withoutTag(error));
   }
-  return Parse(root);
+  try {
+    return Parse(root);
+  } catch (const json::exception& error) {
+    throw ScenarioError("cannot be read: " + withoutTag(error));
+  }
 }
 
 Scenario Scenario::FromFile(const std::filesystem::path& path) {

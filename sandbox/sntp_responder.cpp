@@ -79,23 +79,26 @@ void SntpResponder::Run() {
                                   reinterpret_cast<sockaddr*>(&peer), &peerLength);
     if (size < 0) continue;
 
-    RequestLogEntry entry{m_stamp(), "sntp", "", "127.0.0.1", "", "", false, "sntp", "", ""};
+    RequestLogEntry entry{m_stamp(), "sntp", "", "127.0.0.1",         "", "", false,
+                          "sntp",    "",     "", ntohs(peer.sin_port)};
     const FaultPlan plan = m_faults.ForRequest(RequestKind::Sntp, "", "sntp");
     if (plan.delay.count() > 0 && !m_stop.WaitFor(plan.delay)) return;
     const auto answer = AnswerSntpRequest(buffer.data(), static_cast<std::size_t>(size),
                                           m_clock.UtcNow() + m_offset);
+    const bool send = !plan.answer && answer;
     if (plan.answer) {
       entry.fault = FaultKindName(plan.answer->kind);
       entry.outcome = "no_answer";
-    } else if (answer) {
-      sendto(m_socket, answer->data(), answer->size(), 0, reinterpret_cast<sockaddr*>(&peer),
-             peerLength);
-      entry.outcome = "time";
     } else {
-      entry.outcome = "ignored";
+      entry.outcome = answer ? "time" : "ignored";
     }
     if (plan.delay.count() > 0 && entry.fault.empty()) entry.fault = "delay";
+    // Logged before the answer leaves, so whoever has the answer finds the entry in the log.
     m_log.Add(std::move(entry));
+    if (send) {
+      sendto(m_socket, answer->data(), answer->size(), 0, reinterpret_cast<sockaddr*>(&peer),
+             peerLength);
+    }
   }
 }
 

@@ -3,12 +3,14 @@
 # Safe to run again: apt-get skips what is already there.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache clang-format clang-tidy
   libwxgtk3.2-dev libcurl4-openssl-dev libssl-dev openssl ca-certificates
   libcpp-httplib-dev nlohmann-json3-dev libsystemd-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth xdotool x11-utils imagemagick
+  xvfb xauth xdotool x11-utils imagemagick librsvg2-bin
+  dpkg-dev fakeroot lintian desktop-file-utils appstream libcap2-bin
   dbus python3-dbusmock
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

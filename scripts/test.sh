@@ -1,29 +1,60 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian 12 machine, builds the suite twice (a normal Debug build with warnings
-# as errors, and one with AddressSanitizer and UndefinedBehaviorSanitizer) and runs every test.
-# GUI tests run under Xvfb. Exits non-zero on any failure.
+# Sets up a fresh Debian 12 machine and runs every check: the format check; an optimised build
+# with warnings as errors, its unit tests and the package test; a build with AddressSanitizer
+# and UndefinedBehaviorSanitizer (warnings as errors too) that runs every other test, window and
+# end-to-end tests included (each on an X server of its own), with clang-tidy alongside.
+# Exits non-zero on any failure.
+#
+# Parts of it, for working on the code (see "Working on the code" in the README):
+#   KESTRIM_TEST_ONLY=asan bash scripts/test.sh     only the sanitizer build and its tests
+#   KESTRIM_TEST_ONLY=release bash scripts/test.sh  only the format check and the optimised build
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/setup.sh
 export KESTRIM_TOOLS_DIR="$root/build-tools"
 jobs=$(nproc)
+only=${KESTRIM_TEST_ONLY:-all}
+start=$SECONDS
 
-run_suite() {
+configure_and_build() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRIM_WERROR=ON "$@"
+  cmake -S . -B "$dir" -G Ninja -DKESTRIM_WERROR=ON "$@"
   cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs" --timeout 300)
 }
 
-if command -v clang-format >/dev/null && git rev-parse --git-dir >/dev/null 2>&1; then
+# Many tests wait on sockets, child programs and X servers rather than compute, so two test
+# slots a core keep the cores busy.
+run_tests() {
+  local dir=$1; shift
+  (cd "$dir" && ctest --output-on-failure -j "$((2 * jobs))" --timeout 300 "$@")
+}
+
+if [ "$only" = all ] || [ "$only" = release ]; then
   echo "== Formatting =="
   bash scripts/check-format.sh
+  echo "== Optimised build (warnings as errors), its unit tests and the package test =="
+  configure_and_build build-release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr
+  run_tests build-release -L 'unit|package'
 fi
-echo "== Debug build and tests =="
-run_suite build
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer build and tests =="
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
-export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-run_suite build-asan -DKESTRIM_SANITIZE=ON
+
+if [ "$only" = all ] || [ "$only" = asan ]; then
+  echo "== AddressSanitizer + UndefinedBehaviorSanitizer build and every test =="
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+  export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DKESTRIM_SANITIZE=ON
+  # clang-tidy reads the sources while the tests mostly wait on sockets, programs and X servers.
+  tidy_log=$(mktemp)
+  nice bash scripts/check-tidy.sh build-asan >"$tidy_log" 2>&1 &
+  tidy=$!
+  tests_status=0
+  run_tests build-asan -LE package || tests_status=$?
+  tidy_status=0
+  wait "$tidy" || tidy_status=$?
+  echo "== clang-tidy =="
+  cat "$tidy_log"
+  rm -f "$tidy_log"
+  [ "$tests_status" -eq 0 ] && [ "$tidy_status" -eq 0 ] || exit 1
+fi
+echo "== All checks passed in $((SECONDS - start)) s =="

@@ -14,6 +14,8 @@ namespace {
 constexpr std::chrono::milliseconds kPollInterval{1000};
 // Redirects are followed as a browser does; a longer chain is an error.
 constexpr long kMaxRedirects = 20;
+// A Date header is 29 characters; a longer one is kept cut to this.
+constexpr std::size_t kMaxDateHeader = 64;
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() &&
@@ -36,10 +38,16 @@ int StatusOf(std::string_view statusLine) {
 }  // namespace
 
 CurlWebAnswer::CurlWebAnswer(const std::string& url, const WebClientOptions& options,
-                             std::shared_ptr<const ExtraCaCertificates> extraCertificates)
+                             std::shared_ptr<const ExtraCaCertificates> extraCertificates,
+                             std::chrono::steady_clock::time_point end)
     : m_extraCertificates(std::move(extraCertificates)),
       m_stallTimeout(
-          std::max<std::chrono::milliseconds>(options.stallTimeout, std::chrono::milliseconds(1))) {
+          std::max<std::chrono::milliseconds>(options.stallTimeout, std::chrono::milliseconds(1))),
+      m_start(std::chrono::steady_clock::now()),
+      m_deadline(
+          std::min(end, m_start + std::max<std::chrono::milliseconds>(
+                                      options.requestDeadline, std::chrono::milliseconds(1)))),
+      m_answerCap(options.answerCap) {
   CURLSH* share = curl::ProcessShare();
   m_multi.reset(curl_multi_init());
   m_easy.reset(curl_easy_init());
@@ -109,7 +117,8 @@ bool CurlWebAnswer::ReadPiece(std::string& piece) {
 }
 
 // The stall watch is ours rather than libcurl's low-speed limit: that one averages the speed
-// over several seconds and, after a burst of bytes, notices silence up to 7 s late.
+// over several seconds and, after a burst of bytes, notices silence up to 7 s late. The
+// deadline is ours too, so that it also covers the time between the caller's reads.
 template <typename Enough>
 void CurlWebAnswer::Drive(Enough enough) {
   using std::chrono::steady_clock;
@@ -120,14 +129,23 @@ void CurlWebAnswer::Drive(Enough enough) {
     if (performed != CURLM_OK) throw InternetError(performed, curl_multi_strerror(performed));
     CollectResult();
     if (m_finished || enough()) break;
-    const auto silentFor = steady_clock::now() - m_lastByte;
+    const auto now = steady_clock::now();
+    if (now >= m_deadline) {
+      const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_start);
+      Abandon(CURLE_OPERATION_TIMEDOUT, "Operation timed out after " +
+                                            std::to_string(took.count()) + " milliseconds with " +
+                                            std::to_string(m_received) + " bytes received");
+      break;
+    }
+    const auto silentFor = now - m_lastByte;
     if (silentFor >= m_stallTimeout) {
       Abandon(CURLE_OPERATION_TIMEDOUT, "Operation timed out after " +
                                             std::to_string(m_stallTimeout.count()) +
                                             " milliseconds with no data received");
       break;
     }
-    const auto wait = std::min<steady_clock::duration>(kPollInterval, m_stallTimeout - silentFor);
+    const auto wait = std::min<steady_clock::duration>(
+        {kPollInterval, m_stallTimeout - silentFor, m_deadline - now});
     const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
     const CURLMcode polled =
         curl_multi_poll(m_multi.get(), nullptr, 0, static_cast<int>(waitMs), nullptr);
@@ -149,7 +167,7 @@ void CurlWebAnswer::CollectResult() {
   while (const CURLMsg* message = curl_multi_info_read(m_multi.get(), &queued)) {
     if (message->msg == CURLMSG_DONE && message->easy_handle == m_easy.get()) {
       m_finished = true;
-      m_result = message->data.result;
+      m_result = m_tooLarge ? CURLE_FILESIZE_EXCEEDED : message->data.result;
     }
   }
 }
@@ -170,8 +188,16 @@ void CurlWebAnswer::OnHeaderLine(std::string_view line) {
   if (line.starts_with("HTTP/")) {
     m_status = StatusOf(line);
     m_hasLocation = false;
+    m_date.clear();
   } else if (StartsWithNoCase(line, "location:")) {
     m_hasLocation = true;
+  } else if (StartsWithNoCase(line, "date:")) {
+    const std::string_view value = line.substr(5);
+    const std::size_t first = value.find_first_not_of(" \t");
+    const std::size_t last = value.find_last_not_of(" \t\r\n");
+    m_date = first == std::string_view::npos
+                 ? std::string()
+                 : std::string(value.substr(first, last - first + 1).substr(0, kMaxDateHeader));
   } else if (line == "\r\n" || line == "\n") {
     const bool interim = m_status >= 100 && m_status < 200;
     const bool followed = m_status >= 300 && m_status < 400 && m_hasLocation;
@@ -179,9 +205,21 @@ void CurlWebAnswer::OnHeaderLine(std::string_view line) {
   }
 }
 
+bool CurlWebAnswer::Receive(std::size_t size) {
+  if (size > m_answerCap - m_received) {
+    m_tooLarge = true;
+    m_ownError = "Maximum answer size of " + std::to_string(m_answerCap) + " bytes exceeded";
+    return false;
+  }
+  m_received += size;
+  return true;
+}
+
+// Returning fewer bytes than given makes libcurl end the transfer.
 std::size_t CurlWebAnswer::HeaderCallback(char* data, std::size_t size, std::size_t count,
                                           void* self) {
   auto* answer = static_cast<CurlWebAnswer*>(self);
+  if (!answer->Receive(size * count)) return 0;
   answer->m_lastByte = std::chrono::steady_clock::now();
   answer->OnHeaderLine(std::string_view(data, size * count));
   return size * count;
@@ -190,6 +228,7 @@ std::size_t CurlWebAnswer::HeaderCallback(char* data, std::size_t size, std::siz
 std::size_t CurlWebAnswer::WriteCallback(char* data, std::size_t size, std::size_t count,
                                          void* self) {
   auto* answer = static_cast<CurlWebAnswer*>(self);
+  if (!answer->Receive(size * count)) return 0;
   try {
     answer->m_pieces.Append(std::string_view(data, size * count));
   } catch (const std::exception& error) {

@@ -18,9 +18,13 @@ namespace kestrim {
 
 class CurlWebAnswer final : public WebAnswer {
  public:
-  // Sets the request up; nothing is sent before WaitForHeaders. Throws InternetError.
-  CurlWebAnswer(const std::string& url, const WebClientOptions& options,
-                std::shared_ptr<const ExtraCaCertificates> extraCertificates);
+  // Sets the request up; nothing is sent before WaitForHeaders. The request must be done by
+  // `end` and within the options' deadline, both counted on the steady clock from now.
+  // Throws InternetError.
+  CurlWebAnswer(
+      const std::string& url, const WebClientOptions& options,
+      std::shared_ptr<const ExtraCaCertificates> extraCertificates,
+      std::chrono::steady_clock::time_point end = std::chrono::steady_clock::time_point::max());
   // Ends the transfer if it is still running; the connection is then closed, not reused.
   ~CurlWebAnswer() override;
   CurlWebAnswer(const CurlWebAnswer&) = delete;
@@ -30,6 +34,7 @@ class CurlWebAnswer final : public WebAnswer {
   // Throws InternetError when it fails before that.
   void WaitForHeaders();
   bool ReadPiece(std::string& piece) override;
+  std::string DateHeader() const override { return m_date; }
 
  private:
   template <typename Value>
@@ -42,6 +47,8 @@ class CurlWebAnswer final : public WebAnswer {
   void ThrowIfFailed() const;
   std::string ErrorText() const;
   void OnHeaderLine(std::string_view line);
+  // Counts `size` more bytes against the cap; false when they would pass it.
+  bool Receive(std::size_t size);
 
   static std::size_t WriteCallback(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t HeaderCallback(char* data, std::size_t size, std::size_t count, void* self);
@@ -49,6 +56,11 @@ class CurlWebAnswer final : public WebAnswer {
 
   std::shared_ptr<const ExtraCaCertificates> m_extraCertificates;
   std::chrono::milliseconds m_stallTimeout;
+  std::chrono::steady_clock::time_point m_start;
+  std::chrono::steady_clock::time_point m_deadline;  // the request fails when it is reached
+  std::size_t m_answerCap;
+  std::size_t m_received = 0;  // bytes of headers and bodies so far, redirects included
+  bool m_tooLarge = false;     // the cap was reached: a callback refused the bytes
   // When the last byte of the answer arrived (or the request started).
   std::chrono::steady_clock::time_point m_lastByte{};
   curl::MultiPtr m_multi;
@@ -61,6 +73,7 @@ class CurlWebAnswer final : public WebAnswer {
   AnswerPieces m_pieces;
   int m_status = 0;            // status of the answer whose headers are arriving
   bool m_hasLocation = false;  // that answer names a redirect target
+  std::string m_date;          // that answer's Date header, at most kMaxDateHeader characters
   bool m_headersDone = false;
   bool m_bodyStarted = false;
   bool m_finished = false;

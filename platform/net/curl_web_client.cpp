@@ -1,5 +1,6 @@
 #include "curl_web_client.h"
 
+#include "curl_connection_warm_up.h"
 #include "curl_web_answer.h"
 #include "extra_ca_certificates.h"
 
@@ -14,9 +15,20 @@ CurlWebClient::CurlWebClient(WebClientOptions options) : m_options(std::move(opt
 CurlWebClient::~CurlWebClient() = default;
 
 std::unique_ptr<WebAnswer> CurlWebClient::OpenUrl(const std::string& url) {
-  auto answer = std::make_unique<CurlWebAnswer>(url, m_options, m_extraCertificates);
+  return OpenUrlBefore(url, std::chrono::steady_clock::time_point::max());
+}
+
+std::unique_ptr<WebAnswer> CurlWebClient::OpenUrlBefore(const std::string& url,
+                                                        std::chrono::steady_clock::time_point end) {
+  auto answer = std::make_unique<CurlWebAnswer>(url, m_options, m_extraCertificates, end);
   answer->WaitForHeaders();
   return answer;
+}
+
+void CurlWebClient::WarmUpConnections(const std::vector<std::string>& urls,
+                                      std::chrono::steady_clock::time_point deadline,
+                                      std::stop_token stop) {
+  curl::WarmUpConnections(urls, m_options, m_extraCertificates.get(), deadline, stop);
 }
 
 }  // namespace kestrim

@@ -17,12 +17,20 @@ namespace kestrim {
 
 class ExtraCaCertificates;
 
-// A silent server must never hold a request for long: a bid that waits a minute is lost.
-// Connecting (name lookup, TCP and TLS handshakes) may take 10 s; after that, a request that
-// receives no byte of the answer for 15 s ends with an error (CURLE_OPERATION_TIMEDOUT).
-// There is no limit on the whole transfer: a long page that keeps arriving is read to its end.
+// No server may hold a request for long, nor fill the memory: a bid that waits a minute is
+// lost. Each limit ends the request with an InternetError, which callers treat like any other
+// failed request (one retry, then the message):
+//   connect   name lookup, TCP and TLS handshakes within 10 s
+//   stall     15 s without a byte of the answer (CURLE_OPERATION_TIMEDOUT)
+//   deadline  the whole request, from OpenUrl to the last piece read, within 30 s on the
+//             steady clock, however slowly bytes keep arriving (CURLE_OPERATION_TIMEDOUT);
+//             the setting KESTRIM_REQUEST_DEADLINE_MS overrides it
+//   size      at most 4 MiB of answer, headers and redirects included
+//             (CURLE_FILESIZE_EXCEEDED)
 inline constexpr std::chrono::milliseconds kWebConnectTimeout{10000};
 inline constexpr std::chrono::milliseconds kWebStallTimeout{15000};
+inline constexpr std::chrono::milliseconds kWebRequestDeadline{30000};
+inline constexpr std::size_t kWebAnswerCap = std::size_t{4} << 20;
 
 struct WebClientOptions {
   std::string agentName;               // the program's application name
@@ -30,6 +38,8 @@ struct WebClientOptions {
   std::vector<std::string> connectTo;  // libcurl CONNECT_TO entries
   std::chrono::milliseconds connectTimeout = kWebConnectTimeout;
   std::chrono::milliseconds stallTimeout = kWebStallTimeout;
+  std::chrono::milliseconds requestDeadline = kWebRequestDeadline;
+  std::size_t answerCap = kWebAnswerCap;
 };
 
 class CurlWebClient final : public WebClient {
@@ -37,6 +47,11 @@ class CurlWebClient final : public WebClient {
   explicit CurlWebClient(WebClientOptions options);
   ~CurlWebClient() override;
   std::unique_ptr<WebAnswer> OpenUrl(const std::string& url) override;
+  void WarmUpConnections(const std::vector<std::string>& urls,
+                         std::chrono::steady_clock::time_point deadline,
+                         std::stop_token stop) override;
+  std::unique_ptr<WebAnswer> OpenUrlBefore(const std::string& url,
+                                           std::chrono::steady_clock::time_point end) override;
 
  private:
   WebClientOptions m_options;

@@ -7,9 +7,12 @@
 // Every failure (name lookup, connection, TLS, time-out, broken transfer) is thrown as
 // InternetError. One cookie store serves every request of the process.
 
+#include <chrono>
 #include <memory>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
+#include <vector>
 
 namespace kestrim {
 
@@ -32,6 +35,9 @@ class WebAnswer {
   // Reads the next piece into `piece`; false ("no more") at the end of the body.
   // Throws InternetError. Destroying the answer early ends the transfer.
   virtual bool ReadPiece(std::string& piece) = 0;
+  // The final answer's Date header as sent ("Mon, 15 Jun 2026 18:00:03 GMT"), "" when it
+  // has none or the client does not keep it. Outside input: never trust its form.
+  virtual std::string DateHeader() const { return {}; }
 };
 
 class WebClient {
@@ -40,6 +46,27 @@ class WebClient {
   // Opens a complete "http://" or "https://" address as a GET, following redirects.
   // Returns once the answer's headers have arrived. Throws InternetError.
   virtual std::unique_ptr<WebAnswer> OpenUrl(const std::string& url) = 0;
+
+  // Opens a connection to each address's host ahead of later requests, so that those find it
+  // open (and its TLS session known). Each address gets a HEAD request that carries no cookie,
+  // stores none and follows no redirect; a connection whose answer came in stays open for
+  // reuse. Returns when every request has ended, at `deadline` or as soon as `stop` is asked,
+  // whichever comes first, closing the connections still busy. Never throws: a failure only
+  // leaves a connection unopened. Runs on the calling thread, which may be another than that
+  // of OpenUrl, but never at the same time as an OpenUrl answer is read: the connection cache
+  // is shared and libcurl does not support its use by concurrent threads. The default opens
+  // nothing.
+  virtual void WarmUpConnections(const std::vector<std::string>& /*urls*/,
+                                 std::chrono::steady_clock::time_point /*deadline*/,
+                                 std::stop_token /*stop*/) {}
+  // The same, the whole request (opening and reading) ending by `end` on the steady clock at
+  // the latest, sooner when the client's own deadline falls due first; past `end` it fails like
+  // a timed-out request. A client without deadlines of its own ignores `end`.
+  virtual std::unique_ptr<WebAnswer> OpenUrlBefore(const std::string& url,
+                                                   std::chrono::steady_clock::time_point end) {
+    static_cast<void>(end);
+    return OpenUrl(url);
+  }
 };
 
 // Percent-encodes a query value: everything but unreserved characters (A-Z a-z 0-9 - . _ ~).

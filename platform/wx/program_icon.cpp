@@ -3,10 +3,58 @@
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/icon.h>
+#include <wx/image.h>
+#include <wx/imagpng.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace kestrim::ui {
 
 namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kIconSizes[] = {16, 32, 48, 64, 128, 256};
+
+std::vector<fs::path> IconThemeFolders() {
+  std::vector<fs::path> folders;
+#ifdef KESTRIM_ICON_THEME_DIR
+  folders.emplace_back(KESTRIM_ICON_THEME_DIR);
+#endif
+#ifdef KESTRIM_ICON_THEME_DIR_FROM_BIN
+  std::error_code error;
+  const fs::path self = fs::read_symlink("/proc/self/exe", error);
+  if (!error) folders.push_back(self.parent_path() / KESTRIM_ICON_THEME_DIR_FROM_BIN);
+#endif
+  return folders;
+}
+
+// The PNG sizes from the first folder that has any; an empty bundle when none has.
+wxIconBundle LoadThemeIcons() {
+  if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
+  for (const fs::path& folder : IconThemeFolders()) {
+    wxIconBundle icons;
+    for (const int size : kIconSizes) {
+      const std::string name = std::to_string(size) + "x" + std::to_string(size);
+      const fs::path file = folder / name / "apps" / "com.example.kestrim.png";
+      std::error_code error;
+      if (!fs::is_regular_file(file, error)) continue;
+      wxImage image;
+      if (!image.LoadFile(wxString::FromUTF8(file.c_str()), wxBITMAP_TYPE_PNG) ||
+          image.GetWidth() != size || image.GetHeight() != size) {
+        continue;
+      }
+      wxIcon icon;
+      icon.CopyFromBitmap(wxBitmap(image));
+      icons.AddIcon(icon);
+    }
+    if (!icons.IsEmpty()) return icons;
+  }
+  return {};
+}
+
 wxIcon DrawIcon(int size) {
   wxBitmap bitmap(size, size, 24);
   {
@@ -28,7 +76,8 @@ wxIcon DrawIcon(int size) {
 }  // namespace
 
 wxIconBundle ProgramIcons() {
-  wxIconBundle icons;
+  wxIconBundle icons = LoadThemeIcons();
+  if (!icons.IsEmpty()) return icons;
   for (int size : {16, 32, 48}) icons.AddIcon(DrawIcon(size));
   return icons;
 }

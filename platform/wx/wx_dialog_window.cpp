@@ -230,7 +230,9 @@ void WxDialogWindow::ShowSystemMenu() {
     const auto index = static_cast<std::size_t>(event.GetId() - kFirstMenuId);
     if (index < m_systemMenu.size()) chosen = m_systemMenu[index].second;
   });
+  menu.Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent&) { m_systemMenuShown = true; });
   m_frame->PopupMenu(&menu);
+  m_systemMenuShown = false;
   // The command runs once the menu is gone, as a system command arrives after its menu closed.
   if (chosen && !m_result) m_dialog.OnSysCommand(*chosen);
 }

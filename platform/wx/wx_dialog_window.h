@@ -77,6 +77,8 @@ class WxDialogWindow final : public DialogWindow {
   int IconId() const { return m_iconId; }
   // Opens the window menu (right click on the background, Shift+F10 or Alt+Space).
   void ShowSystemMenu();
+  // Whether the window menu is on the screen now (it has the keyboard then).
+  bool SystemMenuShown() const { return m_systemMenuShown; }
 
  private:
   void BuildControls(const DialogTemplate& dialogTemplate);
@@ -94,6 +96,7 @@ class WxDialogWindow final : public DialogWindow {
   std::map<int, wxWindow*> m_controls;
   std::map<int, std::size_t> m_maxLength;
   std::vector<std::pair<std::string, unsigned>> m_systemMenu;
+  bool m_systemMenuShown = false;
   std::optional<int> m_pendingFocus;
   std::optional<int> m_result;
   bool m_inLoop = false;

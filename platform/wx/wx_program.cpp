@@ -74,8 +74,12 @@ int RunWxProgram(int argc, char** argv, Program program,
     ReportNoDisplay(program);
     return 1;
   }
-  app->SetAppName(ApplicationName(program));
-  app->SetAppDisplayName(ApplicationName(program));
+  // wxGTK makes the application's display name the window class (WM_CLASS). It is the
+  // executable's name ("kestrim-menu"), which the desktop entries give as StartupWMClass, so
+  // that a desktop shows the windows under the right entry and icon. Every title the suite shows
+  // is its own ("KESTRIM MENU"), never wx's default.
+  app->SetAppName(ExecutableName(program));
+  app->SetAppDisplayName(ExecutableName(program));
   delete wxLog::SetActiveTarget(new wxLogStderr);
 
   // The backend holds no wx object, so it may outlive wxWidgets' clean-up; a throwing body

@@ -1,5 +1,6 @@
-// The bid-entry window: its template, what opening it shows, the closing reminder, the BIDDER
-// and MENU buttons and the About box.
+// The bid-entry window: its template, what opening it shows, UPDATE BID INFORMATION forwarded to
+// the engine and its result shown, the closing reminder, the BIDDER and MENU buttons and the
+// About box.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,9 @@ namespace {
 using namespace bid_entry;
 using testing::BidEntryHarness;
 using testing::BidFile;
+using testing::BidFileText;
+using testing::ItemPage;
+using testing::ItemUrl;
 using testing::LongBlankLine;
 using testing::Padded40;
 using testing::WriteBidFile;
@@ -120,7 +124,7 @@ TEST_F(BidEntryWindow, opening_shows_the_saved_rows_with_two_digit_cents_and_bla
     w.PressEscape();
   });
   EXPECT_EQ(h.siteTime.calls, 1);
-  EXPECT_TRUE(h.site.Requests().empty()) << "saved rows are not looked up again";
+  EXPECT_TRUE(h.site.Urls().empty()) << "saved rows are not looked up again";
   EXPECT_EQ(BidFile(), testing::BidFileText(
                            {kTelescope, LongBlankLine(), kSextant, kEnded, std::string(10, ' ')}))
       << "opening changes nothing in the file";
@@ -201,6 +205,46 @@ TEST_F(BidEntryWindow, failing_site_clock_at_opening_treats_no_row_as_ended_and_
   EXPECT_EQ(h.siteTime.calls, 1);
 }
 
+TEST_F(BidEntryWindow, enter_saves_a_new_item_verified_and_keeps_the_window_open) {
+  BidEntryHarness h;
+  h.site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope 20c"));
+  h.Run([&](HeadlessWindow& w) {
+    w.Type(1010, "1234567890");
+    w.Type(1013, "25.50");
+    w.PressEnter();  // the focus is in the maximum bid: Enter is UPDATE BID INFORMATION
+    EXPECT_FALSE(w.Ended());
+    EXPECT_EQ(w.Text(1024), Padded40("Brass telescope 20c "));
+    EXPECT_EQ(w.Text(1010), "1234567890");
+    EXPECT_EQ(w.Text(1013), "25.50");
+    EXPECT_EQ(w.Text(1043), " ");
+    EXPECT_EQ(w.WaitCursorShows(), 1);
+    EXPECT_FALSE(w.WaitCursor());
+    w.PressEscape();
+  });
+  EXPECT_EQ(BidFile(),
+            BidFileText(
+                {"1234567890" + Padded40("Brass telescope 20c ") + "V^25^50^2005^7^24^18^30^0^15^",
+                 LongBlankLine(), LongBlankLine(), LongBlankLine(), LongBlankLine()}));
+  EXPECT_EQ(h.site.Urls(), std::vector<std::string>{ItemUrl("1234567890")});
+}
+
+TEST_F(BidEntryWindow, unrecognised_item_page_is_named_on_the_status_line_and_the_row_kept) {
+  WriteBidFile({kTelescope});
+  BidEntryHarness h;  // the fake site answers the item with its not-found page
+  h.Run([&](HeadlessWindow& w) {
+    w.Type(1012, "5555555555");
+    w.Type(1014, "10");
+    w.Click(kUpdateId);
+    EXPECT_EQ(w.Text(1043), "ITEM 5555555555 PAGE NOT RECOGNISED");
+    EXPECT_EQ(w.Text(1012), "5555555555");
+    EXPECT_EQ(w.Text(1014), "10");
+    EXPECT_EQ(w.Text(1029), Padded40(""));
+    w.PressEscape();
+  });
+  EXPECT_EQ(BidFile(), BidFileText({kTelescope, LongBlankLine(), LongBlankLine(), LongBlankLine(),
+                                    LongBlankLine()}));
+}
+
 TEST_F(BidEntryWindow, closing_offers_to_start_the_bidder_while_a_live_row_is_saved) {
   struct Case {
     const char* name;
@@ -264,7 +308,7 @@ TEST_F(BidEntryWindow, bidder_and_menu_start_their_program_and_end_without_savin
     });
     EXPECT_EQ(h.launcher.started, std::vector<Program>{c.started});
     EXPECT_TRUE(h.backend.MessageBoxes().empty());
-    EXPECT_TRUE(h.site.Requests().empty());
+    EXPECT_TRUE(h.site.Urls().empty());
     EXPECT_EQ(BidFile(), testing::BidFileText({kTelescope}));
   }
 }

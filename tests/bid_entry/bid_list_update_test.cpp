@@ -1,15 +1,20 @@
-// UPDATE BID INFORMATION: the pass over the five rows, what it writes to bid.txt, what the
-// window shows afterwards and which message ends up on the status line.
+// The bid-entry engine: the UPDATE BID INFORMATION pass over the five rows, what it writes to
+// bid.txt, the rows the window shows afterwards and which message ends up on the status line;
+// and its write merged with a bidder that rewrites bid.txt in the middle of a pass or between
+// passes.
+
+#include "bid_entry/bid_list_update.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "bid_entry/bid_entry_templates.h"
 #include "bid_entry_harness.h"
 #include "bid_list_lines.h"
 #include "scratch_dir.h"
@@ -17,122 +22,165 @@
 namespace kestrim {
 namespace {
 
-using namespace bid_entry;
-using testing::BidEntryHarness;
+using bid_entry::EntryRows;
+using bid_entry::EntryView;
 using testing::BidFile;
 using testing::BidFileText;
+using testing::FakeItemSite;
 using testing::InvalidItemPage;
 using testing::ItemPage;
 using testing::ItemUrl;
 using testing::LongBlankLine;
 using testing::Padded40;
 using testing::WriteBidFile;
-using ui::HeadlessWindow;
 
-using BidListUpdate = testing::InScratchDir;
-
-// The harness's site time is 2005-07-24 12:00:00; the pages' end time is 18:30:00 that day.
+// The site time is 2005-07-24 12:00:00; the pages' end time is 18:30:00 that day.
 const std::string kOldWatch =
     "2222222222" + Padded40("Old pocket watch") + "V^40^0^2005^7^30^20^0^0^15^";
 const std::string kOldSextant =
     "3333333333" + Padded40("Old sextant") + "V^60^50^2005^7^31^9^15^0^15^";
+const std::string kTelescope =
+    "1234567890" + Padded40("Brass telescope ") + "V^30^0^2005^7^24^18^30^0^15^";
 const std::vector<std::string> kFiveBlankLines(5, LongBlankLine());
 
-// A window row as the user fills it.
-void TypeRow(HeadlessWindow& w, int row, const std::string& item, const std::string& maxBid) {
-  w.ClearText(kItemNumberIds[row]);
-  w.Type(kItemNumberIds[row], item);
-  w.ClearText(kMaxBidIds[row]);
-  w.Type(kMaxBidIds[row], maxBid);
+struct TypedRow {
+  std::string item;
+  std::string maxBid;
+};
+
+// The window's rows as the user typed them, the rest empty.
+EntryRows Typed(const std::vector<TypedRow>& typed, const std::string& leadTime = "15") {
+  EntryRows rows;
+  for (std::size_t row = 0; row < typed.size(); ++row) {
+    rows.itemNumber[row] = typed[row].item;
+    rows.maxBid[row] = typed[row].maxBid;
+  }
+  rows.leadTime = leadTime;
+  return rows;
 }
 
-TEST_F(BidListUpdate, enter_saves_a_new_item_verified_and_keeps_the_window_open) {
-  BidEntryHarness h;
-  h.site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope 20c"));
-  h.Run([&](HeadlessWindow& w) {
-    w.Type(1010, "1234567890");
-    w.Type(1013, "25.50");
-    w.PressEnter();  // the focus is in the maximum bid: Enter is UPDATE BID INFORMATION
-    EXPECT_FALSE(w.Ended());
-    EXPECT_EQ(w.Text(1024), Padded40("Brass telescope 20c "));
-    EXPECT_EQ(w.Text(1010), "1234567890");
-    EXPECT_EQ(w.Text(1013), "25.50");
-    EXPECT_EQ(w.Text(1043), " ");
-    EXPECT_EQ(w.WaitCursorShows(), 1);
-    EXPECT_FALSE(w.WaitCursor());
-    w.PressEscape();
-  });
+// The real lookup over the fake item site, with a hook that runs before each lookup: the
+// moment between the pass's read of bid.txt and its write.
+class HookedLookup final : public ItemLookupSource {
+ public:
+  explicit HookedLookup(ItemLookupSource& real) : m_real(real) {}
+  ItemLookupResult Lookup(const ItemLookupRequest& request) override {
+    if (beforeLookup) std::exchange(beforeLookup, nullptr)(request);
+    return m_real.Lookup(request);
+  }
+  std::function<void(const ItemLookupRequest&)> beforeLookup;  // runs once
+
+ private:
+  ItemLookupSource& m_real;
+};
+
+// The bidder's rewrite after an attempt: the attempted row is blanked (the bidder's short blank
+// line) while it still holds that item; every other row stays as it is in the file.
+void BidderAttempts(const std::string& item) {
+  ASSERT_TRUE(BidListFile::Modify(BlankRowForm::Short, [&](BidSlots& slots) {
+    for (BidSlot& slot : slots) {
+      if (slot.itemNumber == item) slot = BidSlot{};
+    }
+  }));
+}
+
+class BidListUpdate : public testing::InScratchDir {
+ protected:
+  BidListUpdate() { m_siteTime.fixed = DateTime(2005, 7, 24, 12, 0, 0); }
+
+  FakeItemSite m_site;
+  ManualPcClock m_pcClock{std::chrono::sys_days{std::chrono::year{2005} / 7 / 24}};
+  testing::FakeSiteClock m_siteTime{m_pcClock};
+  ui::HeadlessBackend m_backend{"KESTRIM BID ENTRY"};  // the retry's message box
+  ThrowingExit m_exit;
+  NetworkRetry m_retry{m_pcClock, m_backend, m_exit};
+  Settings m_settings = testing::TestSettings();
+  SiteItemLookup m_realLookup{{.web = m_site, .settings = m_settings, .retry = m_retry}};
+  HookedLookup m_lookup{m_realLookup};
+  bid_entry::BidListUpdate m_engine{m_siteTime, m_lookup};
+};
+
+TEST_F(BidListUpdate, new_item_is_saved_verified_with_its_title_shown) {
+  m_site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope 20c"));
+  const EntryView view = m_engine.Update(Typed({{"1234567890", "25.50"}}));
+  EXPECT_EQ(view.statusText, " ");
+  EXPECT_EQ(view.rows.itemNumber[0], "1234567890");
+  EXPECT_EQ(view.rows.maxBid[0], "25.50");
+  EXPECT_EQ(view.rows.description[0], Padded40("Brass telescope 20c "));
+  EXPECT_EQ(view.rows.description[1], Padded40(""));
   EXPECT_EQ(BidFile(),
             BidFileText(
                 {"1234567890" + Padded40("Brass telescope 20c ") + "V^25^50^2005^7^24^18^30^0^15^",
                  LongBlankLine(), LongBlankLine(), LongBlankLine(), LongBlankLine()}));
-  EXPECT_EQ(h.site.Requests(), std::vector<std::string>{ItemUrl("1234567890")});
+  EXPECT_EQ(m_site.Urls(), std::vector<std::string>{ItemUrl("1234567890")});
+  EXPECT_EQ(m_siteTime.calls, 1);
 }
 
 TEST_F(BidListUpdate, five_empty_rows_write_five_long_blank_lines_and_a_blank_status_line) {
   WriteBidFile({kOldWatch, std::string(10, ' ')});
-  BidEntryHarness h;
-  h.Run([&](HeadlessWindow& w) {
-    TypeRow(w, 0, "", "");  // the user empties the saved row
-    w.Click(kUpdateId);
-    // The status text starts each pass as a single space and no message replaced it.
-    EXPECT_EQ(w.Text(1043), " ");
-    EXPECT_EQ(w.Text(1024), Padded40(""));
-    w.PressEscape();
-  });
+  m_engine.Open();
+  const EntryView view = m_engine.Update(Typed({}));  // the user emptied the saved row
+  // The status text starts each pass as a single space and no message replaced it.
+  EXPECT_EQ(view.statusText, " ");
+  EXPECT_EQ(view.rows.description[0], Padded40(""));
   EXPECT_EQ(BidFile(), BidFileText(kFiveBlankLines));
-  EXPECT_TRUE(h.site.Requests().empty());
+  EXPECT_TRUE(m_site.Urls().empty());
 }
 
 TEST_F(BidListUpdate, duplicate_item_numbers_are_cleared_silently) {
-  BidEntryHarness h;
-  h.site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
-  h.Run([&](HeadlessWindow& w) {
-    TypeRow(w, 0, "1234567890", "30");
-    TypeRow(w, 2, "1234567890", "45");
-    TypeRow(w, 3, "", "12");  // empty rows count as equal: row 4 loses its amount to row 2's
-    w.Click(kUpdateId);
-    EXPECT_EQ(w.Text(1033), "");
-    EXPECT_EQ(w.Text(1015), "");
-    EXPECT_EQ(w.Text(1016), "");
-    EXPECT_EQ(w.Text(1043), " ");
-    w.PressEscape();
-  });
-  EXPECT_EQ(
-      BidFile(),
-      BidFileText({"1234567890" + Padded40("Brass telescope") + "V^30^0^2005^7^24^18^30^0^15^",
-                   LongBlankLine(), LongBlankLine(), LongBlankLine(), LongBlankLine()}));
-  EXPECT_EQ(h.site.Requests(), std::vector<std::string>{ItemUrl("1234567890")});
+  m_site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
+  // Empty rows count as equal: row 4 loses its amount to row 2's.
+  const EntryView view =
+      m_engine.Update(Typed({{"1234567890", "30"}, {"", ""}, {"1234567890", "45"}, {"", "12"}}));
+  EXPECT_EQ(view.rows.itemNumber[2], "");
+  EXPECT_EQ(view.rows.maxBid[2], "");
+  EXPECT_EQ(view.rows.maxBid[3], "");
+  EXPECT_EQ(view.statusText, " ");
+  EXPECT_EQ(BidFile(), BidFileText({kTelescope, LongBlankLine(), LongBlankLine(), LongBlankLine(),
+                                    LongBlankLine()}));
+  EXPECT_EQ(m_site.Urls(), std::vector<std::string>{ItemUrl("1234567890")});
 }
 
 TEST_F(BidListUpdate, first_failing_row_stops_itself_and_every_later_row) {
-  WriteBidFile({LongBlankLine(), kOldWatch, kOldSextant, LongBlankLine(), LongBlankLine()});
-  BidEntryHarness h;
-  h.site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
-  h.site.Serve(ItemUrl("5555555555"), InvalidItemPage());
-  h.site.Serve(ItemUrl("6666666666"), ItemPage("6666666666", "Ship in a bottle"));
-  h.Run([&](HeadlessWindow& w) {
-    TypeRow(w, 0, "1234567890", "30");
-    TypeRow(w, 1, "5555555555", "20");
-    TypeRow(w, 2, "6666666666", "10");
-    w.Click(kUpdateId);
-    EXPECT_EQ(w.Text(1043), "ITEM 5555555555 NOT LISTED ON EBAY");
-    EXPECT_EQ(w.Text(1024), Padded40("Brass telescope "));
-    // Row 2: item number and amount emptied, the old saved description shown.
-    EXPECT_EQ(w.Text(1012), "");
-    EXPECT_EQ(w.Text(1014), "");
-    EXPECT_EQ(w.Text(1029), Padded40("Old pocket watch"));
+  struct Case {
+    const char* name;
+    std::string page;  // served for row 2's item; empty: the site's not-found page
+    std::string message;
+    bool fieldsEmptied;  // row 2's item number and amount
+  };
+  const Case cases[] = {
+      {"not listed", InvalidItemPage(), "ITEM 5555555555 NOT LISTED ON EBAY", true},
+      {"page not recognised", "", "ITEM 5555555555 PAGE NOT RECOGNISED", false},
+  };
+  for (const Case& c : cases) {
+    WriteBidFile({LongBlankLine(), kOldWatch, kOldSextant, LongBlankLine(), LongBlankLine()});
+    FakeItemSite fakeSite;
+    fakeSite.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
+    if (!c.page.empty()) fakeSite.Serve(ItemUrl("5555555555"), c.page);
+    fakeSite.Serve(ItemUrl("6666666666"), ItemPage("6666666666", "Ship in a bottle"));
+    SiteItemLookup siteLookup({.web = fakeSite, .settings = m_settings, .retry = m_retry});
+    bid_entry::BidListUpdate update(m_siteTime, siteLookup);
+    update.Open();
+
+    const EntryView view =
+        update.Update(Typed({{"1234567890", "30"}, {"5555555555", "20"}, {"6666666666", "10"}}));
+    EXPECT_EQ(view.statusText, c.message) << c.name;
+    EXPECT_EQ(view.rows.description[0], Padded40("Brass telescope ")) << c.name;
+    // Row 2: the old saved description shown.
+    EXPECT_EQ(view.rows.itemNumber[1], c.fieldsEmptied ? "" : "5555555555") << c.name;
+    EXPECT_EQ(view.rows.maxBid[1], c.fieldsEmptied ? "" : "20") << c.name;
+    EXPECT_EQ(view.rows.description[1], Padded40("Old pocket watch")) << c.name;
     // Row 3 was neither checked nor looked up: as typed, with its old description.
-    EXPECT_EQ(w.Text(1033), "6666666666");
-    EXPECT_EQ(w.Text(1015), "10");
-    EXPECT_EQ(w.Text(1030), Padded40("Old sextant"));
-    w.PressEscape();
-  });
-  EXPECT_EQ(BidFile(), BidFileText({"1234567890" + Padded40("Brass telescope ") +
-                                        "V^30^0^2005^7^24^18^30^0^15^",
-                                    kOldWatch, kOldSextant, LongBlankLine(), LongBlankLine()}));
-  EXPECT_EQ(h.site.Requests(),
-            (std::vector<std::string>{ItemUrl("1234567890"), ItemUrl("5555555555")}));
+    EXPECT_EQ(view.rows.itemNumber[2], "6666666666") << c.name;
+    EXPECT_EQ(view.rows.maxBid[2], "10") << c.name;
+    EXPECT_EQ(view.rows.description[2], Padded40("Old sextant")) << c.name;
+    EXPECT_EQ(BidFile(),
+              BidFileText({kTelescope, kOldWatch, kOldSextant, LongBlankLine(), LongBlankLine()}))
+        << c.name;
+    EXPECT_EQ(fakeSite.Urls(),
+              (std::vector<std::string>{ItemUrl("1234567890"), ItemUrl("5555555555")}))
+        << c.name;
+  }
 }
 
 TEST_F(BidListUpdate, each_refused_row_shows_its_message_and_keeps_or_empties_its_fields) {
@@ -161,19 +209,19 @@ TEST_F(BidListUpdate, each_refused_row_shows_its_message_and_keeps_or_empties_it
       {"title without end time", "1234567890", "25",
        ItemPage("1234567890", "Telescope", "Jul-4-05 18:30:00"),
        "ITEM 1234567890 END TIME NOT FOUND ON EBAY", false, false},
+      {"page not recognised", "1234567890", "25", "", "ITEM 1234567890 PAGE NOT RECOGNISED", false,
+       false},
   };
   for (const Case& c : cases) {
     std::filesystem::remove("bid.txt");
-    BidEntryHarness h;
-    if (!c.page.empty()) h.site.Serve(ItemUrl(c.item), c.page);
-    h.Run([&](HeadlessWindow& w) {
-      TypeRow(w, 0, c.item, c.maxBid);
-      w.Click(kUpdateId);
-      EXPECT_EQ(w.Text(1043), c.message) << c.name;
-      EXPECT_EQ(w.Text(1010), c.fieldsEmptied ? "" : c.item) << c.name;
-      EXPECT_EQ(w.Text(1013), c.fieldsEmptied ? "" : c.maxBid) << c.name;
-      w.PressEscape();
-    });
+    FakeItemSite fakeSite;
+    if (!c.page.empty()) fakeSite.Serve(ItemUrl(c.item), c.page);
+    SiteItemLookup siteLookup({.web = fakeSite, .settings = m_settings, .retry = m_retry});
+    bid_entry::BidListUpdate update(m_siteTime, siteLookup);
+    const EntryView view = update.Update(Typed({{c.item, c.maxBid}}));
+    EXPECT_EQ(view.statusText, c.message) << c.name;
+    EXPECT_EQ(view.rows.itemNumber[0], c.fieldsEmptied ? "" : c.item) << c.name;
+    EXPECT_EQ(view.rows.maxBid[0], c.fieldsEmptied ? "" : c.maxBid) << c.name;
     const std::string file = BidFile();
     EXPECT_EQ(file.find("1234567890") == 0 && file[50] == 'V', c.savedVerified) << c.name;
     if (!c.savedVerified) {
@@ -183,47 +231,38 @@ TEST_F(BidListUpdate, each_refused_row_shows_its_message_and_keeps_or_empties_it
 }
 
 TEST_F(BidListUpdate, ended_new_item_is_saved_verified_and_dropped_by_the_next_pass) {
-  BidEntryHarness h;
-  h.site.Serve(ItemUrl("1234567890"),
+  m_site.Serve(ItemUrl("1234567890"),
                ItemPage("1234567890", "Brass telescope", "Jul-23-05 18:30:00"));
-  h.Run([&](HeadlessWindow& w) {
-    TypeRow(w, 0, "1234567890", "25");
-    w.Click(kUpdateId);
-    EXPECT_EQ(w.Text(1043), "ITEM 1234567890 AUCTION HAS ENDED");
-    EXPECT_EQ(w.Text(1024), Padded40("Brass telescope "));
-    EXPECT_EQ(
-        BidFile(),
-        BidFileText({"1234567890" + Padded40("Brass telescope ") + "V^25^0^2005^7^23^18^30^0^15^",
-                     LongBlankLine(), LongBlankLine(), LongBlankLine(), LongBlankLine()}));
-    w.Click(kUpdateId);
-    EXPECT_EQ(w.Text(1043), " ");
-    EXPECT_EQ(w.Text(1024), Padded40(""));
-    w.PressEscape();
-  });
+  EntryView view = m_engine.Update(Typed({{"1234567890", "25"}}));
+  EXPECT_EQ(view.statusText, "ITEM 1234567890 AUCTION HAS ENDED");
+  EXPECT_EQ(view.rows.description[0], Padded40("Brass telescope "));
+  EXPECT_EQ(
+      BidFile(),
+      BidFileText({"1234567890" + Padded40("Brass telescope ") + "V^25^0^2005^7^23^18^30^0^15^",
+                   LongBlankLine(), LongBlankLine(), LongBlankLine(), LongBlankLine()}));
+  view = m_engine.Update(view.rows);
+  EXPECT_EQ(view.statusText, " ");
+  EXPECT_EQ(view.rows.description[0], Padded40(""));
   EXPECT_EQ(BidFile(), BidFileText(kFiveBlankLines));
-  EXPECT_EQ(h.site.Requests().size(), 1u);
+  EXPECT_EQ(m_site.Urls().size(), 1u);
 }
 
 TEST_F(BidListUpdate, unchanged_verified_row_is_not_looked_up_and_takes_new_amount_and_lead) {
   WriteBidFile({kOldWatch});
-  BidEntryHarness h;
-  h.Run([&](HeadlessWindow& w) {
-    w.Click(kUpdateId);
-    EXPECT_EQ(BidFile(), BidFileText({kOldWatch, LongBlankLine(), LongBlankLine(), LongBlankLine(),
-                                      LongBlankLine()}));
-    TypeRow(w, 0, "2222222222", "");  // an emptied amount of a saved row is 0.00, no message
-    w.ClearText(1037);
-    w.Type(1037, "20");
-    w.Click(kUpdateId);
-    EXPECT_EQ(w.Text(1043), " ");
-    EXPECT_EQ(w.Text(1029), Padded40(""));
-    EXPECT_EQ(w.Text(1024), Padded40("Old pocket watch"));
-    w.PressEscape();
-  });
+  EntryView view = m_engine.Open();
+  view = m_engine.Update(view.rows);
+  EXPECT_EQ(BidFile(), BidFileText({kOldWatch, LongBlankLine(), LongBlankLine(), LongBlankLine(),
+                                    LongBlankLine()}));
+  view.rows.maxBid[0] = "";  // an emptied amount of a saved row is 0.00, no message
+  view.rows.leadTime = "20";
+  view = m_engine.Update(view.rows);
+  EXPECT_EQ(view.statusText, " ");
+  EXPECT_EQ(view.rows.description[1], Padded40(""));
+  EXPECT_EQ(view.rows.description[0], Padded40("Old pocket watch"));
   EXPECT_EQ(BidFile(),
             BidFileText({"2222222222" + Padded40("Old pocket watch") + "V^0^0^2005^7^30^20^0^0^20^",
                          LongBlankLine(), LongBlankLine(), LongBlankLine(), LongBlankLine()}));
-  EXPECT_TRUE(h.site.Requests().empty());
+  EXPECT_TRUE(m_site.Urls().empty());
 }
 
 TEST_F(BidListUpdate, lead_time_of_zero_is_saved_then_asked_for_after_the_write) {
@@ -236,18 +275,15 @@ TEST_F(BidListUpdate, lead_time_of_zero_is_saved_then_asked_for_after_the_write)
       {"0", "SECONDS BEFORE BID MUST BE GREATER THAN ZERO"},
       {"00", " "},
   };
+  m_site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
   for (const Case& c : cases) {
     WriteBidFile({kOldWatch});
-    BidEntryHarness h;
-    h.site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
-    h.Run([&](HeadlessWindow& w) {
-      TypeRow(w, 1, "1234567890", "30");
-      w.ClearText(1037);
-      w.Type(1037, c.leadTime);
-      w.Click(kUpdateId);
-      EXPECT_EQ(w.Text(1043), c.message) << '"' << c.leadTime << '"';
-      w.PressEscape();
-    });
+    bid_entry::BidListUpdate update(m_siteTime, m_lookup);
+    EntryView view = update.Open();
+    view.rows.itemNumber[1] = "1234567890";
+    view.rows.maxBid[1] = "30";
+    view.rows.leadTime = c.leadTime;
+    EXPECT_EQ(update.Update(view.rows).statusText, c.message) << '"' << c.leadTime << '"';
     EXPECT_EQ(
         BidFile(),
         BidFileText({"2222222222" + Padded40("Old pocket watch") + "V^40^0^2005^7^30^20^0^0^0^",
@@ -258,74 +294,55 @@ TEST_F(BidListUpdate, lead_time_of_zero_is_saved_then_asked_for_after_the_write)
 }
 
 TEST_F(BidListUpdate, test_item_is_saved_with_the_test_description_and_end_time) {
-  BidEntryHarness h;
-  h.site.Serve(ItemUrl("9999999999"), InvalidItemPage());
-  h.Run([&](HeadlessWindow& w) {
-    TypeRow(w, 0, "9999999999", "1");
-    w.Click(kUpdateId);
-    EXPECT_EQ(w.Text(1043), " ");
-    w.PressEscape();
-  });
+  m_site.Serve(ItemUrl("9999999999"), InvalidItemPage());
+  EXPECT_EQ(m_engine.Update(Typed({{"9999999999", "1"}})).statusText, " ");
   EXPECT_EQ(BidFile(),
-            BidFileText({"9999999999***THIS IS A TEST***THIS IS A TEST******"
-                         "V^1^0^2029^9^9^9^9^9^15^",
+            BidFileText({std::string("9999999999***THIS IS A TEST***THIS IS A TEST******") +
+                             "V^1^0^2029^9^9^9^9^9^15^",
                          LongBlankLine(), LongBlankLine(), LongBlankLine(), LongBlankLine()}));
 }
 
 TEST_F(BidListUpdate, second_network_failure_ends_the_program_with_status_1_and_saves_nothing) {
   WriteBidFile({kOldWatch});
-  BidEntryHarness h;
-  h.site.FailNextOpen("Couldn't resolve host name");
-  h.site.FailNextOpen("Couldn't resolve host name");
+  EntryView view = m_engine.Open();
+  m_site.FailNextOpen("Couldn't resolve host name");
+  m_site.FailNextOpen("Couldn't resolve host name");
+  view.rows.itemNumber[1] = "1234567890";
+  view.rows.maxBid[1] = "30";
   int exitCode = -1;
   try {
-    h.Run([&](HeadlessWindow& w) {
-      TypeRow(w, 1, "1234567890", "30");
-      w.Click(kUpdateId);
-      ADD_FAILURE() << "the pass went on after the second failure";
-      w.PressEscape();
-    });
+    m_engine.Update(view.rows);
+    ADD_FAILURE() << "the pass went on after the second failure";
   } catch (const ProgramEnded& ended) {
     exitCode = ended.exitCode;
   }
   EXPECT_EQ(exitCode, 1);
-  ASSERT_EQ(h.backend.MessageBoxes().size(), 1u);
-  EXPECT_EQ(h.backend.MessageBoxes()[0].text, "Ebay server error - Couldn't resolve host name");
-  EXPECT_EQ(h.site.Requests().size(), 2u);
+  ASSERT_EQ(m_backend.MessageBoxes().size(), 1u);
+  EXPECT_EQ(m_backend.MessageBoxes()[0].text, "Ebay server error - Couldn't resolve host name");
+  EXPECT_EQ(m_site.Urls().size(), 2u);
   EXPECT_EQ(BidFile(), BidFileText({kOldWatch}));
 }
 
 TEST_F(BidListUpdate, network_retry_is_one_per_run_across_passes) {
-  BidEntryHarness h;
-  h.site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
-  h.site.FailNextOpen("Connection timed out");
-  EXPECT_THROW(h.Run([&](HeadlessWindow& w) {
-    TypeRow(w, 0, "1234567890", "30");
-    w.Click(kUpdateId);  // first failure: wait and repeat, saved
-    EXPECT_EQ(w.Text(1024), Padded40("Brass telescope "));
-    h.site.FailNextOpen("Connection timed out");
-    TypeRow(w, 1, "5555555555", "30");
-    w.Click(kUpdateId);  // second failure of the run: the end
-    w.PressEscape();
-  }),
-               ProgramEnded);
-  EXPECT_EQ(h.backend.MessageBoxes().size(), 1u);
+  m_site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
+  m_site.FailNextOpen("Connection timed out");
+  EntryView view = m_engine.Update(Typed({{"1234567890", "30"}}));  // first failure: wait, repeat
+  EXPECT_EQ(view.rows.description[0], Padded40("Brass telescope "));
+  m_site.FailNextOpen("Connection timed out");
+  view.rows.itemNumber[1] = "5555555555";
+  view.rows.maxBid[1] = "30";
+  EXPECT_THROW(m_engine.Update(view.rows), ProgramEnded);  // second failure of the run: the end
+  EXPECT_EQ(m_backend.MessageBoxes().size(), 1u);
   EXPECT_EQ(BidFile().substr(0, 10), "1234567890");
 }
 
 TEST_F(BidListUpdate, unreadable_bid_list_is_reported_and_not_overwritten) {
   std::filesystem::create_directory("bid.txt");
-  BidEntryHarness h;
-  h.site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
-  h.Run([&](HeadlessWindow& w) {
-    EXPECT_EQ(w.Text(1043), "UNABLE TO READ BID LIST");
-    TypeRow(w, 0, "1234567890", "30");
-    w.Click(kUpdateId);
-    EXPECT_EQ(w.Text(1043), "UNABLE TO READ BID LIST");
-    w.PressEscape();
-  });
+  m_site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
+  EXPECT_EQ(m_engine.Open().statusText, "UNABLE TO READ BID LIST");
+  EXPECT_EQ(m_engine.Update(Typed({{"1234567890", "30"}})).statusText, "UNABLE TO READ BID LIST");
   EXPECT_TRUE(std::filesystem::is_directory("bid.txt"));
-  EXPECT_TRUE(h.site.Requests().empty());
+  EXPECT_TRUE(m_site.Urls().empty());
 }
 
 // Limits the size of files this process writes (root ignores permissions, so a size limit is
@@ -353,18 +370,140 @@ class FileSizeLimit {
 
 TEST_F(BidListUpdate, failed_save_is_shown_on_the_status_line) {
   WriteBidFile({kOldWatch});
-  BidEntryHarness h;
-  h.Run([&](HeadlessWindow& w) {
-    TypeRow(w, 0, "2222222222", "45");
-    w.ClearText(1037);  // the save failure outranks the lead-time message
-    {
-      const FileSizeLimit limit(200);  // five lines need more than 500 bytes
-      w.Click(kUpdateId);
-    }
-    EXPECT_EQ(w.Text(1043), "UNABLE TO SAVE BID LIST");
-    w.PressEscape();
-  });
+  EntryView view = m_engine.Open();
+  view.rows.maxBid[0] = "45";
+  view.rows.leadTime = "";  // the save failure outranks the lead-time message
+  {
+    const FileSizeLimit limit(200);  // five lines need more than 500 bytes
+    view = m_engine.Update(view.rows);
+  }
+  EXPECT_EQ(view.statusText, "UNABLE TO SAVE BID LIST");
   EXPECT_EQ(BidFile(), BidFileText({kOldWatch}));
+}
+
+// Rows with another lead time, as the pass saves them.
+std::string WithLeadTime(const std::string& line, int leadTime) {
+  const std::size_t lastField = line.rfind('^', line.size() - 2) + 1;
+  return line.substr(0, lastField) + std::to_string(leadTime) + "^";
+}
+
+TEST_F(BidListUpdate, row_the_bidder_attempts_during_the_lookups_stays_gone) {
+  const std::string shipLine =
+      "5555555555" + Padded40("Ship in a bottle ") + "V^10^0^2005^7^24^18^30^0^15^";
+  struct Case {
+    const char* name;
+    TypedRow row1;  // what the user leaves in row 1, which the bidder attempts meanwhile
+    std::string leadTime;
+    std::vector<std::string> file;  // afterwards
+    TypedRow row1Shown;
+  };
+  const Case cases[] = {
+      {"row 1 unchanged",
+       {"2222222222", "40.00"},
+       "15",
+       {LongBlankLine(), kOldSextant, kTelescope, LongBlankLine(), LongBlankLine()},
+       {"", ""}},
+      {"row 1's amount changed",
+       {"2222222222", "45"},
+       "15",
+       {LongBlankLine(), kOldSextant, kTelescope, LongBlankLine(), LongBlankLine()},
+       {"", ""}},
+      {"lead time changed for every row",
+       {"2222222222", "40.00"},
+       "20",
+       {LongBlankLine(), WithLeadTime(kOldSextant, 20), WithLeadTime(kTelescope, 20),
+        LongBlankLine(), LongBlankLine()},
+       {"", ""}},
+      {"another item typed into row 1",
+       {"5555555555", "10"},
+       "15",
+       {shipLine, kOldSextant, kTelescope, LongBlankLine(), LongBlankLine()},
+       {"5555555555", "10"}},
+  };
+  m_site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
+  m_site.Serve(ItemUrl("5555555555"), ItemPage("5555555555", "Ship in a bottle"));
+  for (const Case& c : cases) {
+    WriteBidFile({kOldWatch, kOldSextant});
+    bid_entry::BidListUpdate update(m_siteTime, m_lookup);
+    EntryView view = update.Open();
+    view.rows.itemNumber[0] = c.row1.item;
+    view.rows.maxBid[0] = c.row1.maxBid;
+    view.rows.itemNumber[2] = "1234567890";
+    view.rows.maxBid[2] = "30";
+    view.rows.leadTime = c.leadTime;
+    m_lookup.beforeLookup = [](const ItemLookupRequest&) { BidderAttempts("2222222222"); };
+
+    view = update.Update(view.rows);
+    EXPECT_TRUE(m_lookup.beforeLookup == nullptr) << c.name << ": the bidder never wrote";
+    EXPECT_EQ(view.statusText, " ") << c.name;
+    EXPECT_EQ(BidFile(), BidFileText(c.file)) << c.name;
+    // The window no longer shows the attempted row, so the next pass cannot bring it back.
+    EXPECT_EQ(view.rows.itemNumber[0], c.row1Shown.item) << c.name;
+    EXPECT_EQ(view.rows.maxBid[0], c.row1Shown.maxBid) << c.name;
+    EXPECT_EQ(view.rows.description[0],
+              c.file[0].size() > 50 ? c.file[0].substr(10, 40) : Padded40(""))
+        << c.name;
+    EXPECT_EQ(view.rows.itemNumber[2], "1234567890") << c.name;
+  }
+}
+
+TEST_F(BidListUpdate, row_the_bidder_attempts_between_passes_is_not_brought_back) {
+  struct Case {
+    const char* name;
+    std::string row1Amount;  // at the second pass
+  };
+  const Case cases[] = {{"row 1 unchanged", "40.00"}, {"row 1's amount changed", "45"}};
+  m_site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
+  for (const Case& c : cases) {
+    WriteBidFile({kOldWatch});
+    bid_entry::BidListUpdate update(m_siteTime, m_lookup);
+    EntryView view = update.Open();
+    view.rows.itemNumber[1] = "1234567890";
+    view.rows.maxBid[1] = "30";
+    view = update.Update(view.rows);
+    ASSERT_EQ(BidFile(), BidFileText({kOldWatch, kTelescope, LongBlankLine(), LongBlankLine(),
+                                      LongBlankLine()}))
+        << c.name;
+    // The bidder loaded the list before that pass and attempts row 1 now.
+    BidderAttempts("2222222222");
+    const std::string tenSpaces(10, ' ');
+    ASSERT_EQ(BidFile(), BidFileText({tenSpaces, kTelescope, tenSpaces, tenSpaces, tenSpaces}))
+        << c.name << ": every row accounted for";
+
+    const std::size_t requestsBefore = m_site.Urls().size();
+    view.rows.maxBid[0] = c.row1Amount;
+    view = update.Update(view.rows);
+    EXPECT_EQ(view.statusText, " ") << c.name;
+    EXPECT_EQ(BidFile(), BidFileText({LongBlankLine(), kTelescope, LongBlankLine(), LongBlankLine(),
+                                      LongBlankLine()}))
+        << c.name;
+    EXPECT_EQ(m_site.Urls().size(), requestsBefore) << c.name << ": row 1 looked up again";
+    EXPECT_EQ(view.rows.itemNumber[0], "") << c.name;
+    EXPECT_EQ(view.rows.maxBid[0], "") << c.name;
+    EXPECT_EQ(view.rows.description[0], Padded40("")) << c.name;
+  }
+}
+
+TEST_F(BidListUpdate, rows_another_program_changed_during_the_pass_are_kept_and_shown) {
+  const std::string sextantRaised =
+      "3333333333" + Padded40("Old sextant") + "V^75^0^2005^7^31^9^15^0^15^";
+  const std::string lamp = "4444444444" + Padded40("Brass lamp") + "V^9^0^2005^8^1^1^1^1^15^";
+  WriteBidFile({kOldWatch, kOldSextant});
+  m_site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
+  EntryView view = m_engine.Open();
+  view.rows.itemNumber[2] = "1234567890";
+  view.rows.maxBid[2] = "30";
+  m_lookup.beforeLookup = [&](const ItemLookupRequest&) {
+    WriteBidFile({kOldWatch, sextantRaised, LongBlankLine(), lamp});
+  };
+
+  view = m_engine.Update(view.rows);
+  EXPECT_EQ(BidFile(), BidFileText({kOldWatch, sextantRaised, kTelescope, lamp, LongBlankLine()}));
+  EXPECT_EQ(view.rows.maxBid[1], "75.00");
+  EXPECT_EQ(view.rows.itemNumber[3], "4444444444");
+  EXPECT_EQ(view.rows.maxBid[3], "9.00");
+  EXPECT_EQ(view.rows.description[3], Padded40("Brass lamp"));
+  EXPECT_EQ(view.statusText, " ");
 }
 
 }  // namespace

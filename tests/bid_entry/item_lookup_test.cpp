@@ -22,19 +22,6 @@ using testing::ItemPage;
 using testing::ItemUrl;
 using testing::ScratchDir;
 
-// What the caller hands in and gets back; the end time starts with values no page gives, so
-// a test sees whether the lookup set it.
-struct Row {
-  std::string itemNumber;
-  int dollars = 25;
-  int cents = 0;
-  std::string flag = "?";
-  std::string description = "?";
-  int end[6] = {1111, 11, 11, 11, 11, 11};
-};
-
-constexpr int kUntouchedEnd[6] = {1111, 11, 11, 11, 11, 11};
-
 std::string WithoutCarriageReturns(std::string text) {
   text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
   return text;
@@ -48,11 +35,17 @@ std::string CopyUpToTitleLine(const std::string& page) {
 
 std::string Padded(const std::string& text) { return text + std::string(40 - text.size(), ' '); }
 
+const DateTime kNoon(2005, 7, 24, 12, 0, 0);
+
+ItemLookupRequest Request(const std::string& item, int dollars = 25, int cents = 0,
+                          const DateTime& now = kNoon) {
+  return {.itemNumber = item, .dollars = dollars, .cents = cents, .now = now};
+}
+
 class ItemLookupTest : public testing::InScratchDir {
  protected:
-  LookupResult Lookup(Row& row, const DateTime& now = DateTime(2005, 7, 24, 12, 0, 0)) {
-    return ItemLookup(m_context, row.itemNumber, row.flag, row.description, row.dollars, row.cents,
-                      row.end[0], row.end[1], row.end[2], row.end[3], row.end[4], row.end[5], now);
+  ItemLookupResult Lookup(const ItemLookupRequest& request) {
+    return ItemLookup(m_context, request);
   }
   static std::string VerifyData() { return ScratchDir::ReadFile(kVerifyFileName); }
   std::chrono::seconds SimulatedTimePassed() {
@@ -73,51 +66,46 @@ TEST_F(ItemLookupTest, blank_short_and_zero_bid_rows_are_answered_without_traffi
   struct Case {
     std::string item;
     int dollars, cents;
-    LookupResult result;
-    std::string itemAfter;
-    int dollarsAfter, centsAfter;
+    LookupResult code;
+    bool blankRow;
   };
   const Case cases[] = {
-      {"", 5, 50, kLookupOk, std::string(10, ' '), 0, 0},
-      {" ", 5, 50, kLookupOk, std::string(10, ' '), 0, 0},
-      {std::string(10, ' '), 5, 50, kLookupOk, std::string(10, ' '), 0, 0},
-      {"12345", 5, 50, kLookupNotTenDigits, "12345", 5, 50},
-      {"12345678901", 5, 50, kLookupNotTenDigits, "12345678901", 5, 50},
-      {"1234567890", 0, 0, kLookupZeroBid, "1234567890", 0, 0},
+      {"", 5, 50, LookupResult::Ok, true},
+      {" ", 5, 50, LookupResult::Ok, true},
+      {std::string(10, ' '), 5, 50, LookupResult::Ok, true},
+      {"12345", 5, 50, LookupResult::NotTenDigits, false},
+      {"12345678901", 5, 50, LookupResult::NotTenDigits, false},
+      {"1234567890", 0, 0, LookupResult::ZeroBid, false},
   };
   for (const Case& c : cases) {
     ScratchDir::WriteFile(kVerifyFileName, "the page of an earlier lookup\n");
-    Row row{.itemNumber = c.item, .dollars = c.dollars, .cents = c.cents};
-    EXPECT_EQ(Lookup(row), c.result) << '"' << c.item << '"';
-    EXPECT_EQ(row.itemNumber, c.itemAfter);
-    EXPECT_EQ(row.dollars, c.dollarsAfter);
-    EXPECT_EQ(row.cents, c.centsAfter);
-    EXPECT_EQ(row.flag, " ");
-    EXPECT_EQ(row.description, std::string(40, ' '));
-    EXPECT_TRUE(std::equal(std::begin(row.end), std::end(row.end), kUntouchedEnd));
+    const ItemLookupResult result = Lookup(Request(c.item, c.dollars, c.cents));
+    EXPECT_EQ(result.code, c.code) << '"' << c.item << '"';
+    EXPECT_EQ(result.blankRow, c.blankRow) << '"' << c.item << '"';
+    EXPECT_EQ(result.statusFlag, ' ');
+    EXPECT_EQ(result.description, std::string(40, ' '));
+    EXPECT_FALSE(result.endTime.has_value());
     EXPECT_TRUE(std::filesystem::exists(kVerifyFileName));
     EXPECT_EQ(VerifyData(), "") << '"' << c.item << '"';
   }
-  EXPECT_TRUE(m_site.Requests().empty());
+  EXPECT_TRUE(m_site.Urls().empty());
 }
 
 TEST_F(ItemLookupTest, listed_item_gives_title_flag_and_end_time_and_leaves_the_page_copy) {
   const std::string page = ItemPage("1234567890", "Brass telescope 20c");
   m_site.Serve(ItemUrl("1234567890"), page);
-  Row row{.itemNumber = "1234567890", .dollars = 12, .cents = 50};
 
-  EXPECT_EQ(Lookup(row, DateTime(2005, 7, 24, 18, 29, 59)), kLookupOk);
-  EXPECT_EQ(row.flag, "V");
-  EXPECT_EQ(row.description, Padded("Brass telescope 20c "));
-  const int expectedEnd[6] = {2005, 7, 24, 18, 30, 0};
-  EXPECT_TRUE(std::equal(std::begin(row.end), std::end(row.end), expectedEnd));
-  EXPECT_EQ(row.itemNumber, "1234567890");
-  EXPECT_EQ(row.dollars, 12);
-  EXPECT_EQ(row.cents, 50);
+  const ItemLookupResult result =
+      Lookup(Request("1234567890", 12, 50, DateTime(2005, 7, 24, 18, 29, 59)));
+  EXPECT_EQ(result.code, LookupResult::Ok);
+  EXPECT_FALSE(result.blankRow);
+  EXPECT_EQ(result.statusFlag, 'V');
+  EXPECT_EQ(result.description, Padded("Brass telescope 20c "));
+  EXPECT_EQ(result.endTime, DateTime(2005, 7, 24, 18, 30, 0));
   EXPECT_EQ(VerifyData(), CopyUpToTitleLine(page));
   EXPECT_EQ(VerifyData().find('\r'), std::string::npos);
-  ASSERT_EQ(m_site.Requests().size(), 1u);
-  EXPECT_EQ(m_site.Requests()[0], "http://item.test/ws/eBayISAPI.dll?ViewItem&item=1234567890");
+  ASSERT_EQ(m_site.Urls().size(), 1u);
+  EXPECT_EQ(m_site.Urls()[0], "http://item.test/ws/eBayISAPI.dll?ViewItem&item=1234567890");
 }
 
 TEST_F(ItemLookupTest, auction_ends_when_the_site_time_is_later_than_the_end_time) {
@@ -127,18 +115,17 @@ TEST_F(ItemLookupTest, auction_ends_when_the_site_time_is_later_than_the_end_tim
     LookupResult result;
   };
   const Case cases[] = {
-      {DateTime(2005, 7, 24, 18, 29, 59), kLookupOk},
-      {DateTime(2005, 7, 24, 18, 30, 0), kLookupOk},
-      {DateTime(2005, 7, 24, 18, 30, 1), kLookupEnded},
-      {DateTime(2006, 1, 1, 0, 0, 0), kLookupEnded},
+      {DateTime(2005, 7, 24, 18, 29, 59), LookupResult::Ok},
+      {DateTime(2005, 7, 24, 18, 30, 0), LookupResult::Ok},
+      {DateTime(2005, 7, 24, 18, 30, 1), LookupResult::Ended},
+      {DateTime(2006, 1, 1, 0, 0, 0), LookupResult::Ended},
   };
   for (const Case& c : cases) {
-    Row row{.itemNumber = "1234567890"};
-    EXPECT_EQ(Lookup(row, c.now), c.result) << c.now.ToString();
+    const ItemLookupResult result = Lookup(Request("1234567890", 25, 0, c.now));
+    EXPECT_EQ(result.code, c.result) << c.now.ToString();
     // An ended item still comes back verified with its end time: the caller saves it.
-    EXPECT_EQ(row.flag, "V");
-    EXPECT_EQ(row.end[0], 2005);
-    EXPECT_EQ(row.end[3], 18);
+    EXPECT_EQ(result.statusFlag, 'V');
+    EXPECT_EQ(result.endTime, DateTime(2005, 7, 24, 18, 30, 0));
   }
 }
 
@@ -146,28 +133,27 @@ TEST_F(ItemLookupTest, invalid_item_page_refuses_an_item_but_verifies_the_test_i
   m_site.Serve(ItemUrl("1234567890"), InvalidItemPage());
   m_site.Serve(ItemUrl("9999999999"), InvalidItemPage());
 
-  Row unknown{.itemNumber = "1234567890"};
-  EXPECT_EQ(Lookup(unknown), kLookupNotListed);
-  EXPECT_EQ(unknown.flag, " ");
+  const ItemLookupResult unknown = Lookup(Request("1234567890"));
+  EXPECT_EQ(unknown.code, LookupResult::NotListed);
+  EXPECT_EQ(unknown.statusFlag, ' ');
   EXPECT_EQ(unknown.description, std::string(40, ' '));
-  EXPECT_TRUE(std::equal(std::begin(unknown.end), std::end(unknown.end), kUntouchedEnd));
+  EXPECT_FALSE(unknown.endTime.has_value());
   // Reading stops at the piece with the marker.
   EXPECT_EQ(VerifyData(), "<html>\n<head><title>Invalid Item</title></head>\n");
 
-  Row test{.itemNumber = "9999999999", .dollars = 1};
-  EXPECT_EQ(Lookup(test), kLookupOk);
-  EXPECT_EQ(test.flag, "V");
+  const ItemLookupResult test = Lookup(Request("9999999999", 1));
+  EXPECT_EQ(test.code, LookupResult::Ok);
+  EXPECT_EQ(test.statusFlag, 'V');
   EXPECT_EQ(test.description, "***THIS IS A TEST***THIS IS A TEST******");
-  const int testEnd[6] = {2029, 9, 9, 9, 9, 9};
-  EXPECT_TRUE(std::equal(std::begin(test.end), std::end(test.end), testEnd));
+  EXPECT_EQ(test.endTime, DateTime(2029, 9, 9, 9, 9, 9));
 }
 
 TEST_F(ItemLookupTest, title_longer_than_40_characters_is_cut) {
   m_site.Serve(ItemUrl("1234567890"),
                ItemPage("1234567890", "Antique brass telescope with oak tripod and leather case"));
-  Row row{.itemNumber = "1234567890"};
-  EXPECT_EQ(Lookup(row), kLookupOk);
-  EXPECT_EQ(row.description, "Antique brass telescope with oak tripod ");
+  const ItemLookupResult result = Lookup(Request("1234567890"));
+  EXPECT_EQ(result.code, LookupResult::Ok);
+  EXPECT_EQ(result.description, "Antique brass telescope with oak tripod ");
 }
 
 TEST_F(ItemLookupTest, title_without_a_readable_end_time_is_reported_and_keeps_the_end_time) {
@@ -184,29 +170,42 @@ TEST_F(ItemLookupTest, title_without_a_readable_end_time_is_reported_and_keeps_t
   };
   for (const Case& c : cases) {
     m_site.Serve(ItemUrl("1234567890"), c.page);
-    Row row{.itemNumber = "1234567890"};
-    EXPECT_EQ(Lookup(row), kLookupNoEndTime) << c.name;
-    EXPECT_EQ(row.flag, "V") << c.name;
-    EXPECT_EQ(row.description.substr(0, 15), "Brass telescope") << c.name;
-    EXPECT_TRUE(std::equal(std::begin(row.end), std::end(row.end), kUntouchedEnd)) << c.name;
+    const ItemLookupResult result = Lookup(Request("1234567890"));
+    EXPECT_EQ(result.code, LookupResult::NoEndTime) << c.name;
+    EXPECT_EQ(result.statusFlag, 'V') << c.name;
+    EXPECT_EQ(result.description.substr(0, 15), "Brass telescope") << c.name;
+    EXPECT_FALSE(result.endTime.has_value()) << c.name;
   }
 }
 
-TEST_F(ItemLookupTest, page_without_any_marker_gives_no_verdict) {
-  // The fake site answers unknown addresses with a not-found page; its status is no failure.
-  Row row{.itemNumber = "1234567890"};
-  EXPECT_EQ(Lookup(row), kLookupOk);
-  EXPECT_EQ(row.flag, " ");
-  EXPECT_EQ(row.description, std::string(40, ' '));
-  EXPECT_NE(VerifyData().find("404 Not Found"), std::string::npos);
+TEST_F(ItemLookupTest, page_without_any_marker_is_not_recognised) {
+  struct Case {
+    const char* name;
+    std::string page;  // empty: the fake site's not-found page, whose status is no failure
+    std::string inCopy;
+  };
+  const Case cases[] = {
+      {"error page", "", "404 Not Found"},
+      {"sign-in page", "<html><head><title>Sign in</title></head></html>\r\n", "Sign in"},
+      {"empty answer", " ", " "},
+  };
+  for (const Case& c : cases) {
+    FakeItemSite site;
+    if (!c.page.empty()) site.Serve(ItemUrl("1234567890"), c.page);
+    const ItemLookupResult result =
+        ItemLookup({.web = site, .settings = m_settings, .retry = m_retry}, Request("1234567890"));
+    EXPECT_EQ(result.code, LookupResult::PageNotRecognised) << c.name;
+    EXPECT_EQ(result.statusFlag, ' ') << c.name;
+    EXPECT_EQ(result.description, std::string(40, ' ')) << c.name;
+    EXPECT_FALSE(result.endTime.has_value()) << c.name;
+    EXPECT_NE(VerifyData().find(c.inCopy), std::string::npos) << c.name;
+  }
 }
 
 TEST_F(ItemLookupTest, item_number_is_percent_encoded_in_the_request) {
-  Row row{.itemNumber = "12&4=6 890"};
-  Lookup(row);
-  ASSERT_EQ(m_site.Requests().size(), 1u);
-  EXPECT_EQ(m_site.Requests()[0],
-            "http://item.test/ws/eBayISAPI.dll?ViewItem&item=12%264%3D6%20890");
+  Lookup(Request("12&4=6 890"));
+  ASSERT_EQ(m_site.Urls().size(), 1u);
+  EXPECT_EQ(m_site.Urls()[0], "http://item.test/ws/eBayISAPI.dll?ViewItem&item=12%264%3D6%20890");
 }
 
 TEST_F(ItemLookupTest, first_failure_waits_five_seconds_and_repeats_the_request) {
@@ -231,15 +230,11 @@ TEST_F(ItemLookupTest, first_failure_waits_five_seconds_and_repeats_the_request)
     const auto before = m_pcClock.UtcNow();
     const int sleepsBefore = m_pcClock.SleepCalls();
 
-    Row row{.itemNumber = "1234567890"};
-    EXPECT_EQ(ItemLookup(context, row.itemNumber, row.flag, row.description, row.dollars, row.cents,
-                         row.end[0], row.end[1], row.end[2], row.end[3], row.end[4], row.end[5],
-                         DateTime(2005, 7, 24, 12, 0, 0)),
-              kLookupOk)
-        << c.name;
-    EXPECT_EQ(row.flag, "V") << c.name;
-    EXPECT_EQ(site.Requests().size(), 2u) << c.name;
-    EXPECT_EQ(site.Requests()[0], site.Requests()[1]) << c.name;
+    const ItemLookupResult result = ItemLookup(context, Request("1234567890"));
+    EXPECT_EQ(result.code, LookupResult::Ok) << c.name;
+    EXPECT_EQ(result.statusFlag, 'V') << c.name;
+    EXPECT_EQ(site.Urls().size(), 2u) << c.name;
+    EXPECT_EQ(site.Urls()[0], site.Urls()[1]) << c.name;
     EXPECT_EQ(VerifyData(), c.copyAfter) << c.name;
     EXPECT_TRUE(retry.Used()) << c.name;
     // Simulated time: the wait ran on the manual clock, in steps, for 5 whole seconds.
@@ -269,15 +264,11 @@ TEST_F(ItemLookupTest, second_failure_of_the_run_shows_the_box_and_ends_with_sta
     ui::HeadlessBackend backend{"KESTRIM BID ENTRY"};
     NetworkRetry retry{m_pcClock, backend, m_exit};
     ItemLookupContext context{site, m_settings, retry};
-    auto lookup = [&] {
-      Row row{.itemNumber = "1234567890"};
-      return ItemLookup(context, row.itemNumber, row.flag, row.description, row.dollars, row.cents,
-                        row.end[0], row.end[1], row.end[2], row.end[3], row.end[4], row.end[5],
-                        DateTime(2005, 7, 24, 12, 0, 0));
-    };
+    auto lookup = [&] { return ItemLookup(context, Request("1234567890")).code; };
     site.FailNextOpen(c.errorText);
     if (!c.bothInOneLookup) {
-      EXPECT_EQ(lookup(), kLookupOk) << c.name;  // the retry fetched the not-found page
+      // The retry fetched the not-found page.
+      EXPECT_EQ(lookup(), LookupResult::PageNotRecognised) << c.name;
     }
     site.FailNextOpen(c.errorText);
     try {

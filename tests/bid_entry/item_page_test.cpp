@@ -45,6 +45,51 @@ TEST(ItemPage, title_runs_to_the_parenthesis_or_else_to_the_line_end_and_is_cut_
   }
 }
 
+TEST(ItemPage, title_is_utf8_cut_at_a_character_boundary_and_padded_to_40_bytes) {
+  const std::string e9 = "\xC3\xA9";        // é
+  const std::string euro = "\xE2\x82\xAC";  // €
+  struct Case {
+    const char* name;
+    std::string title;  // between the marker and the "("
+    std::optional<Charset> declared;
+    std::string description;
+  };
+  const Case cases[] = {
+      {.name = "two-byte character across byte 40 is left out whole",
+       .title = std::string(39, 'a') + e9 + "b",
+       .description = std::string(39, 'a') + " "},
+      {.name = "two-byte character ending at byte 40 stays",
+       .title = std::string(38, 'a') + e9 + "b",
+       .description = std::string(38, 'a') + e9},
+      {.name = "three-byte character across byte 40",
+       .title = std::string(38, 'a') + euro,
+       .description = std::string(38, 'a') + "  "},
+      {.name = "Latin-1 page, nothing declared",
+       .title = "Caf\xE9 cr\xE8me",
+       .description = Padded("Caf" + e9 + " cr\xC3\xA8me ")},
+      {.name = "declared windows-1252",
+       .title = "\x80 5",
+       .declared = Charset::kWindows1252,
+       .description = Padded(euro + " 5 ")},
+      {.name = "Latin-1 title that grows past 40 bytes in UTF-8",
+       .title = std::string(30, '\xE9'),
+       .description =
+           [&] {
+             std::string d;
+             for (int i = 0; i < 20; ++i) d += e9;
+             return d;
+           }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto description = ReadTitle("<head><title>eBay: " + c.title + "(item 1\n", c.declared);
+    ASSERT_TRUE(description.has_value());
+    EXPECT_EQ(*description, c.description);
+    EXPECT_EQ(description->size(), 40u);
+    EXPECT_TRUE(IsValidUtf8(*description));
+  }
+}
+
 TEST(ItemPage, end_time_is_read_ten_characters_after_the_marker) {
   struct Case {
     const char* name;

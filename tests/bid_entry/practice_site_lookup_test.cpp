@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "bid_entry/item_lookup.h"
 #include "bid_entry_harness.h"
 #include "bid_list_lines.h"
+#include "common/copy_file_cap.h"
 #include "common/web_client_factory.h"
 #include "practice_site.h"
 #include "scratch_dir.h"
@@ -49,14 +51,6 @@ sandbox::Scenario LookupScenario() {
   return scenario;
 }
 
-struct Row {
-  std::string itemNumber;
-  std::string flag;
-  std::string description;
-  int dollars = 25, cents = 0;
-  int end[6] = {0, 0, 0, 0, 0, 0};
-};
-
 class PracticeSiteLookup : public testing::InScratchDir {
  protected:
   PracticeSiteLookup() {
@@ -66,13 +60,10 @@ class PracticeSiteLookup : public testing::InScratchDir {
     m_web = MakeWebClient(Program::BidEntry, m_settings);
   }
 
-  LookupResult Lookup(Row& row, NetworkRetry& retry) {
-    ItemLookupContext context{*m_web, m_settings, retry};
-    return ItemLookup(context, row.itemNumber, row.flag, row.description, row.dollars, row.cents,
-                      row.end[0], row.end[1], row.end[2], row.end[3], row.end[4], row.end[5],
-                      m_site.SiteNow());
+  ItemLookupResult Lookup(const std::string& item) {
+    return ItemLookup({.web = *m_web, .settings = m_settings, .retry = m_retry},
+                      {.itemNumber = item, .dollars = 25, .cents = 0, .now = m_site.SiteNow()});
   }
-  LookupResult Lookup(Row& row) { return Lookup(row, m_retry); }
 
   int ItemViewRequests() const {
     const auto log = m_site.RequestLog();
@@ -93,15 +84,11 @@ class PracticeSiteLookup : public testing::InScratchDir {
 // Each test stops its own site, which waits for the reader's idle connection to time out:
 // the cases are grouped into few tests.
 TEST_F(PracticeSiteLookup, listed_unknown_test_ended_and_long_titled_items) {
-  Row listed{.itemNumber = "1000000001"};
-  EXPECT_EQ(Lookup(listed), kLookupOk);
-  EXPECT_EQ(listed.flag, "V");
+  const ItemLookupResult listed = Lookup("1000000001");
+  EXPECT_EQ(listed.code, LookupResult::Ok);
+  EXPECT_EQ(listed.statusFlag, 'V');
   EXPECT_EQ(listed.description, "Brass ship clock " + std::string(23, ' '));
-  const DateTime end = m_site.FindAuction("1000000001")->end;
-  const int expectedEnd[6] = {end.Year(), end.Month(),  end.Day(),
-                              end.Hour(), end.Minute(), end.Second()};
-  EXPECT_TRUE(std::equal(std::begin(listed.end), std::end(listed.end), expectedEnd))
-      << end.ToString();
+  EXPECT_EQ(listed.endTime, m_site.FindAuction("1000000001")->end);
   const std::string copy = ScratchDir::ReadFile(kVerifyFileName);
   EXPECT_NE(copy.find("><title>eBay: Brass ship clock ("), std::string::npos);
   EXPECT_EQ(copy.find('\r'), std::string::npos);
@@ -109,20 +96,20 @@ TEST_F(PracticeSiteLookup, listed_unknown_test_ended_and_long_titled_items) {
   struct Case {
     const char* item;
     LookupResult result;
-    const char* flag;
+    char flag;
     std::string description;
   };
   const Case cases[] = {
-      {"1234567890", kLookupNotListed, " ", std::string(40, ' ')},
-      {"9999999999", kLookupOk, "V", "***THIS IS A TEST***THIS IS A TEST******"},
-      {"1000000003", kLookupEnded, "V", "Storm lantern " + std::string(26, ' ')},
-      {"1000000002", kLookupOk, "V", "Antique mahogany ship wheel with brass h"},
+      {"1234567890", LookupResult::NotListed, ' ', std::string(40, ' ')},
+      {"9999999999", LookupResult::Ok, 'V', "***THIS IS A TEST***THIS IS A TEST******"},
+      {"1000000003", LookupResult::Ended, 'V', "Storm lantern " + std::string(26, ' ')},
+      {"1000000002", LookupResult::Ok, 'V', "Antique mahogany ship wheel with brass h"},
   };
   for (const Case& c : cases) {
-    Row row{.itemNumber = c.item};
-    EXPECT_EQ(Lookup(row), c.result) << c.item;
-    EXPECT_EQ(row.flag, c.flag) << c.item;
-    EXPECT_EQ(row.description, c.description) << c.item;
+    const ItemLookupResult found = Lookup(c.item);
+    EXPECT_EQ(found.code, c.result) << c.item;
+    EXPECT_EQ(found.statusFlag, c.flag) << c.item;
+    EXPECT_EQ(found.description, c.description) << c.item;
   }
   EXPECT_EQ(ItemViewRequests(), 5);
   EXPECT_EQ(m_pcClock.UtcNow(), kStart) << "no retry wait";
@@ -134,9 +121,9 @@ TEST_F(PracticeSiteLookup, one_retry_per_run_then_the_second_failure_ends_with_s
                    .request = sandbox::RequestKind::ItemView,
                    .length = 40,
                    .count = 1});
-  Row first{.itemNumber = "1000000001"};
-  EXPECT_EQ(Lookup(first), kLookupOk);
-  EXPECT_EQ(first.flag, "V");
+  const ItemLookupResult first = Lookup("1000000001");
+  EXPECT_EQ(first.code, LookupResult::Ok);
+  EXPECT_EQ(first.statusFlag, 'V');
   EXPECT_TRUE(m_retry.Used());
   EXPECT_EQ(ItemViewRequests(), 2);
   EXPECT_GE(m_pcClock.UtcNow() - kStart, seconds{5});
@@ -154,10 +141,9 @@ TEST_F(PracticeSiteLookup, one_retry_per_run_then_the_second_failure_ends_with_s
   m_site.AddFault({.kind = sandbox::FaultKind::NoAnswer,
                    .request = sandbox::RequestKind::ItemView,
                    .duration = milliseconds{20}});
-  Row second{.itemNumber = "1000000002"};
   int exitCode = -1;
   try {
-    Lookup(second);
+    Lookup("1000000002");
   } catch (const ProgramEnded& ended) {
     exitCode = ended.exitCode;
   }
@@ -168,17 +154,44 @@ TEST_F(PracticeSiteLookup, one_retry_per_run_then_the_second_failure_ends_with_s
   EXPECT_GE(ItemViewRequests(), 3);
 }
 
+TEST_F(PracticeSiteLookup, trickling_or_endless_page_fails_within_the_deadline_and_the_cap) {
+  // Short, so that a trickle meets it soon; the endless page meets the 4 MiB answer cap.
+  m_settings.requestDeadline = milliseconds{300};
+  m_web = MakeWebClient(Program::BidEntry, m_settings);
+  const sandbox::FaultKind faults[] = {sandbox::FaultKind::Trickle, sandbox::FaultKind::Endless};
+  for (const sandbox::FaultKind fault : faults) {
+    SCOPED_TRACE(sandbox::FaultKindName(fault));
+    m_site.AddFault({.kind = fault,
+                     .request = sandbox::RequestKind::ItemView,
+                     .item = "1000000001",
+                     .duration = milliseconds{100}});
+    m_retry.Clear();
+    const std::size_t boxesBefore = m_backend.MessageBoxes().size();
+    int exitCode = -1;
+    try {
+      Lookup("1000000001");
+    } catch (const ProgramEnded& ended) {
+      exitCode = ended.exitCode;
+    }
+    // Both attempts failed: the message, then the end of the program.
+    EXPECT_EQ(exitCode, 1);
+    ASSERT_EQ(m_backend.MessageBoxes().size(), boxesBefore + 1);
+    EXPECT_TRUE(m_backend.MessageBoxes().back().text.starts_with("Ebay server error - "));
+    EXPECT_LE(std::filesystem::file_size(kVerifyFileName), kCopyFileCap);
+  }
+}
+
 TEST_F(PracticeSiteLookup, update_pass_saves_verified_rows_from_the_site) {
   testing::FakeSiteClock siteTime(m_pcClock);
   siteTime.fixed = m_site.SiteNow();
   RecordingLauncher launcher;
-  const BidEntryContext context{.backend = m_backend,
-                                .launcher = launcher,
-                                .web = *m_web,
-                                .siteTime = siteTime,
-                                .pcClock = m_pcClock,
-                                .exit = m_exit,
-                                .settings = m_settings};
+  const BidEntryContext context{.services = {.windows = m_backend,
+                                             .launcher = launcher,
+                                             .web = *m_web,
+                                             .exit = m_exit,
+                                             .settings = m_settings},
+                                .siteClock = siteTime,
+                                .pc = m_pcClock};
   m_backend.OnNextModal([](ui::HeadlessWindow& w) {
     w.Type(1010, "1000000001");
     w.Type(1013, "30");

@@ -196,5 +196,54 @@ TEST_F(BidListTest, unreadable_bid_list_keeps_the_slots_held_and_is_flagged) {
   EXPECT_EQ(list.Slots()[0].itemNumber, "1111111111");
 }
 
+// The row on disk at the time of the rewrite decides: the attempted row goes only while it is
+// still the one the load read; whatever else is in the file stays.
+TEST_F(BidListTest, attempted_row_is_blanked_only_while_still_as_loaded) {
+  struct Case {
+    const char* name;
+    int newDollars;  // the other program's change to row 1 after the load; 0: none
+    bool rowGone;
+  };
+  const Case cases[] = {
+      {.name = "unchanged", .newDollars = 0, .rowGone = true},
+      {.name = "same item, new maximum bid", .newDollars = 99, .rowGone = false},
+  };
+  for (const Case& c : cases) {
+    BidSlots rows;
+    rows[0] = Row("1111111111", SiteNow() + DateTimeSpan(900));
+    rows[2] = Row("3333333333", SiteNow() - DateTimeSpan(60));  // ended: blanked in memory only
+    WriteRows(rows);
+    ASSERT_EQ(list.LoadBidList(), LoadResult::Loaded) << c.name;
+    ASSERT_TRUE(list.SelectNextSlot()) << c.name;
+    BidSlots onDisk = rows;
+    if (c.newDollars != 0) onDisk[0].maxBidDollars = c.newDollars;
+    onDisk[4] = Row("5555555555", SiteNow() + DateTimeSpan(300));  // added after the load
+    WriteRows(onDisk);
+    EXPECT_TRUE(list.BlankAttemptedRow()) << c.name;
+    EXPECT_TRUE(list.Slots()[0].IsBlank()) << c.name;
+    EXPECT_EQ(list.Chosen().itemNumber, std::string(10, ' ')) << c.name;
+    BidSlots expected = onDisk;
+    if (c.rowGone) expected[0] = BidSlot{};
+    EXPECT_EQ(BidListFile::Read(), expected) << c.name;
+    EXPECT_EQ(testing::ScratchDir::ReadFile("bid.txt").substr(0, c.rowGone ? 12 : 10),
+              c.rowGone ? std::string(10, ' ') + "\r\n" : "1111111111")
+        << c.name;
+  }
+}
+
+TEST_F(BidListTest, list_changed_since_the_load_is_noticed_until_the_next_load) {
+  BidSlots rows;
+  rows[0] = Row("1111111111", SiteNow() + DateTimeSpan(900));
+  WriteRows(rows);
+  ASSERT_EQ(list.LoadBidList(), LoadResult::Loaded);
+  EXPECT_FALSE(list.ListChanged());
+  ASSERT_TRUE(BidListFile::Read().has_value());  // another program reading changes nothing
+  EXPECT_FALSE(list.ListChanged());
+  WriteRows(rows);  // the same rows, saved again
+  EXPECT_TRUE(list.ListChanged());
+  ASSERT_EQ(list.LoadBidList(), LoadResult::Loaded);
+  EXPECT_FALSE(list.ListChanged());
+}
+
 }  // namespace
 }  // namespace kestrim::bidder

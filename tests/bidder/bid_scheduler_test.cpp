@@ -130,7 +130,9 @@ TEST(BidScheduler, live_rows_are_bid_on_in_order_of_their_end_each_at_its_lead_t
   EXPECT_TRUE(dialog.Scheduler().Stopped());
 }
 
-TEST(BidScheduler, attempt_rewrites_the_list_without_the_row_and_without_unverified_rows) {
+// Only the attempted row goes: the others, an unverified one included, are written back as
+// they are in the file (the bid-entry program owns them).
+TEST(BidScheduler, attempt_removes_only_its_row_and_keeps_the_others_as_they_are) {
   BidderHarness h;
   ConfirmingSite site(h);
   BidSlots rows;
@@ -138,7 +140,7 @@ TEST(BidScheduler, attempt_rewrites_the_list_without_the_row_and_without_unverif
   rows[1] = h.Row("2222222222", 100);
   rows[2] = h.Row("3333333333", 7200);
   rows[3] = h.Row("4444444444", 50);
-  rows[3].statusFlag = ' ';  // never bid on, written back blank
+  rows[3].statusFlag = ' ';  // never bid on, and kept
   WriteRows(rows);
   h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
     ASSERT_TRUE(h.RunUntil(
@@ -149,7 +151,8 @@ TEST(BidScheduler, attempt_rewrites_the_list_without_the_row_and_without_unverif
   dialog.DoModal(h.windows);
   const std::string expected = BidListFile::FormatLine(rows[0], BlankRowForm::Short) + "\r\n" +
                                kShortBlank + BidListFile::FormatLine(rows[2], BlankRowForm::Short) +
-                               "\r\n" + kShortBlank + kShortBlank;
+                               "\r\n" + BidListFile::FormatLine(rows[3], BlankRowForm::Short) +
+                               "\r\n" + kShortBlank;
   EXPECT_EQ(ScratchDir::ReadFile("bid.txt"), expected);
 }
 
@@ -296,12 +299,12 @@ TEST(BidScheduler, local_network_is_warmed_up_at_half_past_4_24_and_44_minutes_o
   }
 }
 
-TEST(BidScheduler, unreadable_bid_list_is_never_replaced_by_blank_rows) {
+TEST(BidScheduler, unreadable_bid_list_is_reported_and_never_replaced_by_blank_rows) {
   BidderHarness h;
   std::filesystem::create_directory("bid.txt");  // cannot be opened as a file, even by root
   h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
     w.RunTimers();
-    EXPECT_EQ(w.Text(kIdStatusLine), "NO ITEM TO BID ON");
+    EXPECT_EQ(w.Text(kIdStatusLine), "UNABLE TO READ BID LIST");
     w.Click(kIdMenu);
   });
   CBidderDlg dialog(h.context);
@@ -336,7 +339,6 @@ TEST(BidScheduler, placement_connections_are_opened_ten_seconds_before_the_fire_
   std::vector<std::pair<std::string, DateTime>> asked;  // URL and site time
   h.fakeWeb.ServeBy([&](const std::string& url) -> std::optional<std::string> {
     asked.emplace_back(url, h.siteClock.SiteNow());
-    if (url.ends_with(".com/")) throw InternetError(7, "connection refused");  // ignored
     if (url.find("?uiid=") != std::string::npos) return std::string("AcceptBid_HighBidder\n");
     return std::string("Welcome to eBay\n");
   });
@@ -345,26 +347,34 @@ TEST(BidScheduler, placement_connections_are_opened_ten_seconds_before_the_fire_
   rows[0] = h.Row("1111111111", 120, 25, 0, 15);
   rows[1] = h.Row("9999999999", 3600, 1, 0, 15);  // the test item: never any traffic
   WriteRows(rows);
+  std::optional<DateTime> warmUpStarted;  // site time of the pass that started it
+  CBidderDlg dialog(h.context);
   h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
     // The test item ends 45 s after the load and goes first, the auction after it.
     ASSERT_TRUE(h.RunUntil(
-        w, [&] { return w.Text(kIdStatusLine) == "SUCCESSFUL BID ON ITEM 1111111111"; },
+        w,
+        [&] {
+          if (!warmUpStarted && dialog.Scheduler().WarmUp().Starts() > 0) {
+            warmUpStarted = h.siteClock.SiteNow();
+          }
+          return w.Text(kIdStatusLine) == "SUCCESSFUL BID ON ITEM 1111111111";
+        },
         minutes{5}));
     w.Click(kIdMenu);
   });
-  CBidderDlg dialog(h.context);
   dialog.DoModal(h.windows);
 
-  const std::vector<std::string> roots = {"http://signin.ebay.com/", "https://signin.ebay.com/",
-                                          "http://offer.ebay.com/"};
-  ASSERT_GE(asked.size(), 7u);
-  for (std::size_t i = 0; i < roots.size(); ++i) {
-    EXPECT_EQ(asked[i].first, roots[i]);
-    // 120 s to the end, fire at 17 s left, connections at 27 s left.
-    EXPECT_EQ((start + DateTimeSpan(120) - asked[i].second).TotalSeconds(), 17 + 10);
-  }
-  EXPECT_TRUE(asked[3].first.find("/ws2/eBayISAPI.dll?SignIn") != std::string::npos);
-  EXPECT_EQ(asked.size(), 7u);  // nothing more: the test item sends nothing
+  // One warm-up, of the three roots, on its own thread; 120 s to the end, fire at 17 s left,
+  // connections at 27 s left.
+  EXPECT_EQ(dialog.Scheduler().WarmUp().Starts(), 1);
+  EXPECT_EQ(h.fakeWeb.WarmedUrls(),
+            (std::vector<std::string>{"http://signin.ebay.com/", "https://signin.ebay.com/",
+                                      "http://offer.ebay.com/"}));
+  ASSERT_TRUE(warmUpStarted.has_value());
+  EXPECT_EQ((start + DateTimeSpan(120) - *warmUpStarted).TotalSeconds(), 17 + 10);
+  ASSERT_EQ(asked.size(), 4u);  // the placement alone: the test item sends nothing
+  EXPECT_TRUE(asked[0].first.find("/ws2/eBayISAPI.dll?SignIn") != std::string::npos);
+  EXPECT_EQ((start + DateTimeSpan(120) - asked[0].second).TotalSeconds(), 17);
   EXPECT_FALSE(dialog.Scheduler().Retry().Used());
 }
 

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <thread>
+
 #include "bidder/bidder_dlg.h"
 #include "bidder/bidder_templates.h"
 #include "common/web_client_factory.h"
@@ -18,6 +21,9 @@ namespace kestrim::bidder {
 namespace {
 
 using namespace std::chrono;
+
+// The simulated time between two runs of the window's idle loop.
+constexpr milliseconds kStep{250};
 
 sandbox::Scenario ThreeAuctions() {
   sandbox::Scenario scenario;
@@ -52,7 +58,7 @@ class BidderAgainstPracticeSite : public testing::InScratchDir {
     web = MakeWebClient(Program::Bidder, settings);
     siteClock = std::make_unique<SiteClock>(*web, pc, settings);
     context = std::make_unique<BidderContext>(
-        BidderContext{windows, launcher, *web, *siteClock, pc, power, exit, settings});
+        BidderContext{{windows, launcher, *web, exit, settings}, *siteClock, pc, power});
     windows.UseClock(pc);
   }
 
@@ -154,6 +160,110 @@ TEST_F(BidderAgainstPracticeSite, bids_on_every_listed_auction_in_order_at_its_l
   std::string blank5;
   for (int i = 0; i < 5; ++i) blank5 += std::string(10, ' ') + "\r\n";
   EXPECT_EQ(testing::ScratchDir::ReadFile("bid.txt"), blank5);
+}
+
+// "2026-06-15T19:04:43.000Z" as an instant of the PC clock.
+system_clock::time_point FromStamp(const std::string& stamp) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, ms = 0;
+  std::sscanf(stamp.c_str(), "%d-%d-%dT%d:%d:%d.%dZ", &y, &mo, &d, &h, &mi, &sec, &ms);
+  return DateTime(y, mo, d, h, mi, sec).Civil() + milliseconds{ms};
+}
+
+// Three bids, each warmed up ten seconds ahead: the first while the site's root pages answer,
+// the second while they never answer, the third while they trickle. Each placement is the same
+// four requests and leaves at its planned instant (end - (lead time + 2)), at the first
+// simulated step from it; the warm-up held at the site does not hold the bid.
+TEST_F(BidderAgainstPracticeSite, root_pages_that_never_answer_or_trickle_do_not_hold_the_bid) {
+  const system_clock::time_point pcStart = pc.UtcNow();
+  const DateTime siteStart = site.SiteNow();
+  CredentialFile::Write("demo", "p&ss word", settings.credentialKey);
+  BidSlots rows;
+  rows[0] = RowFor("1000000002", 60, 15);  // ends first; a rival holds 90.00: outbid
+  rows[1] = RowFor("1000000001", 40, 15);
+  rows[2] = RowFor("1000000003", 20, 15);
+  ASSERT_TRUE(BidListFile::Write(rows, BlankRowForm::Long));
+  // The roots of the second warm-up never answer, those of the third trickle.
+  site.AddFault({.kind = sandbox::FaultKind::NoAnswer,
+                 .request = sandbox::RequestKind::Other,
+                 .skip = 3,
+                 .count = 3});
+  site.AddFault({.kind = sandbox::FaultKind::Trickle,
+                 .request = sandbox::RequestKind::Other,
+                 .duration = minutes{1},
+                 .length = 1,
+                 .skip = 6});
+  const auto roots = [&] {
+    std::vector<sandbox::RequestLogEntry> found;
+    for (const auto& entry : site.RequestLog()) {
+      if (entry.request == "other") found.push_back(entry);
+    }
+    return found;
+  };
+
+  CBidderDlg dialog(*context);
+  std::vector<std::string> statuses;
+  windows.OnNextModal([&](ui::HeadlessWindow& w) {
+    std::string last;
+    int warmUpsSeen = 0;
+    const auto allDone = [&] {
+      // Once a warm-up has started, simulated time stands still until its three requests have
+      // reached the site, so that the fire instant finds them at the site (held, for the
+      // second).
+      const int starts = dialog.Scheduler().WarmUp().Starts();
+      if (starts > warmUpsSeen) {
+        warmUpsSeen = starts;
+        const auto limit = steady_clock::now() + seconds{60};
+        while (roots().size() < 3u * static_cast<std::size_t>(starts) &&
+               steady_clock::now() < limit) {
+          std::this_thread::sleep_for(milliseconds{5});
+        }
+      }
+      const std::string status = w.Text(kIdStatusLine);
+      if (status != last) statuses.push_back(last = status);
+      return statuses.size() == 3;
+    };
+    ASSERT_TRUE(RunUntil(w, allDone, seconds{600}));
+    w.Click(kIdMenu);
+  });
+  dialog.DoModal(windows);
+
+  EXPECT_EQ(statuses, (std::vector<std::string>{"YOU WERE OUTBIDDED ON ITEM 1000000002",
+                                                "SUCCESSFUL BID ON ITEM 1000000001",
+                                                "SUCCESSFUL BID ON ITEM 1000000003"}));
+  const std::vector<sandbox::RequestLogEntry> warmed = roots();
+  ASSERT_EQ(warmed.size(), 9u);
+  for (std::size_t i = 0; i < warmed.size(); ++i) {
+    EXPECT_EQ(warmed[i].method, "HEAD") << i;
+    EXPECT_EQ(warmed[i].fault, i < 3 ? "" : i < 6 ? "no_answer" : "trickle") << i;
+  }
+
+  std::vector<sandbox::RequestLogEntry> placements;
+  for (const auto& entry : site.RequestLog()) {
+    if (entry.request == "sign_in_page" || entry.request == "sign_in" ||
+        entry.request == "bid_form" || entry.request == "confirm") {
+      placements.push_back(entry);
+    }
+  }
+  ASSERT_EQ(placements.size(), 12u);
+  const char* const items[] = {"1000000002", "1000000001", "1000000003"};
+  const char* const kinds[] = {"sign_in_page", "sign_in", "bid_form", "confirm"};
+  const char* const schemes[] = {"http", "https", "http", "http"};
+  for (std::size_t bid = 0; bid < 3; ++bid) {
+    for (std::size_t step = 0; step < 4; ++step) {
+      const sandbox::RequestLogEntry& entry = placements[4 * bid + step];
+      EXPECT_EQ(entry.request, kinds[step]) << items[bid];
+      EXPECT_EQ(entry.scheme, schemes[step]) << items[bid];
+      EXPECT_EQ(entry.method, "GET") << items[bid];
+    }
+    const DateTime end = site.FindAuction(items[bid])->end;
+    const system_clock::time_point planned =
+        pcStart + seconds{(end - siteStart).TotalSeconds()} - seconds{15 + 2};
+    // The passes run at the test's simulated steps (and the watch's short pauses move the
+    // simulated clock too): the first pass at or after the planned instant places the bid.
+    const system_clock::time_point sent = FromStamp(placements[4 * bid].time);
+    EXPECT_GE(sent, planned) << items[bid];
+    EXPECT_LT(sent, planned + kStep) << items[bid];
+  }
 }
 
 TEST_F(BidderAgainstPracticeSite, unreachable_site_at_load_stops_with_the_message) {

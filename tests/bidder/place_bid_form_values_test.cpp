@@ -63,7 +63,7 @@ TEST_F(PlaceBidTest, form_values_sent_with_the_confirmation) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScriptedWebClient web(m_clock);
+    PlacementWebClient web(m_clock);
     web.Serve(kSignInPagePrefix, kGoodSignInPage);
     web.Serve(kSignInPrefix, kGoodSignIn);
     web.Serve(kBidFormPrefix, c.bidForm);
@@ -122,7 +122,7 @@ TEST_F(PlaceBidTest, unreadable_form_value_is_a_parse_error_without_confirmation
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScriptedWebClient web(m_clock);
+    PlacementWebClient web(m_clock);
     web.Serve(kSignInPagePrefix, kGoodSignInPage);
     web.Serve(kSignInPrefix, kGoodSignIn);
     web.Serve(kBidFormPrefix, c.bidForm);

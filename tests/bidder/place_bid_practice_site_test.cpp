@@ -7,12 +7,22 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "bidder/attempt_history.h"
+#include "bidder/connection_warm_up.h"
+#include "bidder/outcome_messages.h"
 #include "bidder/place_bid.h"
+#include "bidder/place_bid_requests.h"
+#include "common/copy_file_cap.h"
 #include "common/network_retry.h"
 #include "common/web_client_factory.h"
 #include "platform/dialog/headless_backend.h"
@@ -75,12 +85,21 @@ class PracticeSiteBidder {
   }
 
   int Place(const std::string& item, const std::string& maxBid, const std::string& userId = kUser,
-            const std::string& password = kPassword) {
-    PlaceBidContext context{*m_web, m_settings, m_retry};
+            const std::string& password = kPassword, PlacementRecorder* recorder = nullptr) {
+    PlaceBidContext context{*m_web, m_settings, m_retry, recorder, m_budgetEnd};
     return PlaceBid(context, userId, password, item, maxBid);
   }
 
+  // Requests from now on end after `deadline` at the latest.
+  void UseDeadline(std::chrono::milliseconds deadline) {
+    m_settings.requestDeadline = deadline;
+    m_web = MakeWebClient(Program::Bidder, m_settings);
+  }
+
+  void UseBudget(std::chrono::steady_clock::time_point end) { m_budgetEnd = end; }
+
   sandbox::PracticeSite& Site() { return m_site; }
+  WebClient& Web() { return *m_web; }
   const Settings& GetSettings() const { return m_settings; }
   ui::HeadlessBackend& Windows() { return m_windows; }
   NetworkRetry& Retry() { return m_retry; }
@@ -94,6 +113,7 @@ class PracticeSiteBidder {
   ui::HeadlessBackend m_windows;
   ThrowingExit m_exit;
   NetworkRetry m_retry{m_clock, m_windows, m_exit};
+  std::chrono::steady_clock::time_point m_budgetEnd = std::chrono::steady_clock::time_point::max();
 };
 
 std::vector<std::string> Kinds(const std::vector<RequestLogEntry>& log) {
@@ -289,6 +309,82 @@ TEST_F(PlaceBidPracticeSiteTest, site_log_shows_the_four_requests_as_sent) {
   EXPECT_EQ(auction->highBidder, kUser);
 }
 
+// "2026-12-24T18:29:58.123Z" of the site's request log.
+std::chrono::system_clock::time_point LogTime(const std::string& stamp) {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millis = 0;
+  EXPECT_EQ(std::sscanf(stamp.c_str(), "%d-%d-%dT%d:%d:%d.%dZ", &year, &month, &day, &hour, &minute,
+                        &second, &millis),
+            7)
+      << stamp;
+  return DateTime(year, month, day, hour, minute, second).Civil() +
+         std::chrono::milliseconds{millis};
+}
+
+// "Mon, 15 Jun 2026 18:00:03 GMT" as a time.
+std::optional<std::chrono::system_clock::time_point> HttpDateTime(const std::string& date) {
+  static const std::string kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  char weekday[4] = {}, month[4] = {};
+  int day = 0, year = 0, hour = 0, minute = 0, second = 0;
+  if (std::sscanf(date.c_str(), "%3s, %d %3s %d %d:%d:%d GMT", weekday, &day, month, &year, &hour,
+                  &minute, &second) != 7 ||
+      kMonths.find(month) == std::string::npos) {
+    return std::nullopt;
+  }
+  const int monthNumber = static_cast<int>(kMonths.find(month) / 3) + 1;
+  return DateTime(year, monthNumber, day, hour, minute, second).Civil();
+}
+
+// One name=value field of a history line.
+std::string HistoryField(const std::string& line, const std::string& name) {
+  const std::size_t start = line.find("\t" + name + "=");
+  if (start == std::string::npos) return "<none>";
+  const std::size_t from = start + name.size() + 2;
+  return line.substr(from, line.find_first_of("\t\n", from) - from);
+}
+
+TEST_F(PlaceBidPracticeSiteTest, history_line_of_a_real_attempt_agrees_with_the_site_log) {
+  // The real clock on both sides: the bidder's times and the site's stamps are taken as the
+  // requests really go and come, so each stamp must fall between its sending and answer.
+  SystemPcClock clock;
+  PracticeSiteBidder bidder(clock);
+  bidder::AttemptRecord record{.item = kOpenItem, .planned = DateTime(2026, 6, 15, 11, 0, 43)};
+  bidder::RequestTimesRecorder recorder(clock, record.requests);
+  const int result = bidder.Place(kOpenItem, "25.00", kUser, kPassword, &recorder);
+  ASSERT_EQ(result, kBidHighBidder);
+  record.outcome = *bidder::OutcomeMessage(result, kOpenItem);
+  ASSERT_TRUE(bidder::AppendHistoryLine(bidder::HistoryLine(record)));
+
+  const std::string line = ScratchDir::ReadFile(bidder::kHistoryFileName);
+  const auto log = bidder.Site().RequestLog();
+  ASSERT_EQ(Kinds(log), kFourRequests);
+  EXPECT_TRUE(line.starts_with("item=1000000001\tplanned=2026-06-15 11:00:43.000\t")) << line;
+  const char* steps[] = {"A", "B", "C", "D"};
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(log[i].request);
+    const std::string step = steps[i];
+    const std::string sent = HistoryField(line, step + ".sent");
+    const std::string answered = HistoryField(line, step + ".answered");
+    const std::string siteStamp = bidder::SiteTimeText(LogTime(log[i].time));
+    // Same fixed-width form: text order is time order.
+    EXPECT_LE(sent, siteStamp);
+    EXPECT_LE(siteStamp, answered);
+    if (i > 0) {
+      EXPECT_LE(HistoryField(line, std::string(steps[i - 1]) + ".answered"), sent);
+    }
+
+    // The site's Date header, in whole seconds, between the request's sending and its answer.
+    const std::string date = HistoryField(line, step + ".date");
+    const auto dated = HttpDateTime(date);
+    ASSERT_TRUE(dated.has_value()) << date;
+    ASSERT_TRUE(record.requests[i].sent && record.requests[i].answered);
+    EXPECT_LE(std::chrono::floor<std::chrono::seconds>(*record.requests[i].sent), *dated);
+    EXPECT_LE(*dated, *record.requests[i].answered);
+  }
+  EXPECT_EQ(HistoryField(line, "outcome"), "SUCCESSFUL BID ON ITEM 1000000001");
+  EXPECT_EQ(line.find(kPassword), std::string::npos);
+  EXPECT_EQ(line.find("sandbox_session"), std::string::npos);
+}
+
 TEST_F(PlaceBidPracticeSiteTest, broken_transfer_is_repeated_once_after_five_seconds) {
   PracticeSiteBidder bidder(m_clock);
   // The confirmation is cut off after 60 bytes; the site has taken the bid, and the repeat
@@ -329,7 +425,145 @@ TEST_F(PlaceBidPracticeSiteTest, second_broken_transfer_ends_the_program_with_st
             (std::vector<std::string>{"sign_in_page", "sign_in", "bid_form", "bid_form"}));
 }
 
+// The warm-up ahead of a bid opens the placement's three connections (sign-in host over HTTP
+// and HTTPS, bid host), and the placement then sends its four requests on them. Whatever the
+// site's root pages do, the placement is the same four requests; a cookie that a root page
+// hands out never reaches it; and a warm-up held by roots that never answer is abandoned at
+// once (its deadline is an hour away) and the placement opens connections of its own.
+TEST_F(PlaceBidPracticeSiteTest, warm_up_opens_the_placements_connections_and_never_holds_it) {
+  struct Case {
+    const char* name;
+    std::optional<FaultRule> rootFault;  // on the three root pages (request kind "other")
+    bool answered;                       // the warm-up's requests get their answers
+  };
+  const Case cases[] = {
+      {.name = "root pages answer", .rootFault = std::nullopt, .answered = true},
+      {.name = "root pages hand out a session cookie",
+       .rootFault = FaultRule{.kind = FaultKind::SetCookie,
+                              .request = RequestKind::Other,
+                              .text = std::string(sandbox::kSessionCookie) + "=stray; Path=/"},
+       .answered = true},
+      {.name = "root pages trickle",
+       .rootFault = FaultRule{.kind = FaultKind::Trickle,
+                              .request = RequestKind::Other,
+                              .duration = std::chrono::minutes{1},
+                              .length = 1},
+       .answered = true},
+      {.name = "root pages never answer",
+       .rootFault = FaultRule{.kind = FaultKind::NoAnswer, .request = RequestKind::Other},
+       .answered = false},
+  };
+  using std::chrono::steady_clock;
+  for (const Case& c : cases) {
+    PracticeSiteBidder bidder(m_clock);
+    if (c.rootFault) bidder.Site().AddFault(*c.rootFault);
+    const auto rootRequests = [&bidder] {
+      std::vector<RequestLogEntry> roots;
+      for (const RequestLogEntry& entry : bidder.Site().RequestLog()) {
+        if (entry.request == "other") roots.push_back(entry);
+      }
+      return roots;
+    };
+
+    bidder::ConnectionWarmUp warmUp(bidder.Web());
+    warmUp.Start(PlacementConnectionUrls(bidder.GetSettings()),
+                 steady_clock::now() + std::chrono::hours{1});
+    // Wait for the site to have the three requests and, when it answers them, for the warm-up
+    // to have taken the answers in.
+    const auto waitLimit = steady_clock::now() + std::chrono::seconds{60};
+    while (steady_clock::now() < waitLimit &&
+           (rootRequests().size() < 3 || (c.answered && !warmUp.Done()))) {
+      std::this_thread::sleep_for(std::chrono::milliseconds{5});
+    }
+    const std::vector<RequestLogEntry> roots = rootRequests();
+    ASSERT_EQ(roots.size(), 3u) << c.name;
+    EXPECT_EQ(warmUp.Done(), c.answered) << c.name;
+    for (const RequestLogEntry& root : roots) {
+      EXPECT_EQ(root.method, "HEAD") << c.name;
+      EXPECT_EQ(root.path, "/") << c.name;
+      EXPECT_FALSE(root.session) << c.name;
+    }
+    warmUp.Abandon();  // at the fire instant
+
+    EXPECT_EQ(bidder.Place(kOpenItem, "25.00"), kBidHighBidder) << c.name;
+    std::vector<RequestLogEntry> placement;
+    for (const RequestLogEntry& entry : bidder.Site().RequestLog()) {
+      if (entry.request != "other") placement.push_back(entry);
+    }
+    EXPECT_EQ(Kinds(placement), kFourRequests) << c.name;
+    ASSERT_EQ(placement.size(), 4u) << c.name;
+    const std::vector<std::string> schemes = {"http", "https", "http", "http"};
+    for (std::size_t i = 0; i < placement.size(); ++i) {
+      EXPECT_EQ(placement[i].scheme, schemes[i]) << c.name << " " << i;
+      EXPECT_EQ(placement[i].method, "GET") << c.name << " " << i;
+    }
+    // The session comes from the sign-in alone, never from a root page's cookie.
+    EXPECT_FALSE(placement[0].session) << c.name;
+    EXPECT_TRUE(placement[2].session) << c.name;
+    EXPECT_TRUE(placement[3].session) << c.name;
+
+    std::set<int> rootPorts;
+    for (const RequestLogEntry& root : roots) rootPorts.insert(root.port);
+    std::set<int> placementPorts;
+    for (const RequestLogEntry& entry : placement) placementPorts.insert(entry.port);
+    EXPECT_EQ(rootPorts.size(), 3u) << c.name;
+    EXPECT_EQ(placementPorts.size(), 3u) << c.name << ": form and confirmation share one";
+    for (const RequestLogEntry& entry : placement) {
+      EXPECT_EQ(rootPorts.count(entry.port), c.answered ? 1u : 0u)
+          << c.name << ": " << entry.request << " on a " << (c.answered ? "new" : "held")
+          << " connection";
+    }
+  }
+}
+
+TEST_F(PlaceBidPracticeSiteTest, trickling_or_endless_answer_at_any_step_fails_within_the_caps) {
+  struct Step {
+    RequestKind request;
+    char copyLetter;
+  };
+  const Step steps[] = {{RequestKind::SignInPage, 'A'},
+                        {RequestKind::SignIn, 'B'},
+                        {RequestKind::BidForm, 'C'},
+                        {RequestKind::Confirm, 'D'}};
+  for (const FaultKind fault : {FaultKind::Trickle, FaultKind::Endless}) {
+    for (const Step& step : steps) {
+      SCOPED_TRACE(std::string(sandbox::FaultKindName(fault)) + " " + step.copyLetter);
+      PracticeSiteBidder bidder(m_clock);
+      // Short, so that a trickle meets it soon; an endless answer meets the 4 MiB answer cap.
+      bidder.UseDeadline(300ms);
+      // Long filler lines: fewer pieces to read before the cap, so the test stays quick.
+      bidder.Site().AddFault({.kind = fault,
+                              .request = step.request,
+                              .duration = 100ms,
+                              .length = fault == FaultKind::Endless ? 1000u : 1u});
+      int exitCode = -1;
+      try {
+        bidder.Place(kOpenItem, "25.00");
+      } catch (const ProgramEnded& ended) {
+        exitCode = ended.exitCode;
+      }
+      EXPECT_EQ(exitCode, 1);
+      ASSERT_EQ(bidder.Windows().MessageBoxes().size(), 1u);
+      EXPECT_TRUE(bidder.Windows().MessageBoxes()[0].text.starts_with("Ebay server error - "));
+      EXPECT_LE(std::filesystem::file_size(std::string(kOpenItem) + step.copyLetter), kCopyFileCap);
+    }
+  }
+}
+
+TEST_F(PlaceBidPracticeSiteTest, placement_past_its_budget_ends_without_verdict_or_retry) {
+  PracticeSiteBidder bidder(m_clock);
+  // The request deadline stays at its 30 s default: only the budget can end this trickle
+  // soon.
+  bidder.Site().AddFault(
+      {.kind = FaultKind::Trickle, .request = RequestKind::BidForm, .duration = 20ms});
+  bidder.UseBudget(std::chrono::steady_clock::now() + 500ms);
+  EXPECT_EQ(bidder.Place(kOpenItem, "25.00"), kBidNoVerdict);
+  EXPECT_FALSE(bidder.Retry().Used());
+  EXPECT_TRUE(bidder.Windows().MessageBoxes().empty());
+  EXPECT_EQ(Kinds(bidder.Site().RequestLog()), kThroughTheForm);
+  EXPECT_EQ(bidder.Site().FindAuction(kOpenItem)->highBidder, "");
+}
+
 }  // namespace
 }  // namespace kestrim::testing
-
 #endif  // KESTRIM_HAVE_SANDBOX

@@ -51,7 +51,7 @@ TEST_F(PlaceBidRetryTest, first_failure_waits_five_seconds_and_repeats_the_same_
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScriptedWebClient web(m_clock);
+    PlacementWebClient web(m_clock);
     web.Serve(kSignInPagePrefix, kGoodSignInPage);
     web.Serve(kSignInPrefix, kGoodSignIn);
     web.Serve(kBidFormPrefix, kGoodBidForm);
@@ -118,7 +118,7 @@ TEST_F(PlaceBidRetryTest, second_failure_shows_the_error_and_ends_the_program_wi
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ui::HeadlessBackend windows;
-    ScriptedWebClient web(m_clock);
+    PlacementWebClient web(m_clock);
     web.Serve(kSignInPagePrefix, kGoodSignInPage);
     web.Serve(kSignInPrefix, kGoodSignIn);
     web.Serve(kBidFormPrefix, kGoodBidForm);

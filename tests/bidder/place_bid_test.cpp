@@ -175,7 +175,7 @@ TEST_F(PlaceBidTest, verdict_follows_the_markers_and_their_precedence) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScriptedWebClient web(m_clock);
+    PlacementWebClient web(m_clock);
     web.Serve(kSignInPagePrefix, kGoodSignInPage);
     web.Serve(kSignInPrefix, c.signIn);
     web.Serve(kBidFormPrefix, c.bidForm);

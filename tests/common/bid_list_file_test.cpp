@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <string>
 
@@ -181,6 +184,14 @@ TEST_F(BidListFileTest, lines_that_do_not_hold_a_whole_row_read_as_blank) {
       {.what = "year 0", .line = item + "^25^5^0^12^24^18^30^0^15^"},
       {.what = "cents 100", .line = item + "^25^100^2026^12^24^18^30^0^15^"},
       {.what = "lead time 100", .line = item + "^25^5^2026^12^24^18^30^0^100^"},
+      {.what = "carriage return in the item number",
+       .line = "1234567\r90Vintage brass telescope with tripod     V^25^5^2026^12^24^18^30^0^15^"},
+      {.what = "carriage return in the description",
+       .line = "1234567890Vintage brass\rtelescope with tripod     V^25^5^2026^12^24^18^30^0^15^"},
+      {.what = "line feed in the description",
+       .line = "1234567890Vintage brass\ntelescope with tripod     V^25^5^2026^12^24^18^30^0^15^"},
+      {.what = "carriage return as the flag",
+       .line = "1234567890Vintage brass telescope with tripod     \r^25^5^2026^12^24^18^30^0^15^"},
       {.what = "no caret at column 51",
        .line =
            "1234567890Description one short                      V^25^5^2026^12^24^18^30^0^15^"},
@@ -422,6 +433,177 @@ TEST_F(BidListFileTest, reader_waiting_on_a_replaced_file_reads_the_new_one) {
   EXPECT_TRUE(waited) << "the reader never waited for the lock";
   ASSERT_TRUE(slots.has_value());
   EXPECT_EQ(*slots, GoldenSlots());
+}
+
+// Modify: the read and the write of one edit fall under one exclusive lock.
+
+TEST_F(BidListFileTest, modify_edits_the_rows_on_disk_and_writes_the_requested_blank_form) {
+  ASSERT_TRUE(BidListFile::Write(GoldenSlots(), BlankRowForm::Long));
+  BidSlots seen;
+  ASSERT_TRUE(BidListFile::Modify(BlankRowForm::Short, [&](BidSlots& rows) {
+    seen = rows;
+    rows[2] = BidSlot{};
+  }));
+  EXPECT_EQ(seen, GoldenSlots());
+  const std::string shortBlank = std::string(10, ' ') + "\r\n";
+  EXPECT_EQ(
+      ScratchDir::ReadFile(BidListFile::kFileName),
+      std::string(kTestItemLine) + "\r\n" + shortBlank + shortBlank + shortBlank + shortBlank);
+}
+
+TEST_F(BidListFileTest, modify_of_an_unreadable_file_edits_and_writes_nothing) {
+  fs::create_directory(BidListFile::kFileName);
+  bool edited = false;
+  EXPECT_FALSE(BidListFile::Modify(BlankRowForm::Short, [&](BidSlots&) { edited = true; }));
+  EXPECT_FALSE(edited);
+  EXPECT_TRUE(fs::is_directory(BidListFile::kFileName));
+}
+
+// Another program is halfway through its own write (holds the lock) when Modify starts: Modify
+// waits, then edits the rows that program wrote, so both changes are in the file.
+TEST_F(BidListFileTest, modify_waiting_for_another_writer_edits_what_that_writer_wrote) {
+  if (!fs::exists("/proc/locks")) GTEST_SKIP() << "the kernel lists no locks here";
+  BidSlots before;
+  before[0] = TestItem();
+  ASSERT_TRUE(BidListFile::Write(before, BlankRowForm::Long));
+  const int fd = ::open(BidListFile::kFileName, O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+
+  auto modifier = std::async(std::launch::async, [] {
+    return BidListFile::Modify(BlankRowForm::Short, [](BidSlots& rows) { rows[0] = BidSlot{}; });
+  });
+  const bool waited = WaitUntilSomeoneWaitsForLock(FileInode(BidListFile::kFileName));
+  // The other program's write: the old row and a new one, renamed over the name.
+  BidSlots added = before;
+  added[3] = Telescope();
+  std::string contents;
+  for (const BidSlot& row : added)
+    contents += BidListFile::FormatLine(row, BlankRowForm::Long) + "\r\n";
+  ScratchDir::WriteFile("other-writer", contents);
+  fs::rename("other-writer", BidListFile::kFileName);
+  ::close(fd);
+  const bool modified = modifier.get();
+
+  EXPECT_TRUE(waited) << "Modify never waited for the lock";
+  EXPECT_TRUE(modified);
+  const std::optional<BidSlots> after = BidListFile::Read();
+  ASSERT_TRUE(after.has_value());
+  EXPECT_EQ(*after, (BidSlots{BidSlot{}, BidSlot{}, BidSlot{}, Telescope(), BidSlot{}}));
+}
+
+// Two writers that each add one to a number of row 1 many times: with the read and the write
+// apart, increments of one would be written over by the other.
+TEST_F(BidListFileTest, concurrent_modifications_are_never_lost) {
+  BidSlots start;
+  start[0] = Telescope();
+  start[0].maxBidDollars = 0;
+  ASSERT_TRUE(BidListFile::Write(start, BlankRowForm::Long));
+  constexpr int kEach = 60;
+  const auto increment = [] {
+    int done = 0;
+    for (int i = 0; i < kEach; ++i) {
+      done +=
+          BidListFile::Modify(BlankRowForm::Long, [](BidSlots& rows) { ++rows[0].maxBidDollars; })
+              ? 1
+              : 0;
+    }
+    return done;
+  };
+  auto first = std::async(std::launch::async, increment);
+  auto second = std::async(std::launch::async, increment);
+  EXPECT_EQ(first.get() + second.get(), 2 * kEach);
+  const std::optional<BidSlots> after = BidListFile::Read();
+  ASSERT_TRUE(after.has_value());
+  EXPECT_EQ((*after)[0].maxBidDollars, 2 * kEach);
+}
+
+// A reader that finds the file replaced after each wait opens and locks it again, for as long
+// as writers keep finishing within a few seconds, not for a fixed number of tries.
+TEST_F(BidListFileTest, reader_follows_a_long_run_of_replacements) {
+  if (!fs::exists("/proc/locks")) GTEST_SKIP() << "the kernel lists no locks here";
+  ScratchDir::WriteFile(BidListFile::kFileName, "");
+  int held = ::open(BidListFile::kFileName, O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  auto reader = std::async(std::launch::async, [] { return BidListFile::Read(); });
+  constexpr int kReplacements = 120;
+  int replaced = 0;
+  for (; replaced < kReplacements; ++replaced) {
+    if (reader.wait_for(std::chrono::seconds{0}) == std::future_status::ready) break;
+    if (!WaitUntilSomeoneWaitsForLock(FileInode(BidListFile::kFileName))) break;
+    // The next writer: a new file, locked before it takes the name, as our writers do.
+    ScratchDir::WriteFile("next", "");
+    const int next = ::open("next", O_RDONLY | O_CLOEXEC);
+    if (next < 0 || ::flock(next, LOCK_EX) != 0) break;
+    fs::rename("next", BidListFile::kFileName);
+    ::close(held);
+    held = next;
+  }
+  // The last replacement holds the list and is not locked.
+  ScratchDir::WriteFile("last", ReadGolden("bid_long_blanks.txt"));
+  fs::rename("last", BidListFile::kFileName);
+  ::close(held);
+  const std::optional<BidSlots> slots = reader.get();
+  EXPECT_EQ(replaced, kReplacements);
+  ASSERT_TRUE(slots.has_value()) << "the reader gave up after " << replaced << " replacements";
+  EXPECT_EQ(*slots, GoldenSlots());
+}
+
+TEST_F(BidListFileTest, reads_under_looping_writers_are_whole_and_never_give_up) {
+  ASSERT_TRUE(BidListFile::Write(GoldenSlots(), BlankRowForm::Long));
+  std::atomic<bool> stop = false;
+  const auto writer = [&stop](BlankRowForm form) {
+    while (!stop) BidListFile::Write(GoldenSlots(), form);
+  };
+  auto longWriter = std::async(std::launch::async, writer, BlankRowForm::Long);
+  auto shortWriter = std::async(std::launch::async, writer, BlankRowForm::Short);
+  int failed = 0, torn = 0;
+  for (int i = 0; i < 300; ++i) {
+    const std::optional<BidSlots> slots = BidListFile::Read();
+    if (!slots)
+      ++failed;
+    else if (*slots != GoldenSlots())
+      ++torn;
+  }
+  stop = true;
+  longWriter.get();
+  shortWriter.get();
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(torn, 0);
+}
+
+TEST_F(BidListFileTest, stamp_changes_with_every_write_and_edit_but_not_with_a_read) {
+  EXPECT_EQ(BidListFile::Stamp(), BidListFileStamp{});  // no file yet
+  ASSERT_TRUE(BidListFile::Write(GoldenSlots(), BlankRowForm::Long));
+  const BidListFileStamp written = BidListFile::Stamp();
+  EXPECT_NE(written, BidListFileStamp{});
+  ASSERT_TRUE(BidListFile::Read().has_value());
+  EXPECT_TRUE(BidListFile::HasLiveRow());
+  EXPECT_EQ(BidListFile::Stamp(), written);
+  ASSERT_TRUE(BidListFile::Write(GoldenSlots(), BlankRowForm::Long));  // same contents
+  const BidListFileStamp rewritten = BidListFile::Stamp();
+  EXPECT_NE(rewritten, written);
+  {
+    std::ofstream editor(BidListFile::kFileName, std::ios::app | std::ios::binary);
+    editor << "x";  // an editor writing in place keeps the inode
+  }
+  EXPECT_EQ(FileInode(BidListFile::kFileName), rewritten.inode);
+  EXPECT_NE(BidListFile::Stamp(), rewritten);
+}
+
+TEST_F(BidListFileTest, write_removes_only_our_own_leftover_temporary_files) {
+  for (const char* name : {"bid.txt.Ab12Cd", "bid.txt.000000", "bid.txt.Ab12C", "bid.txt.Ab12C-",
+                           "bid.txt.Ab12Cde", "wor.txt.Ab12Cd", "xbid.txt.Ab12Cd"}) {
+    ScratchDir::WriteFile(name, "left over");
+  }
+  fs::create_directory("bid.txt.Zz99Zz");
+  fs::create_symlink("bid.txt.Ab12Cd", "bid.txt.Link00");
+  ASSERT_TRUE(BidListFile::Write(GoldenSlots(), BlankRowForm::Long));
+  EXPECT_EQ(FolderEntries(),
+            (std::vector<std::string>{"bid.txt", "bid.txt.Ab12C", "bid.txt.Ab12C-",
+                                      "bid.txt.Ab12Cde", "bid.txt.Link00", "bid.txt.Zz99Zz",
+                                      "wor.txt.Ab12Cd", "xbid.txt.Ab12Cd"}));
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -16,6 +19,7 @@ namespace fs = std::filesystem;
 using testing::FolderEntries;
 using testing::InScratchDir;
 using testing::ReadGolden;
+using testing::RunAsOrdinaryUser;
 using testing::RunWithFileSizeLimit;
 using testing::ScratchDir;
 
@@ -44,6 +48,11 @@ std::string ScrambledRecord(const std::string& text) {
 mode_t FileMode(const char* path) {
   struct stat info {};
   return ::stat(path, &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+std::string NoticeText(const char* notice) { return notice != nullptr ? notice : ""; }
+std::string NoticeText(const CredentialRead& read) {
+  return NoticeText(CredentialFileNotice(read));
 }
 
 class CredentialFileTest : public InScratchDir {};
@@ -117,50 +126,93 @@ TEST_F(CredentialFileTest, texts_read_back_byte_for_byte_from_a_sixty_byte_file)
   }
 }
 
-TEST_F(CredentialFileTest, short_or_corrupt_records_read_as_empty_texts) {
+// Sixty bytes of a fixed pseudo-random pattern, as a damaged disk block or a stray file might
+// hold: a length byte of 25 or less with all-zero padding is very unlikely in such bytes.
+std::string NoiseBytes(std::size_t size) {
+  std::string bytes(size, '\0');
+  unsigned state = 12345;  // fixed seed, the same bytes every run
+  for (char& b : bytes) {
+    state = state * 1103515245u + 12345u;
+    b = static_cast<char>(state >> 16);
+  }
+  return bytes;
+}
+
+TEST_F(CredentialFileTest, file_not_as_written_is_damaged_and_gives_no_texts) {
   const std::string user = ScrambledRecord("ann");
   const std::string pass = ScrambledRecord("secret");
+  std::string paddedUser = user;
+  paddedUser[10] = 'x';  // after the text, before the length byte
+  std::string tailedPass = pass;
+  tailedPass[28] = 1;  // one of the three zero bytes after the length byte
+  using State = CredentialFileState;
   struct Case {
     const char* what;
     std::string contents;
     std::string key;
+    State state;
     Credentials expected;
   };
   const Case cases[] = {
-      {.what = "empty file", .contents = "", .key = kKey, .expected = {}},
-      {.what = "29 bytes", .contents = user.substr(0, 29), .key = kKey, .expected = {}},
-      {.what = "one record", .contents = user, .key = kKey, .expected = {"ann", ""}},
+      {.what = "empty file", .contents = "", .key = kKey, .state = State::Ok, .expected = {}},
+      {.what = "both records",
+       .contents = user + pass,
+       .key = kKey,
+       .state = State::Ok,
+       .expected = {"ann", "secret"}},
+      {.what = "length 0 over a zero text area",
+       .contents = RawRecord("", 0) + pass,
+       .key = kKey,
+       .state = State::Ok,
+       .expected = {"", "secret"}},
+      {.what = "29 bytes", .contents = user.substr(0, 29), .key = kKey, .state = State::Damaged},
+      {.what = "one record", .contents = user, .key = kKey, .state = State::Damaged},
       {.what = "59 bytes",
        .contents = user + pass.substr(0, 29),
        .key = kKey,
-       .expected = {"ann", ""}},
-      {.what = "both records", .contents = user + pass, .key = kKey, .expected = {"ann", "secret"}},
+       .state = State::Damaged},
       {.what = "bytes after both records",
        .contents = user + pass + "tail",
        .key = kKey,
-       .expected = {"ann", "secret"}},
+       .state = State::Damaged},
       {.what = "length 0 over a filled text area",
        .contents = RawRecord(std::string(26, 'x'), 0) + pass,
        .key = kKey,
-       .expected = {"", "secret"}},
+       .state = State::Damaged},
       {.what = "length 26",
        .contents = RawRecord(std::string(26, 'x'), 26) + pass,
        .key = kKey,
-       .expected = {"", "secret"}},
+       .state = State::Damaged},
       {.what = "length 255",
        .contents = user + RawRecord(std::string(26, 'x'), 255),
        .key = kKey,
-       .expected = {"ann", ""}},
+       .state = State::Damaged},
       {.what = "length beyond the key",
        .contents = user + pass,
        .key = "T3st",
-       .expected = {"ann", ""}},
+       .state = State::Damaged},
+      {.what = "text area not zero after the text",
+       .contents = paddedUser + pass,
+       .key = kKey,
+       .state = State::Damaged},
+      {.what = "bytes after the length byte not zero",
+       .contents = user + tailedPass,
+       .key = kKey,
+       .state = State::Damaged},
+      {.what = "60 bytes of noise",
+       .contents = NoiseBytes(60),
+       .key = kKey,
+       .state = State::Damaged},
   };
   for (const Case& c : cases) {
     ScratchDir::WriteFile(CredentialFile::kFileName, c.contents);
-    const Credentials read = CredentialFile::Read(c.key);
+    const CredentialRead read = CredentialFile::Read(c.key);
+    EXPECT_EQ(read.state, c.state) << c.what;
     EXPECT_EQ(read.userId, c.expected.userId) << c.what;
     EXPECT_EQ(read.password, c.expected.password) << c.what;
+    if (c.state == State::Damaged) {
+      EXPECT_STREQ(CredentialFileNotice(read), kCredentialFileDamagedMessage) << c.what;
+    }
   }
 }
 
@@ -180,6 +232,94 @@ TEST_F(CredentialFileTest, written_file_is_for_the_owner_only_even_over_a_readab
   fs::permissions(CredentialFile::kFileName, fs::perms(0644));
   CredentialFile::Write("ann", "pw", kKey);
   EXPECT_EQ(FileMode(CredentialFile::kFileName), 0600u);
+}
+
+// Reads files of each mode and checks what the read did to the mode and reported. Returns
+// whether every case held, printing the ones that did not (it also runs in a child process,
+// where a gtest assertion would not be seen).
+bool OpenFilesAreMadeOwnerOnly() {
+  using Access = CredentialFileAccess;
+  struct Case {
+    mode_t before, after;
+    Access access;
+    const char* notice;
+    bool empty = false;  // holds no secret: fixed without a word
+  };
+  const Case cases[] = {
+      {.before = 0644,
+       .after = 0600,
+       .access = Access::MadeOwnerOnly,
+       .notice = kCredentialFileMadePrivateMessage},
+      {.before = 0660,
+       .after = 0600,
+       .access = Access::MadeOwnerOnly,
+       .notice = kCredentialFileMadePrivateMessage},
+      {.before = 0604,
+       .after = 0600,
+       .access = Access::MadeOwnerOnly,
+       .notice = kCredentialFileMadePrivateMessage},
+      {.before = 0600, .after = 0600, .access = Access::OwnerOnly, .notice = nullptr},
+      {.before = 0400, .after = 0400, .access = Access::OwnerOnly, .notice = nullptr},
+      {.before = 0644,
+       .after = 0600,
+       .access = Access::OwnerOnly,
+       .notice = nullptr,
+       .empty = true},
+  };
+  bool all = true;
+  for (const Case& c : cases) {
+    ::unlink(CredentialFile::kFileName);
+    if (c.empty) {
+      ScratchDir::WriteFile(CredentialFile::kFileName, "");
+    } else {
+      CredentialFile::Write("ann", "pw", kKey);
+    }
+    ::chmod(CredentialFile::kFileName, c.before);
+    const CredentialRead read = CredentialFile::Read(kKey);
+    const bool held = read.state == CredentialFileState::Ok &&
+                      read.userId == (c.empty ? "" : "ann") && read.access == c.access &&
+                      FileMode(CredentialFile::kFileName) == c.after &&
+                      NoticeText(read) == NoticeText(c.notice);
+    if (!held) {
+      std::fprintf(stderr, "mode %o as uid %u: now %o, access %d\n", c.before, ::geteuid(),
+                   FileMode(CredentialFile::kFileName), static_cast<int>(read.access));
+    }
+    all = all && held;
+  }
+  return all;
+}
+
+TEST_F(CredentialFileTest, file_open_to_others_is_made_owner_only_when_read) {
+  EXPECT_TRUE(OpenFilesAreMadeOwnerOnly());
+  EXPECT_EQ(RunAsOrdinaryUser(OpenFilesAreMadeOwnerOnly), 1) << "as an ordinary user";
+}
+
+TEST_F(CredentialFileTest, open_file_of_another_user_is_reported_as_still_open) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the file to another user";
+  CredentialFile::Write("ann", "pw", kKey);
+  ::chmod(CredentialFile::kFileName, 0644);  // root's file, readable by everyone
+  const int held = RunAsOrdinaryUser([] {
+    const CredentialRead read = CredentialFile::Read(kKey);
+    return read.state == CredentialFileState::Ok && read.userId == "ann" &&
+           read.access == CredentialFileAccess::OpenToOthers &&
+           NoticeText(read) == kCredentialFileOpenMessage;
+  });
+  EXPECT_EQ(held, 1);
+  EXPECT_EQ(FileMode(CredentialFile::kFileName), 0644u);
+}
+
+// Writers of wor.txt take no lock, so only a temporary file old enough that no writer can still
+// be filling it goes.
+TEST_F(CredentialFileTest, write_removes_our_abandoned_temporary_files_but_not_fresh_ones) {
+  ScratchDir::WriteFile("wor.txt.Old123", "scrambled credentials");
+  ScratchDir::WriteFile("wor.txt.New123", "being written");
+  ScratchDir::WriteFile("wor.txt.old", "not ours");
+  const auto twoMinutesAgo = fs::file_time_type::clock::now() - std::chrono::minutes{2};
+  fs::last_write_time("wor.txt.Old123", twoMinutesAgo);
+  fs::last_write_time("wor.txt.old", twoMinutesAgo);
+  CredentialFile::Write("ann", "pw", kKey);
+  EXPECT_EQ(FolderEntries(),
+            (std::vector<std::string>{"wor.txt", "wor.txt.New123", "wor.txt.old"}));
 }
 
 TEST_F(CredentialFileTest, exists_for_any_file_by_that_name) {
@@ -237,9 +377,11 @@ TEST_F(CredentialFileTest, texts_longer_than_25_bytes_are_refused_not_cut) {
 
 TEST_F(CredentialFileTest, unreadable_file_gives_two_empty_texts) {
   fs::create_directory(CredentialFile::kFileName);
-  const Credentials read = CredentialFile::Read(kKey);
+  const CredentialRead read = CredentialFile::Read(kKey);
+  EXPECT_EQ(read.state, CredentialFileState::Unreadable);
   EXPECT_EQ(read.userId, "");
   EXPECT_EQ(read.password, "");
+  EXPECT_STREQ(CredentialFileNotice(read), kCredentialFileUnreadableMessage);
 }
 
 }  // namespace

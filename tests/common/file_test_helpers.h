@@ -17,6 +17,13 @@ std::string ReadGolden(const std::string& name);
 // returned false, -1 when the child did not end normally.
 int RunWithFileSizeLimit(long bytes, const std::function<bool()>& action);
 
+// Runs `action` in a child process as an ordinary user: when this process is root, the child
+// takes the user and group "nobody" (65534) after the current directory was handed to them;
+// otherwise it keeps this process's user. Returns 1 when `action` returned true, 0 when it
+// returned false, -1 when the child did not end normally or could not drop root.
+int RunAsOrdinaryUser(const std::function<bool()>& action);
+inline constexpr unsigned kNobodyId = 65534;
+
 // Names in the current directory, sorted.
 std::vector<std::string> FolderEntries();
 

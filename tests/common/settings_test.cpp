@@ -97,6 +97,14 @@ TEST(Settings, connect_to_is_split_into_its_entries) {
                                       "signin.practice.test:443:127.0.0.1:8443"}));
 }
 
+TEST(Settings, request_deadline_is_thirty_seconds_unless_overridden) {
+  EXPECT_EQ(FromMap({}).requestDeadline, std::chrono::milliseconds(30000));
+  EXPECT_EQ(FromMap({{"KESTRIM_REQUEST_DEADLINE_MS", "1"}}).requestDeadline,
+            std::chrono::milliseconds(1));
+  EXPECT_EQ(FromMap({{"KESTRIM_REQUEST_DEADLINE_MS", "600000"}}).requestDeadline,
+            std::chrono::milliseconds(600000));
+}
+
 TEST(Settings, malformed_override_is_refused_naming_its_variable) {
   struct Case {
     const char* variable;
@@ -122,6 +130,12 @@ TEST(Settings, malformed_override_is_refused_naming_its_variable) {
       {.variable = "KESTRIM_CONNECT_TO", .value = "signin.practice.test:80:127.0.0.1"},
       {.variable = "KESTRIM_CONNECT_TO", .value = "a:80:127.0.0.1:8080,"},
       {.variable = "KESTRIM_CONNECT_TO", .value = "a:80:127.0.0.1:8080,b 443:127.0.0.1:8443:"},
+      {.variable = "KESTRIM_REQUEST_DEADLINE_MS", .value = ""},
+      {.variable = "KESTRIM_REQUEST_DEADLINE_MS", .value = "0"},
+      {.variable = "KESTRIM_REQUEST_DEADLINE_MS", .value = "600001"},
+      {.variable = "KESTRIM_REQUEST_DEADLINE_MS", .value = "-5"},
+      {.variable = "KESTRIM_REQUEST_DEADLINE_MS", .value = "1.5"},
+      {.variable = "KESTRIM_REQUEST_DEADLINE_MS", .value = "99999999999999999999"},
   };
   for (const Case& c : cases) {
     try {

@@ -66,16 +66,17 @@ class PasswordDlgTest : public kestrim::testing::InScratchDir {
 
   ui::HeadlessBackend m_windows{"KESTRIM PW"};
   RecordingLauncher m_launcher;
-  kestrim::testing::ScriptedWebClient m_web;
+  kestrim::testing::ScriptedWebClient m_web{
+      {.unserved = kestrim::testing::ScriptedWebClient::Unserved::TestError}};
   ManualPcClock m_clock{PcClock::TimePoint{} + 24h * 365 * 55};
   ThrowingExit m_exit;
   const Settings m_settings = TestSettings();
-  const PasswordProgramContext m_context{.windows = m_windows,
-                                         .launcher = m_launcher,
-                                         .web = m_web,
-                                         .clock = m_clock,
-                                         .exit = m_exit,
-                                         .settings = m_settings};
+  const PasswordProgramContext m_context{.services = {.windows = m_windows,
+                                                      .launcher = m_launcher,
+                                                      .web = m_web,
+                                                      .exit = m_exit,
+                                                      .settings = m_settings},
+                                         .pc = m_clock};
 };
 
 TEST_F(PasswordDlgTest, window_opens_with_banner_formats_limits_and_the_user_id_focused) {

@@ -49,7 +49,8 @@ class SignInCheckTest : public kestrim::testing::InScratchDir {
   DateTime m_start = m_clock.LocalNow();
   ThrowingExit m_exit;
   NetworkRetry m_retry{m_clock, m_windows, m_exit};
-  kestrim::testing::ScriptedWebClient m_web;
+  kestrim::testing::ScriptedWebClient m_web{
+      {.unserved = kestrim::testing::ScriptedWebClient::Unserved::TestError}};
 };
 
 TEST_F(SignInCheckTest, markers_decide_and_the_copy_ends_with_the_line_that_stopped_reading) {

@@ -9,11 +9,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 
+#include "common/copy_file_cap.h"
 #include "common/credential_file.h"
 #include "credentials/password_app.h"
 #include "credentials/password_template.h"
@@ -64,13 +67,14 @@ class SignInOverTlsTest : public kestrim::testing::InScratchDir {
     });
     CurlWebClient web({.agentName = "KESTRIM PW",
                        .extraCaFile = "test-ca.pem",
-                       .connectTo = {host + ":127.0.0.1:" + std::to_string(port)}});
-    const PasswordProgramContext context{.windows = m_windows,
-                                         .launcher = m_launcher,
-                                         .web = web,
-                                         .clock = m_clock,
-                                         .exit = m_exit,
-                                         .settings = m_settings};
+                       .connectTo = {host + ":127.0.0.1:" + std::to_string(port)},
+                       .requestDeadline = m_deadline});
+    const PasswordProgramContext context{.services = {.windows = m_windows,
+                                                      .launcher = m_launcher,
+                                                      .web = web,
+                                                      .exit = m_exit,
+                                                      .settings = m_settings},
+                                         .pc = m_clock};
     m_windows.OnNextModal([&](ui::HeadlessWindow& w) {
       w.Type(kIdUserId, userId);
       w.Type(kIdPassword, password);
@@ -91,6 +95,7 @@ class SignInOverTlsTest : public kestrim::testing::InScratchDir {
   ManualPcClock m_clock{PcClock::TimePoint{} + 24h * 365 * 55};
   ThrowingExit m_exit;
   Settings m_settings;
+  std::chrono::milliseconds m_deadline = kWebRequestDeadline;
 };
 
 TEST_F(SignInOverTlsTest, check_reaches_the_item_host_over_https_with_the_values_intact) {
@@ -132,6 +137,45 @@ TEST_F(SignInOverTlsTest, unreachable_item_host_ends_the_program_after_one_repea
   EXPECT_GT(text.size(), std::string("Ebay server error - ").size());
   EXPECT_FALSE(CredentialFile::Exists());
   EXPECT_TRUE(m_launcher.started.empty());
+}
+
+TEST_F(SignInOverTlsTest, trickling_or_endless_answer_fails_like_a_lost_connection) {
+  m_certificate.WritePem("test-ca.pem");
+  // Short, so that the trickle meets the deadline soon; the endless answer meets the cap.
+  m_deadline = 300ms;
+  struct Case {
+    const char* name;
+    std::function<void(httplib::Response&)> answer;
+  };
+  const Case cases[] = {
+      {.name = "trickle",
+       .answer =
+           [](httplib::Response& r) {
+             kestrim::testing::SetTricklingContent(
+                 r, std::string(500, ' ') + "<h1>Welcome to eBay</h1>\n", 20ms);
+           }},
+      // Written as CR LF, the copy of these lines would grow past the 4 MiB answer itself.
+      {.name = "endless",
+       .answer =
+           [](httplib::Response& r) {
+             kestrim::testing::SetEndlessContent(r, std::string(60, 'x') + "\n");
+           }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto server =
+        std::make_unique<httplib::SSLServer>(m_certificate.Certificate(), m_certificate.Key());
+    server->Get("/ws/eBayISAPI.dll",
+                [&](const httplib::Request&, httplib::Response& response) { c.answer(response); });
+    const LoopbackHttplibServer running(std::move(server));
+    const std::size_t boxesBefore = m_windows.MessageBoxes().size();
+
+    EXPECT_EQ(PressUpdate(running.Port(), "ann", "secret"), 1);
+    ASSERT_EQ(m_windows.MessageBoxes().size(), boxesBefore + 1);
+    EXPECT_EQ(m_windows.MessageBoxes().back().text.rfind("Ebay server error - ", 0), 0u);
+    EXPECT_FALSE(CredentialFile::Exists());
+    EXPECT_LE(std::filesystem::file_size("pwB"), kCopyFileCap);
+  }
 }
 
 }  // namespace

@@ -84,5 +84,28 @@ TEST_F(EndToEnd, bidder_bids_on_a_listed_auction_and_the_test_item_and_blanks_th
   EXPECT_EQ(m_processes.WaitForExit(bidder, 10s), 0);
 }
 
+// A second bidder in a folder where one is running waits a few seconds for it to end, then
+// says that one is running and ends with status 1, the list as it was.
+TEST_F(EndToEnd, second_bidder_in_the_folder_is_refused_and_the_first_goes_on) {
+  StartSite(Scenario({{.item = kClockItem, .title = kClockTitle, .endsIn = 3600}}));
+  WriteCredentials(Folder(), Site().Variables());
+  std::ofstream(Folder() / "bid.txt", std::ios::binary) << BidListText(
+      {VerifiedRow(kClockItem, kClockTitle, 25, 50, Site().EndTime(kClockItem), kLeadTime),
+       LongBlankRow(), LongBlankRow(), LongBlankRow(), LongBlankRow()});
+  const std::optional<std::string> listBefore = ReadFile("bid.txt");
+
+  const pid_t first = StartProgram(BidderProgram());
+  ASSERT_TRUE(WaitForMainWindow(first, kWindowTimeout))
+      << "the first bidder's window never appeared";
+  const pid_t second = StartProgram(BidderProgram());
+  const auto box = WaitForTitledWindow(second, "KESTRIM BIDDER", kWindowTimeout + 5s);
+  ASSERT_TRUE(box) << "the second bidder showed nothing";
+  KeepScreenshot(*box, "second_bidder_refused");
+  ASSERT_TRUE(PressKeys(*box, {"Return"}));
+  EXPECT_EQ(m_processes.WaitForExit(second, 20s), 1);
+  EXPECT_EQ(m_processes.ExitStatus(first), std::nullopt) << "the first bidder ended";
+  EXPECT_EQ(ReadFile("bid.txt"), listBefore);
+}
+
 }  // namespace
 }  // namespace kestrim::e2e

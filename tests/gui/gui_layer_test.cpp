@@ -477,7 +477,7 @@ TEST_F(GuiLayer, window_menu_offers_the_about_entry_and_sends_its_command) {
                     gui.Key("shift+F10");
                   },
                   [](GuiDriver& gui) {
-                    gui.Pump(200ms);
+                    ASSERT_TRUE(gui.WaitFor([&] { return gui.Window().SystemMenuShown(); }));
                     gui.Key("Down Return");
                   },
                   [&](GuiDriver& gui) {
@@ -553,14 +553,15 @@ TEST_F(GuiLayer, about_box_from_the_window_menu_runs_over_the_window_and_ends_wi
   RunScripted(dialog, {
                           [](GuiDriver& gui) { gui.Key("shift+F10"); },
                           [](GuiDriver& gui) {
-                            gui.Pump(200ms);
+                            ASSERT_TRUE(
+                                gui.WaitFor([&] { return gui.Window().SystemMenuShown(); }));
                             gui.Key("Down Return");
                           },
                           [&](GuiDriver& gui) {
                             ASSERT_TRUE(gui.WaitFor([&] { return aboutOpen; }));
                             EXPECT_EQ(gui.Window().Frame().GetTitle(), "ABOUT KESTRIM");
                             EXPECT_NE(gui.Window().Frame().GetParent(), nullptr);
-                            gui.Pump(200ms);
+                            ASSERT_TRUE(gui.Focus(ui::kIdOk));
                             gui.Key("Return");
                           },
                           [&](GuiDriver& gui) {

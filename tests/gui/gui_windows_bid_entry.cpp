@@ -11,10 +11,10 @@
 #include "bid_entry/bid_entry_dlg.h"
 #include "bid_entry/bid_entry_templates.h"
 #include "fake_site_clock.h"
-#include "fake_web_client.h"
 #include "gui_script.h"
 #include "gui_windows_checks.h"
 #include "scratch_dir.h"
+#include "scripted_web_client.h"
 
 namespace kestrim::testing {
 namespace {
@@ -32,18 +32,18 @@ class GuiWindowsBidEntry : public ::testing::Test {
   ScratchDir m_scratch;
   ManualPcClock m_pc{std::chrono::sys_days{std::chrono::year{2026} / std::chrono::June / 15} + 19h};
   FakeSiteClock m_siteClock{m_pc, -7h};
-  FakeWebClient m_web;
+  ScriptedWebClient m_web;
   RecordingLauncher m_launcher;
   ThrowingExit m_exit;
   Settings m_settings =
       Settings::FromEnvironment([](const char*) -> const char* { return nullptr; });
-  BidEntryContext m_context{.backend = GuiBackend(),
-                            .launcher = m_launcher,
-                            .web = m_web,
-                            .siteTime = m_siteClock,
-                            .pcClock = m_pc,
-                            .exit = m_exit,
-                            .settings = m_settings};
+  BidEntryContext m_context{.services = {.windows = GuiBackend(),
+                                         .launcher = m_launcher,
+                                         .web = m_web,
+                                         .exit = m_exit,
+                                         .settings = m_settings},
+                            .siteClock = m_siteClock,
+                            .pc = m_pc};
 };
 
 TEST_F(GuiWindowsBidEntry, layout_banner_and_refused_max_bid_in_bold_red_on_grey) {
@@ -131,6 +131,54 @@ TEST_F(GuiWindowsBidEntry, ten_digit_item_number_and_max_bid_are_shown_whole) {
                                    gui.Key("Escape");
                                  }});
   EXPECT_EQ(result, ui::kIdCancel);
+}
+
+// The description the window shows, without the blanks that pad it to 40 bytes.
+std::string ShownDescription(GuiDriver& gui, int row) {
+  std::string text = gui.Text(kDescriptionIds[row]);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// wx shows text that is not UTF-8 as nothing: a title cut inside a character, or a page in an
+// 8-bit character set, must reach the window as UTF-8.
+TEST_F(GuiWindowsBidEntry, multibyte_title_cut_at_40_bytes_and_latin1_page_are_shown) {
+  const std::string itemUrl =
+      "http://" + m_settings.ebayItemHost + "/ws/eBayISAPI.dll?ViewItem&item=";
+  // 39 bytes, then an e with acute accent (two bytes) that the 40-byte cut would split.
+  const std::string cutTitle = "Montre de poche en argent, tr\xC3\xA8s bonne \xC3\xA9tat";
+  const std::string latin1Title =
+      "Caf\xE9 cr\xE8me, \xE9"
+      "dition 1900";
+  const auto page = [](const std::string& item, const std::string& title) {
+    return "<html>\r\n<head><title>eBay: " + title + " (item " + item +
+           " end time Dec-24-29 18:30:00 PST)</title></head>\r\n</html>\r\n";
+  };
+  m_web.Serve(itemUrl + "1000000001", page("1000000001", cutTitle));
+  m_web.Serve(itemUrl + "1000000002", page("1000000002", latin1Title));
+
+  CBidEntryDlg dialog(m_context);
+  const int result = RunScripted(
+      dialog,
+      {
+          [](GuiDriver& gui) {
+            ASSERT_TRUE(gui.Type(kItemNumberIds[0], "1000000001"));
+            ASSERT_TRUE(gui.Type(kMaxBidIds[0], "25.00"));
+            ASSERT_TRUE(gui.Type(kItemNumberIds[1], "1000000002"));
+            ASSERT_TRUE(gui.Type(kMaxBidIds[1], "30.00"));
+            gui.Key("Return");
+          },
+          [](GuiDriver& gui) {
+            EXPECT_TRUE(gui.WaitFor([&] { return !ShownDescription(gui, 1).empty(); }, 10s));
+            EXPECT_EQ(ShownDescription(gui, 0), "Montre de poche en argent, tr\xC3\xA8s bonne");
+            EXPECT_EQ(ShownDescription(gui, 1),
+                      "Caf\xC3\xA9 cr\xC3\xA8me, \xC3\xA9"
+                      "dition 1900");
+            gui.Key("Escape");
+          },
+      });
+  EXPECT_EQ(result, ui::kIdCancel);
+  EXPECT_EQ(m_web.Urls().size(), 2u);
 }
 
 }  // namespace

@@ -12,11 +12,11 @@
 #include "bidder/bidder_templates.h"
 #include "common/bid_list_file.h"
 #include "fake_site_clock.h"
-#include "fake_web_client.h"
 #include "gui_script.h"
 #include "gui_windows_checks.h"
 #include "platform/power/recording_power_services.h"
 #include "scratch_dir.h"
+#include "scripted_web_client.h"
 
 namespace kestrim::testing {
 namespace {
@@ -77,13 +77,13 @@ class GuiWindowsBidder : public ::testing::Test {
     lan.connectionFlags = kConnectionLan;
     return lan;
   }();
-  FakeWebClient m_web;
+  ScriptedWebClient m_web;
   RecordingLauncher m_launcher;
   ThrowingExit m_exit;
   Settings m_settings =
       Settings::FromEnvironment([](const char*) -> const char* { return nullptr; });
-  bidder::BidderContext m_context{GuiBackend(), m_launcher, m_web,  m_siteClock,
-                                  m_pc,         m_power,    m_exit, m_settings};
+  bidder::BidderContext m_context{
+      {GuiBackend(), m_launcher, m_web, m_exit, m_settings}, m_siteClock, m_pc, m_power};
 };
 
 TEST_F(GuiWindowsBidder, layout_banner_and_no_item_message_in_bold_red_on_grey) {

@@ -7,12 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "fake_web_client.h"
 #include "gui_script.h"
 #include "gui_windows_checks.h"
 #include "launcher/menu_dlg.h"
 #include "launcher/menu_templates.h"
 #include "scratch_dir.h"
+#include "scripted_web_client.h"
 
 namespace kestrim::testing {
 namespace {
@@ -28,16 +28,16 @@ class GuiWindowsMenu : public ::testing::Test {
         [](const std::string&) -> std::optional<std::string> { return "KESTRIM\r\n2.3.0\r\n"; });
   }
 
-  FakeWebClient m_web;
+  ScriptedWebClient m_web;
   RecordingLauncher m_launcher;
   ThrowingExit m_exit;
   Settings m_settings =
       Settings::FromEnvironment([](const char*) -> const char* { return nullptr; });
-  MenuProgramContext m_context{.windows = GuiBackend(),
-                               .launcher = m_launcher,
-                               .web = m_web,
-                               .exit = m_exit,
-                               .settings = m_settings};
+  MenuProgramContext m_context{.services = {.windows = GuiBackend(),
+                                            .launcher = m_launcher,
+                                            .web = m_web,
+                                            .exit = m_exit,
+                                            .settings = m_settings}};
 };
 
 TEST_F(GuiWindowsMenu, layout_banner_and_missing_file_message_in_bold_red_on_grey) {

@@ -13,10 +13,10 @@
 
 #include "credentials/password_dlg.h"
 #include "credentials/password_template.h"
-#include "fake_web_client.h"
 #include "gui_script.h"
 #include "gui_windows_checks.h"
 #include "scratch_dir.h"
+#include "scripted_web_client.h"
 
 namespace kestrim::testing {
 namespace {
@@ -33,17 +33,17 @@ class GuiWindowsPassword : public ::testing::Test {
 
   ScratchDir m_scratch;
   ManualPcClock m_pc{std::chrono::sys_days{std::chrono::year{2026} / std::chrono::June / 15}};
-  FakeWebClient m_web;
+  ScriptedWebClient m_web;
   RecordingLauncher m_launcher;
   ThrowingExit m_exit;
   Settings m_settings =
       Settings::FromEnvironment([](const char*) -> const char* { return nullptr; });
-  PasswordProgramContext m_context{.windows = GuiBackend(),
-                                   .launcher = m_launcher,
-                                   .web = m_web,
-                                   .clock = m_pc,
-                                   .exit = m_exit,
-                                   .settings = m_settings};
+  PasswordProgramContext m_context{.services = {.windows = GuiBackend(),
+                                                .launcher = m_launcher,
+                                                .web = m_web,
+                                                .exit = m_exit,
+                                                .settings = m_settings},
+                                   .pc = m_pc};
 };
 
 // The pixels of a field's text area, from its left edge inside the border.

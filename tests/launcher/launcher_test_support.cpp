@@ -27,11 +27,11 @@ LauncherRun LauncherTest::RunLauncher(const Driver& driver, const BoxHandler& bo
     run.windowShown = true;
     driver(w, windows);
   });
-  const MenuProgramContext context{.windows = windows,
-                                   .launcher = m_launcher,
-                                   .web = *m_webInUse,
-                                   .exit = m_exit,
-                                   .settings = m_settings};
+  const MenuProgramContext context{.services = {.windows = windows,
+                                                .launcher = m_launcher,
+                                                .web = *m_webInUse,
+                                                .exit = m_exit,
+                                                .settings = m_settings}};
   CMenuApp app(context);
   try {
     EXPECT_EQ(app.Run(), 0);

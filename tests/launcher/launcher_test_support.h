@@ -39,7 +39,8 @@ class LauncherTest : public kestrim::testing::InScratchDir {
   LauncherRun RunLauncher(const Driver& driver, const BoxHandler& boxHandler = {});
 
   RecordingLauncher m_launcher;
-  kestrim::testing::ScriptedWebClient m_web;
+  kestrim::testing::ScriptedWebClient m_web{
+      {.unserved = kestrim::testing::ScriptedWebClient::Unserved::TestError}};
   WebClient* m_webInUse = &m_web;  // a test may put the real reader here
   ThrowingExit m_exit;
   Settings m_settings = LauncherTestSettings();

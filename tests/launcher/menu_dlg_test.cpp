@@ -143,6 +143,87 @@ TEST_F(MenuDlgTest, each_button_tests_its_files_in_order_and_hands_over_when_the
   }
 }
 
+// A password file that is there but cannot be used is reported as a missing one is; one that
+// others could read is made the user's only, and the user is told before the program starts.
+TEST_F(MenuDlgTest, damaged_unreadable_or_open_password_file_is_told_before_any_start) {
+  std::string noise(60, '\0');
+  unsigned state = 777;  // fixed seed: sixty bytes that are not two records
+  for (char& b : noise) {
+    state = state * 1103515245u + 12345u;
+    b = static_cast<char>(state >> 16);
+  }
+  enum class File { Damaged, Folder, OpenToOthers };
+  struct Case {
+    const char* name;
+    File file;
+    int button;
+    const char* status;
+    const char* box;
+    std::optional<Program> started;
+  };
+  const Case cases[] = {
+      {.name = "BIDDER, damaged",
+       .file = File::Damaged,
+       .button = kIdBidder,
+       .status = "PASSWORD FILE DAMAGED - PLEASE PROVIDE PASSWORD    "},
+      {.name = "BID ENTRY, damaged",
+       .file = File::Damaged,
+       .button = kIdBidEntry,
+       .status = "PASSWORD FILE DAMAGED - PLEASE PROVIDE PASSWORD    "},
+      {.name = "BIDDER, a folder",
+       .file = File::Folder,
+       .button = kIdBidder,
+       .status = "UNABLE TO READ PASSWORD FILE    "},
+      {.name = "BIDDER, readable by others",
+       .file = File::OpenToOthers,
+       .button = kIdBidder,
+       .box = "PASSWORD FILE WAS READABLE BY OTHERS - NOW PRIVATE",
+       .started = Program::Bidder},
+      {.name = "BID ENTRY, readable by others",
+       .file = File::OpenToOthers,
+       .button = kIdBidEntry,
+       .box = "PASSWORD FILE WAS READABLE BY OTHERS - NOW PRIVATE",
+       .started = Program::BidEntry},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(CredentialFile::kFileName);
+    ScratchDir::WriteFile(BidListFile::kFileName, "");
+    switch (c.file) {
+      case File::Damaged:
+        ScratchDir::WriteFile(CredentialFile::kFileName, noise);
+        fs::permissions(CredentialFile::kFileName, fs::perms(0600));
+        break;
+      case File::Folder:
+        fs::create_directory(CredentialFile::kFileName);
+        break;
+      case File::OpenToOthers:
+        CredentialFile::Write("ann", "pw", m_settings.credentialKey);
+        fs::permissions(CredentialFile::kFileName, fs::perms(0644));
+        break;
+    }
+    m_launcher.started.clear();
+    m_web.AddPage(kCurrentVersionFile);
+    const LauncherRun run = RunLauncher([&](HeadlessWindow& w, HeadlessBackend&) {
+      w.Click(c.button);
+      EXPECT_EQ(w.Ended(), c.started.has_value());
+      if (!w.Ended()) {
+        EXPECT_EQ(w.Text(kIdStatusLine), c.status);
+        w.PressEscape();
+      }
+    });
+    std::vector<std::string> boxes;
+    for (const ui::ShownMessageBox& box : run.boxes) boxes.push_back(box.text);
+    EXPECT_EQ(boxes, c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{});
+    if (c.started) {
+      EXPECT_EQ(m_launcher.started, std::vector<Program>{*c.started});
+      EXPECT_EQ(fs::status(CredentialFile::kFileName).permissions(), fs::perms(0600));
+    } else {
+      EXPECT_TRUE(m_launcher.started.empty());
+    }
+  }
+}
+
 TEST_F(MenuDlgTest, a_failed_test_leaves_the_launcher_open_for_another_button) {
   m_web.AddPage(kCurrentVersionFile);
   RunLauncher([](HeadlessWindow& w, HeadlessBackend&) {

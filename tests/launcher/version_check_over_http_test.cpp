@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <mutex>
 
+#include "common/copy_file_cap.h"
 #include "httplib_server.h"
 #include "launcher/menu_templates.h"
 #include "launcher/version_check.h"
@@ -69,6 +72,46 @@ TEST_F(VersionCheckOverHttpTest, markers_in_the_body_decide_whatever_the_status)
   const std::lock_guard lock(mutex);
   EXPECT_EQ(agent, "KESTRIM MENU");
   EXPECT_EQ(ScratchDir::ReadFile(kVersionCopyFileName), "<h1>Internal Server Error</h1>\n");
+}
+
+TEST_F(VersionCheckOverHttpTest, trickling_or_endless_version_file_is_a_failed_check) {
+  using namespace std::chrono_literals;
+  struct Case {
+    const char* name;
+    std::function<void(httplib::Response&)> answer;
+  };
+  const Case cases[] = {
+      {.name = "trickle",
+       .answer =
+           [](httplib::Response& r) {
+             kestrim::testing::SetTricklingContent(r, std::string(500, '-') + "\n2.3.0\n", 20ms);
+           }},
+      {.name = "endless",
+       .answer =
+           [](httplib::Response& r) {
+             kestrim::testing::SetEndlessContent(r, "2.2.9 " + std::string(100, '-') + "\n");
+           }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto server = std::make_unique<httplib::Server>();
+    server->Get("/version.txt",
+                [&](const httplib::Request&, httplib::Response& response) { c.answer(response); });
+    const LoopbackHttplibServer running(std::move(server));
+    m_settings.versionFileUrl =
+        "http://127.0.0.1:" + std::to_string(running.Port()) + "/version.txt";
+    // A short deadline, so that the trickle meets it soon; the endless file meets the cap.
+    CurlWebClient web({.agentName = "KESTRIM MENU", .requestDeadline = 300ms});
+    m_webInUse = &web;
+
+    const LauncherRun run =
+        RunLauncher([](HeadlessWindow& w, HeadlessBackend&) { w.PressEscape(); });
+    // A failed check is reported and the launcher opens as usual.
+    EXPECT_TRUE(run.windowShown);
+    EXPECT_EQ(run.exitStatus, std::nullopt);
+    ASSERT_EQ(run.boxes.size(), 1u);
+    EXPECT_LE(std::filesystem::file_size(kVersionCopyFileName), kCopyFileCap);
+  }
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <future>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "common/settings.h"
@@ -230,6 +232,107 @@ TEST(WebPageReader, failures_reach_the_caller_with_code_and_text) {
   }
 }
 
+// Sends `bytes` every `interval` until the client goes away (or a minute has passed).
+void Trickle(ScriptedHttpServer::Connection& c, std::string_view bytes,
+             std::chrono::milliseconds interval) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (c.Send(bytes) && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(interval);
+  }
+}
+
+// Sends `line` again and again as fast as the client takes it, until the client goes away.
+void Endless(ScriptedHttpServer::Connection& c, std::string_view line) {
+  std::string block;
+  while (block.size() < 16384) block += line;
+  for (int sent = 0; sent < 100000 && c.Send(block); ++sent) {
+  }
+}
+
+TEST(WebPageReader, trickling_and_endless_answers_fail_within_the_deadline_and_the_cap) {
+  using std::chrono::milliseconds;
+  constexpr std::size_t kCap = 64 * 1024;
+  constexpr milliseconds kTick{20};
+  enum class FailsAt { kOpen, kRead };
+  struct Case {
+    const char* name;
+    ScriptedHttpServer::Script script;
+    FailsAt failsAt;
+    CURLcode code;
+    milliseconds deadline{400};
+    bool endEarly = false;  // the caller's own end falls before the deadline
+  };
+  const Case cases[] = {
+      {.name = "one header line at a time, never the blank line",
+       .script =
+           [&](ScriptedHttpServer::Connection& c) {
+             c.Send("HTTP/1.1 200 OK\r\n");
+             Trickle(c, "X-Filler: x\r\n", kTick);
+           },
+       .failsAt = FailsAt::kOpen,
+       .code = CURLE_OPERATION_TIMEDOUT},
+      {.name = "one body byte at a time",
+       .script =
+           [&](ScriptedHttpServer::Connection& c) {
+             c.Send("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\nfirst\n");
+             Trickle(c, "x", kTick);
+           },
+       .failsAt = FailsAt::kRead,
+       .code = CURLE_OPERATION_TIMEDOUT},
+      {.name = "the caller's end before the client's deadline",
+       .script =
+           [&](ScriptedHttpServer::Connection& c) {
+             c.Send("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\nfirst\n");
+             Trickle(c, "x", kTick);
+           },
+       .failsAt = FailsAt::kRead,
+       .code = CURLE_OPERATION_TIMEDOUT,
+       .deadline = milliseconds{60000},
+       .endEarly = true},
+      {.name = "endless body",
+       .script =
+           [](ScriptedHttpServer::Connection& c) {
+             c.Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+             Endless(c, "no marker on this line\n");
+           },
+       .failsAt = FailsAt::kRead,
+       .code = CURLE_FILESIZE_EXCEEDED,
+       .deadline = milliseconds{60000}},
+      {.name = "endless headers",
+       .script =
+           [](ScriptedHttpServer::Connection& c) {
+             c.Send("HTTP/1.1 200 OK\r\n");
+             Endless(c, "X-Filler: xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\r\n");
+           },
+       .failsAt = FailsAt::kOpen,
+       .code = CURLE_FILESIZE_EXCEEDED,
+       .deadline = milliseconds{60000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedHttpServer server(c.script);
+    // The stall limit stays far off: only the deadline or the cap may end these requests.
+    CurlWebClient client({.agentName = "KESTRIM TEST",
+                          .stallTimeout = milliseconds{60000},
+                          .requestDeadline = c.deadline,
+                          .answerCap = kCap});
+    std::size_t bodyBytes = 0;
+    try {
+      const auto end = c.endEarly ? std::chrono::steady_clock::now() + milliseconds{400}
+                                  : std::chrono::steady_clock::time_point::max();
+      const auto answer = client.OpenUrlBefore(server.Url(), end);
+      EXPECT_EQ(c.failsAt, FailsAt::kRead) << "opened although it should fail";
+      std::string piece;
+      while (answer->ReadPiece(piece)) bodyBytes += piece.size();
+      ADD_FAILURE() << "read to the end without an error";
+    } catch (const InternetError& error) {
+      EXPECT_EQ(error.Code(), c.code) << error.Text();
+      EXPECT_FALSE(error.Text().empty());
+    }
+    EXPECT_LE(bodyBytes, kCap);
+  }
+}
+
 TEST(WebPageReader, programs_client_names_itself_and_follows_the_connect_to_routes) {
   ScriptedHttpServer server([](ScriptedHttpServer::Connection& connection) {
     connection.Send(HttpAnswer("item page\n"));
@@ -264,6 +367,43 @@ TEST(WebPageReader, proxy_named_in_the_environment_carries_the_request) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].rfind("GET http://item.kestrim.test/page HTTP/1.1\r\n", 0), 0u)
       << requests[0];
+}
+
+TEST(WebPageReader, date_header_is_the_final_answers_own) {
+  struct Case {
+    const char* name;
+    std::string finalHead;  // the headers of the answer after the redirect
+    std::string date;
+  };
+  const Case cases[] = {
+      {.name = "the final answer's, not the redirect's",
+       .finalHead = "Date: Mon, 15 Jun 2026 18:00:44 GMT\r\n",
+       .date = "Mon, 15 Jun 2026 18:00:44 GMT"},
+      {.name = "any case of the name, blanks around the value dropped",
+       .finalHead = "dATE:   Tue, 16 Jun 2026 01:02:03 GMT \r\n",
+       .date = "Tue, 16 Jun 2026 01:02:03 GMT"},
+      {.name = "none on the final answer: none at all", .finalHead = "", .date = ""},
+      {.name = "an overlong value is cut",
+       .finalHead = "Date: " + std::string(200, 'x') + "\r\n",
+       .date = std::string(64, 'x')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedHttpServer server([&c](ScriptedHttpServer::Connection& connection) {
+      if (connection.Path() == "/") {
+        connection.Send(
+            "HTTP/1.1 302 Found\r\nDate: Mon, 15 Jun 2026 18:00:43 GMT\r\nLocation: /moved\r\n"
+            "Content-Length: 0\r\nConnection: close\r\n\r\n");
+      } else {
+        connection.Send("HTTP/1.1 200 OK\r\n" + c.finalHead +
+                        "Content-Length: 3\r\nConnection: close\r\n\r\nok\n");
+      }
+    });
+    CurlWebClient client = TestClient();
+    const auto answer = client.OpenUrl(server.Url());
+    EXPECT_EQ(answer->DateHeader(), c.date);
+    EXPECT_EQ(ReadAllPieces(*answer), (std::vector<std::string>{"ok\n"}));
+  }
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kLogindName = "org.freedesktop.login1";
+constexpr const char* kNotificationsName = "org.freedesktop.Notifications";
 
 struct BusCloser {
   void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
@@ -142,18 +143,40 @@ std::string PythonWithDbusmock() {
 }  // namespace
 
 PrivateBus::~PrivateBus() {
+  Stop(m_notifications);
   Stop(m_logind);
   Stop(m_daemon);
+  if (!m_configFile.empty()) unlink(m_configFile.c_str());
 }
 
-std::string PrivateBus::StartBus() {
+std::string PrivateBus::StartBus(bool anyUser) {
   const std::string daemon = FindInPath("dbus-daemon");
   if (daemon.empty()) return "dbus-daemon is not installed";
+  std::vector<std::string> argv = {daemon, "--session", "--nofork", "--nopidfile",
+                                   "--print-address"};
+  if (anyUser) {
+    // The session policy with every user admitted; the socket is a path in /tmp.
+    char name[] = "/tmp/kestrim-bus-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) return "cannot write a bus configuration";
+    m_configFile = name;
+    const std::string config =
+        "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+        " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+        "<busconfig><type>session</type><listen>unix:dir=/tmp</listen>"
+        "<auth>EXTERNAL</auth><policy context=\"default\"><allow user=\"*\"/>"
+        "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+        "<allow own=\"*\"/></policy></busconfig>\n";
+    const bool written =
+        write(fd, config.data(), config.size()) == static_cast<ssize_t>(config.size());
+    close(fd);
+    if (!written) return "cannot write a bus configuration";
+    argv[1] = "--config-file=" + m_configFile;
+  }
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return "no pipe";
   // Quiet: it warns on every start that it may not raise its descriptor limit.
-  m_daemon = Spawn({daemon, "--session", "--nofork", "--nopidfile", "--print-address"}, {},
-                   pipeFds[1], true);
+  m_daemon = Spawn(argv, {}, pipeFds[1], true);
   close(pipeFds[1]);
   m_address = m_daemon > 0 ? ReadLine(pipeFds[0], 10000) : std::string();
   close(pipeFds[0]);
@@ -167,24 +190,39 @@ std::string PrivateBus::StartBus() {
 std::string PrivateBus::StartMockLogind() {
   const std::string python = PythonWithDbusmock();
   if (python.empty()) return "python3-dbusmock is not installed";
-  m_logind = Spawn({python, "-m", "dbusmock", "--system", "--template", "logind"},
-                   {"DBUS_SYSTEM_BUS_ADDRESS=" + m_address}, -1);
-  if (m_logind <= 0) return "cannot start the mock logind";
+  return StartMock(m_logind, kLogindName,
+                   {python, "-m", "dbusmock", "--system", "--template", "logind"},
+                   {"DBUS_SYSTEM_BUS_ADDRESS=" + m_address});
+}
+
+std::string PrivateBus::StartMockNotifications() {
+  const std::string python = PythonWithDbusmock();
+  if (python.empty()) return "python3-dbusmock is not installed";
+  return StartMock(m_notifications, kNotificationsName,
+                   {python, "-m", "dbusmock", "--template", "notification_daemon"},
+                   {"DBUS_SESSION_BUS_ADDRESS=" + m_address});
+}
+
+std::string PrivateBus::StartMock(pid_t& pid, const char* name,
+                                  const std::vector<std::string>& argv,
+                                  const std::vector<std::string>& env) {
+  pid = Spawn(argv, env, -1);
+  if (pid <= 0) return std::string("cannot start the mock of ") + name;
   for (int i = 0; i < 300; ++i) {  // the mock needs a second or so to import and register
-    if (LogindOnBus()) return {};
+    if (NameOnBus(name)) return {};
     int status = 0;
-    if (waitpid(m_logind, &status, WNOHANG) == m_logind) {
-      m_logind = -1;
-      return "the mock logind exited at start-up";
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      pid = -1;
+      return std::string("the mock of ") + name + " exited at start-up";
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  return "the mock logind did not appear on the bus";
+  return std::string("the mock of ") + name + " did not appear on the bus";
 }
 
-bool PrivateBus::LogindOnBus() const {
+bool PrivateBus::NameOnBus(const char* name) const {
   const MessagePtr reply = Call(m_address, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                "org.freedesktop.DBus", "NameHasOwner", "s", kLogindName);
+                                "org.freedesktop.DBus", "NameHasOwner", "s", name);
   int owned = 0;
   return reply && sd_bus_message_read(reply.get(), "b", &owned) >= 0 && owned != 0;
 }
@@ -206,6 +244,85 @@ std::optional<std::vector<LogindInhibitorEntry>> PrivateBus::ListInhibitors() co
   }
   if (read < 0) return std::nullopt;
   return entries;
+}
+
+namespace {
+
+// Reads one variant of a recorded call into the notification's fields, by its position in
+// Notify(app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout).
+bool ReadNotifyArgument(sd_bus_message* reply, int position, ReceivedNotification& received) {
+  char type = 0;
+  const char* contents = nullptr;
+  if (sd_bus_message_peek_type(reply, &type, &contents) <= 0 || type != 'v') return false;
+  const std::string signature = contents;
+  if (sd_bus_message_enter_container(reply, 'v', contents) < 0) return false;
+  std::string* text = position == 0   ? &received.appName
+                      : position == 3 ? &received.summary
+                      : position == 4 ? &received.body
+                                      : nullptr;
+  if (text != nullptr && signature == "s") {
+    const char* value = nullptr;
+    if (sd_bus_message_read(reply, "s", &value) < 0) return false;
+    *text = value;
+  } else if (position == 6 && signature == "a{sv}") {
+    if (sd_bus_message_enter_container(reply, 'a', "{sv}") < 0) return false;
+    while (sd_bus_message_enter_container(reply, 'e', "sv") > 0) {
+      const char* key = nullptr;
+      if (sd_bus_message_read(reply, "s", &key) < 0) return false;
+      uint8_t level = 0;
+      if (std::string(key) == "urgency" && sd_bus_message_read(reply, "v", "y", &level) >= 0) {
+        received.urgency = level;
+      } else if (sd_bus_message_skip(reply, "v") < 0) {
+        return false;
+      }
+      if (sd_bus_message_exit_container(reply) < 0) return false;
+    }
+    if (sd_bus_message_exit_container(reply) < 0) return false;
+  } else if (sd_bus_message_skip(reply, signature.c_str()) < 0) {
+    return false;
+  }
+  return sd_bus_message_exit_container(reply) >= 0;
+}
+
+}  // namespace
+
+std::optional<std::vector<ReceivedNotification>> PrivateBus::ListNotifications() const {
+  const MessagePtr reply = Call(m_address, kNotificationsName, "/org/freedesktop/Notifications",
+                                "org.freedesktop.DBus.Mock", "GetCalls");
+  if (!reply || sd_bus_message_enter_container(reply.get(), 'a', "(tsav)") < 0) {
+    return std::nullopt;
+  }
+  std::vector<ReceivedNotification> received;
+  while (sd_bus_message_enter_container(reply.get(), 'r', "tsav") > 0) {
+    uint64_t stamp = 0;
+    const char* method = nullptr;
+    if (sd_bus_message_read(reply.get(), "ts", &stamp, &method) < 0) return std::nullopt;
+    const bool notify = std::string(method) == "Notify";
+    if (!notify) {
+      if (sd_bus_message_skip(reply.get(), "av") < 0) return std::nullopt;
+    } else {
+      ReceivedNotification one;
+      if (sd_bus_message_enter_container(reply.get(), 'a', "v") < 0) return std::nullopt;
+      for (int position = 0; sd_bus_message_at_end(reply.get(), 0) == 0; ++position) {
+        if (!ReadNotifyArgument(reply.get(), position, one)) return std::nullopt;
+      }
+      if (sd_bus_message_exit_container(reply.get()) < 0) return std::nullopt;
+      received.push_back(one);
+    }
+    if (sd_bus_message_exit_container(reply.get()) < 0) return std::nullopt;
+  }
+  return received;
+}
+
+std::optional<std::vector<ReceivedNotification>> PrivateBus::WaitForNotifications(
+    std::size_t count) const {
+  std::optional<std::vector<ReceivedNotification>> received;
+  for (int i = 0; i < 100; ++i) {
+    received = ListNotifications();
+    if (received && received->size() >= count) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return received;
 }
 
 bool PrivateBus::WaitForNoInhibitors() const {

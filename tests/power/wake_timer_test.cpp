@@ -23,8 +23,10 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using std::chrono::system_clock;
 
-// Keeps the services' keep-awake away from the machine's own bus; these tests never call it.
-const SystemPowerOptions kNoBus{.systemBusAddress = "unix:path=/nonexistent/kestrim-test-bus"};
+// Keeps the services' keep-awake away from the machine's own bus (these tests never call it)
+// and the wake helper away: these tests are about the timer the process creates itself.
+const SystemPowerOptions kNoBus{.systemBusAddress = "unix:path=/nonexistent/kestrim-test-bus",
+                                .wakeHelperPath = "/nonexistent/kestrim-wake-helper"};
 
 // The descriptors of this process that are timerfds, found through /proc.
 std::vector<int> OpenTimerFds() {

@@ -9,23 +9,14 @@
 #include <vector>
 
 #include "pages.h"
+#include "scripted_web_client.h"
 
 namespace kestrim::sandbox {
 namespace {
 
+// Cut as the web page reader cuts (AnswerPieces).
 std::vector<std::string> Pieces(const std::string& page) {
-  std::vector<std::string> pieces;
-  std::string piece;
-  for (const char c : page) {
-    if (c == '\r') continue;
-    piece.push_back(c);
-    if (c == '\n' || piece.size() == 1023) {
-      pieces.push_back(piece);
-      piece.clear();
-    }
-  }
-  if (!piece.empty()) pieces.push_back(piece);
-  return pieces;
+  return kestrim::testing::SplitIntoPieces(page);
 }
 
 bool Has(const std::string& piece, const char* marker) {

@@ -13,10 +13,12 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/settings.h"
 #include "connection_socket.h"
+#include "platform/net/curl_web_client.h"
 #include "platform/net/web_client.h"
 #include "scratch_dir.h"
 #include "site_client.h"
@@ -297,6 +299,48 @@ TEST_F(PracticeSiteTest, page_and_long_line_faults_change_the_text) {
   EXPECT_EQ(m_site->FindAuction("1000000001")->highBidder, "") << "a replaced page places no bid";
 }
 
+TEST_F(PracticeSiteTest, trickle_and_endless_faults_never_finish_the_answer) {
+  struct Case {
+    const char* name;
+    FaultRule rule;
+    CURLcode code;
+  };
+  const Case cases[] = {
+      {"trickle",
+       {.kind = FaultKind::Trickle, .request = RequestKind::ItemView, .duration = 20ms},
+       CURLE_OPERATION_TIMEDOUT},
+      {"endless",
+       {.kind = FaultKind::Endless, .request = RequestKind::ItemView},
+       CURLE_FILESIZE_EXCEEDED},
+  };
+  constexpr std::size_t kCap = 256 * 1024;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartSite();
+    m_site->AddFault(c.rule);
+    const Settings settings = Settings::FromEnvironment(EnvironmentLookup(m_site->Environment()));
+    // The suite's own web client, with a deadline short enough for a trickle to meet it soon.
+    CurlWebClient web({.agentName = "KESTRIM TEST",
+                       .extraCaFile = settings.caFile,
+                       .connectTo = settings.connectTo,
+                       .requestDeadline = 300ms,
+                       .answerCap = kCap});
+    std::string body;
+    try {
+      const auto answer =
+          web.OpenUrl("http://" + Hosts().item + "/ws/eBayISAPI.dll?ViewItem&item=1000000001");
+      std::string piece;
+      while (answer->ReadPiece(piece)) body += piece;
+      ADD_FAILURE() << "the answer ended";
+    } catch (const InternetError& error) {
+      EXPECT_EQ(error.Code(), c.code) << error.Text();
+    }
+    EXPECT_LE(body.size(), kCap);
+    EXPECT_FALSE(Contains(body, "Place a bid"));
+    EXPECT_EQ(m_site->RequestLog().back().fault, c.name);
+  }
+}
+
 TEST_F(PracticeSiteTest, environment_points_valid_settings_at_the_site) {
   StartSite();
   const auto environment = m_site->Environment();
@@ -326,36 +370,117 @@ TEST_F(PracticeSiteTest, accepted_connections_have_nagle_switched_off) {
   }
 }
 
-TEST_F(PracticeSiteTest, time_server_answers_with_the_pc_clock_plus_the_offset) {
-  Scenario scenario = TestScenario();
-  scenario.clockOffset = 1500ms;
-  StartSite(std::move(scenario));
-  m_clock.Advance(250ms);
-
+// Asks the site's time server once; the answer's transmit time, or nothing.
+std::optional<system_clock::time_point> AskTimeServer(int port) {
   const int udp = socket(AF_INET, SOCK_DGRAM, 0);
-  ASSERT_GE(udp, 0);
+  if (udp < 0) return std::nullopt;
   sockaddr_in server{};
   server.sin_family = AF_INET;
-  server.sin_port = htons(static_cast<std::uint16_t>(m_site->SntpPort()));
+  server.sin_port = htons(static_cast<std::uint16_t>(port));
   server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   SntpPacket request{};
   request[0] = (3 << 3) | 3;  // version 3, client
   WriteNtpTimestamp(kStart - 1h, request.data() + 40);
-  ASSERT_EQ(sendto(udp, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&server),
-                   sizeof server),
-            static_cast<ssize_t>(request.size()));
-  pollfd wait{udp, POLLIN, 0};
-  ASSERT_EQ(poll(&wait, 1, 5000), 1);
   SntpPacket answer{};
-  ASSERT_EQ(recv(udp, answer.data(), answer.size(), 0), static_cast<ssize_t>(answer.size()));
+  pollfd wait{udp, POLLIN, 0};
+  const bool answered =
+      sendto(udp, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&server),
+             sizeof server) == static_cast<ssize_t>(request.size()) &&
+      poll(&wait, 1, 5000) == 1 &&
+      recv(udp, answer.data(), answer.size(), 0) == static_cast<ssize_t>(answer.size());
   close(udp);
+  // A server's answer (mode 4) that echoes the request's transmit time as its originate time.
+  if (!answered || (answer[0] & 0x07) != 4 || answer[1] != 2 ||
+      !std::equal(answer.begin() + 24, answer.begin() + 32, request.begin() + 40)) {
+    return std::nullopt;
+  }
+  return ReadNtpTimestamp(answer.data() + 40);
+}
 
-  EXPECT_EQ(answer[0] & 0x07, 4);
-  EXPECT_EQ(answer[1], 2);
-  EXPECT_TRUE(std::equal(answer.begin() + 24, answer.begin() + 32, request.begin() + 40));
-  const auto expected = kStart + 250ms + 1500ms;
-  EXPECT_LE(abs(ReadNtpTimestamp(answer.data() + 40) - expected), 1us);
-  EXPECT_EQ(m_site->RequestLog().back().outcome, "time");
+// Fractions of a second in the offset reach both the time server's answer and the site's own
+// clock, which decides when an auction has ended.
+TEST_F(PracticeSiteTest, site_clock_runs_ahead_by_the_offset_to_the_millisecond) {
+  struct Case {
+    milliseconds offset;
+    DateTime siteNow;  // at the PC's kStart + 250 ms (12:00:00.250 PDT)
+  };
+  const Case cases[] = {
+      {.offset = 0ms, .siteNow = DateTime(2026, 7, 1, 12, 0, 0)},
+      {.offset = 100ms, .siteNow = DateTime(2026, 7, 1, 12, 0, 0)},
+      {.offset = 749ms, .siteNow = DateTime(2026, 7, 1, 12, 0, 0)},
+      {.offset = 750ms, .siteNow = DateTime(2026, 7, 1, 12, 0, 1)},
+      {.offset = 900ms, .siteNow = DateTime(2026, 7, 1, 12, 0, 1)},
+      {.offset = -250ms, .siteNow = DateTime(2026, 7, 1, 12, 0, 0)},
+      {.offset = -251ms, .siteNow = DateTime(2026, 7, 1, 11, 59, 59)},
+      {.offset = 1500ms, .siteNow = DateTime(2026, 7, 1, 12, 0, 1)},
+  };
+  for (const Case& c : cases) {
+    const std::string name = std::to_string(c.offset.count()) + " ms";
+    m_clock.Set(kStart);
+    Scenario scenario = TestScenario();
+    scenario.clockOffset = c.offset;
+    scenario.auctions[0].end = 600s;
+    StartSite(std::move(scenario));
+    m_clock.Advance(250ms);
+
+    const auto answered = AskTimeServer(m_site->SntpPort());
+    ASSERT_TRUE(answered.has_value()) << name;
+    EXPECT_LE(abs(*answered - (kStart + 250ms + c.offset)), 1us) << name;
+    EXPECT_EQ(m_site->RequestLog().back().outcome, "time") << name;
+    EXPECT_EQ(m_site->SiteNow(), c.siteNow) << name;
+
+    // The auction ends 600 s after the site's start second: still open one millisecond before
+    // the PC reaches that instant less the offset, ended at it.
+    const DateTime end = m_site->FindAuction("1000000001")->end;
+    const milliseconds sinceStartSecond =
+        duration_cast<milliseconds>(kStart + c.offset - floor<seconds>(kStart + c.offset));
+    m_clock.Set(kStart + 600s - sinceStartSecond - 1ms);
+    EXPECT_EQ(m_site->SiteNow() + DateTimeSpan(1), end) << name;
+    ASSERT_TRUE(Contains(SignIn("demo", "demo-pass").body, "Welcome to eBay"));
+    EXPECT_TRUE(Contains(PlaceBid("1000000001", "12.00", "demo"), "AcceptBid_HighBidder")) << name;
+    m_clock.Advance(1ms);
+    EXPECT_EQ(m_site->SiteNow(), end) << name;
+    EXPECT_TRUE(Contains(PlaceBid("1000000001", "13.00", "demo"), "Auction ended")) << name;
+  }
+}
+
+TEST_F(PracticeSiteTest, trickled_pages_stray_cookies_and_the_connection_of_each_request) {
+  StartSite();
+  const std::string home = Hosts().homeAddress + "/";
+  const std::string whole = Get(home).body;
+  ASSERT_TRUE(Contains(whole, "</html>"));
+
+  // A trickled page arrives whole, a few bytes at a time.
+  m_site->AddFault({.kind = FaultKind::Trickle,
+                    .request = RequestKind::Home,
+                    .duration = 1ms,
+                    .length = 64,
+                    .count = 1});
+  const SiteAnswer trickled = Get(home);
+  EXPECT_EQ(trickled.code, CURLE_OK);
+  EXPECT_EQ(trickled.body, whole);
+  EXPECT_EQ(m_site->RequestLog().back().fault, "trickle");
+
+  // A stray cookie handed out with a page comes back with the next request.
+  m_site->AddFault({.kind = FaultKind::SetCookie,
+                    .request = RequestKind::Home,
+                    .text = std::string(kSessionCookie) + "=stray; Domain=sandbox.test; Path=/",
+                    .count = 1});
+  EXPECT_EQ(Get(home).body, whole);
+  EXPECT_FALSE(m_site->RequestLog().back().session);
+  Get(home);
+  EXPECT_TRUE(m_site->RequestLog().back().session);
+
+  // Every request so far came on the client's one kept connection, and the log says so.
+  for (const RequestLogEntry& entry : m_site->RequestLog()) {
+    EXPECT_EQ(entry.port, m_client->LocalPort()) << entry.time;
+  }
+
+  // A page trickled one byte a minute never arrives in time; stopping the site ends it.
+  m_site->AddFault({.kind = FaultKind::Trickle, .request = RequestKind::Home, .duration = 1min});
+  SiteClient impatient(m_site->Environment(), 300);
+  EXPECT_EQ(impatient.Get(home).code, CURLE_OPERATION_TIMEDOUT);
+  m_site->Stop();
 }
 
 }  // namespace

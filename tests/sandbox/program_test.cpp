@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -82,16 +84,22 @@ class SandboxProgram : public InScratchDir {};
 
 TEST_F(SandboxProgram, bad_input_gives_one_error_line_and_a_failing_status) {
   ScratchDir::WriteFile(m_scratch.Path() / "bad.json", R"({"accounts": [], "auctions": []})");
+  ScratchDir::WriteFile(m_scratch.Path() / "huge.json", R"({"clock_offset_ms": 1e400})");
   struct Case {
     std::vector<std::string> arguments;
     const char* expected;
   };
   const Case cases[] = {
       {{"--scenario", "bad.json"}, "kestrim-sandbox: bad scenario: bad.json: accounts:"},
+      {{"--scenario", "huge.json"},
+       "kestrim-sandbox: bad scenario: huge.json: not valid JSON: number overflow"},
       {{"--scenario", "absent.json"},
        "kestrim-sandbox: bad scenario: absent.json: cannot be opened"},
       {{"--http-port", "70000"}, "kestrim-sandbox: --http-port needs a port number"},
       {{"--frobnicate"}, "kestrim-sandbox: unknown option \"--frobnicate\""},
+      {{"--data-folder=home"}, "kestrim-sandbox: --data-folder takes only the value user"},
+      {{"--workdir", "w", "--data-folder=user"}, "kestrim-sandbox: --workdir and --data-folder"},
+      {{"--clock-offset-ms", "0.5"}, "kestrim-sandbox: --clock-offset-ms needs whole milliseconds"},
   };
   for (const Case& c : cases) {
     const Child run = Spawn(c.arguments);
@@ -120,6 +128,30 @@ TEST_F(SandboxProgram, program_runs_in_the_work_folder_with_the_variables_set) {
   EXPECT_EQ(out, "") << "without --print-env nothing goes to standard output";
   const auto work = std::filesystem::canonical(m_scratch.Path() / "work");
   EXPECT_EQ(ScratchDir::ReadFile(work / "seen.txt"), "cgi.sandbox.test\n" + work.string() + "\n");
+}
+
+TEST_F(SandboxProgram, user_data_folder_option_runs_the_program_in_a_private_practice_folder) {
+  const char* previous = std::getenv("XDG_DATA_HOME");
+  const std::string saved = previous == nullptr ? "" : previous;
+  setenv("XDG_DATA_HOME", (m_scratch.Path() / "data").c_str(), 1);
+  const Child run = Spawn({"--data-folder=user", "--", "/bin/sh", "-c", "pwd -P > seen.txt"});
+  if (previous == nullptr) {
+    unsetenv("XDG_DATA_HOME");
+  } else {
+    setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  }
+  ASSERT_GT(run.pid, 0);
+  close(run.out);
+  close(run.err);
+  EXPECT_EQ(ExitStatus(run.pid), 0);
+  const auto practice = m_scratch.Path() / "data" / "kestrim" / "practice";
+  EXPECT_EQ(ScratchDir::ReadFile(practice / "seen.txt"),
+            std::filesystem::canonical(practice).string() + "\n");
+  for (const auto& folder : {practice, practice.parent_path()}) {
+    EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all)
+        << folder;
+  }
+  EXPECT_FALSE(std::filesystem::exists(m_scratch.Path() / "seen.txt"));
 }
 
 TEST_F(SandboxProgram, terminate_signal_stops_the_site_cleanly) {

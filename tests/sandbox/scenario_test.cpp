@@ -28,6 +28,10 @@ TEST(SandboxScenario, bad_scenarios_are_refused_with_a_message_naming_the_place)
   const Case cases[] = {
       {.json = "{\"accounts\": [", .expected = "not valid JSON: parse error at line 1"},
       {.json = "[]", .expected = "scenario: must be an object"},
+      {.json = R"({"clock_offset_ms": 1e400})",
+       .expected = "not valid JSON: number overflow parsing '1e400'"},
+      {.json = R"({"clock_offset_ms": -1e400})",
+       .expected = "not valid JSON: number overflow parsing '-1e400'"},
       {.json = R"({"auctions": []})", .expected = "accounts: must be a list of at least one"},
       {.json = R"({"accounts": [{"user": "demo"}], "auctions": []})",
        .expected = "accounts[0].password: is missing"},
@@ -82,6 +86,12 @@ TEST(SandboxScenario, bad_scenarios_are_refused_with_a_message_naming_the_place)
       {.json = R"({"accounts": [{"user": "d", "password": "x"}], "auctions": [],
                    "clock_offset_ms": 1.5})",
        .expected = "clock_offset_ms: must be a whole number"},
+      {.json = R"({"accounts": [{"user": "d", "password": "x"}], "auctions": [],
+                   "faults": [{"fault": "trickle", "request": "other"}]})",
+       .expected = "faults[0].ms: must be given and above 0 for trickle"},
+      {.json = R"({"accounts": [{"user": "d", "password": "x"}], "auctions": [],
+                   "faults": [{"fault": "set_cookie", "text": "a=1\r\nX-Injected: 1"}]})",
+       .expected = "faults[0].text: must hold one Set-Cookie value for the fault set_cookie"},
   };
   for (const Case& c : cases) {
     try {

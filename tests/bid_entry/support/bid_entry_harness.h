@@ -45,13 +45,13 @@ struct BidEntryHarness {
   FakeSiteClock siteTime{pcClock, std::chrono::hours{-7}};
   ThrowingExit exit;
   Settings settings = TestSettings();
-  BidEntryContext context{.backend = backend,
-                          .launcher = launcher,
-                          .web = site,
-                          .siteTime = siteTime,
-                          .pcClock = pcClock,
-                          .exit = exit,
-                          .settings = settings};
+  BidEntryContext context{.services = {.windows = backend,
+                                       .launcher = launcher,
+                                       .web = site,
+                                       .exit = exit,
+                                       .settings = settings},
+                          .siteClock = siteTime,
+                          .pc = pcClock};
 };
 
 }  // namespace kestrim::testing

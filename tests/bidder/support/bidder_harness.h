@@ -8,10 +8,10 @@
 
 #include "bidder/bidder_dlg.h"
 #include "fake_site_clock.h"
-#include "fake_web_client.h"
 #include "platform/dialog/headless_backend.h"
 #include "platform/power/recording_power_services.h"
 #include "scratch_dir.h"
+#include "scripted_web_client.h"
 
 namespace kestrim::testing {
 
@@ -21,9 +21,8 @@ inline Settings DefaultSettings() {
 
 struct BidderHarness {
   explicit BidderHarness(WebClient* webClient = nullptr)
-      : web(webClient != nullptr ? *webClient : fakeWeb), context{windows,   launcher, web,
-                                                                  siteClock, pc,       power,
-                                                                  exit,      settings} {
+      : web(webClient != nullptr ? *webClient : fakeWeb),
+        context{{windows, launcher, web, exit, settings}, siteClock, pc, power} {
     windows.UseClock(pc);
   }
 
@@ -73,7 +72,7 @@ struct BidderHarness {
     lan.connectionFlags = kConnectionLan;
     return lan;
   }();
-  FakeWebClient fakeWeb;
+  ScriptedWebClient fakeWeb;
   WebClient& web;
   ui::HeadlessBackend windows{"KESTRIM BIDDER"};
   RecordingLauncher launcher;

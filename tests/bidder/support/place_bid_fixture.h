@@ -1,5 +1,5 @@
 #pragma once
-// Runs PlaceBid in a scratch folder against a ScriptedWebClient that plays a site whose pages all
+// Runs PlaceBid in a scratch folder against a PlacementWebClient that plays a site whose pages all
 // go well: each test replaces the pages it is about. The clock is simulated, so the retry's
 // 5-second wait costs no time; message boxes land in a headless backend and the end of the
 // program is a thrown ProgramEnded.
@@ -9,11 +9,11 @@
 
 #include "bidder/place_bid.h"
 #include "common/network_retry.h"
-#include "place_bid_scripted_web.h"
 #include "platform/dialog/headless_backend.h"
 #include "platform/pc_clock.h"
 #include "platform/program_exit.h"
 #include "scratch_dir.h"
+#include "scripted_web_client.h"
 
 namespace kestrim::testing {
 
@@ -24,6 +24,14 @@ inline Settings PlaceBidTestSettings() {
   settings.ebayHomeAddress = "http://www.example.test";
   return settings;
 }
+
+// The placement tests' web client: the shared ScriptedWebClient with each request stamped by
+// the test's clock, failures as error 12029 and an empty page for an address nothing serves.
+class PlacementWebClient final : public ScriptedWebClient {
+ public:
+  explicit PlacementWebClient(PcClock& clock)
+      : ScriptedWebClient({.clock = &clock, .errorCode = 12029, .unserved = Unserved::EmptyPage}) {}
+};
 
 // Address prefixes of the four requests under PlaceBidTestSettings.
 inline constexpr const char* kSignInPagePrefix = "http://signin.example.test/ws2/";
@@ -62,7 +70,7 @@ class PlaceBidTest : public InScratchDir {
 
   ManualPcClock m_clock{std::chrono::sys_days{std::chrono::year{2026} / 3 / 1} +
                         std::chrono::hours{12}};
-  ScriptedWebClient m_web{m_clock};
+  PlacementWebClient m_web{m_clock};
   Settings m_settings = PlaceBidTestSettings();
   ui::HeadlessBackend m_windows;
   ThrowingExit m_exit;

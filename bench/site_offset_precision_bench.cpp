@@ -1,0 +1,195 @@
+// Fire precision against a site whose clock leads the PC's by a fraction of a second: the
+// practice site's time server (and its auction clock) runs 0.0, 0.1, ... 0.9 s ahead of the
+// PC, and each bid's first request (the sign-in page) is timed at the site against its planned
+// instant, the start of the site second end - (lead time + 2), mapped to the PC's clock.
+// Negative figures are early. Each bid is watched from a new start of the bidder, begun at a
+// chosen point of the PC's second (0.0, 0.2, ... 0.8 s past it by default), since where the
+// bidder first reads the site clock within the PC's second decides how far off a whole-second
+// reading puts it. The real scheduler runs in a headless window whose idle loop
+// spins as the real one does; the site, the web client and the site clock are the real ones,
+// on loopback. Only the bidder's window class and its context are used, so the benchmark
+// runs unchanged on any scheduler behind them.
+//
+//   cmake --build <dir> --target site_offset_precision_bench
+//   <dir>/bin/site_offset_precision_bench [STARTS_PER_OFFSET]    (5 by default, about 6 min)
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bidder/bidder_dlg.h"
+#include "common/credential_file.h"
+#include "common/web_client_factory.h"
+#include "platform/dialog/headless_backend.h"
+#include "platform/power/recording_power_services.h"
+#include "practice_site.h"
+#include "site_zone.h"
+
+namespace kestrim {
+namespace {
+using namespace std::chrono;
+
+constexpr int kLeadTime = 3;
+
+system_clock::time_point ParseStamp(const std::string& stamp) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
+  std::sscanf(stamp.c_str(), "%d-%d-%dT%d:%d:%d.%dZ", &y, &mo, &d, &h, &mi, &s, &ms);
+  return DateTime(y, mo, d, h, mi, s).Civil() + milliseconds{ms};
+}
+
+// The PC instant at which the site second `siteSecond` (site wall-clock time) starts, for a
+// site clock `offset` ahead of the PC. Site time differs from UTC by whole hours, so its
+// seconds start where UTC's do.
+system_clock::time_point PcInstantOf(const DateTime& siteSecond, milliseconds offset,
+                                     SystemPcClock& pc) {
+  const system_clock::time_point siteUtc = pc.UtcNow() + offset;
+  const DateTime siteNow = sandbox::SiteTimeFromUtc(siteUtc).time;
+  return floor<seconds>(siteUtc) + seconds{(siteSecond - siteNow).TotalSeconds()} - offset;
+}
+
+// Signed milliseconds from the planned instant to each bid's first request at the site, the
+// bidder started `phase` past a second of the PC clock.
+std::vector<double> RunOffset(milliseconds offset, milliseconds phase, int bids) {
+  SystemPcClock pc;
+  sandbox::Scenario scenario;
+  scenario.clockOffset = offset;
+  scenario.accounts = {{.user = "bench", .password = "bench-pass"}};
+  for (int i = 0; i < bids; ++i) {
+    scenario.auctions.push_back({.item = "20000000" + std::to_string(10 + i),
+                                 .title = "Offset precision " + std::to_string(offset.count()),
+                                 .end = seconds{10 + 3 * i},
+                                 .price = 100,
+                                 .increment = 10});
+  }
+  sandbox::PracticeSite site(scenario, pc, sandbox::PracticeSiteOptions{.writeLogFile = false});
+  site.Start();
+  const auto environment = site.Environment();
+  const Settings settings = Settings::FromEnvironment(sandbox::EnvironmentLookup(environment));
+  auto web = MakeWebClient(Program::Bidder, settings);
+  SiteClock siteClock(*web, pc, settings);
+  CredentialFile::Write("bench", "bench-pass", settings.credentialKey);
+  BidSlots rows;
+  std::map<std::string, system_clock::time_point> planned;
+  for (int i = 0; i < bids; ++i) {
+    const sandbox::Auction auction = *site.FindAuction(scenario.auctions[i].item);
+    BidSlot& row = rows[i];
+    row.itemNumber = auction.item;
+    row.statusFlag = 'V';
+    row.description = (auction.title + std::string(40, ' ')).substr(0, 40);
+    row.maxBidDollars = 5;
+    row.endYear = auction.end.Year();
+    row.endMonth = auction.end.Month();
+    row.endDay = auction.end.Day();
+    row.endHour = auction.end.Hour();
+    row.endMinute = auction.end.Minute();
+    row.endSecond = auction.end.Second();
+    row.leadTime = kLeadTime;
+    planned[auction.item] = PcInstantOf(auction.end + DateTimeSpan(-(kLeadTime + 2)), offset, pc);
+  }
+  BidListFile::Write(rows, BlankRowForm::Long);
+
+  ui::HeadlessBackend windows("KESTRIM BIDDER");
+  RecordingLauncher launcher;
+  RecordingPowerServices power;
+  ProcessExit exit;
+  bidder::BidderContext context{{windows, launcher, *web, exit, settings}, siteClock, pc, power};
+  windows.UseClock(pc);
+  bidder::CBidderDlg dialog(context);
+  std::this_thread::sleep_until(ceil<seconds>(system_clock::now()) + phase);
+  windows.OnNextModal([&](ui::HeadlessWindow& w) {
+    const auto deadline = steady_clock::now() + seconds{30 + 3 * bids};
+    while (steady_clock::now() < deadline && !dialog.Scheduler().Stopped()) {
+      w.RunTimers();
+      // Sleeps to the next timer as a window loop does.
+      if (const auto next = w.NextTimerDue()) {
+        const auto wait = *next - pc.MonotonicNow();
+        if (wait > nanoseconds::zero()) std::this_thread::sleep_for(wait);
+      }
+    }
+    w.PressEscape();
+  });
+  dialog.DoModal(windows);
+
+  // Placements run one after another: each bid form (which names the item) belongs to the
+  // sign-in page logged last before it, the placement's first request.
+  std::vector<double> errors;
+  std::optional<system_clock::time_point> signInPage;
+  for (const auto& entry : site.RequestLog()) {
+    if (entry.request == "sign_in_page") signInPage = ParseStamp(entry.time);
+    if (entry.request != "bid_form" || !signInPage) continue;
+    const std::size_t at = entry.query.find("item=");
+    const auto plan =
+        at == std::string::npos ? planned.end() : planned.find(entry.query.substr(at + 5, 10));
+    if (plan == planned.end()) continue;
+    // The site's stamp is cut to the millisecond: the middle of that millisecond stands for
+    // the arrival (figures are good to half a millisecond).
+    errors.push_back(duration<double, std::milli>(*signInPage - plan->second).count() + 0.5);
+    signInPage.reset();
+  }
+  if (static_cast<int>(errors.size()) < bids) {
+    std::fprintf(stderr, "offset %lld ms: %zu of %d bids measured\n",
+                 static_cast<long long>(offset.count()), errors.size(), bids);
+  }
+  return errors;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The figure farthest from zero, with its sign.
+double Worst(const std::vector<double>& values) {
+  return *std::max_element(values.begin(), values.end(),
+                           [](double a, double b) { return std::abs(a) < std::abs(b); });
+}
+
+}  // namespace
+}  // namespace kestrim
+
+int main(int argc, char** argv) {
+  using std::chrono::milliseconds;
+  const int starts = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, 10) : 5;
+  char folder[] = "/tmp/kestrim-offset-bench-XXXXXX";
+  if (mkdtemp(folder) == nullptr) return 1;
+  std::filesystem::current_path(folder);
+  std::vector<double> all;
+  std::printf(
+      "| site clock ahead of the PC by | bids | median | earliest | latest |\n"
+      "|---|---|---|---|---|\n");
+  for (int tenths = 0; tenths < 10; ++tenths) {
+    std::vector<double> errors;
+    for (int start = 0; start < starts; ++start) {
+      const auto round =
+          kestrim::RunOffset(milliseconds{100 * tenths}, milliseconds{1000 * start / starts}, 1);
+      errors.insert(errors.end(), round.begin(), round.end());
+    }
+    if (errors.empty()) continue;
+    std::printf("| 0.%d s | %zu | %+.1f ms | %+.1f ms | %+.1f ms |\n", tenths, errors.size(),
+                kestrim::Median(errors), *std::min_element(errors.begin(), errors.end()),
+                *std::max_element(errors.begin(), errors.end()));
+    std::fflush(stdout);
+    all.insert(all.end(), errors.begin(), errors.end());
+  }
+  std::filesystem::current_path("/");
+  std::filesystem::remove_all(folder);
+  if (all.empty()) {
+    std::fprintf(stderr, "no bid was measured\n");
+    return 1;
+  }
+  std::vector<double> distances;
+  for (const double error : all) distances.push_back(std::abs(error));
+  std::printf("all: %zu bids, median distance %.1f ms, worst %+.1f ms (+-0.5 ms)\n", all.size(),
+              kestrim::Median(distances), kestrim::Worst(all));
+  return 0;
+}

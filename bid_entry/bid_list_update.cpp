@@ -1,0 +1,201 @@
+#include "bid_list_update.h"
+
+#include <charconv>
+
+#include "bid_entry_messages.h"
+#include "max_bid.h"
+
+namespace kestrim::bid_entry {
+namespace {
+
+const std::string kTenSpaces(10, ' ');
+
+// 12 dollars 5 cents -> "12.05"; 7 dollars 0 cents -> "7.00".
+std::string FormatMaxBid(int dollars, int cents) {
+  const std::string centsText = std::to_string(cents);
+  return std::to_string(dollars) + "." + (centsText.size() == 1 ? "0" : "") + centsText;
+}
+
+// The item number as the window shows it: "" for a blank row.
+std::string ShownItem(const BidSlot& slot) { return slot.IsBlank() ? "" : slot.itemNumber; }
+
+void ShowSlot(const BidSlot& slot, EntryRows& rows, std::size_t row) {
+  rows.itemNumber[row] = ShownItem(slot);
+  rows.maxBid[row] = slot.IsBlank() ? "" : FormatMaxBid(slot.maxBidDollars, slot.maxBidCents);
+  rows.description[row] = slot.description;
+}
+
+// A row has ended when "now" is later than its end time.
+void BlankEnded(BidSlots& slots, const DateTime& now) {
+  for (BidSlot& slot : slots) {
+    if (!slot.IsBlank() && now > slot.EndTime()) slot = BidSlot{};
+  }
+}
+
+int LeadTimeValue(const std::string& leadTime) {
+  int value = 0;
+  std::from_chars(leadTime.data(), leadTime.data() + leadTime.size(), value);
+  return value;
+}
+
+// Whether the row this pass decided goes into bid.txt, rather than the row as it is on disk
+// now. Only rows the pass changed are written. A row that was taken away meanwhile (the bidder
+// blanks the row it attempted) stays away unless the user put another item into it: writing
+// the same item back would have a later bidder bid on it again.
+bool PassWritesRow(const BidSlot& atStart, const BidSlot& decided, const BidSlot& onDisk) {
+  if (decided == atStart) return false;
+  const bool takenAway = !atStart.IsBlank() && onDisk.itemNumber != atStart.itemNumber;
+  return !takenAway || decided.itemNumber != atStart.itemNumber;
+}
+
+}  // namespace
+
+DateTime BidListUpdate::TakeSiteNow() {
+  m_now.Take(m_siteTime);
+  return m_now.AsDateTime();
+}
+
+bool BidListUpdate::Load() {
+  const std::optional<BidSlots> read = BidListFile::Read();
+  m_passNow = TakeSiteNow();
+  m_slots = read.value_or(BidSlots{});
+  BlankEnded(m_slots, m_passNow);
+  return read.has_value();
+}
+
+EntryView BidListUpdate::Open() {
+  EntryView view;
+  view.statusText = Load() ? "" : kReadFailedMessage;
+  view.rows.leadTime = "15";
+  for (std::size_t row = 0; row < m_slots.size(); ++row) {
+    ShowSlot(m_slots[row], view.rows, row);
+    if (m_slots[row].leadTime > 0) view.rows.leadTime = std::to_string(m_slots[row].leadTime);
+  }
+  return view;
+}
+
+EntryView BidListUpdate::Update(const EntryRows& typed) {
+  EntryView view{.rows = typed, .statusText = " "};
+  const BidSlots shown = m_slots;
+  if (!Load()) {
+    // Writing now would put blank rows over a list that may still hold verified items.
+    view.statusText = kReadFailedMessage;
+    return view;
+  }
+  const BidSlots atStart = m_slots;
+  // A row another program took away or replaced since the window showed it (the bidder blanks
+  // the row it attempted) is taken as it is now, unless the user typed another item into it:
+  // looking the same item up again would bring back a row that was already bid on. A row that
+  // has ended meanwhile is looked up as before and reported as ended.
+  for (std::size_t k = 0; k < atStart.size(); ++k) {
+    const bool takenAway = !shown[k].IsBlank() && !(m_passNow > shown[k].EndTime()) &&
+                           atStart[k].itemNumber != shown[k].itemNumber;
+    if (takenAway && view.rows.itemNumber[k] == ShownItem(shown[k])) {
+      ShowSlot(atStart[k], view.rows, k);
+    }
+  }
+  view.statusText = UpdateRows(view.rows, view.statusText);
+  const bool saved = Save(atStart, view.rows);
+  // After the write: rows saved in this pass carry lead time 0 then.
+  if (typed.leadTime.empty() || typed.leadTime == "0") view.statusText = kLeadTimeMessage;
+  if (!saved) view.statusText = kSaveFailedMessage;
+  return view;
+}
+
+std::string BidListUpdate::UpdateRows(EntryRows& rows, std::string statusText) {
+  const std::size_t count = rows.itemNumber.size();
+  // Duplicates are cleared silently; empty item numbers count as equal, so an empty row
+  // below another empty row loses its maximum bid.
+  for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t j = i + 1; j < count; ++j) {
+      if (rows.itemNumber[i] != kTenSpaces && rows.itemNumber[i] == rows.itemNumber[j]) {
+        rows.itemNumber[j].clear();
+        rows.maxBid[j].clear();
+      }
+    }
+  }
+
+  const int leadTime = LeadTimeValue(rows.leadTime);
+  // The first failing row stops the pass for itself and every later row: they keep the
+  // lines they had in the file.
+  bool rowError = false;
+  for (std::size_t k = 0; k < count; ++k) {
+    BidSlot& slot = m_slots[k];
+    int dollars = 0;
+    int cents = 0;
+    if (!rowError) {
+      const MaxBidCheck check = ParseMaxBid(rows.maxBid[k], dollars, cents);
+      if (check != kMaxBidUsable) {
+        statusText = MaxBidMessage(check);
+        rowError = true;
+      }
+    }
+    if (!rowError && rows.itemNumber[k] == slot.itemNumber && slot.statusFlag == 'V') {
+      // The same verified item as saved: no lookup, only the amounts and the lead time.
+      slot.maxBidDollars = dollars;
+      slot.maxBidCents = cents;
+      slot.leadTime = leadTime;
+    } else if (!rowError) {
+      const std::string typed = rows.itemNumber[k];
+      const ItemLookupResult found = m_lookup.Lookup(
+          {.itemNumber = typed, .dollars = dollars, .cents = cents, .now = m_passNow});
+      // Taken before the result is examined: an ended new item is saved with its "V" and
+      // drops out at the next read. A page without a readable end time is not taken.
+      if (found.statusFlag == 'V' && found.endTime) {
+        const DateTime& end = *found.endTime;
+        slot = BidSlot{.itemNumber = typed,
+                       .statusFlag = 'V',
+                       .description = found.description,
+                       .maxBidDollars = dollars,
+                       .maxBidCents = cents,
+                       .endYear = end.Year(),
+                       .endMonth = end.Month(),
+                       .endDay = end.Day(),
+                       .endHour = end.Hour(),
+                       .endMinute = end.Minute(),
+                       .endSecond = end.Second(),
+                       .leadTime = leadTime};
+      }
+      if (found.blankRow) {
+        slot = BidSlot{};
+        rows.maxBid[k].clear();
+      }
+      if (found.code != LookupResult::Ok) {
+        statusText = LookupMessage(found.code, typed);
+        rowError = true;
+      }
+      if (found.code == LookupResult::NotListed || found.code == LookupResult::Ended) {
+        rows.itemNumber[k].clear();
+        rows.maxBid[k].clear();
+      }
+    }
+    rows.description[k] = slot.description;
+  }
+  return statusText;
+}
+
+bool BidListUpdate::Save(const BidSlots& atStart, EntryRows& rows) {
+  const BidSlots decided = m_slots;
+  const bool saved = BidListFile::Modify(BlankRowForm::Long, [&](BidSlots& onDisk) {
+    BlankEnded(onDisk, m_passNow);
+    for (std::size_t k = 0; k < onDisk.size(); ++k) {
+      if (PassWritesRow(atStart[k], decided[k], onDisk[k])) onDisk[k] = decided[k];
+    }
+    m_slots = onDisk;
+  });
+  if (!saved) {
+    m_slots = atStart;  // still what the file holds
+    return false;
+  }
+  for (std::size_t k = 0; k < m_slots.size(); ++k) {
+    rows.description[k] = m_slots[k].description;
+    // A row another program changed meanwhile is shown as saved, unless the user has typed
+    // another item into it: a pass must not bring back a row it did not write.
+    if (m_slots[k] != decided[k] && rows.itemNumber[k] == ShownItem(atStart[k])) {
+      ShowSlot(m_slots[k], rows, k);
+    }
+  }
+  return true;
+}
+
+}  // namespace kestrim::bid_entry

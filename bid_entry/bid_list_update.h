@@ -1,0 +1,78 @@
+#pragma once
+// The bid-entry program's engine: what opening the window shows, and the UPDATE BID
+// INFORMATION pass over the five rows. The window hands in its rows as typed and shows the
+// rows and the status text that come back; bid.txt, the site clock and the item lookups are
+// touched only here. Runs on the window's thread; a pass blocks it for the site clock and up
+// to five lookups.
+//
+// The pass, in order:
+//   1. read bid.txt and take the site time ("now"); rows that ended before it are blanked; a
+//      row another program took away since the window showed it is shown as it is now;
+//   2. duplicate item numbers in the window are cleared silently;
+//   3. rows 1 to 5: check the maximum bid; keep a verified row whose item number is unchanged
+//      (only its amount and the lead time are taken), else look the item up; the first
+//      failing row stops the pass for itself and every later row, which keep their lines;
+//   4. bid.txt is rewritten under one lock with the file as it is then: only the rows this
+//      pass changed are written, so a row the bidder attempted meanwhile is not brought back.
+
+#include <array>
+#include <string>
+
+#include "common/bid_list_file.h"
+#include "common/site_clock.h"
+#include "item_lookup.h"
+#include "platform/date_time.h"
+#include "site_now.h"
+
+namespace kestrim::bid_entry {
+
+// The window's five rows and its lead time. Item numbers are "" for an empty row.
+struct EntryRows {
+  std::array<std::string, kBidRows> itemNumber;
+  std::array<std::string, kBidRows> maxBid;       // as typed, e.g. "1,250.00"
+  std::array<std::string, kBidRows> description;  // shown only: 40 characters
+  std::string leadTime;                           // seconds, as typed
+};
+
+// What the window shows after opening or after a pass.
+struct EntryView {
+  EntryRows rows;
+  std::string statusText;
+};
+
+class BidListUpdate {
+ public:
+  BidListUpdate(SiteTimeSource& siteTime, ItemLookupSource& lookup)
+      : m_siteTime(siteTime), m_lookup(lookup) {}
+
+  // The saved list as the window shows it when it opens: ended rows blank, cents with two
+  // digits, the lead time of the last row that has one above 0, else 15. Status: "" or
+  // "UNABLE TO READ BID LIST". Changes nothing in bid.txt.
+  EntryView Open();
+
+  // One UPDATE BID INFORMATION pass over the rows as typed. The status text is " " when there
+  // is nothing to report. An unreadable bid.txt is not written at all.
+  EntryView Update(const EntryRows& typed);
+
+ private:
+  // Reads bid.txt into m_slots and blanks the rows that ended before "now" (taken after the
+  // read). False when bid.txt cannot be read; m_slots are then blank.
+  bool Load();
+  // Step 3 above over m_slots; returns the status text.
+  std::string UpdateRows(EntryRows& rows, std::string statusText);
+  // Step 4 above; the rows of the window that another program changed meanwhile are shown as
+  // they are now saved. False when bid.txt could not be rewritten.
+  bool Save(const BidSlots& atStart, EntryRows& rows);
+  // The one call of the site clock: "now" of the last successful call of the run.
+  DateTime TakeSiteNow();
+
+  SiteTimeSource& m_siteTime;
+  ItemLookupSource& m_lookup;
+  SiteNow m_now;
+  DateTime m_passNow;  // "now" of the current pass
+  // During a pass the rows it decides; between passes the rows as last read or written, which
+  // the window shows as saved.
+  BidSlots m_slots{};
+};
+
+}  // namespace kestrim::bid_entry

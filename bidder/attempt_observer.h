@@ -1,0 +1,29 @@
+#pragma once
+// What the bidder's scheduler tells beyond its window: each bid attempt (for the history file
+// and a desktop notification of its outcome) and, after each load, whether the machine will
+// stay awake and wake up for the bid. DesktopReports is the real one.
+// Runs on the window's thread, called by the scheduler.
+
+#include <string>
+
+#include "bidder/place_bid.h"
+#include "platform/date_time.h"
+
+namespace kestrim::bidder {
+
+class BidAttemptObserver {
+ public:
+  virtual ~BidAttemptObserver() = default;
+  // Just before PlaceBid for `item`, planned for `plannedSiteTime`: the recorder to hand to
+  // the placement, or null.
+  virtual PlacementRecorder* AttemptStarting(const std::string& item,
+                                             const DateTime& plannedSiteTime) = 0;
+  // After the status line shows the attempt's outcome. A failure to keep the receipt is
+  // added to `statusLine` (kHistoryNotSavedSuffix).
+  virtual void AttemptEnded(std::string& statusLine) = 0;
+  // After a load that chose an auction: whether keep-awake and the wake timer took effect.
+  // A warning the user has not had yet is added to `statusLine` (see AddWarning).
+  virtual void PowerChecked(bool keptAwake, bool wakeTimerSet, std::string& statusLine) = 0;
+};
+
+}  // namespace kestrim::bidder

@@ -1,0 +1,51 @@
+#include "bidder/desktop_reports.h"
+
+#include <utility>
+
+namespace kestrim::bidder {
+
+void AddWarning(std::string& statusLine, const std::string& warning) {
+  if (statusLine.find_first_not_of(' ') == std::string::npos) {
+    statusLine = warning;
+  } else {
+    statusLine += kWarningSeparator + warning;
+  }
+}
+
+DesktopReports::DesktopReports(PcClock& clock, DesktopNotifier& notifier, std::string historyFile)
+    : m_notifier(notifier),
+      m_historyFile(std::move(historyFile)),
+      m_recorder(clock, m_attempt.requests) {}
+
+PlacementRecorder* DesktopReports::AttemptStarting(const std::string& item,
+                                                   const DateTime& plannedSiteTime) {
+  m_attempt = AttemptRecord{.item = item, .planned = plannedSiteTime};
+  m_attemptOpen = true;
+  return &m_recorder;
+}
+
+void DesktopReports::AttemptEnded(std::string& statusLine) {
+  if (m_attemptOpen) {
+    m_attempt.outcome = statusLine;
+    m_historyFailed = !AppendHistoryLine(HistoryLine(m_attempt), m_historyFile);
+    m_attemptOpen = false;
+    if (m_historyFailed) statusLine += kHistoryNotSavedSuffix;
+  }
+  m_notifier.Notify(statusLine, NotificationUrgency::Normal);
+}
+
+void DesktopReports::PowerChecked(bool keptAwake, bool wakeTimerSet, std::string& statusLine) {
+  const bool tellNoKeepAwake = !keptAwake && !m_toldNoKeepAwake;
+  const bool tellNoWake = !wakeTimerSet && !m_toldNoWake;
+  m_toldNoKeepAwake = m_toldNoKeepAwake || tellNoKeepAwake;
+  m_toldNoWake = m_toldNoWake || tellNoWake;
+  const char* warning = tellNoKeepAwake && tellNoWake ? kNoPowerWarning
+                        : tellNoKeepAwake             ? kNoKeepAwakeWarning
+                        : tellNoWake                  ? kNoWakeWarning
+                                                      : nullptr;
+  if (warning == nullptr) return;
+  AddWarning(statusLine, warning);
+  m_notifier.Notify(warning, NotificationUrgency::Critical);
+}
+
+}  // namespace kestrim::bidder

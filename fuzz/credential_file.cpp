@@ -1,0 +1,65 @@
+// CredentialFile::Read on a wor.txt of any bytes, in a scratch folder. Properties: it never
+// fails and gives texts of at most 25 bytes; a record whose length byte (offset 26) is 0 to 25
+// gives a text of exactly that length, any other record an empty text; what was read, written
+// back, is a 60-byte, owner-only file that reads the same.
+
+#include "common/credential_file.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <optional>
+
+#include "fuzz_check.h"
+
+using kestrim::CredentialFile;
+
+namespace {
+
+// A key of the configured length (28 characters), made up for the fuzzing only.
+const std::string kKey = "fuzz-key-0123456789abcdefghi";
+
+// The text length a 30-byte record at `offset` announces, when the file holds the record.
+std::optional<std::size_t> AnnouncedLength(std::string_view file, std::size_t offset) {
+  if (file.size() < offset + 30) return std::nullopt;
+  return static_cast<unsigned char>(file[offset + 26]);
+}
+
+void CheckRecord(std::string_view file, std::size_t offset, const std::string& text) {
+  KESTRIM_FUZZ_CHECK(text.size() <= CredentialFile::kMaxTextLength);
+  const auto length = AnnouncedLength(file, offset);
+  if (length && *length <= CredentialFile::kMaxTextLength) {
+    KESTRIM_FUZZ_CHECK(text.size() == *length);
+  } else {
+    KESTRIM_FUZZ_CHECK(text.empty());
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  kestrim::fuzz::EnterScratchFolder();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes = kestrim::fuzz::AsText(data, size);
+  {
+    std::ofstream file(CredentialFile::kFileName, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    KESTRIM_FUZZ_CHECK(file.good());
+  }
+  const kestrim::Credentials read = CredentialFile::Read(kKey);
+  CheckRecord(bytes, 0, read.userId);
+  CheckRecord(bytes, 30, read.password);
+
+  CredentialFile::Write(read.userId, read.password, kKey);
+  struct stat written {};
+  KESTRIM_FUZZ_CHECK(::stat(CredentialFile::kFileName, &written) == 0);
+  KESTRIM_FUZZ_CHECK(written.st_size == 60);
+  KESTRIM_FUZZ_CHECK((written.st_mode & 0777) == 0600);
+  const kestrim::Credentials reread = CredentialFile::Read(kKey);
+  KESTRIM_FUZZ_CHECK(reread.userId == read.userId);
+  KESTRIM_FUZZ_CHECK(reread.password == read.password);
+  return 0;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Shared by every fuzz target: the libFuzzer entry points and a property check that holds in
+// every build. A failed check prints the target's file, line and condition and aborts, which
+// libFuzzer reports as a crash (saving the input) and CTest as a failed test.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+// Optional; called once before the first input, with the program's arguments.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) __attribute__((weak));
+
+#define KESTRIM_FUZZ_CHECK(condition)                                                              \
+  do {                                                                                             \
+    if (!(condition)) {                                                                            \
+      std::fprintf(stderr, "%s:%d: property does not hold: %s\n", __FILE__, __LINE__, #condition); \
+      std::abort();                                                                                \
+    }                                                                                              \
+  } while (false)
+
+namespace kestrim::fuzz {
+
+inline std::string_view AsText(const std::uint8_t* data, std::size_t size) {
+  return {reinterpret_cast<const char*>(data), size};
+}
+
+// Enters a fresh scratch folder for targets that read files from the current directory, as
+// the programs do; the folder is removed when the process ends normally.
+void EnterScratchFolder();
+
+}  // namespace kestrim::fuzz

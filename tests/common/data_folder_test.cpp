@@ -1,0 +1,180 @@
+// The per-user data folder: where it is, how it is made, and how a program enters it.
+
+#include "common/data_folder.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/dialog/headless_backend.h"
+#include "scratch_dir.h"
+
+namespace kestrim {
+namespace {
+
+namespace fs = std::filesystem;
+
+EnvironmentLookup LookupIn(const std::map<std::string, std::string>& variables) {
+  return [variables](const char* name) -> const char* {
+    const auto found = variables.find(name);
+    return found == variables.end() ? nullptr : found->second.c_str();
+  };
+}
+
+unsigned ModeOf(const fs::path& path) {
+  struct stat status {};
+  EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+  return status.st_mode & 07777;
+}
+
+TEST(UserDataFolder, follows_xdg_data_home_when_absolute_else_home) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> variables;
+    const char* expected;
+  };
+  const std::array cases{
+      Case{.name = "absolute XDG_DATA_HOME",
+           .variables = {{"XDG_DATA_HOME", "/srv/ann/data"}, {"HOME", "/home/ann"}},
+           .expected = "/srv/ann/data/kestrim"},
+      Case{.name = "unset XDG_DATA_HOME",
+           .variables = {{"HOME", "/home/ann"}},
+           .expected = "/home/ann/.local/share/kestrim"},
+      Case{.name = "empty XDG_DATA_HOME",
+           .variables = {{"XDG_DATA_HOME", ""}, {"HOME", "/home/ann"}},
+           .expected = "/home/ann/.local/share/kestrim"},
+      Case{.name = "relative XDG_DATA_HOME is ignored",
+           .variables = {{"XDG_DATA_HOME", "data"}, {"HOME", "/home/ann"}},
+           .expected = "/home/ann/.local/share/kestrim"},
+      Case{.name = "no HOME either", .variables = {{"XDG_DATA_HOME", "data"}}, .expected = ""},
+      Case{.name = "relative HOME", .variables = {{"HOME", "ann"}}, .expected = ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(UserDataFolder(LookupIn(c.variables)), fs::path(c.expected)) << c.name;
+  }
+}
+
+TEST(DataFolderOption, is_taken_out_of_the_arguments) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    DataFolderChoice expected;
+    std::vector<std::string> rest;
+  };
+  const std::array cases{
+      Case{.name = "no option",
+           .arguments = {"kestrim-menu", "--sync"},
+           .expected = DataFolderChoice::CurrentDirectory,
+           .rest = {"kestrim-menu", "--sync"}},
+      Case{.name = "user folder among other arguments",
+           .arguments = {"kestrim-menu", "--sync", "--data-folder=user", "x"},
+           .expected = DataFolderChoice::User,
+           .rest = {"kestrim-menu", "--sync", "x"}},
+      Case{.name = "unknown value",
+           .arguments = {"kestrim-menu", "--data-folder=/tmp"},
+           .expected = DataFolderChoice::Invalid,
+           .rest = {"kestrim-menu"}},
+      Case{.name = "an invalid one spoils a valid one",
+           .arguments = {"kestrim-menu", "--data-folder=", "--data-folder=user"},
+           .expected = DataFolderChoice::Invalid,
+           .rest = {"kestrim-menu"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> storage = c.arguments;
+    std::vector<char*> argv;
+    for (std::string& argument : storage) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(storage.size());
+    EXPECT_EQ(TakeDataFolderOption(argc, argv.data()), c.expected) << c.name;
+    ASSERT_EQ(argc, static_cast<int>(c.rest.size())) << c.name;
+    for (int i = 0; i < argc; ++i) EXPECT_EQ(argv[i], c.rest[i]) << c.name;
+    EXPECT_EQ(argv[argc], nullptr) << c.name;
+  }
+}
+
+class DataFolder : public testing::InScratchDir {
+ protected:
+  void SetUp() override { m_oldMask = umask(022); }
+  void TearDown() override { umask(m_oldMask); }
+  mode_t m_oldMask = 0;
+};
+
+TEST_F(DataFolder, missing_folder_and_parents_are_made_private) {
+  const fs::path folder = m_scratch.Path() / "home" / ".local" / "share" / "kestrim";
+  ASSERT_FALSE(MakePrivateFolder(folder));
+  for (const fs::path& made : {folder, folder.parent_path(), m_scratch.Path() / "home"}) {
+    EXPECT_EQ(ModeOf(made), 0700u) << made;
+  }
+}
+
+TEST_F(DataFolder, existing_folder_keeps_its_mode_and_a_file_in_the_way_fails) {
+  const fs::path shared = m_scratch.Path() / "shared";
+  ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+  EXPECT_FALSE(MakePrivateFolder(shared));
+  EXPECT_EQ(ModeOf(shared), 0755u);
+
+  testing::ScratchDir::WriteFile(m_scratch.Path() / "file", "x");
+  EXPECT_EQ(MakePrivateFolder(m_scratch.Path() / "file" / "kestrim"),
+            std::make_error_code(std::errc::not_a_directory));
+}
+
+TEST_F(DataFolder, user_choice_enters_the_folder_and_current_directory_stays) {
+  ui::HeadlessBackend windows("KESTRIM MENU");
+  ThrowingExit exit;
+  const auto lookup = LookupIn({{"XDG_DATA_HOME", (m_scratch.Path() / "data").string()}});
+
+  EnterDataFolder(DataFolderChoice::CurrentDirectory, windows, exit, lookup);
+  EXPECT_EQ(fs::current_path(), m_scratch.Path());
+  EXPECT_FALSE(fs::exists(m_scratch.Path() / "data"));
+
+  EnterDataFolder(DataFolderChoice::User, windows, exit, lookup);
+  EXPECT_EQ(fs::current_path(), m_scratch.Path() / "data" / "kestrim");
+  EXPECT_EQ(ModeOf(fs::current_path()), 0700u);
+  EXPECT_TRUE(windows.MessageBoxes().empty());
+}
+
+TEST_F(DataFolder, unusable_folder_is_shown_in_a_stop_box_and_ends_with_status_2) {
+  testing::ScratchDir::WriteFile(m_scratch.Path() / "file", "x");
+  struct Case {
+    const char* name;
+    DataFolderChoice choice;
+    std::map<std::string, std::string> variables;
+    const char* shown;
+  };
+  const std::array cases{
+      Case{.name = "a file in the way",
+           .choice = DataFolderChoice::User,
+           .variables = {{"XDG_DATA_HOME", (m_scratch.Path() / "file").string()}},
+           .shown = "Cannot use the data folder"},
+      Case{.name = "no HOME",
+           .choice = DataFolderChoice::User,
+           .variables = {},
+           .shown = "no data folder"},
+      Case{.name = "invalid option",
+           .choice = DataFolderChoice::Invalid,
+           .variables = {{"HOME", m_scratch.Path().string()}},
+           .shown = "--data-folder=user"},
+  };
+  for (const Case& c : cases) {
+    ui::HeadlessBackend windows("KESTRIM MENU");
+    ThrowingExit exit;
+    try {
+      EnterDataFolder(c.choice, windows, exit, LookupIn(c.variables));
+      ADD_FAILURE() << c.name << ": the program went on without its data folder";
+    } catch (const ProgramEnded& ended) {
+      EXPECT_EQ(ended.exitCode, kNoDataFolderExitStatus) << c.name;
+    }
+    ASSERT_EQ(windows.MessageBoxes().size(), 1u) << c.name;
+    EXPECT_NE(windows.MessageBoxes()[0].text.find(c.shown), std::string::npos)
+        << c.name << ": " << windows.MessageBoxes()[0].text;
+    EXPECT_EQ(windows.MessageBoxes()[0].type, ui::kMbOk | ui::kMbIconStop) << c.name;
+    EXPECT_EQ(fs::current_path(), m_scratch.Path()) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace kestrim

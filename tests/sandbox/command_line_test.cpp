@@ -1,0 +1,47 @@
+// kestrim-sandbox's options as parsed: the clock offset in whole milliseconds either way.
+
+#include "command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrim::sandbox {
+namespace {
+
+using namespace std::chrono;
+
+TEST(SandboxCommandLine, clock_offset_is_whole_milliseconds_either_way) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::optional<milliseconds> offset;
+    bool refused = false;
+  };
+  const Case cases[] = {
+      {.arguments = {}, .offset = std::nullopt},
+      {.arguments = {"--clock-offset-ms", "250"}, .offset = 250ms},
+      {.arguments = {"--clock-offset-ms=-1500"}, .offset = -1500ms},
+      {.arguments = {"--clock-offset-ms", "+900"}, .offset = 900ms},
+      {.arguments = {"--clock-offset-ms", "0"}, .offset = 0ms},
+      {.arguments = {"--clock-offset-ms", "1.5"}, .refused = true},
+      {.arguments = {"--clock-offset-ms", ""}, .refused = true},
+      {.arguments = {"--clock-offset-ms", "-"}, .refused = true},
+      {.arguments = {"--clock-offset-ms", "2 s"}, .refused = true},
+      {.arguments = {"--clock-offset-ms", "999999999999"}, .refused = true},  // beyond ten years
+      {.arguments = {"--clock-offset-ms"}, .refused = true},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = c.arguments.empty() ? "(none)" : c.arguments.back();
+    if (c.refused) {
+      EXPECT_THROW(ParseCommandLine(c.arguments), CommandLineError) << shown;
+      continue;
+    }
+    const CommandLine line = ParseCommandLine(c.arguments);
+    EXPECT_EQ(line.clockOffset, c.offset) << shown;
+  }
+}
+
+}  // namespace
+}  // namespace kestrim::sandbox
