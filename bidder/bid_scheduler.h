@@ -69,7 +69,7 @@ class BidScheduler {
   DateTime m_watchStart;
   DateTime m_chosenEnd;  // in site time, to re-base the countdown at the switch
   std::string m_bidAmount;
-  bool m_connectionsWarm = false;            // for the chosen slot
+  bool m_connectionsWarm = false;                     // for the chosen slot
   ConnectionWarmUp m_warmUp{m_context.services.web};  // declared last: abandoned first
 };
 
