@@ -550,25 +550,25 @@ TEST_F(GuiLayer, about_box_from_the_window_menu_runs_over_the_window_and_ends_wi
     aboutResult = box.DoModal(GuiBackend());
     aboutOpen = false;
   };
-  RunScripted(dialog, {
-                          [](GuiDriver& gui) { gui.Key("shift+F10"); },
-                          [](GuiDriver& gui) {
-                            ASSERT_TRUE(
-                                gui.WaitFor([&] { return gui.Window().SystemMenuShown(); }));
-                            gui.Key("Down Return");
-                          },
-                          [&](GuiDriver& gui) {
-                            ASSERT_TRUE(gui.WaitFor([&] { return aboutOpen; }));
-                            EXPECT_EQ(gui.Window().Frame().GetTitle(), "ABOUT KESTRIM");
-                            EXPECT_NE(gui.Window().Frame().GetParent(), nullptr);
-                            ASSERT_TRUE(gui.Focus(ui::kIdOk));
-                            gui.Key("Return");
-                          },
-                          [&](GuiDriver& gui) {
-                            EXPECT_TRUE(gui.WaitFor([&] { return !aboutOpen; }));
-                            gui.Key("Escape");
-                          },
-                      });
+  RunScripted(dialog,
+              {
+                  [](GuiDriver& gui) { gui.Key("shift+F10"); },
+                  [](GuiDriver& gui) {
+                    ASSERT_TRUE(gui.WaitFor([&] { return gui.Window().SystemMenuShown(); }));
+                    gui.Key("Down Return");
+                  },
+                  [&](GuiDriver& gui) {
+                    ASSERT_TRUE(gui.WaitFor([&] { return aboutOpen; }));
+                    EXPECT_EQ(gui.Window().Frame().GetTitle(), "ABOUT KESTRIM");
+                    EXPECT_NE(gui.Window().Frame().GetParent(), nullptr);
+                    ASSERT_TRUE(gui.Focus(ui::kIdOk));
+                    gui.Key("Return");
+                  },
+                  [&](GuiDriver& gui) {
+                    EXPECT_TRUE(gui.WaitFor([&] { return !aboutOpen; }));
+                    gui.Key("Escape");
+                  },
+              });
   EXPECT_EQ(aboutResult, ui::kIdOk);
   EXPECT_EQ(outerPassesDuringAbout, 0);
 }
