@@ -1,7 +1,8 @@
 // CredentialFile::Read on a wor.txt of any bytes, in a scratch folder. Properties: it never
-// fails and gives texts of at most 25 bytes; a record whose length byte (offset 26) is 0 to 25
-// gives a text of exactly that length, any other record an empty text; what was read, written
-// back, is a 60-byte, owner-only file that reads the same.
+// fails and gives texts of at most 25 bytes; a file read as written (Ok) is empty or two
+// records, each text exactly as long as its length byte (offset 26) says; anything else reads
+// as damaged with both texts empty; what was read, written back, is a 60-byte, owner-only file
+// that reads the same, as written.
 
 #include "common/credential_file.h"
 
@@ -25,14 +26,17 @@ std::optional<std::size_t> AnnouncedLength(std::string_view file, std::size_t of
   return static_cast<unsigned char>(file[offset + 26]);
 }
 
-void CheckRecord(std::string_view file, std::size_t offset, const std::string& text) {
+void CheckRecord(std::string_view file, std::size_t offset, const kestrim::CredentialRead& read,
+                 const std::string& text) {
   KESTRIM_FUZZ_CHECK(text.size() <= CredentialFile::kMaxTextLength);
-  const auto length = AnnouncedLength(file, offset);
-  if (length && *length <= CredentialFile::kMaxTextLength) {
-    KESTRIM_FUZZ_CHECK(text.size() == *length);
-  } else {
+  if (read.state != kestrim::CredentialFileState::Ok || file.empty()) {
     KESTRIM_FUZZ_CHECK(text.empty());
+    return;
   }
+  KESTRIM_FUZZ_CHECK(file.size() == 60);
+  const auto length = AnnouncedLength(file, offset);
+  KESTRIM_FUZZ_CHECK(length && *length <= CredentialFile::kMaxTextLength);
+  KESTRIM_FUZZ_CHECK(text.size() == *length);
 }
 
 }  // namespace
@@ -49,16 +53,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     KESTRIM_FUZZ_CHECK(file.good());
   }
-  const kestrim::Credentials read = CredentialFile::Read(kKey);
-  CheckRecord(bytes, 0, read.userId);
-  CheckRecord(bytes, 30, read.password);
+  const kestrim::CredentialRead read = CredentialFile::Read(kKey);
+  KESTRIM_FUZZ_CHECK(read.state != kestrim::CredentialFileState::Unreadable);
+  KESTRIM_FUZZ_CHECK(read.state == kestrim::CredentialFileState::Ok || !bytes.empty());
+  CheckRecord(bytes, 0, read, read.userId);
+  CheckRecord(bytes, 30, read, read.password);
 
   CredentialFile::Write(read.userId, read.password, kKey);
   struct stat written {};
   KESTRIM_FUZZ_CHECK(::stat(CredentialFile::kFileName, &written) == 0);
   KESTRIM_FUZZ_CHECK(written.st_size == 60);
   KESTRIM_FUZZ_CHECK((written.st_mode & 0777) == 0600);
-  const kestrim::Credentials reread = CredentialFile::Read(kKey);
+  const kestrim::CredentialRead reread = CredentialFile::Read(kKey);
+  KESTRIM_FUZZ_CHECK(reread.state == kestrim::CredentialFileState::Ok);
   KESTRIM_FUZZ_CHECK(reread.userId == read.userId);
   KESTRIM_FUZZ_CHECK(reread.password == read.password);
   return 0;
