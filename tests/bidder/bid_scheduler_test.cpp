@@ -334,6 +334,68 @@ TEST(BidScheduler, failed_rewrite_after_an_attempt_is_shown_and_the_scheduler_go
   dialog.DoModal(h.windows);
 }
 
+// Notes, for each placement request, how long it was given on the steady clock.
+class BudgetRecordingWeb final : public testing::ScriptedWebClient {
+ public:
+  std::unique_ptr<WebAnswer> OpenUrlBefore(const std::string& url,
+                                           steady_clock::time_point end) override {
+    budgets.push_back(end == steady_clock::time_point::max()
+                          ? std::nullopt
+                          : std::optional(duration_cast<milliseconds>(end - steady_clock::now())));
+    return OpenUrl(url);
+  }
+  std::vector<std::optional<milliseconds>> budgets;  // nullopt: no budget
+};
+
+// A placement may run until the next row's fire instant, never past it; a row whose fire
+// instant comes before the chosen one's (a longer lead time) does not cut it short.
+TEST(BidScheduler, placement_ends_by_the_fire_instant_of_the_next_row) {
+  struct Case {
+    const char* name;
+    std::optional<std::int64_t> otherEnd;  // seconds after the chosen row's end
+    int otherLead;
+    std::optional<seconds> budget;  // of each request, seen from the pass that sends it
+  };
+  const Case cases[] = {
+      {.name = "next row a minute later", .otherEnd = 60, .otherLead = 15, .budget = seconds{60}},
+      {.name = "next row fires 20 s after", .otherEnd = 30, .otherLead = 25, .budget = seconds{20}},
+      {.name = "other row fires first", .otherEnd = 30, .otherLead = 50, .budget = std::nullopt},
+      {.name = "no other row", .otherEnd = std::nullopt, .otherLead = 0, .budget = std::nullopt},
+  };
+  for (const Case& c : cases) {
+    BudgetRecordingWeb web;
+    BidderHarness h(&web);
+    web.ServeBy([](const std::string& url) -> std::optional<std::string> {
+      if (url.find("?uiid=") != std::string::npos) return std::string("AcceptBid_HighBidder\n");
+      return std::string("Welcome to eBay\n");
+    });
+    BidSlots rows;
+    rows[0] = h.Row("1111111111", 120, 25, 0, 15);
+    if (c.otherEnd) rows[2] = h.Row("2222222222", 120 + *c.otherEnd, 25, 0, c.otherLead);
+    WriteRows(rows);
+    CBidderDlg dialog(h.context);
+    h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
+      // A row left behind is bid on at once after the first placement: the first four
+      // requests are the chosen row's.
+      ASSERT_TRUE(h.RunUntil(
+          w, [&] { return web.budgets.size() >= 4; }, minutes{5}))
+          << c.name;
+      w.Click(kIdMenu);
+    });
+    dialog.DoModal(h.windows);
+    ASSERT_GE(web.budgets.size(), 4u) << c.name;
+    EXPECT_NE(web.Urls()[2].find("item=1111111111"), std::string::npos) << web.Urls()[2];
+    web.budgets.resize(4);
+    for (const std::optional<milliseconds>& budget : web.budgets) {
+      ASSERT_EQ(budget.has_value(), c.budget.has_value()) << c.name;
+      if (!budget) continue;
+      // Simulated time stands still during the placement; the steady clock runs on a little.
+      EXPECT_LE(*budget, *c.budget) << c.name;
+      EXPECT_GT(*budget, *c.budget - seconds{2}) << c.name;
+    }
+  }
+}
+
 TEST(BidScheduler, placement_connections_are_opened_ten_seconds_before_the_fire_second) {
   BidderHarness h;
   std::vector<std::pair<std::string, DateTime>> asked;  // URL and site time
