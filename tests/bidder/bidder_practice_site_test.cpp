@@ -22,9 +22,6 @@ namespace {
 
 using namespace std::chrono;
 
-// The simulated time between two runs of the window's idle loop.
-constexpr milliseconds kStep{250};
-
 sandbox::Scenario ThreeAuctions() {
   sandbox::Scenario scenario;
   scenario.accounts = {{.user = "demo", .password = "p&ss word"}};
@@ -171,8 +168,8 @@ system_clock::time_point FromStamp(const std::string& stamp) {
 
 // Three bids, each warmed up ten seconds ahead: the first while the site's root pages answer,
 // the second while they never answer, the third while they trickle. Each placement is the same
-// four requests and leaves at its planned instant (end - (lead time + 2)), at the first
-// simulated step from it; the warm-up held at the site does not hold the bid.
+// four requests and leaves exactly at its planned instant (end - (lead time + 2)); the warm-up
+// held at the site does not hold the bid.
 TEST_F(BidderAgainstPracticeSite, root_pages_that_never_answer_or_trickle_do_not_hold_the_bid) {
   const system_clock::time_point pcStart = pc.UtcNow();
   const DateTime siteStart = site.SiteNow();
@@ -258,11 +255,10 @@ TEST_F(BidderAgainstPracticeSite, root_pages_that_never_answer_or_trickle_do_not
     const DateTime end = site.FindAuction(items[bid])->end;
     const system_clock::time_point planned =
         pcStart + seconds{(end - siteStart).TotalSeconds()} - seconds{15 + 2};
-    // The passes run at the test's simulated steps (and the watch's short pauses move the
-    // simulated clock too): the first pass at or after the planned instant places the bid.
+    // The fire pass waits out the planned instant on the simulated clock: the first request
+    // goes out at that instant, whatever the warm-up met.
     const system_clock::time_point sent = FromStamp(placements[4 * bid].time);
-    EXPECT_GE(sent, planned) << items[bid];
-    EXPECT_LT(sent, planned + kStep) << items[bid];
+    EXPECT_EQ(sent, planned) << items[bid];
   }
 }
 
