@@ -101,7 +101,7 @@ std::vector<double> RunOffset(milliseconds offset, milliseconds phase, int bids)
   RecordingLauncher launcher;
   RecordingPowerServices power;
   ProcessExit exit;
-  bidder::BidderContext context{windows, launcher, *web, siteClock, pc, power, exit, settings};
+  bidder::BidderContext context{{windows, launcher, *web, exit, settings}, siteClock, pc, power};
   bidder::CBidderDlg dialog(context);
   std::this_thread::sleep_until(ceil<seconds>(system_clock::now()) + phase);
   windows.OnNextModal([&](ui::HeadlessWindow& w) {

@@ -6,7 +6,7 @@
 namespace kestrim::sandbox {
 namespace {
 
-constexpr std::array<std::pair<FaultKind, std::string_view>, 9> kNames = {{
+constexpr std::array<std::pair<FaultKind, std::string_view>, 10> kNames = {{
     {FaultKind::Delay, "delay"},
     {FaultKind::ConnectDelay, "connect_delay"},
     {FaultKind::Reset, "reset"},

@@ -512,59 +512,58 @@ TEST_F(PlaceBidPracticeSiteTest, warm_up_opens_the_placements_connections_and_ne
       EXPECT_EQ(rootPorts.count(entry.port), c.answered ? 1u : 0u)
           << c.name << ": " << entry.request << " on a " << (c.answered ? "new" : "held")
           << " connection";
+    }
+  }
+}
 
-      TEST_F(PlaceBidPracticeSiteTest,
-             trickling_or_endless_answer_at_any_step_fails_within_the_caps) {
-        struct Step {
-          RequestKind request;
-          char copyLetter;
-        };
-        const Step steps[] = {{RequestKind::SignInPage, 'A'},
-                              {RequestKind::SignIn, 'B'},
-                              {RequestKind::BidForm, 'C'},
-                              {RequestKind::Confirm, 'D'}};
-        for (const FaultKind fault : {FaultKind::Trickle, FaultKind::Endless}) {
-          for (const Step& step : steps) {
-            SCOPED_TRACE(std::string(sandbox::FaultKindName(fault)) + " " + step.copyLetter);
-            PracticeSiteBidder bidder(m_clock);
-            // Short, so that a trickle meets it soon; an endless answer meets the 4 MiB answer cap.
-            bidder.UseDeadline(300ms);
-            // Long filler lines: fewer pieces to read before the cap, so the test stays quick.
-            bidder.Site().AddFault({.kind = fault,
-                                    .request = step.request,
-                                    .duration = 100ms,
-                                    .length = fault == FaultKind::Endless ? 1000u : 1u});
-            int exitCode = -1;
-            try {
-              bidder.Place(kOpenItem, "25.00");
-            } catch (const ProgramEnded& ended) {
-              exitCode = ended.exitCode;
-            }
-            EXPECT_EQ(exitCode, 1);
-            ASSERT_EQ(bidder.Windows().MessageBoxes().size(), 1u);
-            EXPECT_TRUE(
-                bidder.Windows().MessageBoxes()[0].text.starts_with("Ebay server error - "));
-            EXPECT_LE(std::filesystem::file_size(std::string(kOpenItem) + step.copyLetter),
-                      kCopyFileCap);
-          }
-        }
+TEST_F(PlaceBidPracticeSiteTest, trickling_or_endless_answer_at_any_step_fails_within_the_caps) {
+  struct Step {
+    RequestKind request;
+    char copyLetter;
+  };
+  const Step steps[] = {{RequestKind::SignInPage, 'A'},
+                        {RequestKind::SignIn, 'B'},
+                        {RequestKind::BidForm, 'C'},
+                        {RequestKind::Confirm, 'D'}};
+  for (const FaultKind fault : {FaultKind::Trickle, FaultKind::Endless}) {
+    for (const Step& step : steps) {
+      SCOPED_TRACE(std::string(sandbox::FaultKindName(fault)) + " " + step.copyLetter);
+      PracticeSiteBidder bidder(m_clock);
+      // Short, so that a trickle meets it soon; an endless answer meets the 4 MiB answer cap.
+      bidder.UseDeadline(300ms);
+      // Long filler lines: fewer pieces to read before the cap, so the test stays quick.
+      bidder.Site().AddFault({.kind = fault,
+                              .request = step.request,
+                              .duration = 100ms,
+                              .length = fault == FaultKind::Endless ? 1000u : 1u});
+      int exitCode = -1;
+      try {
+        bidder.Place(kOpenItem, "25.00");
+      } catch (const ProgramEnded& ended) {
+        exitCode = ended.exitCode;
       }
+      EXPECT_EQ(exitCode, 1);
+      ASSERT_EQ(bidder.Windows().MessageBoxes().size(), 1u);
+      EXPECT_TRUE(bidder.Windows().MessageBoxes()[0].text.starts_with("Ebay server error - "));
+      EXPECT_LE(std::filesystem::file_size(std::string(kOpenItem) + step.copyLetter), kCopyFileCap);
+    }
+  }
+}
 
-      TEST_F(PlaceBidPracticeSiteTest, placement_past_its_budget_ends_without_verdict_or_retry) {
-        PracticeSiteBidder bidder(m_clock);
-        // The request deadline stays at its 30 s default: only the budget can end this trickle
-        // soon.
-        bidder.Site().AddFault(
-            {.kind = FaultKind::Trickle, .request = RequestKind::BidForm, .duration = 20ms});
-        bidder.UseBudget(std::chrono::steady_clock::now() + 500ms);
-        EXPECT_EQ(bidder.Place(kOpenItem, "25.00"), kBidNoVerdict);
-        EXPECT_FALSE(bidder.Retry().Used());
-        EXPECT_TRUE(bidder.Windows().MessageBoxes().empty());
-        EXPECT_EQ(Kinds(bidder.Site().RequestLog()), kThroughTheForm);
-        EXPECT_EQ(bidder.Site().FindAuction(kOpenItem)->highBidder, "");
-      }
+TEST_F(PlaceBidPracticeSiteTest, placement_past_its_budget_ends_without_verdict_or_retry) {
+  PracticeSiteBidder bidder(m_clock);
+  // The request deadline stays at its 30 s default: only the budget can end this trickle soon.
+  bidder.Site().AddFault(
+      {.kind = FaultKind::Trickle, .request = RequestKind::BidForm, .duration = 20ms});
+  bidder.UseBudget(std::chrono::steady_clock::now() + 500ms);
+  EXPECT_EQ(bidder.Place(kOpenItem, "25.00"), kBidNoVerdict);
+  EXPECT_FALSE(bidder.Retry().Used());
+  EXPECT_TRUE(bidder.Windows().MessageBoxes().empty());
+  EXPECT_EQ(Kinds(bidder.Site().RequestLog()), kThroughTheForm);
+  EXPECT_EQ(bidder.Site().FindAuction(kOpenItem)->highBidder, "");
+}
 
-    }  // namespace
-  }    // namespace kestrim::testing
+}  // namespace
+}  // namespace kestrim::testing
 
 #endif  // KESTRIM_HAVE_SANDBOX
