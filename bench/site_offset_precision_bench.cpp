@@ -122,18 +122,23 @@ std::vector<double> RunOffset(milliseconds offset, milliseconds phase, int bids)
   // Placements run one after another: each bid form (which names the item) belongs to the
   // sign-in page logged last before it, the placement's first request.
   std::vector<double> errors;
-  std::optional<system_clock::time_point> signInPage;
+  // A plain pair rather than std::optional: GCC 12 at -O2 warns falsely of an optional's value.
+  bool haveSignInPage = false;
+  system_clock::time_point signInPage{};
   for (const auto& entry : site.RequestLog()) {
-    if (entry.request == "sign_in_page") signInPage = ParseStamp(entry.time);
-    if (entry.request != "bid_form" || !signInPage) continue;
+    if (entry.request == "sign_in_page") {
+      signInPage = ParseStamp(entry.time);
+      haveSignInPage = true;
+    }
+    if (entry.request != "bid_form" || !haveSignInPage) continue;
     const std::size_t at = entry.query.find("item=");
     const auto plan =
         at == std::string::npos ? planned.end() : planned.find(entry.query.substr(at + 5, 10));
     if (plan == planned.end()) continue;
     // The site's stamp is cut to the millisecond: the middle of that millisecond stands for
     // the arrival (figures are good to half a millisecond).
-    errors.push_back(duration<double, std::milli>(*signInPage - plan->second).count() + 0.5);
-    signInPage.reset();
+    errors.push_back(duration<double, std::milli>(signInPage - plan->second).count() + 0.5);
+    haveSignInPage = false;
   }
   if (static_cast<int>(errors.size()) < bids) {
     std::fprintf(stderr, "offset %lld ms: %zu of %d bids measured\n",

@@ -552,8 +552,7 @@ TEST_F(PlaceBidPracticeSiteTest, trickling_or_endless_answer_at_any_step_fails_w
 
 TEST_F(PlaceBidPracticeSiteTest, placement_past_its_budget_ends_without_verdict_or_retry) {
   PracticeSiteBidder bidder(m_clock);
-  // The request deadline stays at its 30 s default: only the budget can end this trickle
-  // soon.
+  // The request deadline stays at its 30 s default: only the budget can end this trickle soon.
   bidder.Site().AddFault(
       {.kind = FaultKind::Trickle, .request = RequestKind::BidForm, .duration = 20ms});
   bidder.UseBudget(std::chrono::steady_clock::now() + 500ms);
@@ -566,4 +565,5 @@ TEST_F(PlaceBidPracticeSiteTest, placement_past_its_budget_ends_without_verdict_
 
 }  // namespace
 }  // namespace kestrim::testing
+
 #endif  // KESTRIM_HAVE_SANDBOX
