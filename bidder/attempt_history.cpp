@@ -74,13 +74,25 @@ RequestTimes* RequestTimesRecorder::Step(char step) {
   return &m_requests[static_cast<std::size_t>(step - 'A')];
 }
 
+system_clock::time_point RequestTimesRecorder::Now() {
+  const system_clock::time_point utc = m_clock.UtcNow();
+  if (!m_siteTime) return utc;
+  // Site time by the reading, carried on by the boot clock, against site time by the PC's
+  // UTC and the zone rule: the difference is how far the PC's clock is off.
+  const auto bySiteClock =
+      m_siteTime->civil.Civil() + m_siteTime->fraction + (m_clock.BootNow() - m_siteTime->boot);
+  const auto utcSecond = floor<seconds>(utc);
+  const auto byPc = SiteZoneRule::ToSiteTime(DateTime(utcSecond)).Civil() + (utc - utcSecond);
+  return utc + duration_cast<system_clock::duration>(bySiteClock - byPc);
+}
+
 void RequestTimesRecorder::RequestSent(char step) {
-  if (RequestTimes* request = Step(step)) *request = RequestTimes{.sent = m_clock.UtcNow()};
+  if (RequestTimes* request = Step(step)) *request = RequestTimes{.sent = Now()};
 }
 
 void RequestTimesRecorder::AnswerArrived(char step, const std::string& dateHeader) {
   if (RequestTimes* request = Step(step)) {
-    request->answered = m_clock.UtcNow();
+    request->answered = Now();
     request->date = dateHeader;
   }
 }

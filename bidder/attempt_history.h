@@ -19,6 +19,7 @@
 #include <string>
 
 #include "bidder/place_bid.h"
+#include "common/site_clock.h"
 #include "platform/date_time.h"
 #include "platform/pc_clock.h"
 
@@ -47,19 +48,25 @@ std::string HistoryLine(const AttemptRecord& record);
 // Appends one line to `file` (created 0600, a wider mode is narrowed); false when it cannot.
 bool AppendHistoryLine(const std::string& line, const std::string& file = kHistoryFileName);
 
-// Fills a record's request times from the placement, read from `clock`.
+// Fills a record's request times from the placement, read from `clock`. Given the site clock's
+// latest reading (UseSiteTime), each time is corrected by how far the site's clock stands from
+// the PC's, so that the history shows the site's own time; without one, the PC's UTC is taken.
 class RequestTimesRecorder final : public PlacementRecorder {
  public:
   RequestTimesRecorder(PcClock& clock, std::array<RequestTimes, 4>& requests)
       : m_clock(clock), m_requests(requests) {}
+  void UseSiteTime(std::optional<SiteTime> reading) { m_siteTime = reading; }
   void RequestSent(char step) override;
   void AnswerArrived(char step, const std::string& dateHeader) override;
 
  private:
   RequestTimes* Step(char step);
+  // UTC now, corrected by the site clock's reading when there is one.
+  std::chrono::system_clock::time_point Now();
 
   PcClock& m_clock;
   std::array<RequestTimes, 4>& m_requests;
+  std::optional<SiteTime> m_siteTime;
 };
 
 }  // namespace kestrim::bidder

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bidder/place_bid.h"
+#include "common/site_clock.h"
 #include "platform/date_time.h"
 
 namespace kestrim::bidder {
@@ -15,9 +16,11 @@ class BidAttemptObserver {
  public:
   virtual ~BidAttemptObserver() = default;
   // Just before PlaceBid for `item`, planned for `plannedSiteTime`: the recorder to hand to
-  // the placement, or null.
+  // the placement, or null. `siteTime` is the site clock's latest reading, which the
+  // countdown runs from.
   virtual PlacementRecorder* AttemptStarting(const std::string& item,
-                                             const DateTime& plannedSiteTime) = 0;
+                                             const DateTime& plannedSiteTime,
+                                             const SiteTime& siteTime) = 0;
   // After the status line shows the attempt's outcome. A failure to keep the receipt is
   // added to `statusLine` (kHistoryNotSavedSuffix).
   virtual void AttemptEnded(std::string& statusLine) = 0;

@@ -247,7 +247,7 @@ void BidScheduler::CountdownPass() {
   }
   if (m_context.attempts != nullptr) {
     placement.recorder =
-        m_context.attempts->AttemptStarting(item, m_chosenEnd - DateTimeSpan(fireAt));
+        m_context.attempts->AttemptStarting(item, m_chosenEnd - DateTimeSpan(fireAt), m_anchor);
   }
   const int result =
       PlaceBid(placement, credentials.userId, credentials.password, item, m_bidAmount);

@@ -18,8 +18,10 @@ DesktopReports::DesktopReports(PcClock& clock, DesktopNotifier& notifier, std::s
       m_recorder(clock, m_attempt.requests) {}
 
 PlacementRecorder* DesktopReports::AttemptStarting(const std::string& item,
-                                                   const DateTime& plannedSiteTime) {
+                                                   const DateTime& plannedSiteTime,
+                                                   const SiteTime& siteTime) {
   m_attempt = AttemptRecord{.item = item, .planned = plannedSiteTime};
+  m_recorder.UseSiteTime(siteTime);
   m_attemptOpen = true;
   return &m_recorder;
 }

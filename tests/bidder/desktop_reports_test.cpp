@@ -117,6 +117,36 @@ TEST(DesktopReports, each_attempt_leaves_one_history_line_and_one_notification_o
   EXPECT_EQ(ScratchDir::ReadFile(kHistoryFileName).find("pass"), std::string::npos);
 }
 
+// The history's times are the site's, by its clock: with the PC's clock off by a fraction of
+// a second or more, the first request still shows the planned site instant it left at.
+TEST(DesktopReports, history_times_follow_the_site_clock_not_the_pc_clock) {
+  const milliseconds siteAhead[] = {0ms, 2400ms, -1300ms};
+  for (const milliseconds ahead : siteAhead) {
+    SCOPED_TRACE(ahead.count());
+    ReportingHarness r;
+    BidderHarness& h = r.h;
+    h.siteClock.SetOffset(hours{-7} + ahead);  // the site's zone (June), plus its lead
+    BidSlots rows;
+    rows[0] = h.Row("1111111111", 300, 12, 0, 10);
+    WriteRows(rows);
+    h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
+      ASSERT_TRUE(h.RunUntil(
+          w, [&] { return r.notifier.shown.size() == 1; }, minutes{15}));
+      w.PressEscape();
+    });
+    CBidderDlg dialog(h.context);
+    dialog.DoModal(h.windows);
+
+    const std::vector<std::string> lines = Lines(ScratchDir::ReadFile(kHistoryFileName));
+    ASSERT_EQ(lines.size(), 1U);
+    // Simulated time stands still while the placement runs: every request at the instant.
+    const std::string planned = Field(lines[0], "planned");
+    for (const char* field : {"A.sent", "A.answered", "D.sent", "D.answered"}) {
+      EXPECT_EQ(Field(lines[0], field), planned) << field;
+    }
+  }
+}
+
 TEST(DesktopReports, a_history_line_that_cannot_be_written_is_told_with_the_outcome) {
   ReportingHarness r("no-such-folder/history.txt");
   BidderHarness& h = r.h;
