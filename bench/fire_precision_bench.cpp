@@ -1,7 +1,9 @@
-// Fire precision of the bidder: from the tick of the local clock's second in which the fire
-// condition first holds to the first request of the placement (the sign-in page) reaching the
-// practice site. The real scheduler runs in a headless window whose idle loop spins as the
-// real one does; the site, the web client and the site clock are the real ones, on loopback.
+// Fire precision of the bidder: from the tick of the second in which the fire condition first
+// holds to the first request of the placement (the sign-in page) reaching the practice site.
+// The site's clock is the PC's here (no offset), so that tick is the start of a whole second of
+// the PC clock. The real scheduler runs in a headless window whose loop sleeps to each window
+// timer as the real one does; the site, the web client and the site clock are the real ones,
+// on loopback.
 //
 //   cmake --build <dir> --target fire_precision_bench && <dir>/bin/fire_precision_bench [ROUNDS]
 //
@@ -29,37 +31,6 @@ namespace kestrim {
 namespace {
 using namespace std::chrono;
 
-// The PC clock, noting the real instant at which each local second was first read: that is
-// when the scheduler could first see the new second.
-class TickObservingClock final : public PcClock {
- public:
-  TimePoint UtcNow() override { return m_system.UtcNow(); }
-  DateTime LocalNow() override {
-    const DateTime now = m_system.LocalNow();
-    if (m_firstSeen.empty() || m_firstSeen.back().first != now) {
-      m_firstSeen.emplace_back(now, m_system.UtcNow());
-    }
-    return now;
-  }
-  BootInstant BootNow() override { return m_system.BootNow(); }
-  MonotonicInstant MonotonicNow() override { return m_system.MonotonicNow(); }
-  void Sleep(milliseconds duration) override { m_system.Sleep(duration); }
-  void WaitUntil(BootInstant instant) override { m_system.WaitUntil(instant); }
-
-  // The first-seen instant of the latest second first seen at or before `utc`.
-  std::optional<TimePoint> TickBefore(TimePoint utc) const {
-    std::optional<TimePoint> tick;
-    for (const auto& [second, seen] : m_firstSeen) {
-      if (seen <= utc) tick = seen;
-    }
-    return tick;
-  }
-
- private:
-  SystemPcClock m_system;
-  std::vector<std::pair<DateTime, TimePoint>> m_firstSeen;
-};
-
 system_clock::time_point ParseStamp(const std::string& stamp) {
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
   std::sscanf(stamp.c_str(), "%d-%d-%dT%d:%d:%d.%dZ", &y, &mo, &d, &h, &mi, &s, &ms);
@@ -67,7 +38,7 @@ system_clock::time_point ParseStamp(const std::string& stamp) {
 }
 
 std::vector<double> RunRound(int round) {
-  TickObservingClock clock;
+  SystemPcClock clock;
   SystemPcClock siteClockSource;
   sandbox::Scenario scenario;
   scenario.accounts = {{.user = "bench", .password = "bench-pass"}};
@@ -131,10 +102,11 @@ std::vector<double> RunRound(int round) {
     const auto arrived = ParseStamp(entry.time);
     // The site's stamp is cut to the millisecond: the arrival lies within the next one, so the
     // middle of that millisecond stands for it (and figures are good to half a millisecond).
-    if (auto tick = clock.TickBefore(arrived + milliseconds{1})) {
-      const double ms = duration<double, std::milli>(arrived - *tick).count() + 0.5;
-      latencies.push_back(std::max(ms, 0.0));
-    }
+    // Measured from the nearest whole second, negative when early: the site clock's reading of
+    // the offset (zero here) is itself good to a fraction of a millisecond only.
+    const auto stamp = arrived + microseconds{500};
+    latencies.push_back(
+        duration<double, std::milli>(stamp - std::chrono::round<seconds>(stamp)).count());
   }
   return latencies;
 }
@@ -161,7 +133,10 @@ int main(int argc, char** argv) {
   std::sort(all.begin(), all.end());
   const double median = all.size() % 2 == 1 ? all[all.size() / 2]
                                             : (all[all.size() / 2 - 1] + all[all.size() / 2]) / 2;
-  std::printf("fires: %zu  median: %.1f ms  worst: %.1f ms  best: %.1f ms (+-0.5 ms)\n", all.size(),
-              median, all.back(), all.front());
+  const double worst = std::max(-all.front(), all.back());
+  std::printf(
+      "fires: %zu  median: %+.1f ms  earliest: %+.1f ms  latest: %+.1f ms  worst distance: "
+      "%.1f ms (+-0.5 ms)\n",
+      all.size(), median, all.front(), all.back(), worst);
   return 0;
 }
