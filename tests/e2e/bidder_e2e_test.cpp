@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +15,9 @@
 #include "bid_rows.h"
 #include "common/credential_file.h"
 #include "common/settings.h"
+#include "common/site_zone_rule.h"
 #include "e2e_fixture.h"
+#include "platform/date_time.h"
 #include "site_log_checks.h"
 
 namespace kestrim::e2e {
@@ -80,6 +83,59 @@ TEST_F(EndToEnd, bidder_bids_on_a_listed_auction_and_the_test_item_and_blanks_th
   EXPECT_EQ(confirmations[0].outcome, "high_bidder");
 
   // Nothing is left to bid on, so closing the window shows no restart prompt.
+  ASSERT_TRUE(PressKeys(*window, {"Escape"}));
+  EXPECT_EQ(m_processes.WaitForExit(bidder, 10s), 0);
+}
+
+// The PC instant (UTC, as the site's log stamps it) at which the site's clock, `offset` ahead of
+// the PC's, reads the site civil time `site`.
+std::chrono::system_clock::time_point PcInstantOf(const SiteTime& site,
+                                                  std::chrono::milliseconds offset) {
+  const DateTime civil(site.year, site.month, site.day, site.hour, site.minute, site.second);
+  // US Pacific is 7 or 8 hours behind UTC: the one that maps back is the UTC of that time.
+  for (const int hours : {7, 8}) {
+    const DateTime utc = civil + DateTimeSpan::FromParts(0, hours, 0, 0);
+    if (SiteZoneRule::ToSiteTime(utc) == civil) return utc.Civil() - offset;
+  }
+  ADD_FAILURE() << "no UTC time reads as the site time";
+  return {};
+}
+
+std::chrono::system_clock::time_point ParseLogStamp(const std::string& stamp) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
+  std::sscanf(stamp.c_str(), "%d-%d-%dT%d:%d:%d.%dZ", &y, &mo, &d, &h, &mi, &s, &ms);
+  return DateTime(y, mo, d, h, mi, s).Civil() + std::chrono::milliseconds{ms};
+}
+
+// With the site's clock a fraction of a second ahead of the PC's, the bid still leaves at the
+// start of the site second it was planned for, not at a tick of the PC's second. A functional
+// check with a generous bound; the precise figure is site_offset_precision_bench's.
+TEST_F(EndToEnd, bidder_bids_at_the_planned_site_instant_with_a_fractional_clock_offset) {
+  constexpr std::chrono::milliseconds kOffset{600};
+  StartSite(Scenario({{.item = kClockItem, .title = kClockTitle, .endsIn = 40}},
+                     static_cast<int>(kOffset.count())));
+  WriteCredentials(Folder(), Site().Variables());
+  std::ofstream(Folder() / "bid.txt", std::ios::binary) << BidListText(
+      {VerifiedRow(kClockItem, kClockTitle, 25, 50, Site().EndTime(kClockItem), kLeadTime),
+       LongBlankRow(), LongBlankRow(), LongBlankRow(), LongBlankRow()});
+
+  const pid_t bidder = StartProgram(BidderProgram());
+  const auto window = WaitForMainWindow(bidder, kWindowTimeout);
+  ASSERT_TRUE(window) << "the bidder's window never appeared";
+  ASSERT_TRUE(WaitFor([&] { return ListedRows(ReadFile("bid.txt").value_or("x")) == 0; }, 150s))
+      << "the row was never bid on:\n"
+      << ReadFile("bid.txt").value_or("(none)");
+
+  const auto signInPages = RequestsOf(Site().Requests(), "sign_in_page");
+  ASSERT_EQ(signInPages.size(), 1u);
+  const auto planned =
+      PcInstantOf(Site().EndTime(kClockItem), kOffset) - std::chrono::seconds{kLeadTime + 2};
+  const auto arrived = ParseLogStamp(signInPages[0].time);
+  EXPECT_LE(std::chrono::abs(arrived - planned), 50ms)
+      << "the first request reached the site "
+      << std::chrono::duration<double, std::milli>(arrived - planned).count()
+      << " ms after its planned instant";
+
   ASSERT_TRUE(PressKeys(*window, {"Escape"}));
   EXPECT_EQ(m_processes.WaitForExit(bidder, 10s), 0);
 }

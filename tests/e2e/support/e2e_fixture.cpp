@@ -16,10 +16,11 @@ fs::path BidEntryProgram() { return KESTRIM_E2E_BID_ENTRY; }
 fs::path BidderProgram() { return KESTRIM_E2E_BIDDER; }
 fs::path SandboxProgram() { return KESTRIM_E2E_SANDBOX; }
 
-std::string Scenario(const std::vector<AuctionSetup>& auctions) {
+std::string Scenario(const std::vector<AuctionSetup>& auctions, int clockOffsetMs) {
   nlohmann::json scenario = {
       {"accounts", nlohmann::json::array({{{"user", kUser}, {"password", kPassword}}})},
       {"auctions", nlohmann::json::array()},
+      {"clock_offset_ms", clockOffsetMs},
   };
   for (const AuctionSetup& auction : auctions) {
     nlohmann::json entry = {{"item", auction.item},

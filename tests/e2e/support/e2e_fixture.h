@@ -51,8 +51,9 @@ struct AuctionSetup {
   std::optional<std::string> competitorMax;
 };
 
-// A scenario with kUser's account and `auctions`.
-std::string Scenario(const std::vector<AuctionSetup>& auctions);
+// A scenario with kUser's account and `auctions`, the site's clock `clockOffsetMs` ahead of
+// the PC's.
+std::string Scenario(const std::vector<AuctionSetup>& auctions, int clockOffsetMs = 0);
 
 class EndToEnd : public ::testing::Test {
  protected:
