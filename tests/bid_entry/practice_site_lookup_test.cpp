@@ -177,7 +177,7 @@ TEST_F(PracticeSiteLookup, trickling_or_endless_page_fails_within_the_deadline_a
     EXPECT_EQ(exitCode, 1);
     ASSERT_EQ(m_backend.MessageBoxes().size(), boxesBefore + 1);
     EXPECT_TRUE(m_backend.MessageBoxes().back().text.starts_with("Ebay server error - "));
-    EXPECT_LE(std::filesystem::file_size(kVerifyFileName), kCopyFileCap);
+    EXPECT_LE(ScratchDir::SizeOrZero(kVerifyFileName), kCopyFileCap);
   }
 }
 

@@ -545,7 +545,7 @@ TEST_F(PlaceBidPracticeSiteTest, trickling_or_endless_answer_at_any_step_fails_w
       EXPECT_EQ(exitCode, 1);
       ASSERT_EQ(bidder.Windows().MessageBoxes().size(), 1u);
       EXPECT_TRUE(bidder.Windows().MessageBoxes()[0].text.starts_with("Ebay server error - "));
-      EXPECT_LE(std::filesystem::file_size(std::string(kOpenItem) + step.copyLetter), kCopyFileCap);
+      EXPECT_LE(ScratchDir::SizeOrZero(std::string(kOpenItem) + step.copyLetter), kCopyFileCap);
     }
   }
 }

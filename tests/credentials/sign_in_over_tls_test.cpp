@@ -174,7 +174,7 @@ TEST_F(SignInOverTlsTest, trickling_or_endless_answer_fails_like_a_lost_connecti
     ASSERT_EQ(m_windows.MessageBoxes().size(), boxesBefore + 1);
     EXPECT_EQ(m_windows.MessageBoxes().back().text.rfind("Ebay server error - ", 0), 0u);
     EXPECT_FALSE(CredentialFile::Exists());
-    EXPECT_LE(std::filesystem::file_size("pwB"), kCopyFileCap);
+    EXPECT_LE(ScratchDir::SizeOrZero("pwB"), kCopyFileCap);
   }
 }
 

@@ -110,7 +110,7 @@ TEST_F(VersionCheckOverHttpTest, trickling_or_endless_version_file_is_a_failed_c
     EXPECT_TRUE(run.windowShown);
     EXPECT_EQ(run.exitStatus, std::nullopt);
     ASSERT_EQ(run.boxes.size(), 1u);
-    EXPECT_LE(std::filesystem::file_size(kVersionCopyFileName), kCopyFileCap);
+    EXPECT_LE(ScratchDir::SizeOrZero(kVersionCopyFileName), kCopyFileCap);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -20,6 +21,13 @@ class ScratchDir {
   // Whole file contents, or std::nullopt-like empty with `exists` false.
   static std::string ReadFile(const std::filesystem::path& path);
   static void WriteFile(const std::filesystem::path& path, const std::string& contents);
+  // The size of a file, 0 when there is none (a copy file is made only once a piece of the
+  // answer has arrived, and a request cut off early may have had none).
+  static std::uintmax_t SizeOrZero(const std::filesystem::path& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? 0 : size;
+  }
 
  private:
   std::filesystem::path m_previous;
