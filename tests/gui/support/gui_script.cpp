@@ -170,8 +170,12 @@ bool GuiDriver::Type(int controlId, const std::string& text) {
 }
 
 bool GuiDriver::Key(const std::string& keys) {
+  // An open window menu holds the keyboard, so the keys reach it as they are; asking for the
+  // input focus meanwhile may wait for a focus change that never comes.
+  const ui::WxDialogWindow* dialog = m_backend.Current();
+  const bool menuOpen = dialog != nullptr && dialog->SystemMenuShown();
   wxWindow* window = InputWindow(m_backend);
-  if (window == nullptr || !FocusX11Window(*this, *window)) return false;
+  if (window == nullptr || (!menuOpen && !FocusX11Window(*this, *window))) return false;
   std::vector<std::string> argv{"xdotool", "key", "--delay", "20"};
   std::istringstream names(keys);
   for (std::string name; names >> name;) argv.push_back(name);
