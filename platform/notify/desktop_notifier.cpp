@@ -6,34 +6,12 @@
 #include <memory>
 #include <utility>
 
+#include "platform/sd_bus_connection.h"
+
 namespace kestrim {
 namespace {
 
 constexpr std::uint64_t kCallTimeoutUsec = 1'000'000;
-
-struct BusCloser {
-  void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
-};
-struct MessageUnref {
-  void operator()(sd_bus_message* message) const { sd_bus_message_unref(message); }
-};
-using BusPtr = std::unique_ptr<sd_bus, BusCloser>;
-using MessagePtr = std::unique_ptr<sd_bus_message, MessageUnref>;
-
-BusPtr OpenSessionBus(const std::string& address) {
-  sd_bus* raw = nullptr;
-  if (address.empty()) {
-    if (sd_bus_open_user(&raw) < 0) return nullptr;
-    return BusPtr(raw);
-  }
-  if (sd_bus_new(&raw) < 0) return nullptr;
-  BusPtr bus(raw);
-  if (sd_bus_set_address(raw, address.c_str()) < 0 || sd_bus_set_bus_client(raw, 1) < 0 ||
-      sd_bus_start(raw) < 0) {
-    return nullptr;
-  }
-  return bus;
-}
 
 }  // namespace
 
@@ -41,7 +19,7 @@ FreedesktopNotifier::FreedesktopNotifier(std::string appName, std::string busAdd
     : m_appName(std::move(appName)), m_busAddress(std::move(busAddress)) {}
 
 bool FreedesktopNotifier::Notify(const std::string& text, NotificationUrgency urgency) {
-  const BusPtr bus = OpenSessionBus(m_busAddress);
+  const SdBusPtr bus = OpenSdBus(m_busAddress, StandardBus::User);
   if (!bus) return false;
   sd_bus_set_method_call_timeout(bus.get(), kCallTimeoutUsec);
   sd_bus_message* rawCall = nullptr;
@@ -50,7 +28,7 @@ bool FreedesktopNotifier::Notify(const std::string& text, NotificationUrgency ur
                                      "org.freedesktop.Notifications", "Notify") < 0) {
     return false;
   }
-  const MessagePtr call(rawCall);
+  const SdBusMessagePtr call(rawCall);
   // Notify(app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout).
   // The text goes in the summary, which services show as plain text; the body may be markup.
   const std::uint8_t level = urgency == NotificationUrgency::Critical ? 2 : 1;
@@ -64,7 +42,7 @@ bool FreedesktopNotifier::Notify(const std::string& text, NotificationUrgency ur
   sd_bus_message* rawReply = nullptr;
   const int called = sd_bus_call(bus.get(), call.get(), kCallTimeoutUsec, &error, &rawReply);
   sd_bus_error_free(&error);
-  const MessagePtr reply(rawReply);
+  const SdBusMessagePtr reply(rawReply);
   return called >= 0;
 }
 

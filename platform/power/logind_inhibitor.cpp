@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/process_launcher.h"
+#include "platform/sd_bus_connection.h"
 
 namespace kestrim {
 namespace {
@@ -20,31 +21,6 @@ constexpr const char* kMode = "block";
 // frozen for the library's default of 25 seconds.
 constexpr std::uint64_t kCallTimeoutUsec = 5'000'000;
 
-struct BusCloser {
-  void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
-};
-struct MessageUnref {
-  void operator()(sd_bus_message* message) const { sd_bus_message_unref(message); }
-};
-using BusPtr = std::unique_ptr<sd_bus, BusCloser>;
-using MessagePtr = std::unique_ptr<sd_bus_message, MessageUnref>;
-
-// An open client connection, or null.
-BusPtr OpenBus(const std::string& address) {
-  sd_bus* raw = nullptr;
-  if (address.empty()) {
-    if (sd_bus_open_system(&raw) < 0) return nullptr;
-    return BusPtr(raw);
-  }
-  if (sd_bus_new(&raw) < 0) return nullptr;
-  BusPtr bus(raw);
-  if (sd_bus_set_address(raw, address.c_str()) < 0 || sd_bus_set_bus_client(raw, 1) < 0 ||
-      sd_bus_start(raw) < 0) {
-    return nullptr;
-  }
-  return bus;
-}
-
 // The inhibitor's descriptor, owned by the caller, or -1.
 int Inhibit(sd_bus* bus) {
   sd_bus_set_method_call_timeout(bus, kCallTimeoutUsec);
@@ -55,7 +31,7 @@ int Inhibit(sd_bus* bus) {
       "Inhibit", &error, &rawReply, "ssss", kWhat, ApplicationName(Program::Bidder), kWhy, kMode);
   sd_bus_error_free(&error);
   if (called < 0) return -1;
-  const MessagePtr reply(rawReply);
+  const SdBusMessagePtr reply(rawReply);
   int borrowed = -1;  // belongs to the reply message
   if (sd_bus_message_read(reply.get(), "h", &borrowed) < 0 || borrowed < 0) return -1;
   return fcntl(borrowed, F_DUPFD_CLOEXEC, 3);
@@ -73,7 +49,8 @@ bool LogindInhibitor::Acquire() {
   if (!m_asked) {
     m_asked = true;
     // The inhibitor lives on in the descriptor; the connection is not needed after the call.
-    if (const BusPtr bus = OpenBus(m_busAddress)) m_fd = Inhibit(bus.get());
+    if (const SdBusPtr bus = OpenSdBus(m_busAddress, StandardBus::System))
+      m_fd = Inhibit(bus.get());
   }
   return m_fd >= 0;
 }
