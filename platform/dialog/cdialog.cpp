@@ -100,25 +100,25 @@ void CDialog::HandleKey(Key key, int focusedControl) {
   }
 }
 
-bool CDialog::HandleIdle(long idleCount) {
+bool CDialog::RunPass(const std::function<bool()>& pass) {
   if (m_backend == nullptr || m_window == nullptr || !m_backend->IdleAllowed(*this)) return false;
   m_inIdlePass = true;
   struct Reset {
     bool& flag;
     ~Reset() { flag = false; }
   } reset{m_inIdlePass};
-  return OnKickIdle(idleCount);
+  return pass();
+}
+
+bool CDialog::HandleIdle(long idleCount) {
+  return RunPass([&] { return OnKickIdle(idleCount); });
 }
 
 bool CDialog::HandleTimer(int id) {
-  if (m_backend == nullptr || m_window == nullptr || !m_backend->IdleAllowed(*this)) return false;
-  m_inIdlePass = true;
-  struct Reset {
-    bool& flag;
-    ~Reset() { flag = false; }
-  } reset{m_inIdlePass};
-  OnTimer(id);
-  return true;
+  return RunPass([&] {
+    OnTimer(id);
+    return true;
+  });
 }
 
 void CDialog::SetTimer(int id, std::chrono::milliseconds delay) {

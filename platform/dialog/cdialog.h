@@ -97,6 +97,10 @@ class CDialog {
   bool IsOpen() const { return m_window != nullptr; }
 
  private:
+  // Runs `pass` as a pass of this dialog when the dialog rules allow one now (innermost dialog,
+  // no message box, not inside another pass); returns its result, or false when none ran.
+  bool RunPass(const std::function<bool()>& pass);
+
   DialogTemplate m_template;
   std::map<int, std::function<void()>> m_buttonHandlers;
   DialogWindow* m_window = nullptr;
