@@ -23,6 +23,7 @@
 #include "bidder/bidder_dlg.h"
 #include "common/credential_file.h"
 #include "common/web_client_factory.h"
+#include "headless_bidder_run.h"
 #include "platform/dialog/headless_backend.h"
 #include "platform/power/recording_power_services.h"
 #include "practice_site.h"
@@ -30,12 +31,6 @@
 namespace kestrim {
 namespace {
 using namespace std::chrono;
-
-system_clock::time_point ParseStamp(const std::string& stamp) {
-  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
-  std::sscanf(stamp.c_str(), "%d-%d-%dT%d:%d:%d.%dZ", &y, &mo, &d, &h, &mi, &s, &ms);
-  return DateTime(y, mo, d, h, mi, s).Civil() + milliseconds{ms};
-}
 
 std::vector<double> RunRound(int round) {
   SystemPcClock clock;
@@ -82,24 +77,12 @@ std::vector<double> RunRound(int round) {
   bidder::BidderContext context{{windows, launcher, *web, exit, settings}, siteClock, clock, power};
   windows.UseClock(clock);
   bidder::CBidderDlg dialog(context);
-  windows.OnNextModal([&](ui::HeadlessWindow& w) {
-    const auto deadline = steady_clock::now() + seconds{60};
-    while (steady_clock::now() < deadline && !dialog.Scheduler().Stopped()) {
-      w.RunTimers();
-      // Sleeps to the next timer as a window loop does.
-      if (const auto next = w.NextTimerDue()) {
-        const auto wait = *next - clock.MonotonicNow();
-        if (wait > nanoseconds::zero()) std::this_thread::sleep_for(wait);
-      }
-    }
-    w.PressEscape();
-  });
-  dialog.DoModal(windows);
+  bench::RunBidderUntilStopped(windows, dialog, clock, seconds{60});
 
   std::vector<double> latencies;
   for (const auto& entry : site.RequestLog()) {
     if (entry.path.find("/ws2/") != 0) continue;  // the sign-in page opens every placement
-    const auto arrived = ParseStamp(entry.time);
+    const auto arrived = bench::ParseLogStamp(entry.time);
     // The site's stamp is cut to the millisecond: the arrival lies within the next one, so the
     // middle of that millisecond stands for it (and figures are good to half a millisecond).
     // Measured from the nearest whole second, negative when early: the site clock's reading of

@@ -29,6 +29,7 @@
 #include "bidder/bidder_dlg.h"
 #include "common/credential_file.h"
 #include "common/web_client_factory.h"
+#include "headless_bidder_run.h"
 #include "platform/dialog/headless_backend.h"
 #include "platform/power/recording_power_services.h"
 #include "practice_site.h"
@@ -39,12 +40,6 @@ namespace {
 using namespace std::chrono;
 
 constexpr int kLeadTime = 3;
-
-system_clock::time_point ParseStamp(const std::string& stamp) {
-  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
-  std::sscanf(stamp.c_str(), "%d-%d-%dT%d:%d:%d.%dZ", &y, &mo, &d, &h, &mi, &s, &ms);
-  return DateTime(y, mo, d, h, mi, s).Civil() + milliseconds{ms};
-}
 
 // The PC instant at which the site second `siteSecond` (site wall-clock time) starts, for a
 // site clock `offset` ahead of the PC. Site time differs from UTC by whole hours, so its
@@ -105,19 +100,7 @@ std::vector<double> RunOffset(milliseconds offset, milliseconds phase, int bids)
   windows.UseClock(pc);
   bidder::CBidderDlg dialog(context);
   std::this_thread::sleep_until(ceil<seconds>(system_clock::now()) + phase);
-  windows.OnNextModal([&](ui::HeadlessWindow& w) {
-    const auto deadline = steady_clock::now() + seconds{30 + 3 * bids};
-    while (steady_clock::now() < deadline && !dialog.Scheduler().Stopped()) {
-      w.RunTimers();
-      // Sleeps to the next timer as a window loop does.
-      if (const auto next = w.NextTimerDue()) {
-        const auto wait = *next - pc.MonotonicNow();
-        if (wait > nanoseconds::zero()) std::this_thread::sleep_for(wait);
-      }
-    }
-    w.PressEscape();
-  });
-  dialog.DoModal(windows);
+  bench::RunBidderUntilStopped(windows, dialog, pc, seconds{30 + 3 * bids});
 
   // Placements run one after another: each bid form (which names the item) belongs to the
   // sign-in page logged last before it, the placement's first request.
@@ -127,7 +110,7 @@ std::vector<double> RunOffset(milliseconds offset, milliseconds phase, int bids)
   system_clock::time_point signInPage{};
   for (const auto& entry : site.RequestLog()) {
     if (entry.request == "sign_in_page") {
-      signInPage = ParseStamp(entry.time);
+      signInPage = bench::ParseLogStamp(entry.time);
       haveSignInPage = true;
     }
     if (entry.request != "bid_form" || !haveSignInPage) continue;
