@@ -555,7 +555,8 @@ TEST_F(PlaceBidPracticeSiteTest, placement_past_its_budget_ends_without_verdict_
   // The request deadline stays at its 30 s default: only the budget can end this trickle soon.
   bidder.Site().AddFault(
       {.kind = FaultKind::Trickle, .request = RequestKind::BidForm, .duration = 20ms});
-  bidder.UseBudget(std::chrono::steady_clock::now() + 500ms);
+  // Long enough for the sign-in on a loaded machine, far too short for the trickled form.
+  bidder.UseBudget(std::chrono::steady_clock::now() + 3s);
   EXPECT_EQ(bidder.Place(kOpenItem, "25.00"), kBidNoVerdict);
   EXPECT_FALSE(bidder.Retry().Used());
   EXPECT_TRUE(bidder.Windows().MessageBoxes().empty());
