@@ -1,5 +1,6 @@
 // kestrim-sandbox: the practice auction site as a program (command_line.h for its options).
 
+#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <map>
+#include <string_view>
+#include <vector>
 
 #include "command_line.h"
 #include "common/data_folder.h"
@@ -29,34 +33,67 @@ sigset_t HandledSignals() {
   return signals;
 }
 
+// The environment the program gets: ours with `variables` set over it.
+std::vector<std::string> ProgramEnvironment(const std::map<std::string, std::string>& variables) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    if (!variables.contains(std::string(text.substr(0, text.find('=')))))
+      entries.emplace_back(text);
+  }
+  for (const auto& [name, value] : variables) entries.push_back(name + "=" + value);
+  return entries;
+}
+
+std::vector<char*> PointersTo(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  pointers.reserve(texts.size() + 1);
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 // Starts the program in `folder` with the variables set; the child gets the default signal
-// dispositions back (the site ignores SIGPIPE and blocks the signals it waits for). It leads a
-// process group of its own, which the programs it hands over to inherit, so that they can be
-// ended together.
-pid_t StartProgram(const std::vector<std::string>& program, const std::filesystem::path& folder,
+// dispositions and an empty signal mask back (the site ignores SIGPIPE and blocks the signals
+// it waits for). It leads a process group of its own, which the programs it hands over to
+// inherit, so that they can be ended together. posix_spawn rather than fork: the site's threads
+// are already running, and a forked child that touches the heap or the environment can wait
+// forever for a lock one of them held at the fork.
+// Returns the child, or -1 with the reason written to stderr.
+pid_t StartProgram(std::vector<std::string> program, const std::filesystem::path& folder,
                    const std::map<std::string, std::string>& variables) {
-  std::vector<char*> argv;
-  argv.reserve(program.size() + 1);
-  for (const std::string& argument : program) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  const pid_t child = fork();
-  if (child != 0) {
-    if (child > 0) setpgid(child, child);  // also here, so the group exists before it is signalled
-    return child;
+  if (access(folder.c_str(), X_OK) != 0) {
+    Fail("cannot enter " + folder.string() + ": " + std::strerror(errno));
+    return -1;
   }
-  setpgid(0, 0);
-  const sigset_t signals = HandledSignals();
-  sigprocmask(SIG_UNBLOCK, &signals, nullptr);
-  std::signal(SIGPIPE, SIG_DFL);
-  for (const auto& [name, value] : variables) setenv(name.c_str(), value.c_str(), 1);
-  if (chdir(folder.c_str()) != 0) {
-    std::fprintf(stderr, "kestrim-sandbox: cannot enter %s: %s\n", folder.c_str(),
-                 std::strerror(errno));
-    _exit(127);
+  std::vector<std::string> environment = ProgramEnvironment(variables);
+  const std::vector<char*> argv = PointersTo(program);
+  const std::vector<char*> envp = PointersTo(environment);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults = HandledSignals();
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+  pid_t child = -1;
+  const int failure =
+      posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failure != 0) {
+    Fail("cannot start " + program.front() + ": " + std::strerror(failure));
+    return -1;
   }
-  execvp(argv[0], argv.data());
-  std::fprintf(stderr, "kestrim-sandbox: cannot start %s: %s\n", argv[0], std::strerror(errno));
-  _exit(127);
+  return child;
 }
 
 void PrintBanner(const PracticeSite& site, bool demo, const std::filesystem::path& folder) {
@@ -194,8 +231,8 @@ int main(int argc, char** argv) {
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     child = StartProgram(line.program, folder, variables);
     if (child < 0) {
-      Fail(std::string("cannot start a process: ") + std::strerror(errno));
-      return 1;
+      site.Stop();
+      return 127;  // as a shell answers for a program it cannot start
     }
   }
   const int status = WaitForEnd(child);

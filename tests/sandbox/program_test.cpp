@@ -130,11 +130,7 @@ TEST_F(SandboxProgram, program_runs_in_the_work_folder_with_the_variables_set) {
   EXPECT_EQ(ScratchDir::ReadFile(work / "seen.txt"), "cgi.sandbox.test\n" + work.string() + "\n");
 }
 
-// Disabled: under the sanitizer build with the window tests beside it, the site once did not
-// end after its program had ended (the test hung until its time-out), a fault not yet found.
-// The package test starts the practice entry (--data-folder=user) as an ordinary user.
-TEST_F(SandboxProgram,
-       DISABLED_user_data_folder_option_runs_the_program_in_a_private_practice_folder) {
+TEST_F(SandboxProgram, user_data_folder_option_runs_the_program_in_a_private_practice_folder) {
   const char* previous = std::getenv("XDG_DATA_HOME");
   const std::string saved = previous == nullptr ? "" : previous;
   setenv("XDG_DATA_HOME", (m_scratch.Path() / "data").c_str(), 1);
