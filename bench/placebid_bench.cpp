@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <string>
@@ -245,10 +246,15 @@ class ScratchFolder {
 }  // namespace kestrim
 
 int main(int argc, char** argv) {
-  const kestrim::ScratchFolder folder;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  try {
+    const kestrim::ScratchFolder folder;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+  } catch (const std::exception& failure) {
+    std::cerr << "placebid_bench: " << failure.what() << "\n";
+    return 1;
+  }
 }

@@ -176,6 +176,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<double> distances;
+  distances.reserve(all.size());
   for (const double error : all) distances.push_back(std::abs(error));
   std::printf("all: %zu bids, median distance %.1f ms, worst %+.1f ms (+-0.5 ms)\n", all.size(),
               kestrim::Median(distances), kestrim::Worst(all));

@@ -9,8 +9,8 @@ void ConnectionWarmUp::Start(std::vector<std::string> urls,
   ++m_starts;
   m_done = std::make_shared<std::atomic<bool>>(false);
   m_thread = std::jthread(
-      [&web = m_web, urls = std::move(urls), deadline, done = m_done](std::stop_token stop) {
-        web.WarmUpConnections(urls, deadline, std::move(stop));
+      [&web = m_web, urls = std::move(urls), deadline, done = m_done](const std::stop_token& stop) {
+        web.WarmUpConnections(urls, deadline, stop);
         done->store(true);
       });
 }

@@ -14,7 +14,8 @@ class DateTimeSpan {
   constexpr DateTimeSpan() = default;
   constexpr explicit DateTimeSpan(std::int64_t totalSeconds) : m_seconds(totalSeconds) {}
   static constexpr DateTimeSpan FromParts(std::int64_t days, int hours, int minutes, int seconds) {
-    return DateTimeSpan(days * 86400 + hours * 3600 + minutes * 60 + seconds);
+    return DateTimeSpan(days * 86400 + std::int64_t{hours} * 3600 + std::int64_t{minutes} * 60 +
+                        seconds);
   }
 
   constexpr std::int64_t TotalSeconds() const { return m_seconds; }
@@ -27,6 +28,7 @@ class DateTimeSpan {
   // Whole minutes, truncated toward zero.
   constexpr std::int64_t TotalMinutes() const { return m_seconds / 60; }
 
+  // NOLINTNEXTLINE(modernize-use-nullptr): clang-tidy 14 misreads the defaulted <=>
   constexpr auto operator<=>(const DateTimeSpan&) const = default;
   constexpr DateTimeSpan operator-(DateTimeSpan other) const {
     return DateTimeSpan(m_seconds - other.m_seconds);

@@ -41,7 +41,8 @@ std::vector<std::string> ProgramEnvironment(const std::map<std::string, std::str
     if (!variables.contains(std::string(text.substr(0, text.find('=')))))
       entries.emplace_back(text);
   }
-  for (const auto& [name, value] : variables) entries.push_back(name + "=" + value);
+  for (const auto& [name, value] : variables)
+    entries.push_back(std::string(name).append("=").append(value));
   return entries;
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine and runs every check: the format check; an optimised build
-# with warnings as errors, its unit tests and the package test; a build with AddressSanitizer
+# of the programs with warnings as errors and the package test; a build with AddressSanitizer
 # and UndefinedBehaviorSanitizer (warnings as errors too) that runs every other test, window and
 # end-to-end tests included (each on an X server of its own), with clang-tidy alongside.
 # Exits non-zero on any failure.
@@ -33,8 +33,9 @@ run_tests() {
 if [ "$only" = all ] || [ "$only" = release ]; then
   echo "== Formatting =="
   bash scripts/check-format.sh
-  echo "== Optimised build (warnings as errors), its unit tests and the package test =="
-  configure_and_build build-release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr
+  echo "== Optimised build of the programs (warnings as errors) and the package test =="
+  configure_and_build build-release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+    -DKESTRIM_BUILD_TESTS=OFF
   run_tests build-release -L 'unit|package'
 fi
 
@@ -55,9 +56,6 @@ if [ "$only" = all ] || [ "$only" = asan ]; then
   echo "== clang-tidy =="
   cat "$tidy_log"
   rm -f "$tidy_log"
-  # The findings of code written before the check existed are still being worked off, so they
-  # are reported here but fail the command only with KESTRIM_TIDY_STRICT=1.
-  if [ "$tidy_status" -ne 0 ] && [ "${KESTRIM_TIDY_STRICT:-0}" = 1 ]; then exit 1; fi
-  [ "$tests_status" -eq 0 ] || exit 1
+  [ "$tests_status" -eq 0 ] && [ "$tidy_status" -eq 0 ] || exit 1
 fi
 echo "== All checks passed in $((SECONDS - start)) s =="

@@ -27,7 +27,7 @@ std::unique_ptr<WebAnswer> CurlWebClient::OpenUrlBefore(const std::string& url,
 
 void CurlWebClient::WarmUpConnections(const std::vector<std::string>& urls,
                                       std::chrono::steady_clock::time_point deadline,
-                                      std::stop_token stop) {
+                                      const std::stop_token& stop) {
   curl::WarmUpConnections(urls, m_options, m_extraCertificates.get(), deadline, stop);
 }
 

@@ -49,7 +49,7 @@ class CurlWebClient final : public WebClient {
   std::unique_ptr<WebAnswer> OpenUrl(const std::string& url) override;
   void WarmUpConnections(const std::vector<std::string>& urls,
                          std::chrono::steady_clock::time_point deadline,
-                         std::stop_token stop) override;
+                         const std::stop_token& stop) override;
   std::unique_ptr<WebAnswer> OpenUrlBefore(const std::string& url,
                                            std::chrono::steady_clock::time_point end) override;
 

@@ -58,7 +58,7 @@ class WebClient {
   // nothing.
   virtual void WarmUpConnections(const std::vector<std::string>& /*urls*/,
                                  std::chrono::steady_clock::time_point /*deadline*/,
-                                 std::stop_token /*stop*/) {}
+                                 const std::stop_token& /*stop*/) {}
   // The same, the whole request (opening and reading) ending by `end` on the steady clock at
   // the latest, sooner when the client's own deadline falls due first; past `end` it fails like
   // a timed-out request. A client without deadlines of its own ignores `end`.

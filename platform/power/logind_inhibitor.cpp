@@ -24,7 +24,7 @@ constexpr std::uint64_t kCallTimeoutUsec = 5'000'000;
 // The inhibitor's descriptor, owned by the caller, or -1.
 int Inhibit(sd_bus* bus) {
   sd_bus_set_method_call_timeout(bus, kCallTimeoutUsec);
-  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_error error{};  // SD_BUS_ERROR_NULL, without its C compound literal
   sd_bus_message* rawReply = nullptr;
   const int called = sd_bus_call_method(
       bus, "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager",

@@ -45,17 +45,17 @@ class BidListTest : public testing::InScratchDir {
   void WriteRows(const BidSlots& rows) {
     ASSERT_TRUE(BidListFile::Write(rows, BlankRowForm::Long));
   }
-  DateTime SiteNow() { return siteClock.SiteNow(); }
+  DateTime SiteNow() { return m_siteClock.SiteNow(); }
 
-  ManualPcClock pc{kStartUtc};
-  FakeSiteClock siteClock{pc, hours{-7}};
-  RecordingPowerServices power = [] {
+  ManualPcClock m_pc{kStartUtc};
+  FakeSiteClock m_siteClock{m_pc, hours{-7}};
+  RecordingPowerServices m_power = [] {
     RecordingPowerServices lan;
     lan.connectionFlags = kConnectionLan;
     return lan;
   }();
-  Settings settings = TestSettings();
-  BidList list{siteClock, power, settings};
+  Settings m_settings = TestSettings();
+  BidList m_list{m_siteClock, m_power, m_settings};
 };
 
 TEST_F(BidListTest, earliest_end_is_chosen_with_the_tie_rules) {
@@ -82,10 +82,10 @@ TEST_F(BidListTest, earliest_end_is_chosen_with_the_tie_rules) {
       }
     }
     WriteRows(rows);
-    ASSERT_EQ(list.LoadBidList(), LoadResult::Loaded) << c.name;
-    EXPECT_TRUE(list.SelectNextSlot()) << c.name;
-    EXPECT_EQ(list.Chosen().index, c.expectedIndex) << c.name;
-    EXPECT_EQ(list.Chosen().itemNumber, rows[c.expectedIndex].itemNumber) << c.name;
+    ASSERT_EQ(m_list.LoadBidList(), LoadResult::Loaded) << c.name;
+    EXPECT_TRUE(m_list.SelectNextSlot()) << c.name;
+    EXPECT_EQ(m_list.Chosen().index, c.expectedIndex) << c.name;
+    EXPECT_EQ(m_list.Chosen().itemNumber, rows[c.expectedIndex].itemNumber) << c.name;
   }
 }
 
@@ -96,37 +96,37 @@ TEST_F(BidListTest, rows_without_flag_or_already_ended_are_blanked_in_memory_onl
   rows[2] = Row("3333333333", SiteNow());                    // ends right now: still live
   WriteRows(rows);
   const std::string before = testing::ScratchDir::ReadFile("bid.txt");
-  ASSERT_EQ(list.LoadBidList(), LoadResult::Loaded);
-  EXPECT_TRUE(list.Slots()[0].IsBlank());
-  EXPECT_TRUE(list.Slots()[1].IsBlank());
-  EXPECT_FALSE(list.Slots()[2].IsBlank());
-  EXPECT_EQ(list.Slots()[2].timeLeft.TotalSeconds(), 0);
-  ASSERT_TRUE(list.SelectNextSlot());
-  EXPECT_EQ(list.Chosen().index, 2);
+  ASSERT_EQ(m_list.LoadBidList(), LoadResult::Loaded);
+  EXPECT_TRUE(m_list.Slots()[0].IsBlank());
+  EXPECT_TRUE(m_list.Slots()[1].IsBlank());
+  EXPECT_FALSE(m_list.Slots()[2].IsBlank());
+  EXPECT_EQ(m_list.Slots()[2].timeLeft.TotalSeconds(), 0);
+  ASSERT_TRUE(m_list.SelectNextSlot());
+  EXPECT_EQ(m_list.Chosen().index, 2);
   EXPECT_EQ(testing::ScratchDir::ReadFile("bid.txt"), before);
 }
 
 TEST_F(BidListTest, minutes_left_are_whole_minutes_and_credentials_come_along) {
-  CredentialFile::Write("buyer", "secret", settings.credentialKey);
+  CredentialFile::Write("buyer", "secret", m_settings.credentialKey);
   BidSlots rows;
   rows[0] = Row("1111111111", SiteNow() + DateTimeSpan(5 * 60 + 59));
   WriteRows(rows);
-  power.connectionFlags = kConnectionModem;
-  ASSERT_EQ(list.LoadBidList(), LoadResult::Loaded);
-  ASSERT_TRUE(list.SelectNextSlot());
-  EXPECT_EQ(list.Chosen().minutesLeft, 5.0);
-  EXPECT_EQ(list.Chosen().timeLeft.TotalSeconds(), 359);
-  EXPECT_EQ(list.Chosen().leadTime, 15);
-  EXPECT_EQ(list.LoadedCredentials().userId, "buyer");
-  EXPECT_EQ(list.LoadedCredentials().password, "secret");
-  EXPECT_EQ(list.ConnectionFlags(), kConnectionModem);
+  m_power.connectionFlags = kConnectionModem;
+  ASSERT_EQ(m_list.LoadBidList(), LoadResult::Loaded);
+  ASSERT_TRUE(m_list.SelectNextSlot());
+  EXPECT_EQ(m_list.Chosen().minutesLeft, 5.0);
+  EXPECT_EQ(m_list.Chosen().timeLeft.TotalSeconds(), 359);
+  EXPECT_EQ(m_list.Chosen().leadTime, 15);
+  EXPECT_EQ(m_list.LoadedCredentials().userId, "buyer");
+  EXPECT_EQ(m_list.LoadedCredentials().password, "secret");
+  EXPECT_EQ(m_list.ConnectionFlags(), kConnectionModem);
 }
 
 TEST_F(BidListTest, missing_credential_file_is_created_empty) {
   WriteRows(BidSlots{});
-  ASSERT_EQ(list.LoadBidList(), LoadResult::Loaded);
+  ASSERT_EQ(m_list.LoadBidList(), LoadResult::Loaded);
   EXPECT_TRUE(CredentialFile::Exists());
-  EXPECT_EQ(list.LoadedCredentials().userId, "");
+  EXPECT_EQ(m_list.LoadedCredentials().userId, "");
 }
 
 TEST_F(BidListTest, zero_dollar_row_ending_first_means_no_choice_but_is_held) {
@@ -134,15 +134,15 @@ TEST_F(BidListTest, zero_dollar_row_ending_first_means_no_choice_but_is_held) {
   rows[0] = Row("1111111111", SiteNow() + DateTimeSpan(900));
   rows[3] = Row("4444444444", SiteNow() + DateTimeSpan(100), 0);
   WriteRows(rows);
-  ASSERT_EQ(list.LoadBidList(), LoadResult::Loaded);
-  EXPECT_FALSE(list.SelectNextSlot());
-  EXPECT_EQ(list.Chosen().index, 3);
+  ASSERT_EQ(m_list.LoadBidList(), LoadResult::Loaded);
+  EXPECT_FALSE(m_list.SelectNextSlot());
+  EXPECT_EQ(m_list.Chosen().index, 3);
 }
 
 TEST_F(BidListTest, five_blank_rows_choose_nothing) {
   WriteRows(BidSlots{});
-  ASSERT_EQ(list.LoadBidList(), LoadResult::Loaded);
-  EXPECT_FALSE(list.SelectNextSlot());
+  ASSERT_EQ(m_list.LoadBidList(), LoadResult::Loaded);
+  EXPECT_FALSE(m_list.SelectNextSlot());
 }
 
 TEST_F(BidListTest, test_item_ends_45_seconds_after_load_or_at_second_20_of_next_minute) {
@@ -159,17 +159,17 @@ TEST_F(BidListTest, test_item_ends_45_seconds_after_load_or_at_second_20_of_next
       {.siteMinute = 59, .siteSecond = 15, .expectedEnd = DateTime(2026, 6, 15, 13, 0, 0)},
   };
   for (const Case& c : cases) {
-    pc.Set(sys_days{year{2026} / June / 15} + hours{19} + minutes{c.siteMinute} +
-           seconds{c.siteSecond});
-    siteClock.Resync();
+    m_pc.Set(sys_days{year{2026} / June / 15} + hours{19} + minutes{c.siteMinute} +
+             seconds{c.siteSecond});
+    m_siteClock.Resync();
     BidSlots rows;
     rows[1] = Row("9999999999", DateTime(2029, 9, 9, 9, 9, 9), 1);
     WriteRows(rows);
-    ASSERT_EQ(list.LoadBidList(), LoadResult::Loaded);
-    ASSERT_TRUE(list.SelectNextSlot());
-    const LiveSlot& slot = list.Slots()[1];
+    ASSERT_EQ(m_list.LoadBidList(), LoadResult::Loaded);
+    ASSERT_TRUE(m_list.SelectNextSlot());
+    const LiveSlot& slot = m_list.Slots()[1];
     EXPECT_EQ(slot.EndTime(), c.expectedEnd) << c.siteMinute << ":" << c.siteSecond;
-    EXPECT_EQ(list.Chosen().timeLeft, c.expectedEnd - SiteNow());
+    EXPECT_EQ(m_list.Chosen().timeLeft, c.expectedEnd - SiteNow());
   }
 }
 
@@ -177,23 +177,23 @@ TEST_F(BidListTest, clock_failure_stops_the_load_after_reading_rows) {
   BidSlots rows;
   rows[0] = Row("1111111111", SiteNow() + DateTimeSpan(900));
   WriteRows(rows);
-  siteClock.failing = true;
-  EXPECT_EQ(list.LoadBidList(), LoadResult::ClockFailed);
-  EXPECT_EQ(list.Slots()[0].itemNumber, "1111111111");
+  m_siteClock.failing = true;
+  EXPECT_EQ(m_list.LoadBidList(), LoadResult::ClockFailed);
+  EXPECT_EQ(m_list.Slots()[0].itemNumber, "1111111111");
 }
 
 TEST_F(BidListTest, unreadable_bid_list_keeps_the_slots_held_and_is_flagged) {
   BidSlots rows;
   rows[0] = Row("1111111111", SiteNow() + DateTimeSpan(900));
   WriteRows(rows);
-  ASSERT_EQ(list.LoadBidList(), LoadResult::Loaded);
-  EXPECT_FALSE(list.LastReadFailed());
+  ASSERT_EQ(m_list.LoadBidList(), LoadResult::Loaded);
+  EXPECT_FALSE(m_list.LastReadFailed());
   // A folder in place of the file cannot be opened for reading, also by root.
   std::filesystem::remove("bid.txt");
   std::filesystem::create_directory("bid.txt");
-  ASSERT_EQ(list.LoadBidList(), LoadResult::Loaded);
-  EXPECT_TRUE(list.LastReadFailed());
-  EXPECT_EQ(list.Slots()[0].itemNumber, "1111111111");
+  ASSERT_EQ(m_list.LoadBidList(), LoadResult::Loaded);
+  EXPECT_TRUE(m_list.LastReadFailed());
+  EXPECT_EQ(m_list.Slots()[0].itemNumber, "1111111111");
 }
 
 // The row on disk at the time of the rewrite decides: the attempted row goes only while it is
@@ -213,15 +213,15 @@ TEST_F(BidListTest, attempted_row_is_blanked_only_while_still_as_loaded) {
     rows[0] = Row("1111111111", SiteNow() + DateTimeSpan(900));
     rows[2] = Row("3333333333", SiteNow() - DateTimeSpan(60));  // ended: blanked in memory only
     WriteRows(rows);
-    ASSERT_EQ(list.LoadBidList(), LoadResult::Loaded) << c.name;
-    ASSERT_TRUE(list.SelectNextSlot()) << c.name;
+    ASSERT_EQ(m_list.LoadBidList(), LoadResult::Loaded) << c.name;
+    ASSERT_TRUE(m_list.SelectNextSlot()) << c.name;
     BidSlots onDisk = rows;
     if (c.newDollars != 0) onDisk[0].maxBidDollars = c.newDollars;
     onDisk[4] = Row("5555555555", SiteNow() + DateTimeSpan(300));  // added after the load
     WriteRows(onDisk);
-    EXPECT_TRUE(list.BlankAttemptedRow()) << c.name;
-    EXPECT_TRUE(list.Slots()[0].IsBlank()) << c.name;
-    EXPECT_EQ(list.Chosen().itemNumber, std::string(10, ' ')) << c.name;
+    EXPECT_TRUE(m_list.BlankAttemptedRow()) << c.name;
+    EXPECT_TRUE(m_list.Slots()[0].IsBlank()) << c.name;
+    EXPECT_EQ(m_list.Chosen().itemNumber, std::string(10, ' ')) << c.name;
     BidSlots expected = onDisk;
     if (c.rowGone) expected[0] = BidSlot{};
     EXPECT_EQ(BidListFile::Read(), expected) << c.name;
@@ -235,14 +235,14 @@ TEST_F(BidListTest, list_changed_since_the_load_is_noticed_until_the_next_load) 
   BidSlots rows;
   rows[0] = Row("1111111111", SiteNow() + DateTimeSpan(900));
   WriteRows(rows);
-  ASSERT_EQ(list.LoadBidList(), LoadResult::Loaded);
-  EXPECT_FALSE(list.ListChanged());
+  ASSERT_EQ(m_list.LoadBidList(), LoadResult::Loaded);
+  EXPECT_FALSE(m_list.ListChanged());
   ASSERT_TRUE(BidListFile::Read().has_value());  // another program reading changes nothing
-  EXPECT_FALSE(list.ListChanged());
+  EXPECT_FALSE(m_list.ListChanged());
   WriteRows(rows);  // the same rows, saved again
-  EXPECT_TRUE(list.ListChanged());
-  ASSERT_EQ(list.LoadBidList(), LoadResult::Loaded);
-  EXPECT_FALSE(list.ListChanged());
+  EXPECT_TRUE(m_list.ListChanged());
+  ASSERT_EQ(m_list.LoadBidList(), LoadResult::Loaded);
+  EXPECT_FALSE(m_list.ListChanged());
 }
 
 }  // namespace

@@ -49,19 +49,19 @@ sandbox::Scenario ThreeAuctions() {
 class BidderAgainstPracticeSite : public testing::InScratchDir {
  protected:
   BidderAgainstPracticeSite() {
-    site.Start();
-    environment = site.Environment();
-    settings = Settings::FromEnvironment(sandbox::EnvironmentLookup(environment));
-    web = MakeWebClient(Program::Bidder, settings);
-    siteClock = std::make_unique<SiteClock>(*web, pc, settings);
-    context = std::make_unique<BidderContext>(
-        BidderContext{{windows, launcher, *web, exit, settings}, *siteClock, pc, power});
-    windows.UseClock(pc);
+    m_site.Start();
+    m_environment = m_site.Environment();
+    m_settings = Settings::FromEnvironment(sandbox::EnvironmentLookup(m_environment));
+    m_web = MakeWebClient(Program::Bidder, m_settings);
+    m_siteClock = std::make_unique<SiteClock>(*m_web, m_pc, m_settings);
+    m_context = std::make_unique<BidderContext>(BidderContext{
+        {m_windows, m_launcher, *m_web, m_exit, m_settings}, *m_siteClock, m_pc, m_power});
+    m_windows.UseClock(m_pc);
   }
 
   BidSlot RowFor(const std::string& item, int dollars, int leadTime) {
     // The test item is no auction of the site; the bidder gives it its own end time.
-    const sandbox::Auction auction = site.FindAuction(item).value_or(
+    const sandbox::Auction auction = m_site.FindAuction(item).value_or(
         sandbox::Auction{.item = item, .title = "TEST", .end = DateTime(2029, 9, 9, 9, 9, 9)});
     BidSlot slot;
     slot.itemNumber = item;
@@ -81,40 +81,40 @@ class BidderAgainstPracticeSite : public testing::InScratchDir {
   // Runs the window in simulated time until `done` holds, moving the clock to each timer.
   template <typename Done>
   bool RunUntil(ui::HeadlessWindow& w, Done done, seconds limit) {
-    const auto end = pc.MonotonicNow() + limit;
+    const auto end = m_pc.MonotonicNow() + limit;
     for (;;) {
       w.RunTimers();
       if (done()) return true;
       const auto next = w.NextTimerDue();
       if (!next || *next > end || w.Ended()) return false;
-      if (*next > pc.MonotonicNow()) pc.Advance(*next - pc.MonotonicNow());
+      if (*next > m_pc.MonotonicNow()) m_pc.Advance(*next - m_pc.MonotonicNow());
     }
   }
 
   std::vector<sandbox::RequestLogEntry> Confirmations() {
     std::vector<sandbox::RequestLogEntry> found;
-    for (const auto& entry : site.RequestLog()) {
+    for (const auto& entry : m_site.RequestLog()) {
       if (entry.query.find("uiid=") == 0) found.push_back(entry);
     }
     return found;
   }
 
-  ManualPcClock pc{sys_days{year{2026} / June / 15} + hours{19}};
-  sandbox::PracticeSite site{ThreeAuctions(), pc,
-                             sandbox::PracticeSiteOptions{.writeLogFile = false}};
-  std::map<std::string, std::string> environment;
-  Settings settings;
-  std::unique_ptr<WebClient> web;
-  std::unique_ptr<SiteClock> siteClock;
-  ui::HeadlessBackend windows{"KESTRIM BIDDER"};
-  RecordingLauncher launcher;
-  RecordingPowerServices power;
-  ThrowingExit exit;
-  std::unique_ptr<BidderContext> context;
+  ManualPcClock m_pc{sys_days{year{2026} / June / 15} + hours{19}};
+  sandbox::PracticeSite m_site{ThreeAuctions(), m_pc,
+                               sandbox::PracticeSiteOptions{.writeLogFile = false}};
+  std::map<std::string, std::string> m_environment;
+  Settings m_settings;
+  std::unique_ptr<WebClient> m_web;
+  std::unique_ptr<SiteClock> m_siteClock;
+  ui::HeadlessBackend m_windows{"KESTRIM BIDDER"};
+  RecordingLauncher m_launcher;
+  RecordingPowerServices m_power;
+  ThrowingExit m_exit;
+  std::unique_ptr<BidderContext> m_context;
 };
 
 TEST_F(BidderAgainstPracticeSite, bids_on_every_listed_auction_in_order_at_its_lead_time) {
-  CredentialFile::Write("demo", "p&ss word", settings.credentialKey);
+  CredentialFile::Write("demo", "p&ss word", m_settings.credentialKey);
   BidSlots rows;
   rows[0] = RowFor("1000000001", 40, 15);
   rows[1] = RowFor("1000000002", 60, 15);  // a rival holds 90.00: outbid
@@ -123,7 +123,7 @@ TEST_F(BidderAgainstPracticeSite, bids_on_every_listed_auction_in_order_at_its_l
   ASSERT_TRUE(BidListFile::Write(rows, BlankRowForm::Long));
 
   std::vector<std::string> statuses;
-  windows.OnNextModal([&](ui::HeadlessWindow& w) {
+  m_windows.OnNextModal([&](ui::HeadlessWindow& w) {
     std::string last;
     const auto allDone = [&] {
       const std::string status = w.Text(kIdStatusLine);
@@ -133,8 +133,8 @@ TEST_F(BidderAgainstPracticeSite, bids_on_every_listed_auction_in_order_at_its_l
     ASSERT_TRUE(RunUntil(w, allDone, seconds{600}));
     w.Click(kIdMenu);
   });
-  CBidderDlg dialog(*context);
-  dialog.DoModal(windows);
+  CBidderDlg dialog(*m_context);
+  dialog.DoModal(m_windows);
 
   EXPECT_EQ(statuses,
             (std::vector<std::string>{
@@ -143,11 +143,11 @@ TEST_F(BidderAgainstPracticeSite, bids_on_every_listed_auction_in_order_at_its_l
   const auto confirmations = Confirmations();
   ASSERT_EQ(confirmations.size(), 3u);
   for (const auto& entry : confirmations) EXPECT_TRUE(entry.session) << entry.query;
-  EXPECT_EQ(site.FindAuction("1000000001")->highBidder, "demo");
-  EXPECT_EQ(site.FindAuction("1000000003")->highBidder, "demo");
+  EXPECT_EQ(m_site.FindAuction("1000000001")->highBidder, "demo");
+  EXPECT_EQ(m_site.FindAuction("1000000003")->highBidder, "demo");
   // Every placement went the whole way: sign-in page, sign-in over HTTPS, form, confirmation.
   int signIns = 0;
-  for (const auto& entry : site.RequestLog()) {
+  for (const auto& entry : m_site.RequestLog()) {
     if (entry.scheme == "https" && entry.query.find("userid=demo&pass=") != std::string::npos) {
       ++signIns;
       EXPECT_EQ(entry.query.find("p&ss"), std::string::npos);  // never in clear in the log
@@ -171,35 +171,35 @@ system_clock::time_point FromStamp(const std::string& stamp) {
 // four requests and leaves exactly at its planned instant (end - (lead time + 2)); the warm-up
 // held at the site does not hold the bid.
 TEST_F(BidderAgainstPracticeSite, root_pages_that_never_answer_or_trickle_do_not_hold_the_bid) {
-  const system_clock::time_point pcStart = pc.UtcNow();
-  const DateTime siteStart = site.SiteNow();
-  CredentialFile::Write("demo", "p&ss word", settings.credentialKey);
+  const system_clock::time_point pcStart = m_pc.UtcNow();
+  const DateTime siteStart = m_site.SiteNow();
+  CredentialFile::Write("demo", "p&ss word", m_settings.credentialKey);
   BidSlots rows;
   rows[0] = RowFor("1000000002", 60, 15);  // ends first; a rival holds 90.00: outbid
   rows[1] = RowFor("1000000001", 40, 15);
   rows[2] = RowFor("1000000003", 20, 15);
   ASSERT_TRUE(BidListFile::Write(rows, BlankRowForm::Long));
   // The roots of the second warm-up never answer, those of the third trickle.
-  site.AddFault({.kind = sandbox::FaultKind::NoAnswer,
-                 .request = sandbox::RequestKind::Other,
-                 .skip = 3,
-                 .count = 3});
-  site.AddFault({.kind = sandbox::FaultKind::Trickle,
-                 .request = sandbox::RequestKind::Other,
-                 .duration = minutes{1},
-                 .length = 1,
-                 .skip = 6});
+  m_site.AddFault({.kind = sandbox::FaultKind::NoAnswer,
+                   .request = sandbox::RequestKind::Other,
+                   .skip = 3,
+                   .count = 3});
+  m_site.AddFault({.kind = sandbox::FaultKind::Trickle,
+                   .request = sandbox::RequestKind::Other,
+                   .duration = minutes{1},
+                   .length = 1,
+                   .skip = 6});
   const auto roots = [&] {
     std::vector<sandbox::RequestLogEntry> found;
-    for (const auto& entry : site.RequestLog()) {
+    for (const auto& entry : m_site.RequestLog()) {
       if (entry.request == "other") found.push_back(entry);
     }
     return found;
   };
 
-  CBidderDlg dialog(*context);
+  CBidderDlg dialog(*m_context);
   std::vector<std::string> statuses;
-  windows.OnNextModal([&](ui::HeadlessWindow& w) {
+  m_windows.OnNextModal([&](ui::HeadlessWindow& w) {
     std::string last;
     int warmUpsSeen = 0;
     const auto allDone = [&] {
@@ -222,7 +222,7 @@ TEST_F(BidderAgainstPracticeSite, root_pages_that_never_answer_or_trickle_do_not
     ASSERT_TRUE(RunUntil(w, allDone, seconds{600}));
     w.Click(kIdMenu);
   });
-  dialog.DoModal(windows);
+  dialog.DoModal(m_windows);
 
   EXPECT_EQ(statuses, (std::vector<std::string>{"YOU WERE OUTBIDDED ON ITEM 1000000002",
                                                 "SUCCESSFUL BID ON ITEM 1000000001",
@@ -235,7 +235,7 @@ TEST_F(BidderAgainstPracticeSite, root_pages_that_never_answer_or_trickle_do_not
   }
 
   std::vector<sandbox::RequestLogEntry> placements;
-  for (const auto& entry : site.RequestLog()) {
+  for (const auto& entry : m_site.RequestLog()) {
     if (entry.request == "sign_in_page" || entry.request == "sign_in" ||
         entry.request == "bid_form" || entry.request == "confirm") {
       placements.push_back(entry);
@@ -252,7 +252,7 @@ TEST_F(BidderAgainstPracticeSite, root_pages_that_never_answer_or_trickle_do_not
       EXPECT_EQ(entry.scheme, schemes[step]) << items[bid];
       EXPECT_EQ(entry.method, "GET") << items[bid];
     }
-    const DateTime end = site.FindAuction(items[bid])->end;
+    const DateTime end = m_site.FindAuction(items[bid])->end;
     const system_clock::time_point planned =
         pcStart + seconds{(end - siteStart).TotalSeconds()} - seconds{15 + 2};
     // The fire pass waits out the planned instant on the simulated clock: the first request
@@ -263,17 +263,17 @@ TEST_F(BidderAgainstPracticeSite, root_pages_that_never_answer_or_trickle_do_not
 }
 
 TEST_F(BidderAgainstPracticeSite, unreachable_site_at_load_stops_with_the_message) {
-  site.Stop();
+  m_site.Stop();
   BidSlots rows;
   rows[0] = RowFor("1000000001", 40, 15);
   ASSERT_TRUE(BidListFile::Write(rows, BlankRowForm::Long));
-  windows.OnNextModal([&](ui::HeadlessWindow& w) {
+  m_windows.OnNextModal([&](ui::HeadlessWindow& w) {
     w.RunTimers();
     EXPECT_EQ(w.Text(kIdStatusLine), "unable to connect to internet");
     w.Click(kIdMenu);
   });
-  CBidderDlg dialog(*context);
-  dialog.DoModal(windows);
+  CBidderDlg dialog(*m_context);
+  dialog.DoModal(m_windows);
   EXPECT_TRUE(dialog.Scheduler().Stopped());
 }
 

@@ -29,7 +29,7 @@ class HoldingWeb final : public WebClient {
     throw InternetError(7, "no page in this test: " + url);
   }
   void WarmUpConnections(const std::vector<std::string>& urls, steady_clock::time_point deadline,
-                         std::stop_token stop) override {
+                         const std::stop_token& stop) override {
     std::unique_lock lock(m_mutex);
     m_urls = urls;
     m_deadline = deadline;

@@ -118,6 +118,7 @@ class PracticeSiteBidder {
 
 std::vector<std::string> Kinds(const std::vector<RequestLogEntry>& log) {
   std::vector<std::string> kinds;
+  kinds.reserve(log.size());
   for (const RequestLogEntry& entry : log) kinds.push_back(entry.request);
   return kinds;
 }

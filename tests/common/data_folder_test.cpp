@@ -86,6 +86,7 @@ TEST(DataFolderOption, is_taken_out_of_the_arguments) {
   for (const Case& c : cases) {
     std::vector<std::string> storage = c.arguments;
     std::vector<char*> argv;
+    argv.reserve(storage.size() + 1);
     for (std::string& argument : storage) argv.push_back(argument.data());
     argv.push_back(nullptr);
     int argc = static_cast<int>(storage.size());

@@ -15,28 +15,28 @@ using testing::InScratchDir;
 
 class FolderLockTest : public InScratchDir {
  protected:
-  ManualPcClock clock{sys_days{year{2026} / June / 15}};
+  ManualPcClock m_clock{sys_days{year{2026} / June / 15}};
 };
 
 TEST_F(FolderLockTest, second_holder_waits_its_time_then_gives_up_and_third_gets_it_once_free) {
-  std::optional<FolderLock> first = FolderLock::Acquire("x.lock", seconds{5}, clock);
+  std::optional<FolderLock> first = FolderLock::Acquire("x.lock", seconds{5}, m_clock);
   ASSERT_EQ(first->GetState(), FolderLock::State::Held);
-  const auto start = clock.UtcNow();
-  const FolderLock second = FolderLock::Acquire("x.lock", seconds{5}, clock);
+  const auto start = m_clock.UtcNow();
+  const FolderLock second = FolderLock::Acquire("x.lock", seconds{5}, m_clock);
   EXPECT_EQ(second.GetState(), FolderLock::State::HeldByAnother);
-  EXPECT_GE(clock.UtcNow() - start, seconds{5});
-  EXPECT_LT(clock.UtcNow() - start, seconds{6});
+  EXPECT_GE(m_clock.UtcNow() - start, seconds{5});
+  EXPECT_LT(m_clock.UtcNow() - start, seconds{6});
   first.reset();
-  const auto free = clock.UtcNow();
-  const FolderLock third = FolderLock::Acquire("x.lock", seconds{5}, clock);
+  const auto free = m_clock.UtcNow();
+  const FolderLock third = FolderLock::Acquire("x.lock", seconds{5}, m_clock);
   EXPECT_EQ(third.GetState(), FolderLock::State::Held);
-  EXPECT_EQ(clock.UtcNow(), free);  // no wait
+  EXPECT_EQ(m_clock.UtcNow(), free);  // no wait
 }
 
 // A program started while the lock is held (the restart offer starts a new bidder) must not
 // keep the lock alive after its starter ends.
 TEST_F(FolderLockTest, started_programs_do_not_inherit_the_lock) {
-  std::optional<FolderLock> held = FolderLock::Acquire("x.lock", seconds{0}, clock);
+  std::optional<FolderLock> held = FolderLock::Acquire("x.lock", seconds{0}, m_clock);
   ASSERT_EQ(held->GetState(), FolderLock::State::Held);
   pid_t child = 0;
   char sleepName[] = "sleep";
@@ -44,7 +44,7 @@ TEST_F(FolderLockTest, started_programs_do_not_inherit_the_lock) {
   char* argv[] = {sleepName, forever, nullptr};
   ASSERT_EQ(::posix_spawnp(&child, "sleep", nullptr, nullptr, argv, environ), 0);
   held.reset();
-  const FolderLock again = FolderLock::Acquire("x.lock", seconds{0}, clock);
+  const FolderLock again = FolderLock::Acquire("x.lock", seconds{0}, m_clock);
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
   EXPECT_EQ(again.GetState(), FolderLock::State::Held);
@@ -52,7 +52,7 @@ TEST_F(FolderLockTest, started_programs_do_not_inherit_the_lock) {
 
 TEST_F(FolderLockTest, lock_file_that_cannot_be_made_is_unavailable_not_held_by_another) {
   std::filesystem::create_directory("x.lock");
-  const FolderLock lock = FolderLock::Acquire("x.lock", seconds{5}, clock);
+  const FolderLock lock = FolderLock::Acquire("x.lock", seconds{5}, m_clock);
   EXPECT_EQ(lock.GetState(), FolderLock::State::Unavailable);
 }
 

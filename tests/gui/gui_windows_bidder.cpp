@@ -107,7 +107,7 @@ TEST_F(GuiWindowsBidder, layout_banner_and_no_item_message_in_bold_red_on_grey) 
 
 TEST_F(GuiWindowsBidder, countdown_fields_follow_the_simulated_clock) {
   BidSlots rows{};
-  rows[1] = Row("1234567890", 10 * 60);
+  rows[1] = Row("1234567890", std::int64_t{10} * 60);
   ASSERT_TRUE(BidListFile::Write(rows, BlankRowForm::Long));
   struct Step {
     std::chrono::milliseconds advance;

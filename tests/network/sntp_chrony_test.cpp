@@ -63,6 +63,7 @@ class Chronyd {
                                           user != nullptr ? user->pw_name : "root"};
     if (::geteuid() != 0) arguments.emplace_back("-U");
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
 

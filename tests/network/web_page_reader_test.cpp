@@ -251,7 +251,7 @@ void Endless(ScriptedHttpServer::Connection& c, std::string_view line) {
 
 TEST(WebPageReader, trickling_and_endless_answers_fail_within_the_deadline_and_the_cap) {
   using std::chrono::milliseconds;
-  constexpr std::size_t kCap = 64 * 1024;
+  constexpr std::size_t kCap = std::size_t{64} * 1024;
   constexpr milliseconds kTick{20};
   enum class FailsAt { kOpen, kRead };
   struct Case {

@@ -30,6 +30,7 @@ std::string ReadAll(WebAnswer& answer) {
 // the name while the connection goes to 127.0.0.1.
 std::vector<std::string> RoutesTo(int port, const std::vector<std::string>& names) {
   std::vector<std::string> routes;
+  routes.reserve(names.size());
   for (const std::string& name : names) {
     routes.push_back(name + ":" + std::to_string(port) + ":127.0.0.1:" + std::to_string(port));
   }

@@ -50,7 +50,7 @@ MessagePtr Call(const std::string& address, const char* destination, const char*
                 const char* argument = nullptr) {
   const BusPtr bus = Connect(address);
   if (!bus) return nullptr;
-  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_error error{};  // SD_BUS_ERROR_NULL, without its C compound literal
   sd_bus_message* reply = nullptr;
   const int called = signature == nullptr
                          ? sd_bus_call_method(bus.get(), destination, path, interface, method,
@@ -78,9 +78,11 @@ std::string FindInPath(const std::string& program) {
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
             int stdoutFd, bool quiet = false) {
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   std::vector<char*> env;
+  env.reserve(extraEnv.size() + 1);
   for (const std::string& entry : extraEnv) env.push_back(const_cast<char*>(entry.c_str()));
   for (char** entry = environ; *entry != nullptr; ++entry) env.push_back(*entry);
   env.push_back(nullptr);

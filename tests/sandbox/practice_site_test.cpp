@@ -313,7 +313,7 @@ TEST_F(PracticeSiteTest, trickle_and_endless_faults_never_finish_the_answer) {
        {.kind = FaultKind::Endless, .request = RequestKind::ItemView},
        CURLE_FILESIZE_EXCEEDED},
   };
-  constexpr std::size_t kCap = 256 * 1024;
+  constexpr std::size_t kCap = std::size_t{256} * 1024;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StartSite();

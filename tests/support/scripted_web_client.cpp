@@ -80,7 +80,7 @@ std::optional<std::string> ScriptedWebClient::ServedPage(const std::string& url)
 
 void ScriptedWebClient::WarmUpConnections(const std::vector<std::string>& urls,
                                           std::chrono::steady_clock::time_point /*deadline*/,
-                                          std::stop_token /*stop*/) {
+                                          const std::stop_token& /*stop*/) {
   std::lock_guard lock(m_warmedMutex);
   m_warmedUrls.insert(m_warmedUrls.end(), urls.begin(), urls.end());
 }

@@ -105,7 +105,7 @@ class ScriptedWebClient : public WebClient {
   // warm-up's own thread.
   void WarmUpConnections(const std::vector<std::string>& urls,
                          std::chrono::steady_clock::time_point deadline,
-                         std::stop_token stop) override;
+                         const std::stop_token& stop) override;
 
   const std::vector<std::string>& Urls() const { return m_urls; }
   const std::vector<Request>& Requests() const { return m_requests; }

@@ -7,7 +7,8 @@
 
 #include <chrono>
 
-struct _XDisplay;
+// Xlib's own name for Display, declared so that this header needs no <X11/Xlib.h>.
+struct _XDisplay;  // NOLINT(bugprone-reserved-identifier)
 
 namespace kestrim::e2e {
 

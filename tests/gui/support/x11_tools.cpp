@@ -31,6 +31,7 @@ unsigned long XWindowId(const wxWindow& topLevel) {
 int RunTool(const std::vector<std::string>& argv, const std::string& stderrFile) {
   if (argv.empty()) return -1;
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   posix_spawn_file_actions_t actions;
