@@ -44,7 +44,11 @@ if [ "$only" = all ] || [ "$only" = asan ]; then
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
   export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-  configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DKESTRIM_SANITIZE=ON
+  # A unity build (sources compiled a few at a time) shares the cost of the headers among them,
+  # in the compiler and in clang-tidy; the optimised build compiles each source alone, so a
+  # source that leans on its batch's includes still fails there.
+  configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DKESTRIM_SANITIZE=ON \
+    -DCMAKE_UNITY_BUILD=ON
   # clang-tidy reads the sources while the tests mostly wait on sockets, programs and X servers.
   tidy_log=$(mktemp)
   nice bash scripts/check-tidy.sh build-asan >"$tidy_log" 2>&1 &

@@ -4,11 +4,11 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "platform/wx/wx_conversions.h"
+
 namespace kestrim::ui {
 
 namespace {
-
-wxString FromUtf8(const std::string& text) { return wxString::FromUTF8(text.data(), text.size()); }
 
 // The default GTK theme gives entries and buttons a minimum height of about 34 pixels, more
 // than a 14-unit template row; without padding they fit the rectangles the templates ask for.

@@ -13,14 +13,11 @@
 #include "platform/wx/program_icon.h"
 #include "platform/wx/wx_backend.h"
 #include "platform/wx/wx_controls.h"
+#include "platform/wx/wx_conversions.h"
 
 namespace kestrim::ui {
 
 namespace {
-
-wxString FromUtf8(const std::string& text) { return wxString::FromUTF8(text.data(), text.size()); }
-std::string ToUtf8(const wxString& text) { return std::string(text.utf8_str()); }
-wxColour ToWx(Rgb rgb) { return wxColour(rgb.red, rgb.green, rgb.blue); }
 
 // "MS Sans Serif" is not on Linux. Its stand-in is fontconfig's "Sans" (DejaVu Sans on a plain
 // Debian, a metric-compatible Arial where installed) at the template's point size; the base

@@ -7,11 +7,11 @@
 #include <wx/stattext.h>
 
 #include "platform/dialog/window_backend.h"
+#include "platform/wx/wx_conversions.h"
 
 namespace kestrim::ui {
 
 namespace {
-wxColour ToWx(Rgb rgb) { return wxColour(rgb.red, rgb.green, rgb.blue); }
 constexpr unsigned kIconMask = 0xF0;
 }  // namespace
 

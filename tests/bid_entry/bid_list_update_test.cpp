@@ -39,7 +39,7 @@ const std::string kOldWatch =
     "2222222222" + Padded40("Old pocket watch") + "V^40^0^2005^7^30^20^0^0^15^";
 const std::string kOldSextant =
     "3333333333" + Padded40("Old sextant") + "V^60^50^2005^7^31^9^15^0^15^";
-const std::string kTelescope =
+const std::string kTelescopeLine =
     "1234567890" + Padded40("Brass telescope ") + "V^30^0^2005^7^24^18^30^0^15^";
 const std::vector<std::string> kFiveBlankLines(5, LongBlankLine());
 
@@ -136,8 +136,8 @@ TEST_F(BidListUpdate, duplicate_item_numbers_are_cleared_silently) {
   EXPECT_EQ(view.rows.maxBid[2], "");
   EXPECT_EQ(view.rows.maxBid[3], "");
   EXPECT_EQ(view.statusText, " ");
-  EXPECT_EQ(BidFile(), BidFileText({kTelescope, LongBlankLine(), LongBlankLine(), LongBlankLine(),
-                                    LongBlankLine()}));
+  EXPECT_EQ(BidFile(), BidFileText({kTelescopeLine, LongBlankLine(), LongBlankLine(),
+                                    LongBlankLine(), LongBlankLine()}));
   EXPECT_EQ(m_site.Urls(), std::vector<std::string>{ItemUrl("1234567890")});
 }
 
@@ -174,8 +174,8 @@ TEST_F(BidListUpdate, first_failing_row_stops_itself_and_every_later_row) {
     EXPECT_EQ(view.rows.itemNumber[2], "6666666666") << c.name;
     EXPECT_EQ(view.rows.maxBid[2], "10") << c.name;
     EXPECT_EQ(view.rows.description[2], Padded40("Old sextant")) << c.name;
-    EXPECT_EQ(BidFile(),
-              BidFileText({kTelescope, kOldWatch, kOldSextant, LongBlankLine(), LongBlankLine()}))
+    EXPECT_EQ(BidFile(), BidFileText({kTelescopeLine, kOldWatch, kOldSextant, LongBlankLine(),
+                                      LongBlankLine()}))
         << c.name;
     EXPECT_EQ(fakeSite.Urls(),
               (std::vector<std::string>{ItemUrl("1234567890"), ItemUrl("5555555555")}))
@@ -401,23 +401,23 @@ TEST_F(BidListUpdate, row_the_bidder_attempts_during_the_lookups_stays_gone) {
       {"row 1 unchanged",
        {"2222222222", "40.00"},
        "15",
-       {LongBlankLine(), kOldSextant, kTelescope, LongBlankLine(), LongBlankLine()},
+       {LongBlankLine(), kOldSextant, kTelescopeLine, LongBlankLine(), LongBlankLine()},
        {"", ""}},
       {"row 1's amount changed",
        {"2222222222", "45"},
        "15",
-       {LongBlankLine(), kOldSextant, kTelescope, LongBlankLine(), LongBlankLine()},
+       {LongBlankLine(), kOldSextant, kTelescopeLine, LongBlankLine(), LongBlankLine()},
        {"", ""}},
       {"lead time changed for every row",
        {"2222222222", "40.00"},
        "20",
-       {LongBlankLine(), WithLeadTime(kOldSextant, 20), WithLeadTime(kTelescope, 20),
+       {LongBlankLine(), WithLeadTime(kOldSextant, 20), WithLeadTime(kTelescopeLine, 20),
         LongBlankLine(), LongBlankLine()},
        {"", ""}},
       {"another item typed into row 1",
        {"5555555555", "10"},
        "15",
-       {shipLine, kOldSextant, kTelescope, LongBlankLine(), LongBlankLine()},
+       {shipLine, kOldSextant, kTelescopeLine, LongBlankLine(), LongBlankLine()},
        {"5555555555", "10"}},
   };
   m_site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
@@ -461,21 +461,21 @@ TEST_F(BidListUpdate, row_the_bidder_attempts_between_passes_is_not_brought_back
     view.rows.itemNumber[1] = "1234567890";
     view.rows.maxBid[1] = "30";
     view = update.Update(view.rows);
-    ASSERT_EQ(BidFile(), BidFileText({kOldWatch, kTelescope, LongBlankLine(), LongBlankLine(),
+    ASSERT_EQ(BidFile(), BidFileText({kOldWatch, kTelescopeLine, LongBlankLine(), LongBlankLine(),
                                       LongBlankLine()}))
         << c.name;
     // The bidder loaded the list before that pass and attempts row 1 now.
     BidderAttempts("2222222222");
     const std::string tenSpaces(10, ' ');
-    ASSERT_EQ(BidFile(), BidFileText({tenSpaces, kTelescope, tenSpaces, tenSpaces, tenSpaces}))
+    ASSERT_EQ(BidFile(), BidFileText({tenSpaces, kTelescopeLine, tenSpaces, tenSpaces, tenSpaces}))
         << c.name << ": every row accounted for";
 
     const std::size_t requestsBefore = m_site.Urls().size();
     view.rows.maxBid[0] = c.row1Amount;
     view = update.Update(view.rows);
     EXPECT_EQ(view.statusText, " ") << c.name;
-    EXPECT_EQ(BidFile(), BidFileText({LongBlankLine(), kTelescope, LongBlankLine(), LongBlankLine(),
-                                      LongBlankLine()}))
+    EXPECT_EQ(BidFile(), BidFileText({LongBlankLine(), kTelescopeLine, LongBlankLine(),
+                                      LongBlankLine(), LongBlankLine()}))
         << c.name;
     EXPECT_EQ(m_site.Urls().size(), requestsBefore) << c.name << ": row 1 looked up again";
     EXPECT_EQ(view.rows.itemNumber[0], "") << c.name;
@@ -498,7 +498,8 @@ TEST_F(BidListUpdate, rows_another_program_changed_during_the_pass_are_kept_and_
   };
 
   view = m_engine.Update(view.rows);
-  EXPECT_EQ(BidFile(), BidFileText({kOldWatch, sextantRaised, kTelescope, lamp, LongBlankLine()}));
+  EXPECT_EQ(BidFile(),
+            BidFileText({kOldWatch, sextantRaised, kTelescopeLine, lamp, LongBlankLine()}));
   EXPECT_EQ(view.rows.maxBid[1], "75.00");
   EXPECT_EQ(view.rows.itemNumber[3], "4444444444");
   EXPECT_EQ(view.rows.maxBid[3], "9.00");

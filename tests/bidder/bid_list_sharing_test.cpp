@@ -17,11 +17,7 @@ namespace {
 using namespace std::chrono;
 using testing::BidderHarness;
 using testing::ScratchDir;
-
-const std::string kShortBlank = std::string(10, ' ');
-
-// What the bid-entry program writes: the long blank form.
-void WriteRows(const BidSlots& rows) { ASSERT_TRUE(BidListFile::Write(rows, BlankRowForm::Long)); }
+using testing::WriteRows;
 
 BidSlots ReadRows() {
   const std::optional<BidSlots> rows = BidListFile::Read();
@@ -29,8 +25,8 @@ BidSlots ReadRows() {
 }
 
 // Answers every placement with "high bidder" and counts the confirmations, by item.
-struct ConfirmingSite {
-  explicit ConfirmingSite(BidderHarness& h) {
+struct ConfirmingSiteByItem {
+  explicit ConfirmingSiteByItem(BidderHarness& h) {
     h.fakeWeb.ServeBy([this](const std::string& url) -> std::optional<std::string> {
       if (url.find("?uiid=") != std::string::npos) {
         const std::size_t item = url.find("&item=");
@@ -59,7 +55,7 @@ TEST(BidListSharing, rows_written_during_the_countdown_are_all_accounted_for_aft
   };
   for (const Case& c : cases) {
     BidderHarness h;
-    ConfirmingSite site(h);
+    ConfirmingSiteByItem site(h);
     BidSlots rows;
     rows[0] = h.Row("1111111111", 120);
     rows[3] = h.Row("4444444444", 7200);
@@ -114,7 +110,7 @@ TEST(BidListSharing, attempt_after_another_program_added_a_row_removes_only_the_
 
 TEST(BidListSharing, watching_bidder_chooses_again_when_a_sooner_auction_is_added) {
   BidderHarness h;
-  ConfirmingSite site(h);
+  ConfirmingSiteByItem site(h);
   BidSlots rows;
   rows[0] = h.Row("1111111111", 3600);
   WriteRows(rows);
@@ -161,7 +157,7 @@ TEST(BidListSharing, damaged_or_unreadable_password_file_is_told_at_load_and_nev
   };
   for (const Case& c : cases) {
     BidderHarness h;
-    ConfirmingSite site(h);
+    ConfirmingSiteByItem site(h);
     if (c.unreadable) {
       std::filesystem::create_directory(CredentialFile::kFileName);
     } else {
@@ -194,7 +190,7 @@ TEST(BidListSharing, damaged_or_unreadable_password_file_is_told_at_load_and_nev
 
 TEST(BidListSharing, password_file_mended_after_the_bid_time_still_lets_the_bid_go_out) {
   BidderHarness h;
-  ConfirmingSite site(h);
+  ConfirmingSiteByItem site(h);
   ScratchDir::WriteFile(CredentialFile::kFileName, NoiseBytes());
   BidSlots rows;
   rows[0] = h.Row("1111111111", 600);  // lead time 15: fires when 17 s remain

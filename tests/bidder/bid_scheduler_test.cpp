@@ -21,10 +21,9 @@ namespace {
 using namespace std::chrono;
 using testing::BidderHarness;
 using testing::ScratchDir;
+using testing::WriteRows;
 
 const std::string kShortBlank = std::string(10, ' ') + "\r\n";
-
-void WriteRows(const BidSlots& rows) { ASSERT_TRUE(BidListFile::Write(rows, BlankRowForm::Long)); }
 
 // Serves a confirmation page that says "high bidder" and remembers, for each confirmation,
 // the site time at which it was asked.

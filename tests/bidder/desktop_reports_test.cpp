@@ -26,8 +26,7 @@ namespace {
 using namespace std::chrono;
 using testing::BidderHarness;
 using testing::ScratchDir;
-
-void WriteRows(const BidSlots& rows) { ASSERT_TRUE(BidListFile::Write(rows, BlankRowForm::Long)); }
+using testing::WriteRows;
 
 // The harness with the real reports wired in, notifying a recorder.
 struct ReportingHarness {

@@ -25,7 +25,7 @@ constexpr const char* kLampItem = "1000000301";
 constexpr const char* kLampTitle = "Brass desk lamp";
 constexpr const char* kGlobeItem = "1000000302";
 constexpr const char* kGlobeTitle = "Library globe on stand";
-constexpr int kLeadTime = 6;
+constexpr int kWholeRoadLeadTime = 6;
 
 class WholeRoad : public EndToEnd {
  protected:
@@ -95,12 +95,12 @@ TEST_F(WholeRoad, one_bid_goes_from_the_launcher_through_every_program_to_its_ou
   ASSERT_TRUE(bidEntry);
   ASSERT_TRUE(TypeBidRows(bidEntry->window,
                           {{kLampItem, "40.00"}, {kGlobeItem, "45"}, {kTestItem, "2.00"}},
-                          std::to_string(kLeadTime)));
+                          std::to_string(kWholeRoadLeadTime)));
   ASSERT_TRUE(PressKeys(bidEntry->window, {"Return"}));
   const std::string saved = BidListText(
-      {VerifiedRow(kLampItem, kLampTitle, 40, 0, Site().EndTime(kLampItem), kLeadTime),
-       VerifiedRow(kGlobeItem, kGlobeTitle, 45, 0, Site().EndTime(kGlobeItem), kLeadTime),
-       TestItemRow(2, 0, kLeadTime), LongBlankRow(), LongBlankRow()});
+      {VerifiedRow(kLampItem, kLampTitle, 40, 0, Site().EndTime(kLampItem), kWholeRoadLeadTime),
+       VerifiedRow(kGlobeItem, kGlobeTitle, 45, 0, Site().EndTime(kGlobeItem), kWholeRoadLeadTime),
+       TestItemRow(2, 0, kWholeRoadLeadTime), LongBlankRow(), LongBlankRow()});
   WaitFor([&] { return ReadFile("bid.txt") == saved; }, 30s);
   ASSERT_EQ(ReadFile("bid.txt"), saved);
   KeepScreenshot(bidEntry->window, "4_bid_entry_saved");

@@ -3,10 +3,13 @@
 // follows its boot clock, recorded power services, launches and message boxes, window timers
 // on the simulated clock, and a web client of the test's choosing. Site time is UTC-7 (June).
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <memory>
 
 #include "bidder/bidder_dlg.h"
+#include "common/bid_list_file.h"
 #include "fake_site_clock.h"
 #include "platform/dialog/headless_backend.h"
 #include "platform/power/recording_power_services.h"
@@ -14,6 +17,11 @@
 #include "scripted_web_client.h"
 
 namespace kestrim::testing {
+
+// Writes bid.txt as the bid-entry program does: blank rows in the long form.
+inline void WriteRows(const BidSlots& rows) {
+  ASSERT_TRUE(BidListFile::Write(rows, BlankRowForm::Long));
+}
 
 inline Settings DefaultSettings() {
   return Settings::FromEnvironment([](const char*) -> const char* { return nullptr; });
