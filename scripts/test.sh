@@ -34,8 +34,9 @@ if [ "$only" = all ] || [ "$only" = release ]; then
   echo "== Formatting =="
   bash scripts/check-format.sh
   echo "== Optimised build of the programs (warnings as errors) and the package test =="
-  configure_and_build build-release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-    -DKESTRIM_BUILD_TESTS=OFF
+  # -O2 without debug information, as the package is built (tests/package/package_test.sh).
+  configure_and_build build-release -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_INSTALL_PREFIX=/usr -DKESTRIM_BUILD_TESTS=OFF
   run_tests build-release -L 'unit|package'
 fi
 
