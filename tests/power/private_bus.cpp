@@ -16,6 +16,8 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/sd_bus_connection.h"
+
 extern char** environ;
 
 namespace kestrim::testing {
@@ -25,30 +27,15 @@ namespace fs = std::filesystem;
 constexpr const char* kLogindName = "org.freedesktop.login1";
 constexpr const char* kNotificationsName = "org.freedesktop.Notifications";
 
-struct BusCloser {
-  void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
-};
-struct MessageUnref {
-  void operator()(sd_bus_message* message) const { sd_bus_message_unref(message); }
-};
-using BusPtr = std::unique_ptr<sd_bus, BusCloser>;
-using MessagePtr = std::unique_ptr<sd_bus_message, MessageUnref>;
-
-BusPtr Connect(const std::string& address) {
-  sd_bus* raw = nullptr;
-  if (sd_bus_new(&raw) < 0) return nullptr;
-  BusPtr bus(raw);
-  if (sd_bus_set_address(raw, address.c_str()) < 0 || sd_bus_set_bus_client(raw, 1) < 0 ||
-      sd_bus_start(raw) < 0) {
-    return nullptr;
-  }
-  return bus;
+// A connection to the private bus only: an empty address would reach the machine's own bus.
+SdBusPtr Connect(const std::string& address) {
+  return address.empty() ? nullptr : OpenSdBus(address, StandardBus::User);
 }
 
-MessagePtr Call(const std::string& address, const char* destination, const char* path,
-                const char* interface, const char* method, const char* signature = nullptr,
-                const char* argument = nullptr) {
-  const BusPtr bus = Connect(address);
+SdBusMessagePtr Call(const std::string& address, const char* destination, const char* path,
+                     const char* interface, const char* method, const char* signature = nullptr,
+                     const char* argument = nullptr) {
+  const SdBusPtr bus = Connect(address);
   if (!bus) return nullptr;
   sd_bus_error error{};  // SD_BUS_ERROR_NULL, without its C compound literal
   sd_bus_message* reply = nullptr;
@@ -58,7 +45,7 @@ MessagePtr Call(const std::string& address, const char* destination, const char*
                          : sd_bus_call_method(bus.get(), destination, path, interface, method,
                                               &error, &reply, signature, argument);
   sd_bus_error_free(&error);
-  return called < 0 ? nullptr : MessagePtr(reply);
+  return called < 0 ? nullptr : SdBusMessagePtr(reply);
 }
 
 // The program's path, looked for in PATH, or empty.
@@ -223,15 +210,15 @@ std::string PrivateBus::StartMock(pid_t& pid, const char* name,
 }
 
 bool PrivateBus::NameOnBus(const char* name) const {
-  const MessagePtr reply = Call(m_address, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                "org.freedesktop.DBus", "NameHasOwner", "s", name);
+  const SdBusMessagePtr reply = Call(m_address, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                     "org.freedesktop.DBus", "NameHasOwner", "s", name);
   int owned = 0;
   return reply && sd_bus_message_read(reply.get(), "b", &owned) >= 0 && owned != 0;
 }
 
 std::optional<std::vector<LogindInhibitorEntry>> PrivateBus::ListInhibitors() const {
-  const MessagePtr reply = Call(m_address, kLogindName, "/org/freedesktop/login1",
-                                "org.freedesktop.login1.Manager", "ListInhibitors");
+  const SdBusMessagePtr reply = Call(m_address, kLogindName, "/org/freedesktop/login1",
+                                     "org.freedesktop.login1.Manager", "ListInhibitors");
   if (!reply || sd_bus_message_enter_container(reply.get(), 'a', "(ssssuu)") < 0) {
     return std::nullopt;
   }
@@ -289,8 +276,9 @@ bool ReadNotifyArgument(sd_bus_message* reply, int position, ReceivedNotificatio
 }  // namespace
 
 std::optional<std::vector<ReceivedNotification>> PrivateBus::ListNotifications() const {
-  const MessagePtr reply = Call(m_address, kNotificationsName, "/org/freedesktop/Notifications",
-                                "org.freedesktop.DBus.Mock", "GetCalls");
+  const SdBusMessagePtr reply =
+      Call(m_address, kNotificationsName, "/org/freedesktop/Notifications",
+           "org.freedesktop.DBus.Mock", "GetCalls");
   if (!reply || sd_bus_message_enter_container(reply.get(), 'a', "(tsav)") < 0) {
     return std::nullopt;
   }
