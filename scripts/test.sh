@@ -17,17 +17,23 @@ jobs=$(nproc)
 only=${KESTRIM_TEST_ONLY:-all}
 start=$SECONDS
 
+# The builds are the presets in CMakePresets.json; each builds in build-<preset>.
 configure_and_build() {
-  local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DKESTRIM_WERROR=ON "$@"
-  cmake --build "$dir" -j "$jobs"
+  local preset=$1
+  cmake --preset "$preset"
+  cmake --build --preset "$preset" -j "$jobs"
 }
 
 # Many tests wait on sockets, child programs and X servers rather than compute, so two test
-# slots a core keep the cores busy.
+# slots a core keep the cores busy. A skipped test fails the run unless its reason is on the
+# short list in tests/allowed_skips.txt: a missing tool or display must not pass as green.
 run_tests() {
   local dir=$1; shift
-  (cd "$dir" && ctest --output-on-failure -j "$((2 * jobs))" --timeout 300 "$@")
+  local status=0
+  (cd "$dir" && ctest --output-on-failure -j "$((2 * jobs))" --timeout 300 \
+    --output-junit "$root/$dir/ctest-results.xml" "$@") || status=$?
+  python3 scripts/check_skips.py "$dir/ctest-results.xml" tests/allowed_skips.txt || status=1
+  return "$status"
 }
 
 if [ "$only" = all ] || [ "$only" = release ]; then
@@ -35,8 +41,7 @@ if [ "$only" = all ] || [ "$only" = release ]; then
   bash scripts/check-format.sh
   echo "== Optimised build of the programs (warnings as errors) and the package test =="
   # -O2 without debug information, as the package is built (tests/package/package_test.sh).
-  configure_and_build build-release -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_INSTALL_PREFIX=/usr -DKESTRIM_BUILD_TESTS=OFF
+  configure_and_build release
   run_tests build-release -L 'unit|package'
 fi
 
@@ -48,8 +53,7 @@ if [ "$only" = all ] || [ "$only" = asan ]; then
   # A unity build (sources compiled a few at a time) shares the cost of the headers among them,
   # in the compiler and in clang-tidy; the optimised build compiles each source alone, so a
   # source that leans on its batch's includes still fails there.
-  configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DKESTRIM_SANITIZE=ON \
-    -DCMAKE_UNITY_BUILD=ON
+  configure_and_build asan
   # clang-tidy reads the sources while the tests mostly wait on sockets, programs and X servers.
   tidy_log=$(mktemp)
   nice bash scripts/check-tidy.sh build-asan >"$tidy_log" 2>&1 &
