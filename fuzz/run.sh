@@ -15,9 +15,8 @@ if ((${#targets[@]} == 0)); then
 fi
 build="$root/build-fuzz"
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKESTRIM_FUZZ=ON -DKESTRIM_WERROR=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
+(cd "$root" && cmake --preset fuzz >/dev/null &&
+  cmake --build --preset fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}")
 
 # The file targets write bid.txt and wor.txt in a scratch folder; on tmpfs the writes' syncs
 # cost nothing, so the run spends its time on the parsers.
