@@ -10,13 +10,15 @@
 #include <string>
 
 #include "common/settings.h"
+#include "common/version.h"
 #include "platform/dialog/window_backend.h"
 #include "platform/net/web_client.h"
 #include "platform/program_exit.h"
 
 namespace kestrim::launcher {
 
-inline constexpr const char* kVersionText = "2.3.0";
+// The version of this build, "2.3.0".
+inline constexpr const char* kVersionText = kSuiteVersion;
 inline constexpr const char* kNotFoundMarker = "404";
 inline constexpr const char* kVersionCopyFileName = "ver.data";
 // Followed by UpdateWebAddress.

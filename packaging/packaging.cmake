@@ -57,12 +57,18 @@ endforeach()
 # --- Desktop entries and AppStream metainfo ---------------------------------------------------
 file(GLOB KESTRIM_DESKTOP_ENTRIES ${KESTRIM_PACKAGING_DIR}/applications/*.desktop)
 install(FILES ${KESTRIM_DESKTOP_ENTRIES} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${KESTRIM_PACKAGING_DIR}/metainfo/${KESTRIM_APP_ID}.metainfo.xml
+# The release named in the metainfo, the manual pages and the changelog is project(VERSION).
+configure_file(${KESTRIM_PACKAGING_DIR}/metainfo/${KESTRIM_APP_ID}.metainfo.xml
+               ${KESTRIM_PACKAGING_BUILD_DIR}/${KESTRIM_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${KESTRIM_PACKAGING_BUILD_DIR}/${KESTRIM_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # --- Manual pages and the changelog, gzipped reproducibly (gzip -9n) ---------------------------
 set(KESTRIM_GZIPPED_FILES)
-function(kestrim_gzip source output)
+function(kestrim_gzip template output)
+  get_filename_component(name ${template} NAME)
+  set(source ${KESTRIM_PACKAGING_BUILD_DIR}/versioned/${name})
+  configure_file(${template} ${source} @ONLY)
   add_custom_command(OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${KESTRIM_PACKAGING_BUILD_DIR}
     COMMAND gzip -9nc ${source} > ${output}

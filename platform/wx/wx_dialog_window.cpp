@@ -49,6 +49,17 @@ constexpr int kFirstMenuId = wxID_HIGHEST + 1;
 
 }  // namespace
 
+template <typename Handler>
+void WxDialogWindow::Dispatch(Handler&& handler) {
+  if (m_handlerException) return;
+  try {
+    handler();
+  } catch (...) {
+    m_handlerException = std::current_exception();
+    EndModal(kIdCancel);
+  }
+}
+
 WxDialogWindow::WxDialogWindow(WxBackend& backend, CDialog& dialog, wxWindow* parent)
     : m_backend(backend), m_dialog(dialog) {
   const DialogTemplate& dialogTemplate = dialog.Template();
@@ -76,7 +87,7 @@ WxDialogWindow::WxDialogWindow(WxBackend& backend, CDialog& dialog, wxWindow* pa
   m_frame->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
     // The close box sends Cancel through the dialog; the window itself is closed by EndModal.
     if (event.CanVeto()) event.Veto();
-    if (!m_result) m_dialog.HandleClose();
+    if (!m_result) Dispatch([this] { m_dialog.HandleClose(); });
   });
   m_frame->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) {
     // Edits keep their own context menu; the background and the static texts give the window
@@ -84,7 +95,7 @@ WxDialogWindow::WxDialogWindow(WxBackend& backend, CDialog& dialog, wxWindow* pa
     const auto* source = dynamic_cast<wxWindow*>(event.GetEventObject());
     if (!m_systemMenu.empty() &&
         (source == m_frame || dynamic_cast<const wxStaticText*>(source) != nullptr)) {
-      ShowSystemMenu();
+      Dispatch([this] { ShowSystemMenu(); });
     } else {
       event.Skip();
     }
@@ -118,7 +129,7 @@ void WxDialogWindow::BuildControls(const DialogTemplate& dialogTemplate) {
     if (control.kind == ControlKind::PushButton) {
       const int id = control.id;
       window->Bind(wxEVT_BUTTON, [this, id](wxCommandEvent&) {
-        if (!m_result) m_dialog.HandleCommand(id);
+        if (!m_result) Dispatch([this, id] { m_dialog.HandleCommand(id); });
       });
       // Only the look: Enter is decided by CDialog::HandleKey.
       if (!defaultSet && (control.style & kDefaultButton) != 0) {
@@ -263,11 +274,13 @@ void WxDialogWindow::StopTimer(int id) {
 void WxDialogWindow::OnTimerEvent(wxTimerEvent& event) {
   const int id = event.GetId();
   if (!m_inLoop || m_result) return;
-  if (!m_dialog.HandleTimer(id)) {
-    m_pendingTimers.insert(id);
-    // A wake-up for the idle event that will deliver it once the box or the pass is over.
-    wxWakeUpIdle();
-  }
+  Dispatch([this, id] {
+    if (!m_dialog.HandleTimer(id)) {
+      m_pendingTimers.insert(id);
+      // A wake-up for the idle event that will deliver it once the box or the pass is over.
+      wxWakeUpIdle();
+    }
+  });
 }
 
 void WxDialogWindow::DeliverPendingTimers() {
@@ -302,6 +315,7 @@ int WxDialogWindow::Run(bool focusFirstTabStop) {
     }
   });
   m_frame->ShowModal();
+  if (m_handlerException) std::rethrow_exception(std::exchange(m_handlerException, nullptr));
   return m_result.value_or(kIdCancel);
 }
 
@@ -334,20 +348,22 @@ void WxDialogWindow::OnIdle(wxIdleEvent& event) {
   // from inside a box that a pass opened; IdleAllowed keeps those from becoming passes, and the
   // count only moves for passes that run.
   if (!m_inLoop || m_result || !m_backend.IdleAllowed(m_dialog)) return;
-  DeliverPendingTimers();
-  if (m_result || !m_backend.IdleAllowed(m_dialog)) return;
-  if (m_dialog.HandleIdle(m_idleCount++)) event.RequestMore();
+  Dispatch([this, &event] {
+    DeliverPendingTimers();
+    if (m_result || !m_backend.IdleAllowed(m_dialog)) return;
+    if (m_dialog.HandleIdle(m_idleCount++)) event.RequestMore();
+  });
 }
 
 void WxDialogWindow::OnCharHook(wxKeyEvent& event) {
   const int key = event.GetKeyCode();
   if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) {
-    if (!m_result) m_dialog.HandleKey(Key::Enter, FocusedControlId());
+    if (!m_result) Dispatch([this] { m_dialog.HandleKey(Key::Enter, FocusedControlId()); });
   } else if (key == WXK_ESCAPE) {
-    if (!m_result) m_dialog.HandleKey(Key::Escape, FocusedControlId());
+    if (!m_result) Dispatch([this] { m_dialog.HandleKey(Key::Escape, FocusedControlId()); });
   } else if (!m_systemMenu.empty() && ((key == WXK_F10 && event.GetModifiers() == wxMOD_SHIFT) ||
                                        (key == WXK_SPACE && event.GetModifiers() == wxMOD_ALT))) {
-    ShowSystemMenu();
+    Dispatch([this] { ShowSystemMenu(); });
   } else {
     event.Skip();
   }

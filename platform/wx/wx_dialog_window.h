@@ -14,6 +14,7 @@
 #include <wx/dialog.h>
 #include <wx/timer.h>
 
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
@@ -56,7 +57,8 @@ class WxDialogWindow final : public DialogWindow {
 
   // ---- For the backend ----
   // Shows the window modally and runs its loop until EndModal; returns the result. A result
-  // given before (during OnInitDialog) returns at once without showing the window.
+  // given before (during OnInitDialog) returns at once without showing the window. An exception
+  // out of one of the dialog's handlers ends the loop and is thrown again from here.
   // `focusFirstTabStop` is OnInitDialog's answer: true gives the first tab stop the focus.
   int Run(bool focusFirstTabStop);
   // Ends the modal loop if a result is waiting and this window's loop is the running one (a
@@ -88,6 +90,11 @@ class WxDialogWindow final : public DialogWindow {
   void OnCharHook(wxKeyEvent& event);
   void OnTimerEvent(wxTimerEvent& event);
   void DeliverPendingTimers();
+  // Runs one of the dialog's handlers from a wx event. An exception must not travel through
+  // wxWidgets' and GTK's event dispatch (C code, and a modal loop left half ended): it is kept,
+  // the loop ends, and Run throws it once ShowModal has returned. After one, no handler runs.
+  template <typename Handler>
+  void Dispatch(Handler&& handler);
 
   WxBackend& m_backend;
   CDialog& m_dialog;
@@ -99,6 +106,7 @@ class WxDialogWindow final : public DialogWindow {
   bool m_systemMenuShown = false;
   std::optional<int> m_pendingFocus;
   std::optional<int> m_result;
+  std::exception_ptr m_handlerException;
   bool m_inLoop = false;
   bool m_waitCursor = false;
   long m_idleCount = 0;
