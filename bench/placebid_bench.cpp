@@ -136,7 +136,7 @@ struct Bidder {
   SystemPcClock clock;
   ui::HeadlessBackend windows;
   ThrowingExit exit;
-  NetworkRetry retry{clock, windows, exit};
+  NetworkRetry retry{clock};
 };
 
 using Spent = std::array<duration<double, std::milli>, 4>;

@@ -2,6 +2,7 @@
 
 #include "about_dlg.h"
 #include "bid_entry_templates.h"
+#include "platform/dialog/end_on_failure.h"
 
 namespace kestrim {
 
@@ -26,7 +27,7 @@ class WaitCursor {
 CBidEntryDlg::CBidEntryDlg(const BidEntryContext& context)
     : CDialog(MainTemplate()),
       m_context(context),
-      m_retry(context.pc, context.services.windows, context.services.exit),
+      m_retry(context.pc),
       m_lookup(
           {.web = context.services.web, .settings = context.services.settings, .retry = m_retry}),
       m_update(context.siteClock, m_lookup) {
@@ -100,7 +101,9 @@ void CBidEntryDlg::OnOK() {
   UpdateData(true);
   m_statusLine = " ";
   const WaitCursor waitCursor(Window());
-  Show(m_update.Update(TypedRows()));
+  Show(ui::EndOnFailure<FatalNetworkFailure>(Backend(), m_context.services.exit,
+                                             kFatalNetworkBoxType, kFatalNetworkExitStatus,
+                                             [this] { return m_update.Update(TypedRows()); }));
   UpdateData(false);
 }
 

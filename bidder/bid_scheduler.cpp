@@ -16,7 +16,7 @@ BidScheduler::BidScheduler(BidderContext& context, BidderFields& fields, BidderV
       m_fields(fields),
       m_view(view),
       m_list(context.siteClock, context.power, context.services.settings),
-      m_retry(context.pc, context.services.windows, context.services.exit) {}
+      m_retry(context.pc) {}
 
 void BidScheduler::Pass() {
   m_passAtOnce = false;

@@ -2,6 +2,8 @@
 
 #include "bidder_templates.h"
 #include "common/bidder_restart_offer.h"
+#include "common/network_retry.h"
+#include "platform/dialog/end_on_failure.h"
 
 namespace kestrim::bidder {
 
@@ -50,7 +52,8 @@ void CBidderDlg::OnSysCommand(unsigned command) {
 
 void CBidderDlg::OnTimer(int id) {
   if (id != kSchedulerTimer) return;
-  m_scheduler.Pass();
+  ui::EndOnFailure<FatalNetworkFailure>(Backend(), m_context.services.exit, kFatalNetworkBoxType,
+                                        kFatalNetworkExitStatus, [this] { m_scheduler.Pass(); });
   if (IsOpen()) ArmScheduler();
 }
 

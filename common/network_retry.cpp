@@ -13,8 +13,7 @@ void NetworkRetry::OnFailure(const InternetError& error) {
     WaitWholeSeconds(m_clock, 5);
     return;
   }
-  m_windows.MessageBox(FatalMessage(error), ui::kMbOk | ui::kMbIconExclamation);
-  m_exit.Exit(kFatalNetworkExitStatus);
+  throw FatalNetworkFailure(FatalMessage(error));
 }
 
 }  // namespace kestrim

@@ -1,28 +1,36 @@
 #pragma once
 // The network retry of the programs that fetch auction pages: the first failure costs one
-// wait of 5 whole seconds and a repeat of the same request; the next failure shows
-// "Ebay server error - " with the client's error text (or "there was an internet get
-// exception." when it has none) and ends the program with status 1. The bidder and the
+// wait of 5 whole seconds and a repeat of the same request; the next failure is fatal: it
+// throws FatalNetworkFailure with "Ebay server error - " and the client's error text (or
+// "there was an internet get exception." when it has none), which the program's window shows in
+// a box before it ends the program with status 1 (ui::EndOnFailure). The bidder and the
 // bid-entry program keep one flag per run; the credentials program clears it per press.
 
+#include <stdexcept>
 #include <string>
 
 #include "platform/dialog/window_backend.h"
 #include "platform/net/web_client.h"
 #include "platform/pc_clock.h"
-#include "platform/program_exit.h"
 
 namespace kestrim {
 
+// The window shows a fatal network failure in a box of this type, then ends with this status.
+inline constexpr unsigned kFatalNetworkBoxType = ui::kMbOk | ui::kMbIconExclamation;
 inline constexpr int kFatalNetworkExitStatus = 1;
+
+// The second network failure of a run; what() is the message the window shows.
+class FatalNetworkFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class NetworkRetry {
  public:
-  NetworkRetry(PcClock& clock, ui::WindowBackend& windows, ProgramExit& exit)
-      : m_clock(clock), m_windows(windows), m_exit(exit) {}
+  explicit NetworkRetry(PcClock& clock) : m_clock(clock) {}
 
   // Handles one failure: returns after the wait when a retry is still allowed (the caller then
-  // repeats the request), otherwise shows the message and ends the program.
+  // repeats the request), otherwise throws FatalNetworkFailure.
   void OnFailure(const InternetError& error);
   void Clear() { m_used = false; }
   bool Used() const { return m_used; }
@@ -31,14 +39,12 @@ class NetworkRetry {
 
  private:
   PcClock& m_clock;
-  ui::WindowBackend& m_windows;
-  ProgramExit& m_exit;
   bool m_used = false;
 };
 
 // Runs `attempt` (one request, opened and read) until it gets through: a failure goes to
 // `retry`, which either waits and returns, so the same request starts over from its
-// beginning, or ends the program. Returns what the attempt returns.
+// beginning, or throws FatalNetworkFailure. Returns what the attempt returns.
 template <typename Attempt>
 auto WithNetworkRetry(NetworkRetry& retry, Attempt&& attempt) -> decltype(attempt()) {
   for (;;) {

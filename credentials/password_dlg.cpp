@@ -3,6 +3,7 @@
 #include "common/credential_file.h"
 #include "common/network_retry.h"
 #include "password_template.h"
+#include "platform/dialog/end_on_failure.h"
 #include "sign_in_check.h"
 
 namespace kestrim::credentials {
@@ -46,10 +47,12 @@ void CPasswordDlg::OnUpdatePasswordInformation() {
   }
 
   // Each press starts with no failure counted: one wait and repeat per press.
-  NetworkRetry retry(m_context.pc, Backend(), m_context.services.exit);
-  const SignInVerdict verdict =
-      RunSignInCheck(m_context.services.web, retry, m_context.services.settings.ebayItemHost,
-                     m_userId, m_password);
+  NetworkRetry retry(m_context.pc);
+  const SignInVerdict verdict = ui::EndOnFailure<FatalNetworkFailure>(
+      Backend(), m_context.services.exit, kFatalNetworkBoxType, kFatalNetworkExitStatus, [&] {
+        return RunSignInCheck(m_context.services.web, retry,
+                              m_context.services.settings.ebayItemHost, m_userId, m_password);
+      });
   if (verdict == SignInVerdict::Rejected) return ShowStatus(kInvalidPairMessage);
 
   try {

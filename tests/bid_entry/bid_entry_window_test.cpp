@@ -245,6 +245,29 @@ TEST_F(BidEntryWindow, unrecognised_item_page_is_named_on_the_status_line_and_th
                                     LongBlankLine()}));
 }
 
+TEST_F(BidEntryWindow, second_network_failure_is_shown_in_a_box_and_ends_the_program) {
+  WriteBidFile({kTelescope});
+  BidEntryHarness h;
+  h.site.FailNextOpen("Couldn't resolve host name");
+  h.site.FailNextOpen("Couldn't resolve host name");
+  int exitCode = -1;
+  try {
+    h.Run([&](HeadlessWindow& w) {
+      w.Type(1012, "5555555555");
+      w.Type(1014, "10");
+      w.Click(kUpdateId);
+      ADD_FAILURE() << "the window went on after the second failure";
+    });
+  } catch (const ProgramEnded& ended) {
+    exitCode = ended.exitCode;
+  }
+  EXPECT_EQ(exitCode, 1);
+  ASSERT_EQ(h.backend.MessageBoxes().size(), 1u);
+  EXPECT_EQ(h.backend.MessageBoxes()[0].text, "Ebay server error - Couldn't resolve host name");
+  EXPECT_EQ(h.backend.MessageBoxes()[0].type, ui::kMbOk | ui::kMbIconExclamation);
+  EXPECT_EQ(BidFile(), BidFileText({kTelescope}));
+}
+
 TEST_F(BidEntryWindow, closing_offers_to_start_the_bidder_while_a_live_row_is_saved) {
   struct Case {
     const char* name;

@@ -17,6 +17,7 @@
 
 #include "bid_entry_harness.h"
 #include "bid_list_lines.h"
+#include "fatal_network_message.h"
 #include "scratch_dir.h"
 
 namespace kestrim {
@@ -93,7 +94,7 @@ class BidListUpdate : public testing::InScratchDir {
   testing::FakeSiteClock m_siteTime{m_pcClock};
   ui::HeadlessBackend m_backend{"KESTRIM BID ENTRY"};  // the retry's message box
   ThrowingExit m_exit;
-  NetworkRetry m_retry{m_pcClock, m_backend, m_exit};
+  NetworkRetry m_retry{m_pcClock};
   Settings m_settings = testing::TestSettings();
   SiteItemLookup m_realLookup{{.web = m_site, .settings = m_settings, .retry = m_retry}};
   HookedLookup m_lookup{m_realLookup};
@@ -309,16 +310,8 @@ TEST_F(BidListUpdate, second_network_failure_ends_the_program_with_status_1_and_
   m_site.FailNextOpen("Couldn't resolve host name");
   view.rows.itemNumber[1] = "1234567890";
   view.rows.maxBid[1] = "30";
-  int exitCode = -1;
-  try {
-    m_engine.Update(view.rows);
-    ADD_FAILURE() << "the pass went on after the second failure";
-  } catch (const ProgramEnded& ended) {
-    exitCode = ended.exitCode;
-  }
-  EXPECT_EQ(exitCode, 1);
-  ASSERT_EQ(m_backend.MessageBoxes().size(), 1u);
-  EXPECT_EQ(m_backend.MessageBoxes()[0].text, "Ebay server error - Couldn't resolve host name");
+  EXPECT_EQ(testing::FatalNetworkMessage([&] { m_engine.Update(view.rows); }),
+            "Ebay server error - Couldn't resolve host name");
   EXPECT_EQ(m_site.Urls().size(), 2u);
   EXPECT_EQ(BidFile(), BidFileText({kOldWatch}));
 }
@@ -331,8 +324,8 @@ TEST_F(BidListUpdate, network_retry_is_one_per_run_across_passes) {
   m_site.FailNextOpen("Connection timed out");
   view.rows.itemNumber[1] = "5555555555";
   view.rows.maxBid[1] = "30";
-  EXPECT_THROW(m_engine.Update(view.rows), ProgramEnded);  // second failure of the run: the end
-  EXPECT_EQ(m_backend.MessageBoxes().size(), 1u);
+  // The second failure of the run is fatal.
+  EXPECT_THROW(m_engine.Update(view.rows), FatalNetworkFailure);
   EXPECT_EQ(BidFile().substr(0, 10), "1234567890");
 }
 

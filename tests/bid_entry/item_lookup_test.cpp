@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bid_entry_harness.h"
+#include "fatal_network_message.h"
 #include "scratch_dir.h"
 
 namespace kestrim {
@@ -57,7 +58,7 @@ class ItemLookupTest : public testing::InScratchDir {
   PcClock::TimePoint m_start = std::chrono::sys_days{std::chrono::year{2005} / 7 / 24};
   ManualPcClock m_pcClock{m_start};
   ThrowingExit m_exit;
-  NetworkRetry m_retry{m_pcClock, m_backend, m_exit};
+  NetworkRetry m_retry{m_pcClock};
   Settings m_settings = testing::TestSettings();
   ItemLookupContext m_context{m_site, m_settings, m_retry};
 };
@@ -225,7 +226,7 @@ TEST_F(ItemLookupTest, first_failure_waits_five_seconds_and_repeats_the_request)
     site.Serve(ItemUrl("1234567890"), page);
     c.atOpen ? site.FailNextOpen("Connection refused")
              : site.BreakNextAnswerAfter(1, "Transfer closed");
-    NetworkRetry retry{m_pcClock, m_backend, m_exit};
+    NetworkRetry retry{m_pcClock};
     ItemLookupContext context{site, m_settings, retry};
     const auto before = m_pcClock.UtcNow();
     const int sleepsBefore = m_pcClock.SleepCalls();
@@ -262,7 +263,7 @@ TEST_F(ItemLookupTest, second_failure_of_the_run_shows_the_box_and_ends_with_sta
   for (const Case& c : cases) {
     FakeItemSite site;
     ui::HeadlessBackend backend{"KESTRIM BID ENTRY"};
-    NetworkRetry retry{m_pcClock, backend, m_exit};
+    NetworkRetry retry{m_pcClock};
     ItemLookupContext context{site, m_settings, retry};
     auto lookup = [&] { return ItemLookup(context, Request("1234567890")).code; };
     site.FailNextOpen(c.errorText);
@@ -271,15 +272,7 @@ TEST_F(ItemLookupTest, second_failure_of_the_run_shows_the_box_and_ends_with_sta
       EXPECT_EQ(lookup(), LookupResult::PageNotRecognised) << c.name;
     }
     site.FailNextOpen(c.errorText);
-    try {
-      lookup();
-      ADD_FAILURE() << c.name << ": the program did not end";
-    } catch (const ProgramEnded& ended) {
-      EXPECT_EQ(ended.exitCode, 1) << c.name;
-    }
-    ASSERT_EQ(backend.MessageBoxes().size(), 1u) << c.name;
-    EXPECT_EQ(backend.MessageBoxes()[0].text, c.boxText) << c.name;
-    EXPECT_EQ(backend.MessageBoxes()[0].type, ui::kMbOk | ui::kMbIconExclamation) << c.name;
+    EXPECT_EQ(testing::FatalNetworkMessage(lookup), c.boxText) << c.name;
   }
 }
 

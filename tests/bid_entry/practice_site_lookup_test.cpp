@@ -16,6 +16,7 @@
 #include "bid_list_lines.h"
 #include "common/copy_file_cap.h"
 #include "common/web_client_factory.h"
+#include "fatal_network_message.h"
 #include "practice_site.h"
 #include "scratch_dir.h"
 
@@ -78,7 +79,7 @@ class PracticeSiteLookup : public testing::InScratchDir {
   std::unique_ptr<WebClient> m_web;
   ui::HeadlessBackend m_backend{"KESTRIM BID ENTRY"};
   ThrowingExit m_exit;
-  NetworkRetry m_retry{m_pcClock, m_backend, m_exit};
+  NetworkRetry m_retry{m_pcClock};
 };
 
 // Each test stops its own site, which waits for the reader's idle connection to time out:
@@ -141,15 +142,7 @@ TEST_F(PracticeSiteLookup, one_retry_per_run_then_the_second_failure_ends_with_s
   m_site.AddFault({.kind = sandbox::FaultKind::NoAnswer,
                    .request = sandbox::RequestKind::ItemView,
                    .duration = milliseconds{20}});
-  int exitCode = -1;
-  try {
-    Lookup("1000000002");
-  } catch (const ProgramEnded& ended) {
-    exitCode = ended.exitCode;
-  }
-  EXPECT_EQ(exitCode, 1);
-  ASSERT_EQ(m_backend.MessageBoxes().size(), 1u);
-  const std::string& text = m_backend.MessageBoxes()[0].text;
+  const std::string text = testing::FatalNetworkMessage([&] { Lookup("1000000002"); });
   EXPECT_TRUE(text.starts_with("Ebay server error - ") && text.size() > 20) << text;
   EXPECT_GE(ItemViewRequests(), 3);
 }
@@ -166,17 +159,10 @@ TEST_F(PracticeSiteLookup, trickling_or_endless_page_fails_within_the_deadline_a
                      .item = "1000000001",
                      .duration = milliseconds{100}});
     m_retry.Clear();
-    const std::size_t boxesBefore = m_backend.MessageBoxes().size();
-    int exitCode = -1;
-    try {
-      Lookup("1000000001");
-    } catch (const ProgramEnded& ended) {
-      exitCode = ended.exitCode;
-    }
-    // Both attempts failed: the message, then the end of the program.
-    EXPECT_EQ(exitCode, 1);
-    ASSERT_EQ(m_backend.MessageBoxes().size(), boxesBefore + 1);
-    EXPECT_TRUE(m_backend.MessageBoxes().back().text.starts_with("Ebay server error - "));
+    // Both attempts failed: the second failure is fatal.
+    EXPECT_TRUE(testing::FatalNetworkMessage([&] {
+                  Lookup("1000000001");
+                }).starts_with("Ebay server error - "));
     EXPECT_LE(ScratchDir::SizeOrZero(kVerifyFileName), kCopyFileCap);
   }
 }

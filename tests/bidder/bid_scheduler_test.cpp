@@ -87,6 +87,32 @@ TEST(BidScheduler, test_item_is_counted_down_over_45_seconds_and_reported) {
   EXPECT_EQ(ScratchDir::ReadFile("bid.txt").substr(0, 12), std::string(10, ' ') + "\r\n");
 }
 
+TEST(BidScheduler, second_network_failure_of_a_placement_is_shown_in_a_box_and_ends_the_bidder) {
+  BidderHarness h;
+  BidSlots rows;
+  rows[0] = h.Row("1111111111", 300);
+  WriteRows(rows);
+  h.fakeWeb.FailNextOpen("Couldn't connect to server");
+  h.fakeWeb.FailNextOpen("Couldn't connect to server");
+  h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
+    h.RunUntil(
+        w, [] { return false; }, minutes{10});
+    ADD_FAILURE() << "the bidder went on after the second failure";
+  });
+  CBidderDlg dialog(h.context);
+  int exitCode = -1;
+  try {
+    dialog.DoModal(h.windows);
+  } catch (const ProgramEnded& ended) {
+    exitCode = ended.exitCode;
+  }
+  EXPECT_EQ(exitCode, 1);
+  ASSERT_EQ(h.windows.MessageBoxes().size(), 1u);
+  EXPECT_EQ(h.windows.MessageBoxes()[0].text, "Ebay server error - Couldn't connect to server");
+  EXPECT_EQ(h.windows.MessageBoxes()[0].type, ui::kMbOk | ui::kMbIconExclamation);
+  EXPECT_EQ(h.fakeWeb.Urls().size(), 2u);  // the sign-in page, once more after the wait
+}
+
 TEST(BidScheduler, live_rows_are_bid_on_in_order_of_their_end_each_at_its_lead_time) {
   BidderHarness h;
   ConfirmingSite site(h);

@@ -25,6 +25,7 @@
 #include "common/copy_file_cap.h"
 #include "common/network_retry.h"
 #include "common/web_client_factory.h"
+#include "fatal_network_message.h"
 #include "platform/dialog/headless_backend.h"
 #include "platform/pc_clock.h"
 #include "platform/program_exit.h"
@@ -112,7 +113,7 @@ class PracticeSiteBidder {
   std::unique_ptr<WebClient> m_web;
   ui::HeadlessBackend m_windows;
   ThrowingExit m_exit;
-  NetworkRetry m_retry{m_clock, m_windows, m_exit};
+  NetworkRetry m_retry{m_clock};
   std::chrono::steady_clock::time_point m_budgetEnd = std::chrono::steady_clock::time_point::max();
 };
 
@@ -411,15 +412,7 @@ TEST_F(PlaceBidPracticeSiteTest, broken_transfer_is_repeated_once_after_five_sec
 TEST_F(PlaceBidPracticeSiteTest, second_broken_transfer_ends_the_program_with_status_1) {
   PracticeSiteBidder bidder(m_clock);
   bidder.Site().AddFault({.kind = FaultKind::Reset, .request = RequestKind::BidForm, .count = 2});
-  int exitCode = -1;
-  try {
-    bidder.Place(kOpenItem, "25.00");
-  } catch (const ProgramEnded& ended) {
-    exitCode = ended.exitCode;
-  }
-  EXPECT_EQ(exitCode, 1);
-  ASSERT_EQ(bidder.Windows().MessageBoxes().size(), 1u);
-  const std::string message = bidder.Windows().MessageBoxes()[0].text;
+  const std::string message = FatalNetworkMessage([&] { bidder.Place(kOpenItem, "25.00"); });
   EXPECT_TRUE(message.starts_with("Ebay server error - ")) << message;
   EXPECT_GT(message.size(), std::string("Ebay server error - ").size());
   EXPECT_EQ(Kinds(bidder.Site().RequestLog()),
@@ -537,15 +530,9 @@ TEST_F(PlaceBidPracticeSiteTest, trickling_or_endless_answer_at_any_step_fails_w
                               .request = step.request,
                               .duration = 100ms,
                               .length = fault == FaultKind::Endless ? 1000u : 1u});
-      int exitCode = -1;
-      try {
-        bidder.Place(kOpenItem, "25.00");
-      } catch (const ProgramEnded& ended) {
-        exitCode = ended.exitCode;
-      }
-      EXPECT_EQ(exitCode, 1);
-      ASSERT_EQ(bidder.Windows().MessageBoxes().size(), 1u);
-      EXPECT_TRUE(bidder.Windows().MessageBoxes()[0].text.starts_with("Ebay server error - "));
+      EXPECT_TRUE(FatalNetworkMessage([&] {
+                    bidder.Place(kOpenItem, "25.00");
+                  }).starts_with("Ebay server error - "));
       EXPECT_LE(ScratchDir::SizeOrZero(std::string(kOpenItem) + step.copyLetter), kCopyFileCap);
     }
   }

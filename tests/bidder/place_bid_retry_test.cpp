@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bidder/place_bid.h"
+#include "fatal_network_message.h"
 #include "place_bid_fixture.h"
 
 namespace kestrim::testing {
@@ -57,7 +58,7 @@ TEST_F(PlaceBidRetryTest, first_failure_waits_five_seconds_and_repeats_the_same_
     web.Serve(kBidFormPrefix, kGoodBidForm);
     web.Serve(kConfirmationPrefix, kHighBidder);
     web.Fail(c.request, c.afterPieces, "Connection reset by peer");
-    NetworkRetry retry(m_clock, m_windows, m_exit);
+    NetworkRetry retry(m_clock);
     PlaceBidContext context{web, m_settings, retry};
 
     EXPECT_EQ(PlaceBid(context, "bidder1", "secret", "123456789", "12.50"), kBidHighBidder);
@@ -125,22 +126,18 @@ TEST_F(PlaceBidRetryTest, second_failure_shows_the_error_and_ends_the_program_wi
     web.Serve(kConfirmationPrefix, kHighBidder);
     web.Fail(c.firstFailure, ScriptedWebClient::kAtOpen, "Connection refused");
     web.Fail(c.secondFailure, 0, c.text);
-    NetworkRetry retry(m_clock, windows, m_exit);
+    NetworkRetry retry(m_clock);
     PlaceBidContext context{web, m_settings, retry};
 
-    int exitCode = -1;
-    try {
-      // Placements go on until one ends the program; a placement that returns had only the
-      // first failure.
-      for (int placement = 0; placement < 2; ++placement) {
-        EXPECT_EQ(PlaceBid(context, "bidder1", "secret", "123456789", "12.50"), kBidHighBidder);
-      }
-    } catch (const ProgramEnded& ended) {
-      exitCode = ended.exitCode;
-    }
-    EXPECT_EQ(exitCode, 1);
-    ASSERT_EQ(windows.MessageBoxes().size(), 1u);
-    EXPECT_EQ(windows.MessageBoxes()[0].text, c.message);
+    // Placements go on until one fails fatally; a placement that returns had only the first
+    // failure.
+    EXPECT_EQ(FatalNetworkMessage([&] {
+                for (int placement = 0; placement < 2; ++placement) {
+                  EXPECT_EQ(PlaceBid(context, "bidder1", "secret", "123456789", "12.50"),
+                            kBidHighBidder);
+                }
+              }),
+              c.message);
     EXPECT_EQ(web.Requests().size(), c.requests);
   }
 }

@@ -48,7 +48,7 @@ class SignInCheckTest : public kestrim::testing::InScratchDir {
   ManualPcClock m_clock{PcClock::TimePoint{} + 24h * 365 * 55};
   DateTime m_start = m_clock.LocalNow();
   ThrowingExit m_exit;
-  NetworkRetry m_retry{m_clock, m_windows, m_exit};
+  NetworkRetry m_retry{m_clock};
   kestrim::testing::ScriptedWebClient m_web{
       {.unserved = kestrim::testing::ScriptedWebClient::Unserved::TestError}};
 };

@@ -74,7 +74,7 @@ class PlaceBidTest : public InScratchDir {
   Settings m_settings = PlaceBidTestSettings();
   ui::HeadlessBackend m_windows;
   ThrowingExit m_exit;
-  NetworkRetry m_retry{m_clock, m_windows, m_exit};
+  NetworkRetry m_retry{m_clock};
   PlaceBidContext m_context{m_web, m_settings, m_retry};
 };
 
