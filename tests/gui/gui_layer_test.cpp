@@ -430,12 +430,12 @@ TEST_F(GuiLayer, timers_fire_once_each_and_wait_while_a_message_box_is_open) {
                             dialog.KillTimer(3);
                             dialog.SetTimer(1, 0ms);
                           },
-                          [&](GuiDriver& gui) {
-                            ASSERT_TRUE(gui.WaitFor([&] { return gui.MessageBox() != nullptr; }));
-                            gui.Pump(300ms);
-                            EXPECT_EQ(fired, std::vector<int>{1});
-                            EXPECT_TRUE(gui.AnswerMessageBox(ui::kIdOk));
-                          },
+                          When([](GuiDriver& gui) { return gui.MessageBox() != nullptr; },
+                               [&](GuiDriver& gui) {
+                                 gui.Pump(300ms);
+                                 EXPECT_EQ(fired, std::vector<int>{1});
+                                 EXPECT_TRUE(gui.AnswerMessageBox(ui::kIdOk));
+                               }),
                           [&](GuiDriver& gui) {
                             EXPECT_TRUE(gui.WaitFor([&] { return fired.size() >= 2; }));
                             gui.Pump(300ms);
@@ -470,21 +470,16 @@ TEST_F(GuiLayer, idle_count_climbs_between_messages_and_restarts_after_a_key) {
 
 TEST_F(GuiLayer, window_menu_offers_the_about_entry_and_sends_its_command) {
   LayerDialog dialog;
-  RunScripted(dialog,
-              {
-                  [](GuiDriver& gui) {
-                    ASSERT_EQ(gui.Window().SystemMenu().size(), 1u);
-                    gui.Key("shift+F10");
-                  },
-                  [](GuiDriver& gui) {
-                    ASSERT_TRUE(gui.WaitFor([&] { return gui.Window().SystemMenuShown(); }));
-                    gui.Key("Down Return");
-                  },
-                  [&](GuiDriver& gui) {
-                    EXPECT_TRUE(gui.WaitFor([&] { return !dialog.sysCommands.empty(); }, 3s));
-                    gui.Key("Escape");
-                  },
-              });
+  RunScripted(dialog, {
+                          [](GuiDriver& gui) {
+                            ASSERT_EQ(gui.Window().SystemMenu().size(), 1u);
+                            gui.Key("shift+F10");
+                          },
+                          When([](GuiDriver& gui) { return gui.Window().SystemMenuShown(); },
+                               [](GuiDriver& gui) { gui.Key("Down Return"); }),
+                          When([&](GuiDriver&) { return !dialog.sysCommands.empty(); },
+                               [](GuiDriver& gui) { gui.Key("Escape"); }),
+                      });
   EXPECT_EQ(dialog.sysCommands, std::vector<unsigned>{kAboutCommand});
 }
 
@@ -550,25 +545,20 @@ TEST_F(GuiLayer, about_box_from_the_window_menu_runs_over_the_window_and_ends_wi
     aboutResult = box.DoModal(GuiBackend());
     aboutOpen = false;
   };
-  RunScripted(dialog,
-              {
-                  [](GuiDriver& gui) { gui.Key("shift+F10"); },
-                  [](GuiDriver& gui) {
-                    ASSERT_TRUE(gui.WaitFor([&] { return gui.Window().SystemMenuShown(); }));
-                    gui.Key("Down Return");
-                  },
-                  [&](GuiDriver& gui) {
-                    ASSERT_TRUE(gui.WaitFor([&] { return aboutOpen; }));
-                    EXPECT_EQ(gui.Window().Frame().GetTitle(), "ABOUT KESTRIM");
-                    EXPECT_NE(gui.Window().Frame().GetParent(), nullptr);
-                    ASSERT_TRUE(gui.Focus(ui::kIdOk));
-                    gui.Key("Return");
-                  },
-                  [&](GuiDriver& gui) {
-                    EXPECT_TRUE(gui.WaitFor([&] { return !aboutOpen; }));
-                    gui.Key("Escape");
-                  },
-              });
+  RunScripted(dialog, {
+                          [](GuiDriver& gui) { gui.Key("shift+F10"); },
+                          When([](GuiDriver& gui) { return gui.Window().SystemMenuShown(); },
+                               [](GuiDriver& gui) { gui.Key("Down Return"); }),
+                          When([&](GuiDriver&) { return aboutOpen; },
+                               [&](GuiDriver& gui) {
+                                 EXPECT_EQ(gui.Window().Frame().GetTitle(), "ABOUT KESTRIM");
+                                 EXPECT_NE(gui.Window().Frame().GetParent(), nullptr);
+                                 ASSERT_TRUE(gui.Focus(ui::kIdOk));
+                                 gui.Key("Return");
+                               }),
+                          When([&](GuiDriver&) { return !aboutOpen; },
+                               [](GuiDriver& gui) { gui.Key("Escape"); }),
+                      });
   EXPECT_EQ(aboutResult, ui::kIdOk);
   EXPECT_EQ(outerPassesDuringAbout, 0);
 }

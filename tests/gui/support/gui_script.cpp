@@ -19,6 +19,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kStepGap = std::chrono::milliseconds(30);
 constexpr auto kFirstWindowTimeout = std::chrono::seconds(10);
 constexpr auto kOpenAfterLastStep = std::chrono::seconds(10);
+constexpr auto kReadyTimeout = std::chrono::seconds(5);
 
 std::string Hex(unsigned long id) {
   std::ostringstream out;
@@ -71,9 +72,17 @@ class ScriptRunner final : public wxEvtHandler {
       return;
     }
     if (m_next < m_steps.size()) {
+      if (!StepReady(m_steps[m_next])) {
+        if (Clock::now() - m_lastStepDone > kReadyTimeout) {
+          ADD_FAILURE() << "step " << m_next + 1 << " was never ready";
+          EndEverything();
+        }
+        m_timer.StartOnce(static_cast<int>(kStepGap.count()));
+        return;
+      }
       const std::size_t step = m_next++;
       try {
-        m_steps[step](m_driver);
+        m_steps[step].run(m_driver);
       } catch (const std::exception& error) {
         ADD_FAILURE() << "step " << step + 1 << " threw: " << error.what();
         EndEverything();
@@ -95,6 +104,14 @@ class ScriptRunner final : public wxEvtHandler {
   bool OnScreen(const ui::WxDialogWindow& window) const {
     return (window.Frame().IsShownOnScreen() && window.IdleEventsReceived() > 0) ||
            m_backend.OpenMessageBox() != nullptr;
+  }
+
+  bool StepReady(const GuiStep& step) {
+    try {
+      return !step.ready || step.ready(m_driver);
+    } catch (...) {
+      return false;  // e.g. no dialog open yet
+    }
   }
 
   void EndEverything() {

@@ -15,7 +15,10 @@
 // message, so it sets the idle count back to 0). A step may leave a nested loop running, e.g.
 // ClickLater on a button that opens a message box: the next step then runs inside the box's
 // loop and can answer it. A step itself must not block in a nested loop: WaitFor and Pump run
-// idle passes, and a pass that opens a box there holds the step until the box is closed.
+// the event loop, and an event that opens a box or a menu there (a key sent by the step before,
+// a timer, an idle pass) holds the step until that loop ends, which may be never. So a step that
+// waits for a box, a menu or an inner dialog to open is written When(ready, step): the runner
+// checks `ready` at each tick, from whichever loop runs then, and runs the step once it holds.
 // A dialog still open 10 seconds after the last step fails the test and is ended.
 
 #include <wx/image.h>
@@ -24,6 +27,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/dialog/cdialog.h"
@@ -81,7 +85,25 @@ class GuiDriver {
   ui::WxBackend& m_backend;
 };
 
-using GuiStep = std::function<void(GuiDriver&)>;
+// One step of a script: `run`, once `ready` holds (at once when it is empty). A plain callable
+// converts to a step that runs at once.
+struct GuiStep {
+  template <typename Run>
+  requires(std::is_invocable_v<Run&, GuiDriver&> && !std::is_same_v<std::decay_t<Run>, GuiStep>)
+      GuiStep(Run step)  // implicit: scripts list plain lambdas
+      : run(std::move(step)) {}
+  GuiStep(std::function<bool(GuiDriver&)> readyWhen, std::function<void(GuiDriver&)> step)
+      : ready(std::move(readyWhen)), run(std::move(step)) {}
+
+  std::function<bool(GuiDriver&)> ready;
+  std::function<void(GuiDriver&)> run;
+};
+
+// A step that waits without blocking: it runs once `ready` holds; a step whose condition does
+// not hold within 5 seconds fails the test and ends the dialog.
+inline GuiStep When(std::function<bool(GuiDriver&)> ready, std::function<void(GuiDriver&)> run) {
+  return GuiStep(std::move(ready), std::move(run));
+}
 
 // Runs `dialog` modally on the test's wx backend and plays `steps`; returns the modal result.
 // The first step waits for the window (or a message box opened before it) to be on the screen.
