@@ -14,8 +14,9 @@
 // that answer. The clock fields trace the bid's timing to the path to the time server: the
 // offset of the time server's clock to the PC's and the round-trip delay of the reading the
 // bid was timed by, then every reading it was chosen from, in the order taken (offset/delay;
-// "-": no answer, the PC clock as it stands), to a tenth of a millisecond. A request repeated by the network retry shows its last sending. No password,
-// cookie or page content is ever written here. The file is created with mode 0600.
+// "-": no answer, the PC clock as it stands), to a tenth of a millisecond. A request repeated by
+// the network retry shows its last sending. No password, cookie or page content is ever written
+// here. The file is created with mode 0600.
 
 #include <array>
 #include <chrono>
@@ -40,10 +41,10 @@ struct RequestTimes {
 
 struct AttemptRecord {
   std::string item;
-  DateTime planned;                      // site time
-  std::array<RequestTimes, 4> requests;  // A to D
-  std::string outcome;                   // the status line's text
-  std::optional<SiteTime> clockAnchor;   // the reading the bid was timed by
+  DateTime planned;                                    // site time
+  std::array<RequestTimes, 4> requests;                // A to D
+  std::string outcome;                                 // the status line's text
+  std::optional<SiteTime> clockAnchor;                 // the reading the bid was timed by
   std::vector<std::optional<SiteTime>> clockReadings;  // those it was chosen from
 };
 

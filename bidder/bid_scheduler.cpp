@@ -118,7 +118,8 @@ void BidScheduler::AnchorFresh(const SiteTime& reading) {
 }
 
 void BidScheduler::Refine() {
-  if (const std::optional<SiteTime> better = m_refinement.Pass(m_fireAt - kLatestRereadBeforeFire)) {
+  if (const std::optional<SiteTime> better =
+          m_refinement.Pass(m_fireAt - kLatestRereadBeforeFire)) {
     m_list.SetSiteNow(*better);
     Anchor(*better);
   }
@@ -263,9 +264,8 @@ void BidScheduler::CountdownPass() {
     placement.budgetEnd = SteadyAt(*next);
   }
   if (m_context.attempts != nullptr) {
-    placement.recorder =
-        m_context.attempts->AttemptStarting(item, m_chosenEnd - DateTimeSpan(fireAt), m_anchor,
-                                            m_refinement.Readings());
+    placement.recorder = m_context.attempts->AttemptStarting(
+        item, m_chosenEnd - DateTimeSpan(fireAt), m_anchor, m_refinement.Readings());
   }
   const int result =
       PlaceBid(placement, credentials.userId, credentials.password, item, m_bidAmount);

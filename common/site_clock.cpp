@@ -24,7 +24,9 @@ SiteClock::SiteClock(WebClient& web, PcClock& pc, const Settings& settings)
     : m_web(web), m_pc(pc), m_settings(settings) {}
 
 bool SiteTime::BetterThan(const SiteTime& other) const {
-  if (!roundTripDelay) return false;
+  // A negative round trip cannot happen: such an answer's server times are wrong, and it
+  // would otherwise win every comparison.
+  if (!roundTripDelay || *roundTripDelay < nanoseconds::zero()) return false;
   return !other.roundTripDelay || *roundTripDelay < *other.roundTripDelay;
 }
 

@@ -32,7 +32,8 @@ struct SiteTime {
   // Whether this reading is to be trusted before `other`: an answer of the time server before
   // none, and of two answers the one with the lesser round-trip delay, which carries the less
   // of the path's asymmetry into the offset (half the difference of the two directions'
-  // delays can never exceed half their sum).
+  // delays can never exceed half their sum). An answer claiming a negative round trip is
+  // never trusted before another reading.
   bool BetterThan(const SiteTime& other) const;
 
   // The site civil time at boot-clock reading `at`, whole seconds.

@@ -8,8 +8,8 @@ namespace kestrim {
 
 using namespace std::chrono;
 
-SiteClockRefinement::SiteClockRefinement(SiteTimeSource& clock, PcClock& pc,
-                                         ExchangeThread thread, milliseconds spacing)
+SiteClockRefinement::SiteClockRefinement(SiteTimeSource& clock, PcClock& pc, ExchangeThread thread,
+                                         milliseconds spacing)
     : m_clock(clock), m_pc(pc), m_thread(thread), m_spacing(spacing) {}
 
 void SiteClockRefinement::Begin(const SiteTime& first) {
@@ -35,7 +35,8 @@ std::optional<SiteTime> SiteClockRefinement::Pass(BootInstant quietFrom) {
     } else if (now >= m_nextAt) {
       // The answer must be in before the quiet time begins; a public server answers within
       // the usual five seconds or not at all.
-      const milliseconds timeout = std::min(kSntpReplyTimeout, floor<milliseconds>(quietFrom - now));
+      const milliseconds timeout =
+          std::min(kSntpReplyTimeout, floor<milliseconds>(quietFrom - now));
       if (timeout.count() > 0) {
         ++m_asked;
         m_nextAt = now + m_spacing;

@@ -286,8 +286,8 @@ TEST(AttemptHistory, line_has_every_field_in_order_and_outside_text_cannot_break
   // A bid timed by the PC clock alone (no answer of the time server).
   record.clockAnchor = reading(0ns, std::nullopt);
   record.clockReadings = {reading(0ns, std::nullopt), std::nullopt};
-  EXPECT_TRUE(HistoryLine(record).ends_with(
-      "\tclock.offset=-\tclock.delay=-\tclock.readings=-,-\n"));
+  EXPECT_TRUE(
+      HistoryLine(record).ends_with("\tclock.offset=-\tclock.delay=-\tclock.readings=-,-\n"));
   record.clockAnchor.reset();
   record.clockReadings.clear();
 

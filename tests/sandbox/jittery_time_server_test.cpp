@@ -116,7 +116,8 @@ TEST(SandboxJitteryTimeServer, refinement_on_its_own_thread_keeps_the_least_dela
   refinement.Begin(*first);
   std::vector<SiteTime> handedOut;
   while (!refinement.Finished()) {  // the passes of a scheduler, on the real clock
-    if (const auto better = refinement.Pass(s.pc.BootNow() + hours{1})) handedOut.push_back(*better);
+    if (const auto better = refinement.Pass(s.pc.BootNow() + hours{1}))
+      handedOut.push_back(*better);
     std::this_thread::sleep_for(milliseconds{5});
   }
 

@@ -167,6 +167,8 @@ TEST(SandboxScenario, example_scenario_file_is_read) {
   EXPECT_EQ(example.accounts.size(), 2u);
   EXPECT_EQ(example.auctions.size(), 4u);
   EXPECT_EQ(example.faults.size(), 5u);
+  EXPECT_EQ(example.sntpDelayMax, 50ms);
+  EXPECT_EQ(example.sntpDelaySeed, std::optional<std::uint64_t>{20261217});
 }
 
 TEST(SandboxScenario, demo_has_three_auctions_one_of_them_held_by_a_stronger_rival) {
