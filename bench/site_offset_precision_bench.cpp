@@ -12,6 +12,14 @@
 //
 //   cmake --build <dir> --target site_offset_precision_bench
 //   <dir>/bin/site_offset_precision_bench [STARTS_PER_OFFSET]    (5 by default, about 6 min)
+//
+// On a jittery path: the time server holds back each request and each answer by its own random
+// delay up to DELAY_MAX_MS, seeded with SEED + the bid's number, so that two runs with the same
+// seed see the same draws. "first" times each bid by the first exchange of each reading alone
+// (the refining exchanges get no answer), "best" by the refined reading. The auctions then end
+// 24 s after the start, so that the refinement is over before the quiet last ten seconds.
+//
+//   <dir>/bin/site_offset_precision_bench STARTS_PER_OFFSET DELAY_MAX_MS first|best [SEED]
 
 #include <stdlib.h>
 
@@ -22,10 +30,12 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bidder/attempt_observer.h"
 #include "bidder/bidder_dlg.h"
 #include "common/credential_file.h"
 #include "common/web_client_factory.h"
@@ -41,6 +51,26 @@ using namespace std::chrono;
 
 constexpr int kLeadTime = 3;
 
+struct Path {
+  milliseconds delayMax{0};  // 0: a clean path
+  bool refine = true;        // false: first exchange only
+  std::uint64_t seed = 0;
+};
+
+// The real site clock whose refining exchanges get no answer: each reading is its first
+// exchange alone.
+class FirstExchangeOnly final : public SiteTimeSource {
+ public:
+  explicit FirstExchangeOnly(SiteTimeSource& clock) : m_clock(clock) {}
+  std::optional<SiteTime> Now() override { return m_clock.Now(); }
+  std::optional<SiteTime> Exchange(milliseconds /*timeout*/, std::stop_token /*stop*/) override {
+    return std::nullopt;
+  }
+
+ private:
+  SiteTimeSource& m_clock;
+};
+
 // The PC instant at which the site second `siteSecond` (site wall-clock time) starts, for a
 // site clock `offset` ahead of the PC. Site time differs from UTC by whole hours, so its
 // seconds start where UTC's do.
@@ -51,17 +81,39 @@ system_clock::time_point PcInstantOf(const DateTime& siteSecond, milliseconds of
   return floor<seconds>(siteUtc) + seconds{(siteSecond - siteNow).TotalSeconds()} - offset;
 }
 
+// The offset each bid was timed by: the reading's error is that offset less the site's own.
+class AnchorLog final : public bidder::BidAttemptObserver {
+ public:
+  PlacementRecorder* AttemptStarting(
+      const std::string& /*item*/, const DateTime& /*planned*/, const SiteTime& siteTime,
+      const std::vector<std::optional<SiteTime>>& /*readings*/) override {
+    offsets.push_back(siteTime.offset);
+    return nullptr;
+  }
+  void AttemptEnded(std::string& /*statusLine*/) override {}
+  void PowerChecked(bool /*keptAwake*/, bool /*wakeTimerSet*/, std::string& /*line*/) override {}
+  std::vector<nanoseconds> offsets;
+};
+
+struct Measured {
+  std::vector<double> fireErrors;   // ms from the planned instant to the first request
+  std::vector<double> clockErrors;  // ms by which the reading the bid was timed by was ahead
+};
+
 // Signed milliseconds from the planned instant to each bid's first request at the site, the
 // bidder started `phase` past a second of the PC clock.
-std::vector<double> RunOffset(milliseconds offset, milliseconds phase, int bids) {
+Measured RunOffset(milliseconds offset, milliseconds phase, int bids, const Path& path) {
   SystemPcClock pc;
   sandbox::Scenario scenario;
   scenario.clockOffset = offset;
+  scenario.sntpDelayMax = path.delayMax;
+  scenario.sntpDelaySeed = path.seed;
+  const int firstEnd = path.delayMax.count() > 0 ? 24 : 10;
   scenario.accounts = {{.user = "bench", .password = "bench-pass"}};
   for (int i = 0; i < bids; ++i) {
     scenario.auctions.push_back({.item = "20000000" + std::to_string(10 + i),
                                  .title = "Offset precision " + std::to_string(offset.count()),
-                                 .end = seconds{10 + 3 * i},
+                                 .end = seconds{firstEnd + 3 * i},
                                  .price = 100,
                                  .increment = 10});
   }
@@ -70,7 +122,9 @@ std::vector<double> RunOffset(milliseconds offset, milliseconds phase, int bids)
   const auto environment = site.Environment();
   const Settings settings = Settings::FromEnvironment(sandbox::EnvironmentLookup(environment));
   auto web = MakeWebClient(Program::Bidder, settings);
-  SiteClock siteClock(*web, pc, settings);
+  SiteClock realClock(*web, pc, settings);
+  FirstExchangeOnly firstOnly(realClock);
+  SiteTimeSource& siteClock = path.refine ? static_cast<SiteTimeSource&>(realClock) : firstOnly;
   CredentialFile::Write("bench", "bench-pass", settings.credentialKey);
   BidSlots rows;
   std::map<std::string, system_clock::time_point> planned;
@@ -96,11 +150,13 @@ std::vector<double> RunOffset(milliseconds offset, milliseconds phase, int bids)
   RecordingLauncher launcher;
   RecordingPowerServices power;
   ProcessExit exit;
-  bidder::BidderContext context{{windows, launcher, *web, exit, settings}, siteClock, pc, power};
+  AnchorLog anchors;
+  bidder::BidderContext context{
+      {windows, launcher, *web, exit, settings}, siteClock, pc, power, &anchors};
   windows.UseClock(pc);
   bidder::CBidderDlg dialog(context);
   std::this_thread::sleep_until(ceil<seconds>(system_clock::now()) + phase);
-  bench::RunBidderUntilStopped(windows, dialog, pc, seconds{30 + 3 * bids});
+  bench::RunBidderUntilStopped(windows, dialog, pc, seconds{firstEnd + 20 + 3 * bids});
 
   // Placements run one after another: each bid form (which names the item) belongs to the
   // sign-in page logged last before it, the placement's first request.
@@ -127,13 +183,24 @@ std::vector<double> RunOffset(milliseconds offset, milliseconds phase, int bids)
     std::fprintf(stderr, "offset %lld ms: %zu of %d bids measured\n",
                  static_cast<long long>(offset.count()), errors.size(), bids);
   }
-  return errors;
+  Measured measured{.fireErrors = errors, .clockErrors = {}};
+  for (const nanoseconds anchorOffset : anchors.offsets) {
+    measured.clockErrors.push_back(duration<double, std::milli>(anchorOffset - offset).count());
+  }
+  return measured;
 }
 
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
   return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double MedianDistance(const std::vector<double>& values) {
+  std::vector<double> distances;
+  distances.reserve(values.size());
+  for (const double value : values) distances.push_back(std::abs(value));
+  return Median(distances);
 }
 
 // The figure farthest from zero, with its sign.
@@ -148,37 +215,55 @@ double Worst(const std::vector<double>& values) {
 int main(int argc, char** argv) {
   using std::chrono::milliseconds;
   const int starts = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, 10) : 5;
+  kestrim::Path path;
+  if (argc > 3) {
+    path.delayMax = milliseconds{std::clamp(std::atoi(argv[2]), 0, 2000)};
+    path.refine = std::string(argv[3]) != "first";
+    path.seed = argc > 4 ? std::strtoull(argv[4], nullptr, 10) : 1;
+    std::printf("time server delay 0-%lld ms each way, %s, seeds %llu + bid\n\n",
+                static_cast<long long>(path.delayMax.count()),
+                path.refine ? "refined reading (best of four exchanges)" : "first exchange only",
+                static_cast<unsigned long long>(path.seed));
+  }
   char folder[] = "/tmp/kestrim-offset-bench-XXXXXX";
   if (mkdtemp(folder) == nullptr) return 1;
   std::filesystem::current_path(folder);
   std::vector<double> all;
+  std::vector<double> allClock;
   std::printf(
-      "| site clock ahead of the PC by | bids | median | earliest | latest |\n"
-      "|---|---|---|---|---|\n");
+      "| site clock ahead of the PC by | bids | median | earliest | latest | reading's error: "
+      "median distance | worst |\n"
+      "|---|---|---|---|---|---|---|\n");
   for (int tenths = 0; tenths < 10; ++tenths) {
     std::vector<double> errors;
+    std::vector<double> clockErrors;
     for (int start = 0; start < starts; ++start) {
-      const auto round =
-          kestrim::RunOffset(milliseconds{100 * tenths}, milliseconds{1000 * start / starts}, 1);
-      errors.insert(errors.end(), round.begin(), round.end());
+      kestrim::Path bidPath = path;
+      bidPath.seed = path.seed + static_cast<std::uint64_t>(tenths * starts + start);
+      const auto round = kestrim::RunOffset(milliseconds{100 * tenths},
+                                            milliseconds{1000 * start / starts}, 1, bidPath);
+      errors.insert(errors.end(), round.fireErrors.begin(), round.fireErrors.end());
+      clockErrors.insert(clockErrors.end(), round.clockErrors.begin(), round.clockErrors.end());
     }
-    if (errors.empty()) continue;
-    std::printf("| 0.%d s | %zu | %+.1f ms | %+.1f ms | %+.1f ms |\n", tenths, errors.size(),
-                kestrim::Median(errors), *std::min_element(errors.begin(), errors.end()),
-                *std::max_element(errors.begin(), errors.end()));
+    if (errors.empty() || clockErrors.empty()) continue;
+    std::printf("| 0.%d s | %zu | %+.1f ms | %+.1f ms | %+.1f ms | %.1f ms | %+.1f ms |\n", tenths,
+                errors.size(), kestrim::Median(errors),
+                *std::min_element(errors.begin(), errors.end()),
+                *std::max_element(errors.begin(), errors.end()),
+                kestrim::MedianDistance(clockErrors), kestrim::Worst(clockErrors));
     std::fflush(stdout);
     all.insert(all.end(), errors.begin(), errors.end());
+    allClock.insert(allClock.end(), clockErrors.begin(), clockErrors.end());
   }
   std::filesystem::current_path("/");
   std::filesystem::remove_all(folder);
-  if (all.empty()) {
+  if (all.empty() || allClock.empty()) {
     std::fprintf(stderr, "no bid was measured\n");
     return 1;
   }
-  std::vector<double> distances;
-  distances.reserve(all.size());
-  for (const double error : all) distances.push_back(std::abs(error));
   std::printf("all: %zu bids, median distance %.1f ms, worst %+.1f ms (+-0.5 ms)\n", all.size(),
-              kestrim::Median(distances), kestrim::Worst(all));
+              kestrim::MedianDistance(all), kestrim::Worst(all));
+  std::printf("the readings the bids were timed by: median distance %.1f ms, worst %+.1f ms\n",
+              kestrim::MedianDistance(allClock), kestrim::Worst(allClock));
   return 0;
 }

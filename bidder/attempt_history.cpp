@@ -33,6 +33,21 @@ std::string TimeField(const std::optional<system_clock::time_point>& time) {
   return time ? SiteTimeText(*time) : "-";
 }
 
+// "+412.3ms": signed milliseconds to a tenth.
+std::string MillisecondsText(nanoseconds span, bool sign) {
+  char text[40];
+  std::snprintf(text, sizeof text, sign ? "%+.1fms" : "%.1fms",
+                duration<double, std::milli>(span).count());
+  return text;
+}
+
+// "+412.3ms/6.2ms", or "-" for a reading without an answer of the time server.
+std::string ReadingText(const std::optional<SiteTime>& reading) {
+  if (!reading || !reading->roundTripDelay) return "-";
+  return MillisecondsText(reading->offset, true) + "/" +
+         MillisecondsText(*reading->roundTripDelay, false);
+}
+
 }  // namespace
 
 std::string SiteTimeText(system_clock::time_point utc) {
@@ -52,7 +67,16 @@ std::string HistoryLine(const AttemptRecord& record) {
     line += "\t" + step + ".answered=" + TimeField(request.answered);
     line += "\t" + step + ".date=" + (request.date.empty() ? "-" : Clean(request.date));
   }
-  return line + "\toutcome=" + Clean(record.outcome) + "\n";
+  line += "\toutcome=" + Clean(record.outcome);
+  const std::optional<SiteTime>& anchor = record.clockAnchor;
+  const bool answered = anchor && anchor->roundTripDelay;
+  line += "\tclock.offset=" + (answered ? MillisecondsText(anchor->offset, true) : "-");
+  line += "\tclock.delay=" + (answered ? MillisecondsText(*anchor->roundTripDelay, false) : "-");
+  std::string readings;
+  for (const std::optional<SiteTime>& reading : record.clockReadings) {
+    readings += (readings.empty() ? "" : ",") + ReadingText(reading);
+  }
+  return line + "\tclock.readings=" + (readings.empty() ? "-" : readings) + "\n";
 }
 
 bool AppendHistoryLine(const std::string& line, const std::string& file) {

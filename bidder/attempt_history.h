@@ -8,15 +8,21 @@
 //   A.sent=2026-06-15 11:00:43.002  A.answered=2026-06-15 11:00:43.031  A.date=Mon, 15 Jun 2026
 //   18:00:43 GMT B.sent=...  B.answered=...  B.date=...   C.sent=... (and D, likewise)
 //   outcome=SUCCESSFUL BID ON ITEM 1000000001
+//   clock.offset=+412.3ms  clock.delay=6.2ms  clock.readings=+430.1ms/48.0ms,-,+412.3ms/6.2ms
 //
 // "answered" is when the answer's headers were in; "date" the Date header the server put on
-// that answer. A request repeated by the network retry shows its last sending. No password,
-// cookie or page content is ever written here. The file is created with mode 0600.
+// that answer. The clock fields trace the bid's timing to the path to the time server: the
+// offset of the time server's clock to the PC's and the round-trip delay of the reading the
+// bid was timed by, then every reading it was chosen from, in the order taken (offset/delay;
+// "-": no answer, the PC clock as it stands), to a tenth of a millisecond. A request repeated by
+// the network retry shows its last sending. No password, cookie or page content is ever written
+// here. The file is created with mode 0600.
 
 #include <array>
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bidder/place_bid.h"
 #include "common/site_clock.h"
@@ -35,9 +41,11 @@ struct RequestTimes {
 
 struct AttemptRecord {
   std::string item;
-  DateTime planned;                      // site time
-  std::array<RequestTimes, 4> requests;  // A to D
-  std::string outcome;                   // the status line's text
+  DateTime planned;                                    // site time
+  std::array<RequestTimes, 4> requests;                // A to D
+  std::string outcome;                                 // the status line's text
+  std::optional<SiteTime> clockAnchor;                 // the reading the bid was timed by
+  std::vector<std::optional<SiteTime>> clockReadings;  // those it was chosen from
 };
 
 // "2026-06-15 11:00:43.031": the site time of a UTC instant.

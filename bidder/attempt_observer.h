@@ -4,7 +4,9 @@
 // stay awake and wake up for the bid. DesktopReports is the real one.
 // Runs on the window's thread, called by the scheduler.
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "bidder/place_bid.h"
 #include "common/site_clock.h"
@@ -16,11 +18,11 @@ class BidAttemptObserver {
  public:
   virtual ~BidAttemptObserver() = default;
   // Just before PlaceBid for `item`, planned for `plannedSiteTime`: the recorder to hand to
-  // the placement, or null. `siteTime` is the site clock's latest reading, which the
-  // countdown runs from.
-  virtual PlacementRecorder* AttemptStarting(const std::string& item,
-                                             const DateTime& plannedSiteTime,
-                                             const SiteTime& siteTime) = 0;
+  // the placement, or null. `siteTime` is the site clock's reading the countdown runs from,
+  // chosen among `clockReadings` (in the order taken; no value: no answer).
+  virtual PlacementRecorder* AttemptStarting(
+      const std::string& item, const DateTime& plannedSiteTime, const SiteTime& siteTime,
+      const std::vector<std::optional<SiteTime>>& clockReadings) = 0;
   // After the status line shows the attempt's outcome. A failure to keep the receipt is
   // added to `statusLine` (kHistoryNotSavedSuffix).
   virtual void AttemptEnded(std::string& statusLine) = 0;

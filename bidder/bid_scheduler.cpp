@@ -54,6 +54,7 @@ std::optional<BootInstant> BidScheduler::NextPassAt() {
 void BidScheduler::LoadPass() {
   // The load reads the site clock, a web request: no warm-up may share the connection cache.
   m_warmUp.Abandon();
+  m_refinement.Abandon();
   if (m_list.LoadBidList() == LoadResult::ClockFailed) {
     Stop(kNoConnectionMessage);
     EndPassWithFlush();
@@ -87,7 +88,7 @@ void BidScheduler::LoadPass() {
   m_mode = SchedulerMode::Watch;
   m_passAtOnce = true;
   m_chosenEnd = m_list.LoadedSiteNow().civil + slot.timeLeft;
-  Anchor(m_list.LoadedSiteNow());
+  AnchorFresh(m_list.LoadedSiteNow());
   ClocksJumped();
   if (slot.timeLeft.TotalSeconds() < 0) {
     m_mode = SchedulerMode::Load;
@@ -109,6 +110,19 @@ void BidScheduler::LoadPass() {
 void BidScheduler::Anchor(const SiteTime& anchor) {
   m_anchor = anchor;
   m_fireAt = m_anchor.BootAt(m_chosenEnd - DateTimeSpan(m_list.Chosen().leadTime + 2));
+}
+
+void BidScheduler::AnchorFresh(const SiteTime& reading) {
+  Anchor(reading);
+  m_refinement.Begin(reading);
+}
+
+void BidScheduler::Refine() {
+  if (const std::optional<SiteTime> better =
+          m_refinement.Pass(m_fireAt - kLatestRereadBeforeFire)) {
+    m_list.SetSiteNow(*better);
+    Anchor(*better);
+  }
 }
 
 bool BidScheduler::ClocksJumped() {
@@ -136,8 +150,10 @@ void BidScheduler::WatchPass() {
   if (ClocksJumped()) {
     if (const std::optional<SiteTime> fresh = m_context.siteClock.Now()) {
       m_list.SetSiteNow(*fresh);
-      Anchor(*fresh);
+      AnchorFresh(*fresh);
     }
+  } else {
+    Refine();
   }
   auto& slots = m_list.Slots();
   for (int row = 0; row < kBidRows; ++row) {
@@ -187,7 +203,7 @@ void BidScheduler::WatchPass() {
     // move the bid.
     m_list.SetSiteNow(*fresh);
     chosen.timeLeft = m_chosenEnd - fresh->civil;
-    Anchor(*fresh);
+    AnchorFresh(*fresh);
   }
 }
 
@@ -203,8 +219,10 @@ void BidScheduler::CountdownPass() {
     m_connectionsWarm = false;
     if (const std::optional<SiteTime> fresh = m_context.siteClock.Now()) {
       m_list.SetSiteNow(*fresh);
-      Anchor(*fresh);
+      AnchorFresh(*fresh);
     }
+  } else {
+    Refine();  // gives way to the quiet time of the last seconds by itself
   }
   ChosenSlot& chosen = m_list.Chosen();
   ShowParts(Remaining());
@@ -246,8 +264,8 @@ void BidScheduler::CountdownPass() {
     placement.budgetEnd = SteadyAt(*next);
   }
   if (m_context.attempts != nullptr) {
-    placement.recorder =
-        m_context.attempts->AttemptStarting(item, m_chosenEnd - DateTimeSpan(fireAt), m_anchor);
+    placement.recorder = m_context.attempts->AttemptStarting(
+        item, m_chosenEnd - DateTimeSpan(fireAt), m_anchor, m_refinement.Readings());
   }
   const int result =
       PlaceBid(placement, credentials.userId, credentials.password, item, m_bidAmount);

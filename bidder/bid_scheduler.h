@@ -8,6 +8,9 @@
 // fire instant). All times are measured on the PC's boot clock, tied to site time by the
 // latest site-clock reading (SiteTime), so neither the PC's zone nor steps of its clock move
 // a bid; a step or a suspend noticed between passes makes the site clock be read again.
+// After each reading the passes refine it (SiteClockRefinement): a few more exchanges with
+// the time server off the bid's path, the one with the least round-trip delay becoming the
+// anchor, never within the last kLatestRereadBeforeFire before the fire instant.
 // Runs on the window's thread only; a pass may block for the site clock or the placement.
 
 #include <chrono>
@@ -83,6 +86,11 @@ class BidScheduler {
   void EndPassWithFlush();
   // Counts down from `anchor` from now on.
   void Anchor(const SiteTime& anchor);
+  // Counts down from a new reading of the site clock and starts refining it.
+  void AnchorFresh(const SiteTime& reading);
+  // Takes a better reading of the refinement as the anchor, while the fire instant is far
+  // enough away.
+  void Refine();
   // Notes how UTC and the monotonic clock stand against the boot clock; returns whether
   // either moved by more than kClockJumpLimit since the last note.
   bool ClocksJumped();
@@ -109,7 +117,8 @@ class BidScheduler {
   std::chrono::nanoseconds m_utcMinusBoot{};
   std::chrono::nanoseconds m_bootMinusMonotonic{};
   std::string m_bidAmount;
-  bool m_connectionsWarm = false;                     // for the chosen slot
+  bool m_connectionsWarm = false;  // for the chosen slot
+  SiteClockRefinement m_refinement{m_context.siteClock, m_context.pc, m_context.timeExchanges};
   ConnectionWarmUp m_warmUp{m_context.services.web};  // declared last: abandoned first
 };
 

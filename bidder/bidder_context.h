@@ -3,6 +3,7 @@
 
 #include "common/program_services.h"
 #include "common/site_clock.h"
+#include "common/site_clock_refinement.h"
 #include "platform/pc_clock.h"
 #include "platform/power/power_services.h"
 
@@ -16,6 +17,9 @@ struct BidderContext {
   PcClock& pc;
   PowerServices& power;
   BidAttemptObserver* attempts = nullptr;  // history, notifications and warnings; optional
+  // Where the site clock's refining exchanges run: on a thread of their own, or in the
+  // scheduler's passes for tests in simulated time.
+  ExchangeThread timeExchanges = ExchangeThread::Own;
 };
 
 // The bidder window's fields that the scheduler writes (one per control).

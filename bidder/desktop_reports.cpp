@@ -17,10 +17,13 @@ DesktopReports::DesktopReports(PcClock& clock, DesktopNotifier& notifier, std::s
       m_historyFile(std::move(historyFile)),
       m_recorder(clock, m_attempt.requests) {}
 
-PlacementRecorder* DesktopReports::AttemptStarting(const std::string& item,
-                                                   const DateTime& plannedSiteTime,
-                                                   const SiteTime& siteTime) {
-  m_attempt = AttemptRecord{.item = item, .planned = plannedSiteTime};
+PlacementRecorder* DesktopReports::AttemptStarting(
+    const std::string& item, const DateTime& plannedSiteTime, const SiteTime& siteTime,
+    const std::vector<std::optional<SiteTime>>& clockReadings) {
+  m_attempt = AttemptRecord{.item = item,
+                            .planned = plannedSiteTime,
+                            .clockAnchor = siteTime,
+                            .clockReadings = clockReadings};
   m_recorder.UseSiteTime(siteTime);
   m_attemptOpen = true;
   return &m_recorder;

@@ -40,8 +40,9 @@ class DesktopReports final : public BidAttemptObserver {
   DesktopReports(PcClock& clock, DesktopNotifier& notifier,
                  std::string historyFile = kHistoryFileName);
 
-  PlacementRecorder* AttemptStarting(const std::string& item, const DateTime& plannedSiteTime,
-                                     const SiteTime& siteTime) override;
+  PlacementRecorder* AttemptStarting(
+      const std::string& item, const DateTime& plannedSiteTime, const SiteTime& siteTime,
+      const std::vector<std::optional<SiteTime>>& clockReadings) override;
   // Appends the history line, then notifies the status line as it then reads.
   void AttemptEnded(std::string& statusLine) override;
   void PowerChecked(bool keptAwake, bool wakeTimerSet, std::string& statusLine) override;

@@ -23,6 +23,13 @@ BootInstant SiteTime::BootAt(const DateTime& second) const {
 SiteClock::SiteClock(WebClient& web, PcClock& pc, const Settings& settings)
     : m_web(web), m_pc(pc), m_settings(settings) {}
 
+bool SiteTime::BetterThan(const SiteTime& other) const {
+  // A negative round trip cannot happen: such an answer's server times are wrong, and it
+  // would otherwise win every comparison.
+  if (!roundTripDelay || *roundTripDelay < nanoseconds::zero()) return false;
+  return !other.roundTripDelay || *roundTripDelay < *other.roundTripDelay;
+}
+
 std::optional<SiteTime> SiteClock::Now() {
   // Probe: the root of the item host over HTTP. Any answer counts, whatever its status; the
   // answer is dropped unread. A failure is "no connection", and no time query follows.
@@ -39,24 +46,42 @@ std::optional<SiteTime> SiteClock::Now() {
     // system is itself kept in step.
     SntpClient sntp(m_pc);
     SntpAnswer answer;
-    const NtpDuration offset =
-        sntp.Query(m_settings.timeServerHost, answer) ? answer.localClockOffset : NtpDuration{};
-
-    // The boot clock and UTC read back to back: the pair ties site time to the boot clock.
-    const BootInstant boot = m_pc.BootNow();
-    const NtpTimestamp corrected = AddOffset(NtpFromSystemTime(m_pc.UtcNow()), offset);
-    // To the nearest nanosecond, never a whole second.
-    const std::int64_t nanos = std::min<std::int64_t>(
-        999'999'999,
-        (static_cast<std::int64_t>(corrected.fraction) * 1'000'000'000 + (std::int64_t{1} << 31)) >>
-            32);
-    return SiteTime{.civil = SiteZoneRule::ToSiteTime(ToCalendar(corrected).utc),
-                    .fraction = nanoseconds{nanos},
-                    .boot = boot};
+    if (sntp.Query(m_settings.timeServerHost, answer)) {
+      return ReadingNow(answer.localClockOffset, answer.roundTripDelay);
+    }
+    return ReadingNow(NtpDuration{}, std::nullopt);
   } catch (const std::exception&) {
     // Only running out of memory gets here; no site time can be told then.
     return std::nullopt;
   }
+}
+
+std::optional<SiteTime> SiteClock::Exchange(milliseconds timeout, std::stop_token stop) {
+  try {
+    SntpClient sntp(m_pc, timeout);
+    SntpAnswer answer;
+    if (!sntp.Query(m_settings.timeServerHost, answer, std::move(stop))) return std::nullopt;
+    return ReadingNow(answer.localClockOffset, answer.roundTripDelay);
+  } catch (const std::exception&) {
+    return std::nullopt;  // out of memory: no reading
+  }
+}
+
+SiteTime SiteClock::ReadingNow(NtpDuration offset, std::optional<NtpDuration> roundTripDelay) {
+  // The boot clock and UTC read back to back: the pair ties site time to the boot clock.
+  const BootInstant boot = m_pc.BootNow();
+  const NtpTimestamp corrected = AddOffset(NtpFromSystemTime(m_pc.UtcNow()), offset);
+  // To the nearest nanosecond, never a whole second.
+  const std::int64_t nanos = std::min<std::int64_t>(
+      999'999'999,
+      (static_cast<std::int64_t>(corrected.fraction) * 1'000'000'000 + (std::int64_t{1} << 31)) >>
+          32);
+  SiteTime reading{.civil = SiteZoneRule::ToSiteTime(ToCalendar(corrected).utc),
+                   .fraction = nanoseconds{nanos},
+                   .boot = boot,
+                   .offset = duration_cast<nanoseconds>(offset)};
+  if (roundTripDelay) reading.roundTripDelay = duration_cast<nanoseconds>(*roundTripDelay);
+  return reading;
 }
 
 }  // namespace kestrim

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <optional>
+#include <stop_token>
 
 #include "platform/date_time.h"
 #include "platform/pc_clock.h"
@@ -22,6 +23,18 @@ struct SiteTime {
   DateTime civil;                       // site civil time, whole seconds (fraction dropped)
   std::chrono::nanoseconds fraction{};  // 0 <= fraction < 1 s
   BootInstant boot;
+  // Where the reading came from, for the history and for choosing among readings: the time
+  // server's offset to the PC clock (positive: the PC is behind) and the round-trip delay of
+  // the exchange that gave it. No delay: the time server gave no answer, the PC clock stood.
+  std::chrono::nanoseconds offset{};
+  std::optional<std::chrono::nanoseconds> roundTripDelay;
+
+  // Whether this reading is to be trusted before `other`: an answer of the time server before
+  // none, and of two answers the one with the lesser round-trip delay, which carries the less
+  // of the path's asymmetry into the offset (half the difference of the two directions'
+  // delays can never exceed half their sum). An answer claiming a negative round trip is
+  // never trusted before another reading.
+  bool BetterThan(const SiteTime& other) const;
 
   // The site civil time at boot-clock reading `at`, whole seconds.
   DateTime CivilAt(BootInstant at) const;
@@ -35,11 +48,17 @@ class SiteTimeSource {
   virtual ~SiteTimeSource() = default;
   // The current site time; no value: no connection.
   virtual std::optional<SiteTime> Now() = 0;
+  // One more exchange with the time server, without the connection probe, waiting at most
+  // `timeout` for the answer, or until `stop` is requested: the reading it gives, or no value
+  // when no usable answer came. May run on a thread of its own beside the other calls.
+  virtual std::optional<SiteTime> Exchange(std::chrono::milliseconds timeout,
+                                           std::stop_token stop) = 0;
 };
 
 }  // namespace kestrim
 
 #include "common/settings.h"
+#include "platform/net/ntp_time.h"
 #include "platform/net/web_client.h"
 
 namespace kestrim {
@@ -48,12 +67,20 @@ namespace kestrim {
 // over SNTP (5000 ms reply time-out, port 123 unless the setting names one), correct the PC
 // clock by the offset, keeping its fraction, and convert UTC to site time with SiteZoneRule.
 // When the time server gives no usable answer, the uncorrected PC clock is used (offset 0).
+// Exchange asks the time server alone; it touches neither the web client nor any state of the
+// clock, so it may run on another thread while Now runs (PcClock must allow that, as the
+// system's does).
 class SiteClock final : public SiteTimeSource {
  public:
   SiteClock(WebClient& web, PcClock& pc, const Settings& settings);
   std::optional<SiteTime> Now() override;
+  std::optional<SiteTime> Exchange(std::chrono::milliseconds timeout,
+                                   std::stop_token stop) override;
 
  private:
+  // The PC clock now, corrected by `offset`, as a reading.
+  SiteTime ReadingNow(NtpDuration offset, std::optional<NtpDuration> roundTripDelay);
+
   WebClient& m_web;
   PcClock& m_pc;
   const Settings& m_settings;

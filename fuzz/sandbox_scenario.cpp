@@ -43,6 +43,12 @@ void CheckScenario(const Scenario& scenario) {
   }
   const auto tenYears = std::chrono::hours{24 * 366 * 10};
   KESTRIM_FUZZ_CHECK(scenario.clockOffset <= tenYears && scenario.clockOffset >= -tenYears);
+  KESTRIM_FUZZ_CHECK(scenario.sntpDelayMax.count() >= 0 &&
+                     scenario.sntpDelayMax <= kestrim::sandbox::kLongestSntpDelay);
+  if (scenario.sntpDelaySeed) {
+    KESTRIM_FUZZ_CHECK(*scenario.sntpDelaySeed <=
+                       static_cast<std::uint64_t>(kestrim::sandbox::kLargestSeed));
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "scenario.h"
+
 namespace kestrim::sandbox {
 namespace {
 
@@ -24,6 +26,17 @@ std::chrono::milliseconds ParseOffset(const std::string& option, const std::stri
   }
   const long long value = std::stoll(digits);
   return std::chrono::milliseconds{text.starts_with('-') ? -value : value};
+}
+
+// A whole number from 0 to `high`, digits only.
+std::uint64_t ParseWhole(const std::string& option, const std::string& text, std::uint64_t high) {
+  const bool digits = !text.empty() && text.size() <= 19 &&
+                      text.find_first_not_of("0123456789") == std::string::npos;
+  if (!digits || std::stoull(text) > high) {
+    throw CommandLineError(option + " needs a whole number from 0 to " + std::to_string(high) +
+                           " (got \"" + text + "\")");
+  }
+  return std::stoull(text);
 }
 
 }  // namespace
@@ -57,6 +70,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       line.sntpPort = ParsePort(option, value());
     } else if (option == "--clock-offset-ms") {
       line.clockOffset = ParseOffset(option, value());
+    } else if (option == "--sntp-delay-max-ms") {
+      line.sntpDelayMax = std::chrono::milliseconds{static_cast<std::int64_t>(
+          ParseWhole(option, value(), static_cast<std::uint64_t>(kLongestSntpDelay.count())))};
+    } else if (option == "--sntp-delay-seed") {
+      line.sntpDelaySeed = ParseWhole(option, value(), static_cast<std::uint64_t>(kLargestSeed));
     } else if (option == "--workdir") {
       line.workFolder = value();
       if (line.workFolder.empty()) throw CommandLineError("--workdir needs a folder");
@@ -80,6 +98,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 std::string UsageText() {
   return "usage: kestrim-sandbox [--scenario FILE] [--http-port N] [--https-port N]\n"
          "                       [--sntp-port N] [--clock-offset-ms N]\n"
+         "                       [--sntp-delay-max-ms N] [--sntp-delay-seed N]\n"
          "                       [--workdir DIR | --data-folder=user] [--print-env]\n"
          "                       [-- PROGRAM ARGS...]\n"
          "Runs the practice auction site on 127.0.0.1. Without a scenario file the demo\n"
@@ -90,7 +109,10 @@ std::string UsageText() {
          "DIR, or with --data-folder=user the folder practice in the per-user data folder\n"
          "($XDG_DATA_HOME/kestrim/practice, made private). --clock-offset-ms sets how far the\n"
          "site's clock runs ahead of the PC's (negative: behind), in place of the scenario's\n"
-         "clock_offset_ms.\n";
+         "clock_offset_ms. --sntp-delay-max-ms holds back each time server request and each\n"
+         "answer by a random delay of its own, up to N ms (a jittery, asymmetric path), drawn\n"
+         "from --sntp-delay-seed or else a seed that is reported; they replace the scenario's\n"
+         "sntp_delay_max_ms and sntp_delay_seed.\n";
 }
 
 std::string ExportLine(const std::string& name, const std::string& value) {

@@ -2,7 +2,8 @@
 // kestrim-sandbox's options:
 //
 //   kestrim-sandbox [--scenario FILE] [--http-port N] [--https-port N] [--sntp-port N]
-//                   [--clock-offset-ms N] [--workdir DIR | --data-folder=user] [--print-env]
+//                   [--clock-offset-ms N] [--sntp-delay-max-ms N] [--sntp-delay-seed N]
+//                   [--workdir DIR | --data-folder=user] [--print-env]
 //                   [-- PROGRAM ARGS...]
 //
 // --data-folder=user makes the work folder "practice" in the per-user data folder
@@ -11,13 +12,17 @@
 //
 // --clock-offset-ms sets how far the site's clock (time server and auctions) runs ahead of
 // the PC's, in milliseconds, negative for behind ("250" or "-1500"); it replaces the
-// scenario's "clock_offset_ms".
+// scenario's "clock_offset_ms". --sntp-delay-max-ms holds back each request to the time server
+// and each answer by a random delay of its own up to N ms (0 to 2000), --sntp-delay-seed seeds
+// the draws (0 to 2^63 - 1; without one the site picks a seed and reports it, so a run can be
+// repeated); they replace the scenario's "sntp_delay_max_ms" and "sntp_delay_seed".
 // Ports default to 0 (any free port). With a PROGRAM, it is started in the work folder with the
 // KESTRIM_* variables set, and the site stops when it and every program it handed over to have
 // ended (leaving with the exit status of the last one); without one, the variables are printed
 // as `export` lines and the site runs until SIGINT or SIGTERM.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -37,6 +42,8 @@ struct CommandLine {
   int httpsPort = 0;
   int sntpPort = 0;
   std::optional<std::chrono::milliseconds> clockOffset;
+  std::optional<std::chrono::milliseconds> sntpDelayMax;
+  std::optional<std::uint64_t> sntpDelaySeed;
   std::filesystem::path workFolder;  // empty: the current directory
   bool userPracticeFolder = false;   // --data-folder=user
   bool printEnvironment = false;

@@ -189,6 +189,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (line.clockOffset) scenario.clockOffset = *line.clockOffset;
+  if (line.sntpDelayMax) scenario.sntpDelayMax = *line.sntpDelayMax;
+  if (line.sntpDelaySeed) scenario.sntpDelaySeed = *line.sntpDelaySeed;
 
   std::error_code error;
   std::filesystem::path folder =
@@ -221,6 +223,13 @@ int main(int argc, char** argv) {
   }
 
   const auto variables = site.Environment();
+  if (const Scenario& running = site.GetScenario(); running.sntpDelayMax.count() > 0) {
+    // On standard error, so that it shows beside a program run under the site as well.
+    std::cerr << "# time server: each request and answer held back by 0 to "
+              << running.sntpDelayMax.count() << " ms at random, seed "
+              << running.sntpDelaySeed.value_or(0) << " (--sntp-delay-seed "
+              << running.sntpDelaySeed.value_or(0) << " repeats the draws)" << std::endl;
+  }
   if (line.program.empty() || line.printEnvironment) {
     for (const auto& [name, value] : variables) std::cout << ExportLine(name, value) << "\n";
     std::cout.flush();

@@ -226,7 +226,12 @@ void PracticeSite::Impl::Start() {
   StartListener(*http, options.httpPort, false, httpPort, httpThread);
   StartListener(*https, options.httpsPort, true, httpsPort, httpsThread);
 
-  sntp = std::make_unique<SntpResponder>(clock, scenario.clockOffset, faults, log, stop,
+  std::optional<PathDelay> path;
+  if (scenario.sntpDelayMax.count() > 0) {
+    if (!scenario.sntpDelaySeed) scenario.sntpDelaySeed = FreshSeed();
+    path.emplace(scenario.sntpDelayMax, *scenario.sntpDelaySeed);
+  }
+  sntp = std::make_unique<SntpResponder>(clock, scenario.clockOffset, path, faults, log, stop,
                                          [this] { return Stamp(); });
   try {
     sntpPort = sntp->Start(options.sntpPort);

@@ -9,6 +9,9 @@
 //             "bid": "offer.sandbox.test", "home": "http://www.sandbox.test",
 //             "version": "www.sandbox.test", "cookie_domain": "sandbox.test"},
 //   "clock_offset_ms": 1500,          // time server and auctions run this far ahead of the PC
+//   "sntp_delay_max_ms": 50,          // time server's request and answer each held back by a
+//                                     // random 0 to 50 ms of their own (path_delay.h)
+//   "sntp_delay_seed": 1234,          // the draws' seed; without one a fresh seed, reported
 //   "version_file": "2.3.0\n",        // body of /version.txt; null answers 404
 //   "accounts": [{"user": "demo", "password": "demo-pass"}],          // required
 //   "auctions": [{                                                    // required
@@ -26,6 +29,7 @@
 // }
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -62,11 +66,18 @@ struct AuctionSpec {
   std::optional<Cents> competitorMax;
 };
 
+// The longest random delay the time server may add to each direction: both together stay
+// well inside a client's five-second wait.
+inline constexpr std::chrono::milliseconds kLongestSntpDelay{2000};
+inline constexpr std::int64_t kLargestSeed = INT64_MAX;
+
 struct Scenario {
   SiteHosts hosts;
   std::vector<Account> accounts;
   std::vector<AuctionSpec> auctions;
   std::chrono::milliseconds clockOffset{0};
+  std::chrono::milliseconds sntpDelayMax{0};  // 0: answers at once
+  std::optional<std::uint64_t> sntpDelaySeed;
   std::optional<std::string> versionFile = std::string("2.3.0\n");
   std::vector<FaultRule> faults;
 

@@ -16,10 +16,12 @@
 
 namespace kestrim::sandbox {
 
-SntpResponder::SntpResponder(PcClock& clock, std::chrono::milliseconds offset, FaultBook& faults,
-                             RequestLog& log, StopSignal& stop, TimeStamp stamp)
+SntpResponder::SntpResponder(PcClock& clock, std::chrono::milliseconds offset,
+                             std::optional<PathDelay> path, FaultBook& faults, RequestLog& log,
+                             StopSignal& stop, TimeStamp stamp)
     : m_clock(clock),
       m_offset(offset),
+      m_path(std::move(path)),
       m_faults(faults),
       m_log(log),
       m_stop(stop),
@@ -82,6 +84,8 @@ void SntpResponder::Run() {
     RequestLogEntry entry{m_stamp(), "sntp", "", "127.0.0.1",         "", "", false,
                           "sntp",    "",     "", ntohs(peer.sin_port)};
     const FaultPlan plan = m_faults.ForRequest(RequestKind::Sntp, "", "sntp");
+    const PathDelays path = m_path ? m_path->Next() : PathDelays{};
+    if (path.request.count() > 0 && !m_stop.WaitFor(path.request)) return;
     if (plan.delay.count() > 0 && !m_stop.WaitFor(plan.delay)) return;
     const auto answer = AnswerSntpRequest(buffer.data(), static_cast<std::size_t>(size),
                                           m_clock.UtcNow() + m_offset);
@@ -96,6 +100,7 @@ void SntpResponder::Run() {
     // Logged before the answer leaves, so whoever has the answer finds the entry in the log.
     m_log.Add(std::move(entry));
     if (send) {
+      if (path.answer.count() > 0 && !m_stop.WaitFor(path.answer)) return;
       sendto(m_socket, answer->data(), answer->size(), 0, reinterpret_cast<sockaddr*>(&peer),
              peerLength);
     }

@@ -1,13 +1,17 @@
 #pragma once
 // The practice site's time server: answers SNTP requests on a UDP port of 127.0.0.1 with the
 // PC clock plus the scenario's offset (sntp_packet.h). One thread; faults for the request kind
-// "sntp" (delay, no_answer) apply to each request, and each is logged.
+// "sntp" (delay, no_answer) apply to each request, and each is logged. With a PathDelay each
+// request is held back by its draw before the server's clock is read, and each answer after it
+// was stamped: a path whose two directions differ.
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "fault.h"
+#include "path_delay.h"
 #include "platform/pc_clock.h"
 #include "request_log.h"
 #include "stop_signal.h"
@@ -18,8 +22,8 @@ class SntpResponder {
  public:
   using TimeStamp = std::function<std::string()>;  // the log's time text
 
-  SntpResponder(PcClock& clock, std::chrono::milliseconds offset, FaultBook& faults,
-                RequestLog& log, StopSignal& stop, TimeStamp stamp);
+  SntpResponder(PcClock& clock, std::chrono::milliseconds offset, std::optional<PathDelay> path,
+                FaultBook& faults, RequestLog& log, StopSignal& stop, TimeStamp stamp);
   ~SntpResponder();
   SntpResponder(const SntpResponder&) = delete;
   SntpResponder& operator=(const SntpResponder&) = delete;
@@ -35,6 +39,7 @@ class SntpResponder {
 
   PcClock& m_clock;
   std::chrono::milliseconds m_offset;
+  std::optional<PathDelay> m_path;
   FaultBook& m_faults;
   RequestLog& m_log;
   StopSignal& m_stop;

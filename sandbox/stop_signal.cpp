@@ -2,7 +2,7 @@
 
 namespace kestrim::sandbox {
 
-bool StopSignal::WaitFor(std::chrono::milliseconds duration) {
+bool StopSignal::WaitFor(std::chrono::nanoseconds duration) {
   std::unique_lock lock(m_mutex);
   return !m_changed.wait_for(lock, duration, [this] { return m_stopped; });
 }

@@ -11,7 +11,7 @@ namespace kestrim::sandbox {
 class StopSignal {
  public:
   // Waits `duration` of real time; false when the site stopped meanwhile (or had stopped).
-  bool WaitFor(std::chrono::milliseconds duration);
+  bool WaitFor(std::chrono::nanoseconds duration);
   void WaitUntilStopped();
   void Trigger();
   void Reset();

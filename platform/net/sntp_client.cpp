@@ -2,6 +2,7 @@
 
 #include <netdb.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,20 +11,21 @@
 #include <cerrno>
 #include <charconv>
 #include <memory>
+#include <utility>
 
 #include "sntp_packet.h"
 
 namespace kestrim {
 namespace {
 
-class SocketHandle {
+class Descriptor {
  public:
-  explicit SocketHandle(int fd) : m_fd(fd) {}
-  ~SocketHandle() {
+  explicit Descriptor(int fd) : m_fd(fd) {}
+  ~Descriptor() {
     if (m_fd >= 0) ::close(m_fd);
   }
-  SocketHandle(const SocketHandle&) = delete;
-  SocketHandle& operator=(const SocketHandle&) = delete;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
   int Get() const { return m_fd; }
 
  private:
@@ -84,17 +86,26 @@ SntpClient::SntpClient(PcClock& pc, std::chrono::milliseconds replyTimeout)
 
 NtpTimestamp SntpClient::CurrentTime() { return NtpFromSystemTime(m_pc.UtcNow()); }
 
-bool SntpClient::Query(const std::string& address, SntpAnswer& answer) {
+bool SntpClient::Query(const std::string& address, SntpAnswer& answer, std::stop_token stop) {
   std::string host;
   std::uint16_t port = kSntpPort;
-  return SplitServerAddress(address, host, port) && Query(host, port, answer);
+  return SplitServerAddress(address, host, port) && Query(host, port, answer, std::move(stop));
 }
 
-bool SntpClient::Query(const std::string& host, std::uint16_t port, SntpAnswer& answer) {
+bool SntpClient::Query(const std::string& host, std::uint16_t port, SntpAnswer& answer,
+                       std::stop_token stop) {
+  if (stop.stop_requested()) return false;
+  // A request to stop wakes the wait below through this descriptor.
+  const Descriptor stopped(stop.stop_possible() ? ::eventfd(0, EFD_CLOEXEC) : -1);
+  if (stop.stop_possible() && stopped.Get() < 0) return false;
+  const std::stop_callback wake(stop, [&stopped] {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(stopped.Get(), &one, sizeof one);
+  });
   const AddressList addresses = Resolve(host, port);
   if (!addresses) return false;
   for (const addrinfo* address = addresses.get(); address != nullptr; address = address->ai_next) {
-    const SocketHandle socket(
+    const Descriptor socket(
         ::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC, address->ai_protocol));
     if (socket.Get() < 0) continue;
     // A connected socket receives only from the server's address and port, and learns of an
@@ -115,10 +126,11 @@ bool SntpClient::Query(const std::string& host, std::uint16_t port, SntpAnswer& 
       const auto left =
           std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return false;
-      pollfd wait{.fd = socket.Get(), .events = POLLIN, .revents = 0};
-      const int ready = ::poll(&wait, 1, static_cast<int>(left.count()));
+      std::array<pollfd, 2> wait{{{.fd = socket.Get(), .events = POLLIN, .revents = 0},
+                                  {.fd = stopped.Get(), .events = POLLIN, .revents = 0}}};
+      const int ready = ::poll(wait.data(), wait.size(), static_cast<int>(left.count()));
       if (ready < 0 && errno == EINTR) continue;
-      if (ready <= 0) return false;
+      if (ready <= 0 || wait[1].revents != 0) return false;
       const ssize_t received = ::recv(socket.Get(), datagram.data(), datagram.size(), 0);
       const NtpTimestamp arrived = CurrentTime();
       if (received < 0) {

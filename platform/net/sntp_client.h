@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <stop_token>
 #include <string>
 
 #include "ntp_time.h"
@@ -40,10 +41,12 @@ class SntpClient {
 
   // Sends one request and waits up to the reply time-out for its answer; datagrams that are
   // not that answer are dropped while waiting. False on no answer, no route, a name that does
-  // not resolve, or a send or receive error; `answer` is then left as it was.
-  bool Query(const std::string& host, std::uint16_t port, SntpAnswer& answer);
+  // not resolve, or a send or receive error; `answer` is then left as it was. A request of
+  // `stop` ends the wait at once (from any thread), as no answer.
+  bool Query(const std::string& host, std::uint16_t port, SntpAnswer& answer,
+             std::stop_token stop = {});
   // The same for "host[:port]".
-  bool Query(const std::string& address, SntpAnswer& answer);
+  bool Query(const std::string& address, SntpAnswer& answer, std::stop_token stop = {});
 
   // The PC clock's current UTC time.
   NtpTimestamp CurrentTime();

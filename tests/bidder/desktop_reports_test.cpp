@@ -268,7 +268,28 @@ TEST(AttemptHistory, line_has_every_field_in_order_and_outside_text_cannot_break
             "\tA.date=Mon, 15 Jun 2026 19:00:43 GMT"
             "\tB.sent=2026-06-15 12:00:43.032\tB.answered=-\tB.date=-"
             "\tC.sent=-\tC.answered=-\tC.date=-\tD.sent=-\tD.answered=-\tD.date=-"
-            "\toutcome=INVALID PASSWORD OR EBAY ID        \n");
+            "\toutcome=INVALID PASSWORD OR EBAY ID        "
+            "\tclock.offset=-\tclock.delay=-\tclock.readings=-\n");
+
+  // The reading the bid was timed by, and those it was chosen from.
+  const auto reading = [&record](nanoseconds offset, std::optional<nanoseconds> delay) {
+    return SiteTime{.civil = record.planned, .offset = offset, .roundTripDelay = delay};
+  };
+  record.clockAnchor = reading(412345us, 6250us);
+  record.clockReadings = {reading(430'050us, 48ms), std::nullopt, reading(412345us, 6250us),
+                          reading(-3h - 1500us, 99999us), reading(0ns, std::nullopt)};
+  const std::string traced = HistoryLine(record);
+  EXPECT_TRUE(traced.ends_with(
+      "\toutcome=INVALID PASSWORD OR EBAY ID        \tclock.offset=+412.3ms\tclock.delay=6.2ms"
+      "\tclock.readings=+430.1ms/48.0ms,-,+412.3ms/6.2ms,-10800001.5ms/100.0ms,-\n"))
+      << traced;
+  // A bid timed by the PC clock alone (no answer of the time server).
+  record.clockAnchor = reading(0ns, std::nullopt);
+  record.clockReadings = {reading(0ns, std::nullopt), std::nullopt};
+  EXPECT_TRUE(
+      HistoryLine(record).ends_with("\tclock.offset=-\tclock.delay=-\tclock.readings=-,-\n"));
+  record.clockAnchor.reset();
+  record.clockReadings.clear();
 
   // Winter: site time is UTC - 8.
   EXPECT_EQ(SiteTimeText(sys_days{year{2026} / January / 1} + 5h + 999ms),
@@ -279,10 +300,10 @@ TEST(AttemptHistory, line_has_every_field_in_order_and_outside_text_cannot_break
   record.outcome = "A\nB";
   const std::string hostile = HistoryLine(record);
   EXPECT_EQ(std::count(hostile.begin(), hostile.end(), '\n'), 1);
-  EXPECT_EQ(std::count(hostile.begin(), hostile.end(), '\t'), 14);
+  EXPECT_EQ(std::count(hostile.begin(), hostile.end(), '\t'), 17);
   EXPECT_NE(hostile.find("item=1?2?3\t"), std::string::npos);
   EXPECT_NE(hostile.find("A.date=Mon,??15?\t"), std::string::npos);
-  EXPECT_NE(hostile.find("outcome=A?B\n"), std::string::npos);
+  EXPECT_NE(hostile.find("outcome=A?B\tclock.offset="), std::string::npos);
 }
 
 TEST(AttemptHistory, file_is_appended_and_kept_to_its_owner) {

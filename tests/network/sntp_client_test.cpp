@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <stop_token>
+#include <thread>
 #include <string>
 
 #include "platform/net/sntp_packet.h"
@@ -106,6 +109,31 @@ TEST(SntpClient, no_answer_in_time_is_no_answer) {
     EXPECT_EQ(answer.stratum, -1) << "the answer record is left as it was";
     EXPECT_EQ(responder.Requests(), 1);
   }
+}
+
+// A refinement given up (a new reading, the program ending) must not wait out the time-out.
+// The time-out here is far beyond the test's own limit, so only the stop can end the wait.
+TEST(SntpClient, a_stop_request_ends_the_wait_at_once) {
+  ManualPcClock pc(kPcStart);
+  const testing::UdpSink silent;
+  SntpClient client(pc, std::chrono::hours{1});
+  SntpAnswer answer;
+  answer.stratum = -1;
+
+  std::stop_source stopped;
+  stopped.request_stop();
+  EXPECT_FALSE(client.Query("127.0.0.1", silent.Port(), answer, stopped.get_token()));
+  EXPECT_EQ(silent.PendingDatagrams(), 0) << "a request was sent after the stop";
+
+  std::atomic<bool> answered{true};
+  std::jthread waiting([&](const std::stop_token& stop) {
+    answered = client.Query("127.0.0.1", silent.Port(), answer, stop);
+  });
+  while (silent.PendingDatagrams() == 0) std::this_thread::yield();  // the request is out
+  waiting.request_stop();
+  waiting.join();
+  EXPECT_FALSE(answered);
+  EXPECT_EQ(answer.stratum, -1) << "the answer record is left as it was";
 }
 
 TEST(SntpClient, replies_that_do_not_answer_our_request_are_dropped) {

@@ -43,5 +43,40 @@ TEST(SandboxCommandLine, clock_offset_is_whole_milliseconds_either_way) {
   }
 }
 
+TEST(SandboxCommandLine, time_server_delay_takes_whole_milliseconds_and_a_seed) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::optional<milliseconds> delayMax;
+    std::optional<std::uint64_t> seed;
+    bool refused = false;
+  };
+  const Case cases[] = {
+      {.arguments = {}},
+      {.arguments = {"--sntp-delay-max-ms", "50"}, .delayMax = 50ms},
+      {.arguments = {"--sntp-delay-max-ms=0"}, .delayMax = 0ms},
+      {.arguments = {"--sntp-delay-max-ms", "2000", "--sntp-delay-seed", "42"},
+       .delayMax = 2000ms,
+       .seed = 42},
+      {.arguments = {"--sntp-delay-seed=9223372036854775807"}, .seed = 9223372036854775807U},
+      {.arguments = {"--sntp-delay-max-ms", "2001"}, .refused = true},
+      {.arguments = {"--sntp-delay-max-ms", "-5"}, .refused = true},
+      {.arguments = {"--sntp-delay-max-ms", "12.5"}, .refused = true},
+      {.arguments = {"--sntp-delay-max-ms"}, .refused = true},
+      {.arguments = {"--sntp-delay-seed", "9223372036854775808"}, .refused = true},
+      {.arguments = {"--sntp-delay-seed", "99999999999999999999"}, .refused = true},
+      {.arguments = {"--sntp-delay-seed", "0x10"}, .refused = true},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = c.arguments.empty() ? "(none)" : c.arguments.back();
+    if (c.refused) {
+      EXPECT_THROW(ParseCommandLine(c.arguments), CommandLineError) << shown;
+      continue;
+    }
+    const CommandLine line = ParseCommandLine(c.arguments);
+    EXPECT_EQ(line.sntpDelayMax, c.delayMax) << shown;
+    EXPECT_EQ(line.sntpDelaySeed, c.seed) << shown;
+  }
+}
+
 }  // namespace
 }  // namespace kestrim::sandbox

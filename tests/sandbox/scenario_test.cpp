@@ -87,6 +87,18 @@ TEST(SandboxScenario, bad_scenarios_are_refused_with_a_message_naming_the_place)
                    "clock_offset_ms": 1.5})",
        .expected = "clock_offset_ms: must be a whole number"},
       {.json = R"({"accounts": [{"user": "d", "password": "x"}], "auctions": [],
+                   "sntp_delay_max_ms": 2001})",
+       .expected = "sntp_delay_max_ms: must lie between 0 and 2000 (got 2001)"},
+      {.json = R"({"accounts": [{"user": "d", "password": "x"}], "auctions": [],
+                   "sntp_delay_max_ms": -1})",
+       .expected = "sntp_delay_max_ms: must lie between 0 and 2000 (got -1)"},
+      {.json = R"({"accounts": [{"user": "d", "password": "x"}], "auctions": [],
+                   "sntp_delay_seed": 18446744073709551615})",
+       .expected = "sntp_delay_seed: must lie between 0 and 9223372036854775807"},
+      {.json = R"({"accounts": [{"user": "d", "password": "x"}], "auctions": [],
+                   "sntp_delay_seed": "12"})",
+       .expected = "sntp_delay_seed: must be a whole number"},
+      {.json = R"({"accounts": [{"user": "d", "password": "x"}], "auctions": [],
                    "faults": [{"fault": "trickle", "request": "other"}]})",
        .expected = "faults[0].ms: must be given and above 0 for trickle"},
       {.json = R"({"accounts": [{"user": "d", "password": "x"}], "auctions": [],
@@ -118,6 +130,8 @@ TEST(SandboxScenario, a_refused_password_is_not_repeated_in_the_message) {
 TEST(SandboxScenario, full_scenario_is_read_with_its_defaults) {
   const Scenario scenario = Scenario::FromJson(R"({
     "clock_offset_ms": -2500,
+    "sntp_delay_max_ms": 50,
+    "sntp_delay_seed": 9223372036854775807,
     "version_file": null,
     "accounts": [{"user": "demo", "password": "demo-pass"}],
     "auctions": [
@@ -130,6 +144,9 @@ TEST(SandboxScenario, full_scenario_is_read_with_its_defaults) {
   })");
   EXPECT_EQ(scenario.hosts.item, "cgi.sandbox.test");
   EXPECT_EQ(scenario.clockOffset, milliseconds{-2500});
+  EXPECT_EQ(scenario.sntpDelayMax, milliseconds{50});
+  EXPECT_EQ(scenario.sntpDelaySeed, std::optional<std::uint64_t>{9223372036854775807U});
+  EXPECT_EQ(Scenario::Demo().sntpDelayMax, milliseconds{0});
   EXPECT_FALSE(scenario.versionFile);
   ASSERT_EQ(scenario.auctions.size(), 2u);
   EXPECT_EQ(std::get<seconds>(scenario.auctions[0].end), seconds{300});
@@ -150,6 +167,8 @@ TEST(SandboxScenario, example_scenario_file_is_read) {
   EXPECT_EQ(example.accounts.size(), 2u);
   EXPECT_EQ(example.auctions.size(), 4u);
   EXPECT_EQ(example.faults.size(), 5u);
+  EXPECT_EQ(example.sntpDelayMax, 50ms);
+  EXPECT_EQ(example.sntpDelaySeed, std::optional<std::uint64_t>{20261217});
 }
 
 TEST(SandboxScenario, demo_has_three_auctions_one_of_them_held_by_a_stronger_rival) {

@@ -32,6 +32,8 @@ struct BidderHarness {
       : web(webClient != nullptr ? *webClient : fakeWeb),
         context{{windows, launcher, web, exit, settings}, siteClock, pc, power} {
     windows.UseClock(pc);
+    // The fake site clock's exchanges answer at once, in simulated time.
+    context.timeExchanges = ExchangeThread::Caller;
   }
 
   // One row of the bid list ending `secondsFromNow` after the current site time.

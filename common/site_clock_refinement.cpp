@@ -1,0 +1,87 @@
+#include "site_clock_refinement.h"
+
+#include <algorithm>
+
+#include "platform/net/sntp_client.h"
+
+namespace kestrim {
+
+using namespace std::chrono;
+
+SiteClockRefinement::SiteClockRefinement(SiteTimeSource& clock, PcClock& pc, ExchangeThread thread,
+                                         milliseconds spacing)
+    : m_clock(clock), m_pc(pc), m_thread(thread), m_spacing(spacing) {}
+
+void SiteClockRefinement::Begin(const SiteTime& first) {
+  Abandon();
+  m_best = first;
+  m_readings = {first};
+  m_asked = 0;
+  m_nextAt = first.boot + m_spacing;
+  m_finished = false;
+}
+
+std::optional<SiteTime> SiteClockRefinement::Pass(BootInstant quietFrom) {
+  if (m_finished) return std::nullopt;
+  const BootInstant now = m_pc.BootNow();
+  if (now >= quietFrom) {
+    Abandon();
+    return std::nullopt;
+  }
+  bool better = m_running && m_ended.load(std::memory_order_acquire) && TakeAnswer(quietFrom);
+  if (!m_running) {
+    if (m_asked == kRefiningExchanges) {
+      m_finished = true;
+    } else if (now >= m_nextAt) {
+      // The answer must be in before the quiet time begins; a public server answers within
+      // the usual five seconds or not at all.
+      const milliseconds timeout =
+          std::min(kSntpReplyTimeout, floor<milliseconds>(quietFrom - now));
+      if (timeout.count() > 0) {
+        ++m_asked;
+        m_nextAt = now + m_spacing;
+        StartExchange(timeout);
+        if (m_thread == ExchangeThread::Caller) better = TakeAnswer(quietFrom) || better;
+      } else {
+        m_finished = true;
+      }
+    }
+  }
+  if (!better) return std::nullopt;
+  return m_best;
+}
+
+void SiteClockRefinement::StartExchange(milliseconds timeout) {
+  m_running = true;
+  m_answer.reset();
+  m_ended.store(false);
+  if (m_thread == ExchangeThread::Caller) {
+    m_answer = m_clock.Exchange(timeout, {});
+    m_ended.store(true);
+    return;
+  }
+  m_exchange = std::jthread([this, timeout](std::stop_token stop) {
+    m_answer = m_clock.Exchange(timeout, std::move(stop));
+    m_ended.store(true, std::memory_order_release);
+  });
+}
+
+bool SiteClockRefinement::TakeAnswer(BootInstant quietFrom) {
+  if (m_exchange.joinable()) m_exchange.join();  // it has ended: returns at once
+  m_running = false;
+  m_readings.push_back(m_answer);
+  // An answer that came in only inside the quiet time is too late to move the anchor.
+  if (!m_answer || m_answer->boot >= quietFrom || !m_answer->BetterThan(m_best)) return false;
+  m_best = *m_answer;
+  return true;
+}
+
+void SiteClockRefinement::Abandon() {
+  m_finished = true;
+  m_running = false;
+  if (!m_exchange.joinable()) return;
+  m_exchange.request_stop();
+  m_exchange.join();
+}
+
+}  // namespace kestrim

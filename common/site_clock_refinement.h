@@ -1,0 +1,90 @@
+#pragma once
+// Refines a site-clock reading off the bid's path. One exchange with a time server carries
+// half the difference of the two directions' delays into the offset, tens of milliseconds on
+// a loaded line. So after each reading (SiteTimeSource::Now, whose first answer is used at
+// once) up to three more exchanges follow, about two seconds apart as in an NTP client's first
+// burst (no faster, out of respect for public servers), and the reading with the least
+// round-trip delay becomes the anchor (SiteTime::BetterThan):
+//
+//   refinement.Begin(*siteClock.Now());                  // after each reading
+//   ...                                                  // at each pass of the scheduler:
+//   if (auto better = refinement.Pass(fireAt - 10s)) Anchor(*better);
+//
+// From `quietFrom` on (the last ten seconds before a fire instant) nothing is asked and no
+// reading is handed out: the anchor stands still then. A refinement cut short there keeps the
+// best reading so far; exchanges without an answer change nothing.
+//
+// Every method runs on the owner's thread (the bidder window's). The exchanges run on a thread
+// of their own (ExchangeThread::Own), so a slow or silent time server never holds a pass; or
+// inside Pass (ExchangeThread::Caller), for tests in simulated time whose fake exchanges
+// answer at once.
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "common/site_clock.h"
+#include "platform/pc_clock.h"
+
+namespace kestrim {
+
+enum class ExchangeThread { Own, Caller };
+
+// Exchanges after the first reading, and how far apart they start.
+inline constexpr int kRefiningExchanges = 3;
+inline constexpr std::chrono::milliseconds kRefiningSpacing{2000};
+
+class SiteClockRefinement {
+ public:
+  // `clock` and `pc` must outlive the refinement.
+  SiteClockRefinement(SiteTimeSource& clock, PcClock& pc,
+                      ExchangeThread thread = ExchangeThread::Own,
+                      std::chrono::milliseconds spacing = kRefiningSpacing);
+  ~SiteClockRefinement() { Abandon(); }
+  SiteClockRefinement(const SiteClockRefinement&) = delete;
+  SiteClockRefinement& operator=(const SiteClockRefinement&) = delete;
+
+  // Starts refining `first`, a reading of Now(); a refinement under way is given up.
+  void Begin(const SiteTime& first);
+  // One step, at a pass of the owner: takes the answer of an exchange that has ended and
+  // starts the next one when it is due, with a reply time-out that ends before `quietFrom`.
+  // Returns the best reading when an answer taken now is better than every one before it.
+  // From `quietFrom` on the refinement ends: the exchange under way is given up, nothing is
+  // returned.
+  std::optional<SiteTime> Pass(BootInstant quietFrom);
+  // Ends the exchange under way at once and waits for its thread; no further exchanges.
+  void Abandon();
+
+  // The best reading of the refinement (the anchor it stands for).
+  const SiteTime& Best() const { return m_best; }
+  // Every reading of the refinement in the order taken, the first one included; no value: an
+  // exchange that gave no answer.
+  const std::vector<std::optional<SiteTime>>& Readings() const { return m_readings; }
+  // Whether the refinement will ask nothing more.
+  bool Finished() const { return m_finished; }
+
+ private:
+  void StartExchange(std::chrono::milliseconds timeout);
+  // Takes the answer of the ended exchange; whether it became the best one.
+  bool TakeAnswer(BootInstant quietFrom);
+
+  SiteTimeSource& m_clock;
+  PcClock& m_pc;
+  ExchangeThread m_thread;
+  std::chrono::milliseconds m_spacing;
+
+  SiteTime m_best;
+  std::vector<std::optional<SiteTime>> m_readings;
+  int m_asked = 0;
+  BootInstant m_nextAt;
+  bool m_finished = true;
+  bool m_running = false;  // an exchange was started and its answer not yet taken
+  // Written by the exchange's thread, `m_ended` last; read by the owner once it is set.
+  std::optional<SiteTime> m_answer;
+  std::atomic<bool> m_ended{false};
+  std::jthread m_exchange;  // declared last: ends first
+};
+
+}  // namespace kestrim

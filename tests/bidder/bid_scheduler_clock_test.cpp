@@ -1,0 +1,133 @@
+// The scheduler's site-clock refinement in simulated time, through the real history reports:
+// the bid is timed by the reading with the least round-trip delay, a refinement cut short by a
+// near fire instant keeps the best so far, nothing moves the anchor in the last ten seconds,
+// and a refinement without answers changes nothing.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bidder/attempt_history.h"
+#include "bidder/bid_scheduler.h"
+#include "bidder/desktop_reports.h"
+#include "bidder_harness.h"
+#include "platform/notify/recording_notifier.h"
+
+namespace kestrim::bidder {
+namespace {
+
+using namespace std::chrono;
+using testing::BidderHarness;
+using testing::ScratchDir;
+using testing::WriteRows;
+using Scripted = testing::FakeSiteClock::ScriptedExchange;
+
+// The value of one name=value field of a history line, "<none>" without it.
+std::string HistoryValue(const std::string& line, const std::string& name) {
+  std::istringstream in(line);
+  for (std::string field; std::getline(in, field, '\t');) {
+    if (field.starts_with(name + "=")) return field.substr(name.size() + 1);
+  }
+  return "<none>";
+}
+
+TEST(BidSchedulerClock, bid_is_timed_by_the_least_delay_reading_before_the_last_ten_seconds) {
+  struct Case {
+    const char* name;
+    int endIn;  // seconds from the load; fires 17 s before (lead time 15 + 2)
+    std::vector<std::optional<Scripted>> exchanges;
+    milliseconds anchorError;  // of the reading the bid is timed by
+    int asked;                 // exchanges made
+    const char* offset;        // the history's clock fields
+    const char* delay;
+    const char* readings;
+  };
+  // Every reading of the site clock itself (the load's, the countdown's) is 30 ms ahead of the
+  // true time with a 40 ms round trip.
+  const Case cases[] = {
+      {.name = "the lowest delay wins",
+       .endIn = 60,
+       .exchanges = {Scripted{-10ms, 30ms}, Scripted{3ms, 6ms}, Scripted{20ms, 12ms}},
+       .anchorError = 3ms,
+       .asked = 3,
+       .offset = "+3.0ms",
+       .delay = "6.0ms",
+       .readings = "+30.0ms/40.0ms,-10.0ms/30.0ms,+3.0ms/6.0ms,+20.0ms/12.0ms"},
+      // Fire 16 s after the countdown's reading, quiet from 6 s: two exchanges, and the third,
+      // the best of all, is never asked.
+      {.name = "a near fire instant cuts the refinement, the best so far stays",
+       .endIn = 33,
+       .exchanges = {Scripted{-8ms, 25ms}, Scripted{-12ms, 35ms}, Scripted{1ms, 1ms}},
+       .anchorError = -8ms,
+       .asked = 2,
+       .offset = "-8.0ms",
+       .delay = "25.0ms",
+       .readings = "+30.0ms/40.0ms,-8.0ms/25.0ms,-12.0ms/35.0ms"},
+      {.name = "no answer changes nothing",
+       .endIn = 60,
+       .exchanges = {std::nullopt, std::nullopt, std::nullopt},
+       .anchorError = 30ms,
+       .asked = 3,
+       .offset = "+30.0ms",
+       .delay = "40.0ms",
+       .readings = "+30.0ms/40.0ms,-,-,-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BidderHarness h;
+    RecordingNotifier notifier;
+    DesktopReports reports(h.pc, notifier);
+    h.context.attempts = &reports;
+    h.siteClock.nowError = 30ms;
+    h.siteClock.nowDelay = 40ms;
+    h.siteClock.exchanges.assign(c.exchanges.begin(), c.exchanges.end());
+    std::optional<BootInstant> firstRequest;
+    h.fakeWeb.ServeBy([&](const std::string& url) -> std::optional<std::string> {
+      if (!firstRequest) firstRequest = h.pc.BootNow();
+      if (url.find("?uiid=") != std::string::npos) return std::string("AcceptBid_HighBidder\n");
+      return std::string("Welcome to eBay\n");
+    });
+    const DateTime planned = h.siteClock.SiteNow() + DateTimeSpan(c.endIn - 17);
+    BidSlots rows;
+    rows[0] = h.Row("1111111111", c.endIn, 25, 0, 15);
+    WriteRows(rows);
+    // The true boot instant of the planned site second.
+    const BootInstant trueFire = h.siteClock.Exact().BootAt(planned);
+    std::vector<BootInstant> firesPlannedInQuietTime;
+    CBidderDlg dialog(h.context);
+    h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
+      ASSERT_TRUE(h.RunUntil(
+          w,
+          [&] {
+            if (h.pc.BootNow() >= trueFire - seconds{11} && !firstRequest) {
+              firesPlannedInQuietTime.push_back(dialog.Scheduler().PlannedFireAt());
+            }
+            return !notifier.shown.empty();
+          },
+          minutes{2}));
+      w.PressEscape();
+    });
+    dialog.DoModal(h.windows);
+
+    EXPECT_EQ(h.siteClock.exchangeCalls, c.asked);
+    ASSERT_TRUE(firstRequest.has_value());
+    // A reading ahead of the true time by e fires e early.
+    EXPECT_EQ(*firstRequest - trueFire, -c.anchorError);
+    // From a second before the quiet time on, the planned instant never moved.
+    ASSERT_FALSE(firesPlannedInQuietTime.empty());
+    for (const BootInstant fire : firesPlannedInQuietTime) {
+      EXPECT_EQ(fire, firesPlannedInQuietTime.back());
+    }
+    const std::string line = ScratchDir::ReadFile(kHistoryFileName);
+    EXPECT_EQ(HistoryValue(line, "outcome"), "SUCCESSFUL BID ON ITEM 1111111111");
+    EXPECT_EQ(HistoryValue(line, "clock.offset"), c.offset);
+    EXPECT_EQ(HistoryValue(line, "clock.delay"), c.delay);
+    EXPECT_EQ(HistoryValue(line, "clock.readings"), std::string(c.readings) + "\n");
+  }
+}
+
+}  // namespace
+}  // namespace kestrim::bidder
