@@ -3,7 +3,7 @@
 // "(" in it; an end time is a real calendar date in 2000 to 2099, and written back in the
 // page's layout it reads as the same time; the month of any text is 1 to 12.
 
-#include "bid_entry/item_page.h"
+#include "common/item_page.h"
 
 #include <array>
 #include <cstdio>

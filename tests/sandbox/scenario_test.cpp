@@ -149,7 +149,7 @@ TEST(SandboxScenario, example_scenario_file_is_read) {
   const Scenario example = Scenario::FromFile(KESTRIM_SANDBOX_EXAMPLE_SCENARIO);
   EXPECT_EQ(example.accounts.size(), 2u);
   EXPECT_EQ(example.auctions.size(), 4u);
-  EXPECT_EQ(example.faults.size(), 5u);
+  EXPECT_EQ(example.faults.size(), 6u);
 }
 
 TEST(SandboxScenario, demo_has_three_auctions_one_of_them_held_by_a_stronger_rival) {
