@@ -1,6 +1,7 @@
 #pragma once
 // Everything the bidder reaches outside itself, handed in once by main() (or by a test).
 
+#include "bidder/site_checks.h"
 #include "common/program_services.h"
 #include "common/site_clock.h"
 #include "platform/pc_clock.h"
@@ -16,6 +17,9 @@ struct BidderContext {
   PcClock& pc;
   PowerServices& power;
   BidAttemptObserver* attempts = nullptr;  // history, notifications and warnings; optional
+  // What the checks beside the bids ask the site through; empty: the classic pages, on web
+  // clients of their own made from the settings.
+  SiteChecksFactory makeSiteChecks;
 };
 
 // The bidder window's fields that the scheduler writes (one per control).

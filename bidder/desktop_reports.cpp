@@ -19,8 +19,9 @@ DesktopReports::DesktopReports(PcClock& clock, DesktopNotifier& notifier, std::s
 
 PlacementRecorder* DesktopReports::AttemptStarting(const std::string& item,
                                                    const DateTime& plannedSiteTime,
+                                                   const std::optional<DateTime>& auctionEnd,
                                                    const SiteTime& siteTime) {
-  m_attempt = AttemptRecord{.item = item, .planned = plannedSiteTime};
+  m_attempt = AttemptRecord{.item = item, .planned = plannedSiteTime, .auctionEnd = auctionEnd};
   m_recorder.UseSiteTime(siteTime);
   m_attemptOpen = true;
   return &m_recorder;
@@ -48,6 +49,17 @@ void DesktopReports::PowerChecked(bool keptAwake, bool wakeTimerSet, std::string
   if (warning == nullptr) return;
   AddWarning(statusLine, warning);
   m_notifier.Notify(warning, NotificationUrgency::Critical);
+}
+
+void DesktopReports::ResultFound(const OwedResult& auction, std::string& statusLine) {
+  if (!AppendHistoryLine(ResultHistoryLine(auction, statusLine), m_historyFile)) {
+    statusLine += kHistoryNotSavedSuffix;
+  }
+  m_notifier.Notify(statusLine, NotificationUrgency::Normal);
+}
+
+void DesktopReports::TroubleFound(const std::string& statusLine) {
+  m_notifier.Notify(statusLine, NotificationUrgency::Critical);
 }
 
 }  // namespace kestrim::bidder
