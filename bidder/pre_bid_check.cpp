@@ -9,7 +9,7 @@ using namespace std::chrono;
 
 namespace {
 
-std::string SiteTimeText(const DateTime& time) {
+std::string SiteEndText(const DateTime& time) {
   char text[32];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", time.Year(), time.Month(),
                 time.Day(), time.Hour(), time.Minute(), time.Second());
@@ -43,7 +43,7 @@ std::vector<std::string> TroubleTexts(const std::string& item, const DateTime& r
         break;
       case AuctionState::Phase::Live:
         if (auction.end && *auction.end != rowEnd) {
-          trouble.push_back("ITEM " + item + " NOW ENDS AT " + SiteTimeText(*auction.end) +
+          trouble.push_back("ITEM " + item + " NOW ENDS AT " + SiteEndText(*auction.end) +
                             " SITE TIME - ENTER IT AGAIN IN BID ENTRY BEFORE " + byWhen);
         }
         break;
