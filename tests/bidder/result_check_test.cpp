@@ -172,6 +172,25 @@ TEST(ResultCheck, restarted_bidder_finishes_the_check_the_history_still_owes) {
   EXPECT_EQ(TextLines(ScratchDir::ReadFile(kHistoryFileName)).size(), 3U);
 }
 
+// What a history file owes: attempts with an end and no result line after them, each once;
+// lines that are cut, malformed or of an older bidder owe nothing.
+TEST(ResultCheck, history_owes_the_attempts_without_a_result_line) {
+  ScratchDir scratch;
+  const std::string attempt = "item=1000000001\tplanned=2026-06-15 11:00:43.000\toutcome=X";
+  ScratchDir::WriteFile(
+      kHistoryFileName,
+      attempt + "\n" +                               // no end: an older bidder
+          attempt + "\tend=2026-06-15 11:01:00\n" +  // owed
+          attempt + "\tend=2026-06-15 11:01:00\n" +  // the same, once
+          "item=1000000002\tplanned=x\toutcome=Y\tend=2026-06-15 11:02:00\n" +  // settled below
+          "item=1000000003\tplanned=x\toutcome=Z\tend=2026-02-30 11:03:00\n" +  // no such day
+          "item=1000000002\tend=2026-06-15 11:02:00\tresult=WON ITEM 1000000002 AT $1.00\n" +
+          "item=1000000004\tplanned=x\toutcome=W\tend=2026-06-15 11:0");  // cut short
+  EXPECT_EQ(OwedResultChecks(),
+            (std::vector<OwedResult>{{"1000000001", DateTime(2026, 6, 15, 11, 1, 0)}}));
+  EXPECT_TRUE(OwedResultChecks("no-such-file.txt").empty());
+}
+
 // A result due a few seconds before the next row's fire instant waits until that bid is out.
 TEST(ResultCheck, result_read_waits_until_the_next_bid_is_out) {
   CheckingHarness t;
