@@ -18,6 +18,7 @@
 
 #include "common/item_page.h"
 #include "common/settings.h"
+#include "common/web_client_factory.h"
 #include "connection_socket.h"
 #include "platform/net/curl_web_client.h"
 #include "platform/net/web_client.h"
@@ -288,6 +289,37 @@ TEST_F(PracticeSiteTest, refuse_sign_in_fault_lets_the_first_sign_ins_through_th
   EXPECT_TRUE(Contains(SignIn("demo", "demo-pass").body, "not valid"));
   EXPECT_EQ(m_site->RequestLog().back().outcome, "sign_in_refused");
   EXPECT_EQ(m_site->RequestLog().back().fault, "refuse_sign_in");
+}
+
+// A client with state of its own (the bidder's checks) keeps its sign-in to itself: the
+// process's clients (the bid's) never send its cookie, and it never sends theirs.
+TEST_F(PracticeSiteTest, client_with_private_state_shares_no_cookie_with_the_process) {
+  StartSite();
+  const auto environment = m_site->Environment();
+  const Settings settings = Settings::FromEnvironment(EnvironmentLookup(environment));
+  const auto body = [](WebClient& web, const std::string& url) {
+    std::string text;
+    std::string piece;
+    const auto answer = web.OpenUrl(url);
+    while (answer->ReadPiece(piece)) text += piece;
+    return text;
+  };
+  const std::string signIn = "https://" + Hosts().signIn +
+                             "/ws/eBayISAPI.dll?MfcISAPICommand=SignInWelcome&userid=demo" +
+                             "&pass=demo-pass";
+  const std::string form = "http://" + Hosts().bid +
+                           "/ws/eBayISAPI.dll?MfcISAPICommand=MakeBid&item=1000000001&fb=1&"
+                           "co_partnerid=&maxbid=12.00";
+  const auto check = MakeWebClient(Program::Bidder, settings, true);
+  const auto bid = MakeWebClient(Program::Bidder, settings);
+  ASSERT_TRUE(Contains(body(*check, signIn), "Welcome to eBay"));
+  EXPECT_TRUE(Contains(body(*bid, form), "Authentication Error"));
+  EXPECT_TRUE(Contains(body(*check, form), "name=\"uiid\""));
+  // The other way round: the bid's sign-in does not reach a new private client either.
+  ASSERT_TRUE(Contains(body(*bid, signIn), "Welcome to eBay"));
+  EXPECT_TRUE(Contains(body(*bid, form), "name=\"uiid\""));
+  const auto another = MakeWebClient(Program::Bidder, settings, true);
+  EXPECT_TRUE(Contains(body(*another, form), "Authentication Error"));
 }
 
 TEST_F(PracticeSiteTest, version_file_holds_the_scenario_text_or_is_missing) {
