@@ -109,7 +109,8 @@ void AuctionHouse::Advance(const DateTime& now) {
 }
 
 void AuctionHouse::AdvanceLocked(const DateTime& now) {
-  for (auto& [item, auction] : m_auctions) {
+  for (auto& entry : m_auctions) {
+    Auction& auction = entry.second;
     const auto endEarly = [&auction, &now] {
       if (!auction.endsEarlyAt || now < *auction.endsEarlyAt) return;
       if (*auction.endsEarlyAt < auction.end) {
