@@ -85,7 +85,8 @@ system_clock::time_point PcInstantOf(const DateTime& siteSecond, milliseconds of
 class AnchorLog final : public bidder::BidAttemptObserver {
  public:
   PlacementRecorder* AttemptStarting(
-      const std::string& /*item*/, const DateTime& /*planned*/, const SiteTime& siteTime,
+      const std::string& /*item*/, const DateTime& /*planned*/,
+      const std::optional<DateTime>& /*auctionEnd*/, const SiteTime& siteTime,
       const std::vector<std::optional<SiteTime>>& /*readings*/) override {
     offsets.push_back(siteTime.offset);
     return nullptr;

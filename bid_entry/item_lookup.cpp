@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "item_page.h"
+#include "common/item_page.h"
 #include "verify_copy_file.h"
 
 namespace kestrim {
@@ -17,11 +17,6 @@ DateTime AsDateTime(const item_page::EndTime& time) {
 }
 
 }  // namespace
-
-std::string ItemViewUrl(const Settings& settings, const std::string& itemNumber) {
-  return "http://" + settings.ebayItemHost +
-         "/ws/eBayISAPI.dll?ViewItem&item=" + EncodeQueryValue(itemNumber);
-}
 
 ItemLookupResult ItemLookup(const ItemLookupContext& context, const ItemLookupRequest& request) {
   ItemLookupResult result;

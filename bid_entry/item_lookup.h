@@ -3,12 +3,13 @@
 // a malformed item number or a zero bid is answered without traffic; otherwise the item page
 // "http://<EbayItemHost>/ws/eBayISAPI.dll?ViewItem&item=<item>" is read piece by piece, each
 // piece copied to verify.data before it is examined, and the title and end time are cut out
-// of it (item_page.h). Runs on the window's thread and blocks it, retry wait included.
+// of it (common/item_page.h). Runs on the window's thread and blocks it, retry wait included.
 
 #include <optional>
 #include <string>
 
 #include "common/bid_list_file.h"
+#include "common/item_page.h"
 #include "common/network_retry.h"
 #include "common/settings.h"
 #include "platform/date_time.h"
@@ -54,9 +55,6 @@ struct ItemLookupResult {
   std::string description = std::string(40, ' ');  // the title padded to 40; spaces if none
   std::optional<DateTime> endTime;  // set when the page gave one (or for the test item)
 };
-
-// The item-view address of an item number (percent-encoded, as every query value).
-std::string ItemViewUrl(const Settings& settings, const std::string& itemNumber);
 
 // verify.data is created or emptied at the start of every call, whatever the row holds.
 // A failure of the client is handled by `context.retry`: once per program run a wait of 5

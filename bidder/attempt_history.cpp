@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
+#include <string_view>
 
 #include "common/site_zone_rule.h"
 
@@ -27,6 +30,45 @@ std::string DateTimeText(const DateTime& time, int millis) {
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", time.Year(), time.Month(),
                 time.Day(), time.Hour(), time.Minute(), time.Second(), millis);
   return text;
+}
+
+std::string EndText(const DateTime& end) { return DateTimeText(end, 0).substr(0, 19); }
+
+// "2026-06-15 11:01:00", strictly.
+std::optional<DateTime> ReadEnd(std::string_view text) {
+  if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' ||
+      text[16] != ':') {
+    return std::nullopt;
+  }
+  int fields[6] = {};
+  const std::size_t starts[6] = {0, 5, 8, 11, 14, 17};
+  const std::size_t lengths[6] = {4, 2, 2, 2, 2, 2};
+  for (int i = 0; i < 6; ++i) {
+    for (std::size_t k = starts[i]; k < starts[i] + lengths[i]; ++k) {
+      if (text[k] < '0' || text[k] > '9') return std::nullopt;
+      fields[i] = fields[i] * 10 + (text[k] - '0');
+    }
+  }
+  const DateTime end(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]);
+  if (!end.IsValid()) return std::nullopt;
+  return end;
+}
+
+// The value of `name=` among the tab-separated fields of `line`, if it has one.
+std::optional<std::string_view> Field(std::string_view line, std::string_view name) {
+  std::size_t start = 0;
+  while (start <= line.size()) {
+    const std::size_t tab = line.find('\t', start);
+    const std::string_view field =
+        line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start);
+    if (field.size() > name.size() && field.substr(0, name.size()) == name &&
+        field[name.size()] == '=') {
+      return field.substr(name.size() + 1);
+    }
+    if (tab == std::string_view::npos) break;
+    start = tab + 1;
+  }
+  return std::nullopt;
 }
 
 std::string TimeField(const std::optional<system_clock::time_point>& time) {
@@ -68,6 +110,7 @@ std::string HistoryLine(const AttemptRecord& record) {
     line += "\t" + step + ".date=" + (request.date.empty() ? "-" : Clean(request.date));
   }
   line += "\toutcome=" + Clean(record.outcome);
+  if (record.auctionEnd) line += "\tend=" + EndText(*record.auctionEnd);
   const std::optional<SiteTime>& anchor = record.clockAnchor;
   const bool answered = anchor && anchor->roundTripDelay;
   line += "\tclock.offset=" + (answered ? MillisecondsText(anchor->offset, true) : "-");
@@ -77,6 +120,32 @@ std::string HistoryLine(const AttemptRecord& record) {
     readings += (readings.empty() ? "" : ",") + ReadingText(reading);
   }
   return line + "\tclock.readings=" + (readings.empty() ? "-" : readings) + "\n";
+}
+
+std::string ResultHistoryLine(const OwedResult& auction, const std::string& result) {
+  return "item=" + Clean(auction.item) + "\tend=" + EndText(auction.end) +
+         "\tresult=" + Clean(result) + "\n";
+}
+
+std::vector<OwedResult> OwedResultChecks(const std::string& file) {
+  std::vector<OwedResult> owed;
+  std::ifstream in(file, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto item = Field(line, "item");
+    const auto endText = Field(line, "end");
+    if (!item || !endText || item->empty()) continue;
+    const auto end = ReadEnd(*endText);
+    if (!end) continue;
+    const OwedResult auction{std::string(*item), *end};
+    const auto known = std::find(owed.begin(), owed.end(), auction);
+    if (Field(line, "result")) {
+      if (known != owed.end()) owed.erase(known);
+    } else if (Field(line, "outcome") && known == owed.end()) {
+      owed.push_back(auction);
+    }
+  }
+  return owed;
 }
 
 bool AppendHistoryLine(const std::string& line, const std::string& file) {

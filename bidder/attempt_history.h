@@ -7,9 +7,17 @@
 //   item=1000000001  planned=2026-06-15 11:00:43.000
 //   A.sent=2026-06-15 11:00:43.002  A.answered=2026-06-15 11:00:43.031  A.date=Mon, 15 Jun 2026
 //   18:00:43 GMT B.sent=...  B.answered=...  B.date=...   C.sent=... (and D, likewise)
-//   outcome=SUCCESSFUL BID ON ITEM 1000000001
+//   outcome=SUCCESSFUL BID ON ITEM 1000000001  end=2026-06-15 11:01:00
 //   clock.offset=+412.3ms  clock.delay=6.2ms  clock.readings=+430.1ms/48.0ms,-,+412.3ms/6.2ms
 //
+// `end` (site time, whole seconds) is the auction's end, for the check of its result; a line
+// without it owes no check. Once the result is known (or the check gave up), a second line
+// names the item again, with the same end:
+//
+//   item=1000000001  end=2026-06-15 11:01:00  result=WON ITEM 1000000001 AT $12.50
+//
+// An attempt line with `end` and no result line after it is a result check still owed, which
+// a bidder started later finishes (OwedResultChecks).
 // "answered" is when the answer's headers were in; "date" the Date header the server put on
 // that answer. The clock fields trace the bid's timing to the path to the time server: the
 // offset of the time server's clock to the PC's and the round-trip delay of the reading the
@@ -44,8 +52,16 @@ struct AttemptRecord {
   DateTime planned;                                    // site time
   std::array<RequestTimes, 4> requests;                // A to D
   std::string outcome;                                 // the status line's text
+  std::optional<DateTime> auctionEnd;                  // site time; none: owes no result check
   std::optional<SiteTime> clockAnchor;                 // the reading the bid was timed by
   std::vector<std::optional<SiteTime>> clockReadings;  // those it was chosen from
+};
+
+// An attempted auction whose result is still to be told.
+struct OwedResult {
+  std::string item;
+  DateTime end;  // site time
+  bool operator==(const OwedResult&) const = default;
 };
 
 // "2026-06-15 11:00:43.031": the site time of a UTC instant.
@@ -53,6 +69,11 @@ std::string SiteTimeText(std::chrono::system_clock::time_point utc);
 // The record as one line, ending in "\n". Control characters in the item, the Date headers
 // and the outcome become "?" so that a field can never break the line or its columns.
 std::string HistoryLine(const AttemptRecord& record);
+// The line of an auction's result, ending in "\n"; control characters become "?".
+std::string ResultHistoryLine(const OwedResult& auction, const std::string& result);
+// The attempts of `file` with an end and no result line yet, oldest first, each once. Lines
+// that are not whole or not ours are passed over; a file that cannot be read owes nothing.
+std::vector<OwedResult> OwedResultChecks(const std::string& file = kHistoryFileName);
 // Appends one line to `file` (created 0600, a wider mode is narrowed); false when it cannot.
 bool AppendHistoryLine(const std::string& line, const std::string& file = kHistoryFileName);
 

@@ -35,12 +35,48 @@ void BidScheduler::Pass() {
       CountdownPass();
       break;
   }
+  ChecksPass();
+}
+
+void BidScheduler::ChecksPass() {
+  CheckCredentials credentials;
+  const CredentialRead& loaded = m_list.LoadedCredentials();
+  credentials.usable = loaded.state == CredentialFileState::Ok;
+  credentials.userId = loaded.userId;
+  credentials.password = loaded.password;
+  if (m_checks.Pass(NextFire(), credentials, m_fields.m_statusLine)) ShowAndUpdate();
+}
+
+std::optional<BootInstant> BidScheduler::NextFire() {
+  if (m_anchor.boot == BootInstant{}) return std::nullopt;  // nothing loaded yet
+  const BootInstant now = m_context.pc.BootNow();
+  std::optional<BootInstant> next;
+  for (const PlannedBid& bid : PlannedBids(m_anchor)) {
+    if (bid.fireAt >= now - kCheckPoll && (!next || bid.fireAt < *next)) next = bid.fireAt;
+  }
+  return next;
+}
+
+std::vector<PlannedBid> BidScheduler::PlannedBids(const SiteTime& anchor) {
+  std::vector<PlannedBid> bids;
+  for (const LiveSlot& slot : m_list.Slots()) {
+    if (slot.IsBlank() || slot.itemNumber == kTestItemNumber) continue;
+    bids.push_back(PlannedBid{slot.itemNumber, slot.EndTime(),
+                              anchor.BootAt(slot.EndTime() - DateTimeSpan(slot.leadTime + 2))});
+  }
+  return bids;
 }
 
 std::optional<BootInstant> BidScheduler::NextPassAt() {
-  if (m_mode == SchedulerMode::Load && m_stopped) return std::nullopt;
+  const std::optional<BootInstant> checks = m_checks.NextPassAt(NextFire());
+  if (m_mode == SchedulerMode::Load && m_stopped) return checks;
   const BootInstant now = m_context.pc.BootNow();
   if (m_passAtOnce || m_mode == SchedulerMode::Load) return now;
+  const BootInstant own = OwnNextPassAt(now);
+  return checks ? std::min(*checks, own) : own;
+}
+
+BootInstant BidScheduler::OwnNextPassAt(BootInstant now) {
   const BootInstant nextSecond = m_anchor.BootAt(m_anchor.CivilAt(now) + DateTimeSpan(1));
   if (m_mode == SchedulerMode::Countdown && m_fireAt > now && m_fireAt <= nextSecond) {
     // Woken ahead, to wait out the rest precisely; when already inside that margin, at the
@@ -61,6 +97,7 @@ void BidScheduler::LoadPass() {
     return;
   }
   if (const char* notice = m_list.CredentialNotice()) m_fields.m_statusLine = notice;
+  m_checks.Loaded(PlannedBids(m_list.LoadedSiteNow()), m_list.LoadedSiteNow());
   const bool chosen = m_list.SelectNextSlot();
   ChosenSlot& slot = m_list.Chosen();
   // A dial-up line is not held open through a long wait; it dials again when asked.
@@ -259,18 +296,23 @@ void BidScheduler::CountdownPass() {
   m_view.FocusWindow();
   const Credentials& credentials = m_list.LoadedCredentials();
   m_warmUp.Abandon();  // returns at once; the bid never waits for the warm-up
+  m_checks.Abandon();  // the same for a check beside the bids
   PlaceBidContext placement{m_context.services.web, m_context.services.settings, m_retry};
   if (const std::optional<BootInstant> next = NextFireAfterChosen()) {
     placement.budgetEnd = SteadyAt(*next);
   }
   if (m_context.attempts != nullptr) {
     placement.recorder = m_context.attempts->AttemptStarting(
-        item, m_chosenEnd - DateTimeSpan(fireAt), m_anchor, m_refinement.Readings());
+        item, m_chosenEnd - DateTimeSpan(fireAt),
+        item != kTestItemNumber ? std::optional(m_chosenEnd) : std::nullopt, m_anchor,
+        m_refinement.Readings());
   }
   const int result =
       PlaceBid(placement, credentials.userId, credentials.password, item, m_bidAmount);
   ReportOutcome(result);
   if (m_context.attempts != nullptr) m_context.attempts->AttemptEnded(m_fields.m_statusLine);
+  // What became of the auction is read after its end; the test item has no auction.
+  if (item != kTestItemNumber) m_checks.Attempted(item, m_chosenEnd, m_anchor);
   FinishSlot();
 }
 

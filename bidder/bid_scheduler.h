@@ -18,6 +18,7 @@
 #include <string>
 
 #include "bid_list.h"
+#include "bidder_checks.h"
 #include "bidder_context.h"
 #include "common/network_retry.h"
 #include "connection_warm_up.h"
@@ -54,8 +55,9 @@ class BidScheduler {
   // One pass; the window runs it when NextPassAt falls due.
   void Pass();
   // When the next pass is due on the boot clock: at once after a change of mode, else at the
-  // next site-second boundary, or a little ahead of the planned fire instant. No value: the
-  // scheduler has stopped and does nothing more.
+  // next site-second boundary, or a little ahead of the planned fire instant, or sooner for a
+  // check beside the bids (BidderChecks). No value: the scheduler has stopped and no check is
+  // owed.
   std::optional<BootInstant> NextPassAt();
   // The boot-clock instant at which the chosen bid is to leave: the start of the site second
   // in which the time left first comes to the lead time + 2 seconds.
@@ -72,6 +74,7 @@ class BidScheduler {
   BidList& List() { return m_list; }
   NetworkRetry& Retry() { return m_retry; }
   const ConnectionWarmUp& WarmUp() const { return m_warmUp; }
+  const BidderChecks& Checks() const { return m_checks; }
 
  private:
   void LoadPass();
@@ -97,6 +100,14 @@ class BidScheduler {
   // The fire instant of the earliest other live row that fires after the chosen one, if any:
   // the placement must be over by then.
   std::optional<BootInstant> NextFireAfterChosen();
+  // The scheduler's own next pass, when it has not stopped.
+  BootInstant OwnNextPassAt(BootInstant now);
+  // The fire instant of the earliest live row that has not fired yet, if any.
+  std::optional<BootInstant> NextFire();
+  // The live rows that will be bid on, for the checks ahead of them.
+  std::vector<PlannedBid> PlannedBids(const SiteTime& anchor);
+  // The checks' part of a pass, after the scheduler's own.
+  void ChecksPass();
   // `instant` on the steady clock, which the warm-up and the placement budget count on.
   std::chrono::steady_clock::time_point SteadyAt(BootInstant instant);
 
@@ -119,6 +130,7 @@ class BidScheduler {
   std::string m_bidAmount;
   bool m_connectionsWarm = false;  // for the chosen slot
   SiteClockRefinement m_refinement{m_context.siteClock, m_context.pc, m_context.timeExchanges};
+  BidderChecks m_checks{m_context};
   ConnectionWarmUp m_warmUp{m_context.services.web};  // declared last: abandoned first
 };
 

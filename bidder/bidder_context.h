@@ -1,6 +1,7 @@
 #pragma once
 // Everything the bidder reaches outside itself, handed in once by main() (or by a test).
 
+#include "bidder/site_checks.h"
 #include "common/program_services.h"
 #include "common/site_clock.h"
 #include "common/site_clock_refinement.h"
@@ -20,6 +21,9 @@ struct BidderContext {
   // Where the site clock's refining exchanges run: on a thread of their own, or in the
   // scheduler's passes for tests in simulated time.
   ExchangeThread timeExchanges = ExchangeThread::Own;
+  // What the checks beside the bids ask the site through; empty: the classic pages, on web
+  // clients of their own made from the settings.
+  SiteChecksFactory makeSiteChecks;
 };
 
 // The bidder window's fields that the scheduler writes (one per control).

@@ -18,10 +18,12 @@ DesktopReports::DesktopReports(PcClock& clock, DesktopNotifier& notifier, std::s
       m_recorder(clock, m_attempt.requests) {}
 
 PlacementRecorder* DesktopReports::AttemptStarting(
-    const std::string& item, const DateTime& plannedSiteTime, const SiteTime& siteTime,
+    const std::string& item, const DateTime& plannedSiteTime,
+    const std::optional<DateTime>& auctionEnd, const SiteTime& siteTime,
     const std::vector<std::optional<SiteTime>>& clockReadings) {
   m_attempt = AttemptRecord{.item = item,
                             .planned = plannedSiteTime,
+                            .auctionEnd = auctionEnd,
                             .clockAnchor = siteTime,
                             .clockReadings = clockReadings};
   m_recorder.UseSiteTime(siteTime);
@@ -51,6 +53,17 @@ void DesktopReports::PowerChecked(bool keptAwake, bool wakeTimerSet, std::string
   if (warning == nullptr) return;
   AddWarning(statusLine, warning);
   m_notifier.Notify(warning, NotificationUrgency::Critical);
+}
+
+void DesktopReports::ResultFound(const OwedResult& auction, std::string& statusLine) {
+  if (!AppendHistoryLine(ResultHistoryLine(auction, statusLine), m_historyFile)) {
+    statusLine += kHistoryNotSavedSuffix;
+  }
+  m_notifier.Notify(statusLine, NotificationUrgency::Normal);
+}
+
+void DesktopReports::TroubleFound(const std::string& statusLine) {
+  m_notifier.Notify(statusLine, NotificationUrgency::Critical);
 }
 
 }  // namespace kestrim::bidder

@@ -3,6 +3,9 @@
 // desktop notification of each outcome with the status line's text, and the warnings that
 // the machine may sleep through the bid or will not wake for it.
 //
+// Each auction's result after its end goes the same ways: the status line's text in a
+// notification, and a result line in the history file.
+// Trouble found ahead of a bid is a notification that stays until dismissed.
 // A history line that cannot be written is told on the status line (and so in the
 // notification), as a list that cannot be saved is.
 // A warning is told once per run, when the first load that chose an auction finds the
@@ -41,11 +44,16 @@ class DesktopReports final : public BidAttemptObserver {
                  std::string historyFile = kHistoryFileName);
 
   PlacementRecorder* AttemptStarting(
-      const std::string& item, const DateTime& plannedSiteTime, const SiteTime& siteTime,
+      const std::string& item, const DateTime& plannedSiteTime,
+      const std::optional<DateTime>& auctionEnd, const SiteTime& siteTime,
       const std::vector<std::optional<SiteTime>>& clockReadings) override;
   // Appends the history line, then notifies the status line as it then reads.
   void AttemptEnded(std::string& statusLine) override;
   void PowerChecked(bool keptAwake, bool wakeTimerSet, std::string& statusLine) override;
+  // Appends the result line, then notifies the status line as it then reads.
+  void ResultFound(const OwedResult& auction, std::string& statusLine) override;
+  void TroubleFound(const std::string& statusLine) override;
+  std::vector<OwedResult> OwedResults() override { return OwedResultChecks(m_historyFile); }
 
   // Whether the last attempt's line could not be appended to the history file.
   bool HistoryFailed() const { return m_historyFailed; }

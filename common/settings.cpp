@@ -80,6 +80,20 @@ std::chrono::milliseconds ParseMilliseconds(const char* variable, const std::str
   return std::chrono::milliseconds{number};
 }
 
+// 0, or a whole number of seconds from 60 to 86400 (a day).
+std::chrono::seconds ParseCheckLead(const char* variable, const std::string& value) {
+  const bool digits = !value.empty() && value.size() <= 5 &&
+                      value.find_first_not_of("0123456789") == std::string::npos;
+  const long number = digits ? std::stol(value) : -1;
+  if (number != 0 && (number < 60 || number > 86400)) {
+    throw SettingsError(std::string(variable) +
+                        " must be 0 (no check) or a whole number of seconds from 60 to 86400 "
+                        "(got \"" +
+                        value + "\")");
+  }
+  return std::chrono::seconds{number};
+}
+
 std::vector<std::string> SplitConnectTo(const std::string& value) {
   std::vector<std::string> entries;
   std::size_t start = 0;
@@ -146,6 +160,10 @@ Settings Settings::FromEnvironment(const std::function<const char*(const char*)>
   std::string deadline;
   if (take("KESTRIM_REQUEST_DEADLINE_MS", deadline)) {
     s.requestDeadline = ParseMilliseconds("KESTRIM_REQUEST_DEADLINE_MS", deadline);
+  }
+  std::string checkLead;
+  if (take("KESTRIM_PRE_BID_CHECK_SECONDS", checkLead)) {
+    s.preBidCheckLead = ParseCheckLead("KESTRIM_PRE_BID_CHECK_SECONDS", checkLead);
   }
   return s;
 }

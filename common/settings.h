@@ -17,6 +17,7 @@ class SettingsError : public std::runtime_error {
 };
 
 inline constexpr std::chrono::milliseconds kDefaultRequestDeadline{30000};
+inline constexpr std::chrono::seconds kDefaultPreBidCheckLead{300};
 
 struct Settings {
   std::string ebayItemHost;      // KESTRIM_EBAY_ITEM_HOST, host[:port]
@@ -32,6 +33,10 @@ struct Settings {
   // KESTRIM_REQUEST_DEADLINE_MS: the longest any one web request may take, opening and
   // reading together, in milliseconds (1 to 600000).
   std::chrono::milliseconds requestDeadline = kDefaultRequestDeadline;
+  // KESTRIM_PRE_BID_CHECK_SECONDS: how long before each bid the bidder checks that it can go
+  // (the item is still live, the stored sign-in still works), in seconds; 0 checks nothing,
+  // else 60 to 86400.
+  std::chrono::seconds preBidCheckLead = kDefaultPreBidCheckLead;
 
   // Defaults overridden by the variables that `lookup` finds (nullptr: not set).
   // Throws SettingsError naming the variable when an override is malformed.

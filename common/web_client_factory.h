@@ -11,6 +11,8 @@
 
 namespace kestrim {
 
-std::unique_ptr<WebClient> MakeWebClient(Program program, const Settings& settings);
+// `privateState`: cookies and connections of the client's own, shared with no other client.
+std::unique_ptr<WebClient> MakeWebClient(Program program, const Settings& settings,
+                                         bool privateState = false);
 
 }  // namespace kestrim

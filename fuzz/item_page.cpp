@@ -1,9 +1,10 @@
-// The item page reader (bid_entry/item_page) on one answer piece of any bytes. Properties:
+// The item page reader (common/item_page) on one answer piece of any bytes. Properties:
 // a title is exactly 40 characters, the start of the text after the title marker, with no
 // "(" in it; an end time is a real calendar date in 2000 to 2099, and written back in the
-// page's layout it reads as the same time; the month of any text is 1 to 12.
+// page's layout it reads as the same time; the month of any text is 1 to 12; a final price is
+// a number with two decimals found in the piece, a winner 1 to 64 characters without blanks.
 
-#include "bid_entry/item_page.h"
+#include "common/item_page.h"
 
 #include <array>
 #include <cstdio>
@@ -54,6 +55,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             .IsValid());
     const auto reread = page::ReadEndTime("<title>eBay: Item (item 1234567890" + EndTimeText(*end));
     KESTRIM_FUZZ_CHECK(reread.has_value() && *reread == *end);
+  }
+
+  // The final state: what it reads comes from the piece, in the shapes it promises.
+  page::FinalState state;
+  page::ReadFinalState(piece, state);
+  KESTRIM_FUZZ_CHECK(state.ended == (piece.find(page::kEndedMarker) != std::string_view::npos));
+  if (!state.price.empty()) {
+    KESTRIM_FUZZ_CHECK(state.price.size() >= 4 && state.price.size() <= 16);
+    KESTRIM_FUZZ_CHECK(state.price.find_first_not_of("0123456789,.") == std::string::npos);
+    KESTRIM_FUZZ_CHECK(state.price[state.price.size() - 3] == '.');
+    KESTRIM_FUZZ_CHECK(piece.find(state.price) != std::string_view::npos);
+  }
+  if (!state.winner.empty()) {
+    KESTRIM_FUZZ_CHECK(state.winner.size() <= 64);
+    for (const char c : state.winner) {
+      KESTRIM_FUZZ_CHECK(static_cast<unsigned char>(c) > 0x20 && c != 0x7f);
+    }
+    KESTRIM_FUZZ_CHECK(piece.find(page::kWinnerMarker) != std::string_view::npos);
   }
   return 0;
 }

@@ -103,9 +103,38 @@ std::optional<Auction> AuctionHouse::Find(const std::string& item) const {
   return it->second;
 }
 
+void AuctionHouse::Advance(const DateTime& now) {
+  std::lock_guard lock(m_mutex);
+  AdvanceLocked(now);
+}
+
+void AuctionHouse::AdvanceLocked(const DateTime& now) {
+  for (auto& entry : m_auctions) {
+    Auction& auction = entry.second;
+    const auto endEarly = [&auction, &now] {
+      if (!auction.endsEarlyAt || now < *auction.endsEarlyAt) return;
+      if (*auction.endsEarlyAt < auction.end) {
+        auction.end = *auction.endsEarlyAt;
+        auction.endedEarly = true;
+      }
+      auction.endsEarlyAt.reset();
+    };
+    // In the order they happen: a listing ended early takes no later bid.
+    if (auction.endsEarlyAt && (!auction.lateBidAt || *auction.endsEarlyAt <= *auction.lateBidAt)) {
+      endEarly();
+    }
+    if (auction.lateBidAt && now >= *auction.lateBidAt) {
+      if (*auction.lateBidAt < auction.end) PlaceBid(auction, kLateRivalBidder, auction.lateBidMax);
+      auction.lateBidAt.reset();
+    }
+    endEarly();
+  }
+}
+
 BidResult AuctionHouse::OpenBidForm(const std::string& session, const std::string& item,
                                     const std::string& maxBid, const DateTime& now) {
   std::lock_guard lock(m_mutex);
+  AdvanceLocked(now);
   BidResult result;
   if (!m_sessions.contains(session)) return result;  // NoSession
   const auto it = m_auctions.find(item);
@@ -138,6 +167,7 @@ BidResult AuctionHouse::OpenBidForm(const std::string& session, const std::strin
 BidResult AuctionHouse::Confirm(const std::string& session, const Confirmation& request,
                                 const DateTime& now) {
   std::lock_guard lock(m_mutex);
+  AdvanceLocked(now);
   BidResult result;
   const auto user = m_sessions.find(session);
   if (user == m_sessions.end()) return result;  // NoSession

@@ -9,6 +9,13 @@
 //                 M above the high maximum H: M wins, price = min(M, H + increment)
 //                 otherwise: outbid, price = min(H, M + increment) (ties go to the earlier bid)
 //
+//   a late bid    a scenario's rival bids its maximum at a set time before the end, after the
+//                 bids of the suite, as a sniper of another user would (same rules as above)
+//   ended early   the seller ends the listing at a set time before its end: the end moves
+//                 there and nobody wins
+// Both take effect when the site's time has reached them: each operation that is given the
+// site time (and Advance) first applies every such event whose time has come.
+//
 // Signing in gives a session; each bid form handed to a session carries three fresh values
 // (item-form token, form key, form pass value) that its confirmation must send back
 // unchanged, together with the same item and maximum bid. A form may be confirmed again (a
@@ -33,6 +40,8 @@ namespace kestrim::sandbox {
 
 // The name under which the scenario's competing maximum bid is held.
 inline constexpr const char* kRivalBidder = "rival_bidder";
+// The name of the rival that bids late.
+inline constexpr const char* kLateRivalBidder = "late_bidder";
 
 struct Auction {
   std::string item;
@@ -43,6 +52,11 @@ struct Auction {
   std::string highBidder;  // "" while nobody has bid
   Cents highMax = 0;
   int bids = 0;
+  bool endedEarly = false;  // the seller ended it before its end time: nobody wins
+  // Events still to come, in site time.
+  std::optional<DateTime> lateBidAt;
+  Cents lateBidMax = 0;
+  std::optional<DateTime> endsEarlyAt;
 };
 
 Cents MinimumBid(const Auction& auction);
@@ -100,6 +114,8 @@ class AuctionHouse {
   bool HasSession(const std::string& session) const;
 
   std::optional<Auction> Find(const std::string& item) const;
+  // Applies the late bids and early ends whose time has come by `now`.
+  void Advance(const DateTime& now);
 
   // `session` is "" when the request came without a session cookie.
   BidResult OpenBidForm(const std::string& session, const std::string& item,
@@ -114,6 +130,7 @@ class AuctionHouse {
     BidForm values;
   };
   BidOutcome PlaceBid(Auction& auction, const std::string& user, Cents maxBid);
+  void AdvanceLocked(const DateTime& now);
   template <typename Value>
   void Remember(std::map<std::string, Value>& table, std::deque<std::string>& order,
                 const std::string& id, Value value);

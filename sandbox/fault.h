@@ -22,6 +22,9 @@
 //   set_cookie      the page as usual, with `text` as one more Set-Cookie header
 //                   ("stray=1; Domain=sandbox.test; Path=/"), for a site whose every page
 //                   hands out cookies
+//   refuse_sign_in  a sign-in (request sign_in or credentials_check) answered as for a wrong
+//                   password; with `skip` the sign-ins before it pass, so a check ahead of a
+//                   bid can succeed and the bid's own sign-in fail; the request takes no effect
 //   endless         an answer without end in place of the page: lines of `length` filler
 //                   characters (80 when 0) and no marker, as fast as the client takes them,
 //                   until it goes away; the request takes no effect
@@ -53,6 +56,7 @@ enum class FaultKind {
   Trickle,
   SetCookie,
   Endless,
+  RefuseSignIn,
 };
 
 std::string_view FaultKindName(FaultKind kind);

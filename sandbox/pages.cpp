@@ -73,20 +73,34 @@ std::string ItemPage(const Auction& auction, const SiteHosts& hosts, const DateT
                      auction.item + " end time " + endText + ")</title>\n" +
                      "<meta charset=\"utf-8\"></head>\n<body>\n";
   page += "<h1>" + EscapeHtml(auction.title) + "</h1>\n";
+  const bool ended = now >= auction.end;
+  const bool sold = ended && !auction.endedEarly && !auction.highBidder.empty();
+  if (ended) {
+    page += "<p class=\"ended\">Bidding has ended on this item.</p>\n";
+    if (auction.endedEarly) {
+      page += "<p class=\"endedEarly\">The seller ended this listing early.</p>\n";
+    }
+  }
   page += "<table class=\"item\">\n";
   page += "<tr><td>Item number:</td><td>" + auction.item + "</td></tr>\n";
-  page += "<tr><td>Current bid:</td><td>" + Dollars(auction.price) + "</td></tr>\n";
+  if (sold) {
+    // The winner is named in full once the auction is over.
+    page += "<tr><td>Winning bid:</td><td>" + Dollars(auction.price) + "</td></tr>\n";
+    page += "<tr><td>Winning bidder:</td><td>" + EscapeHtml(auction.highBidder) + "</td></tr>\n";
+  } else if (!ended) {
+    page += "<tr><td>Current bid:</td><td>" + Dollars(auction.price) + "</td></tr>\n";
+    page += "<tr><td>High bidder:</td><td>" + MaskedBidder(auction.highBidder) + "</td></tr>\n";
+  }
   page += "<tr><td>Bids:</td><td>" + std::to_string(auction.bids) + "</td></tr>\n";
-  page += "<tr><td>High bidder:</td><td>" + MaskedBidder(auction.highBidder) + "</td></tr>\n";
   page += "<tr><td>Time left:</td><td>" + TimeLeftText(auction.end - now) + "</td></tr>\n";
   page += "<tr><td>Ends:</td><td>" + endText + "</td></tr>\n";
   page += "</table>\n";
-  if (now < auction.end) {
+  if (!ended) {
     page += "<p><a href=\"http://" + hosts.bid +
             "/ws/eBayISAPI.dll?MfcISAPICommand=MakeBid&amp;item=" + auction.item +
             "\">Place a bid</a> (minimum " + Dollars(MinimumBid(auction)) + ")</p>\n";
-  } else {
-    page += "<p>Bidding has closed on this item.</p>\n";
+  } else if (!sold) {
+    page += "<p>This item did not sell.</p>\n";
   }
   return page + kFoot;
 }

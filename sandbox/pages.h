@@ -19,6 +19,10 @@
 //   no session       <title>eBay: Authentication Error</title>
 //   form mismatch    <p class="PageParseError">...
 //   other user       <p class="MakeBidErrorUserID">...
+//   ended item page  <p class="ended">Bidding has ended on this item.</p>
+//                    <p class="endedEarly">The seller ended this listing early.</p>  (if so)
+//                    <tr><td>Winning bid:</td><td>US $12.50</td></tr>      (when it sold)
+//                    <tr><td>Winning bidder:</td><td>demo</td></tr>        (when it sold)
 //
 // The item-form token is the text between the double quotes after the first "=" that follows
 // "uiid"; the key starts 14 characters after the "=" of name="key", the pass value 15

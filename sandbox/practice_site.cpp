@@ -189,6 +189,17 @@ void PracticeSite::Impl::Start() {
       auction.highMax = *auctionSpec.competitorMax;
       auction.bids = 1;
     }
+    if (auctionSpec.lateBid) {
+      auction.lateBidAt = auction.end - DateTimeSpan(auctionSpec.lateBid->beforeEnd.count());
+      auction.lateBidMax = auctionSpec.lateBid->max;
+    }
+    if (auctionSpec.endsEarly) {
+      const auto* absolute = std::get_if<DateTime>(&*auctionSpec.endsEarly);
+      auction.endsEarlyAt =
+          absolute != nullptr
+              ? *absolute
+              : start + DateTimeSpan(std::get<seconds>(*auctionSpec.endsEarly).count());
+    }
     auctions.push_back(std::move(auction));
   }
   house = std::make_unique<AuctionHouse>(scenario.accounts, std::move(auctions));
@@ -360,6 +371,10 @@ void PracticeSite::Impl::Handle(bool secure, const httplib::Request& request,
     answer = Answer{500, ServerErrorPage(), kHtml, "", "not_processed"};
   } else if (spoiledBy(FaultKind::Page)) {
     answer = Answer{200, plan.answer->text, kHtml, "", "not_processed"};
+  } else if (spoiledBy(FaultKind::RefuseSignIn) &&
+             (kind == RequestKind::SignIn || kind == RequestKind::CredentialsCheck)) {
+    answer = Answer{200, SignInRefusedPage(), kHtml, "",
+                    kind == RequestKind::SignIn ? "sign_in_refused" : "credentials_refused"};
   } else if (request.method != "GET" && request.method != "HEAD") {
     answer = Answer{405, MethodNotAllowedPage(), kHtml, "", "method_not_allowed"};
   } else {
@@ -407,6 +422,7 @@ void PracticeSite::Impl::Handle(bool secure, const httplib::Request& request,
 Answer PracticeSite::Impl::Serve(RequestKind kind, const Query& query, const std::string& session,
                                  const std::string& path) {
   const SiteHosts& hosts = scenario.hosts;
+  house->Advance(SiteNow());
   switch (kind) {
     case RequestKind::Probe:
       return Answer{200, HomePage(hosts), kHtml, "", "probe"};
@@ -531,7 +547,9 @@ DateTime PracticeSite::SiteNow() const { return m_impl->SiteNow(); }
 const Scenario& PracticeSite::GetScenario() const { return m_impl->scenario; }
 
 std::optional<Auction> PracticeSite::FindAuction(const std::string& item) const {
-  return m_impl->house ? m_impl->house->Find(item) : std::nullopt;
+  if (!m_impl->house) return std::nullopt;
+  m_impl->house->Advance(m_impl->SiteNow());
+  return m_impl->house->Find(item);
 }
 
 std::map<std::string, std::string> PracticeSite::Environment() const {

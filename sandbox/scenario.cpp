@@ -160,7 +160,7 @@ FaultRule ParseFault(const json& object, const std::string& where, const std::st
   if (!faultKind) {
     Fail(Child(where, "fault"),
          "must be one of delay, connect_delay, reset, no_answer, "
-         "http_500, long_lines, page, trickle, set_cookie, endless (got \"" +
+         "http_500, long_lines, page, trickle, set_cookie, endless, refuse_sign_in (got \"" +
              kind + "\")");
   }
   rule.kind = *faultKind;
@@ -218,6 +218,10 @@ FaultRule ParseFault(const json& object, const std::string& where, const std::st
   }
   if (rule.kind == FaultKind::Trickle && rule.duration.count() == 0) {
     Fail(Child(where, "ms"), "must be given and above 0 for trickle");
+  }
+  if (rule.kind == FaultKind::RefuseSignIn && rule.request != RequestKind::SignIn &&
+      rule.request != RequestKind::CredentialsCheck) {
+    Fail(Child(where, "request"), "must be sign_in or credentials_check for refuse_sign_in");
   }
   if (rule.kind == FaultKind::LongLines && rule.length == 0) rule.length = 4000;
   if (rule.kind == FaultKind::Endless && rule.length == 0) rule.length = 80;
@@ -289,7 +293,8 @@ Account ParseAccount(const json& object, const std::string& where) {
 AuctionSpec ParseAuction(const json& object, const std::string& where,
                          std::vector<FaultRule>& faults) {
   CheckKeys(object, where,
-            {"item", "title", "end", "price", "increment", "competitor_max", "faults"});
+            {"item", "title", "end", "price", "increment", "competitor_max", "late_bid",
+             "ends_early", "faults"});
   AuctionSpec auction;
   auction.item = RequiredString(object, "item", where);
   if (auction.item.size() != 10 || !AllDigits(auction.item)) {
@@ -310,6 +315,20 @@ AuctionSpec ParseAuction(const json& object, const std::string& where,
   if (auction.competitorMax && *auction.competitorMax < auction.price) {
     Fail(Child(where, "competitor_max"),
          "must not be below the price " + FormatAmount(auction.price));
+  }
+  if (const json* late = Find(object, "late_bid")) {
+    const std::string at = Child(where, "late_bid");
+    CheckKeys(*late, at, {"max", "seconds_before_end"});
+    const auto max = OptionalAmount(*late, "max", at);
+    if (!max || *max < auction.price) {
+      Fail(Child(at, "max"),
+           "must be an amount not below the price " + FormatAmount(auction.price));
+    }
+    auction.lateBid = AuctionSpec::LateBid{
+        *max, seconds{OptionalInteger(*late, "seconds_before_end", at, 1, 3600).value_or(1)}};
+  }
+  if (const auto early = OptionalString(object, "ends_early", where)) {
+    auction.endsEarly = ParseEnd(*early, Child(where, "ends_early"));
   }
   for (FaultRule& rule : ParseFaults(object, "faults", where, auction.item)) {
     faults.push_back(std::move(rule));

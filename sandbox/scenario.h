@@ -22,6 +22,10 @@
 //     "price": "12.50",               // current price; the opening bid when nobody bids yet
 //     "increment": "0.50",
 //     "competitor_max": "30.00",      // optional: a rival holds the high bid with this maximum
+//     "late_bid": {"max": "40.00", "seconds_before_end": 1},  // optional: a rival bids this
+//                                     // maximum so long before the end (1 s when not given),
+//                                     // after a sniper's bid at the usual lead times
+//     "ends_early": "+240",           // optional: the seller ends the listing then (as "end")
 //     "faults": [...]                 // optional: faults for this item's requests
 //   }],
 //   "faults": [{"fault": "http_500", "request": "bid_form", "item": "1000000001",
@@ -64,6 +68,12 @@ struct AuctionSpec {
   Cents price = 0;
   Cents increment = 0;
   std::optional<Cents> competitorMax;
+  struct LateBid {
+    Cents max = 0;
+    std::chrono::seconds beforeEnd{1};
+  };
+  std::optional<LateBid> lateBid;
+  std::optional<std::variant<DateTime, std::chrono::seconds>> endsEarly;
 };
 
 // The longest random delay the time server may add to each direction: both together stay

@@ -5,10 +5,16 @@
 
 #include <curl/curl.h>
 
+#include <memory>
+
 namespace kestrim::curl {
 
 // Safe to call from any thread; the handle locks itself around each use. Throws
 // InternetError when libcurl cannot be initialised.
 CURLSH* ProcessShare();
+
+// A share handle of its own, for a client that must share nothing with the process's other
+// requests (its own cookie store and connections); the same locking. Throws InternetError.
+std::shared_ptr<CURLSH> MakePrivateShare();
 
 }  // namespace kestrim::curl

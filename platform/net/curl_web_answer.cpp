@@ -39,8 +39,10 @@ int StatusOf(std::string_view statusLine) {
 
 CurlWebAnswer::CurlWebAnswer(const std::string& url, const WebClientOptions& options,
                              std::shared_ptr<const ExtraCaCertificates> extraCertificates,
-                             std::chrono::steady_clock::time_point end)
-    : m_extraCertificates(std::move(extraCertificates)),
+                             std::chrono::steady_clock::time_point end,
+                             std::shared_ptr<CURLSH> share)
+    : m_share(std::move(share)),
+      m_extraCertificates(std::move(extraCertificates)),
       m_stallTimeout(
           std::max<std::chrono::milliseconds>(options.stallTimeout, std::chrono::milliseconds(1))),
       m_start(std::chrono::steady_clock::now()),
@@ -48,7 +50,7 @@ CurlWebAnswer::CurlWebAnswer(const std::string& url, const WebClientOptions& opt
           std::min(end, m_start + std::max<std::chrono::milliseconds>(
                                       options.requestDeadline, std::chrono::milliseconds(1)))),
       m_answerCap(options.answerCap) {
-  CURLSH* share = curl::ProcessShare();
+  CURLSH* curlShare = m_share ? m_share.get() : curl::ProcessShare();
   m_multi.reset(curl_multi_init());
   m_easy.reset(curl_easy_init());
   if (!m_multi || !m_easy) throw InternetError(CURLE_OUT_OF_MEMORY, "cannot start a request");
@@ -68,7 +70,7 @@ CurlWebAnswer::CurlWebAnswer(const std::string& url, const WebClientOptions& opt
   Set(CURLOPT_USERAGENT, options.agentName.c_str());
   // Cookies, connections, TLS sessions and DNS answers of the whole process. The cookie
   // engine stores nothing unless it is switched on in each handle; "" reads no file.
-  Set(CURLOPT_SHARE, share);
+  Set(CURLOPT_SHARE, curlShare);
   Set(CURLOPT_COOKIEFILE, "");
   Set(CURLOPT_NOSIGNAL, 1L);
   Set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeout.count()));

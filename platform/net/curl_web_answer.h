@@ -19,12 +19,14 @@ namespace kestrim {
 class CurlWebAnswer final : public WebAnswer {
  public:
   // Sets the request up; nothing is sent before WaitForHeaders. The request must be done by
-  // `end` and within the options' deadline, both counted on the steady clock from now.
+  // `end` and within the options' deadline, both counted on the steady clock from now. It
+  // uses `share` (cookies, connections, TLS sessions, DNS), or the process's when null.
   // Throws InternetError.
   CurlWebAnswer(
       const std::string& url, const WebClientOptions& options,
       std::shared_ptr<const ExtraCaCertificates> extraCertificates,
-      std::chrono::steady_clock::time_point end = std::chrono::steady_clock::time_point::max());
+      std::chrono::steady_clock::time_point end = std::chrono::steady_clock::time_point::max(),
+      std::shared_ptr<CURLSH> share = nullptr);
   // Ends the transfer if it is still running; the connection is then closed, not reused.
   ~CurlWebAnswer() override;
   CurlWebAnswer(const CurlWebAnswer&) = delete;
@@ -54,6 +56,7 @@ class CurlWebAnswer final : public WebAnswer {
   static std::size_t HeaderCallback(char* data, std::size_t size, std::size_t count, void* self);
   static CURLcode SslContextCallback(CURL* easy, void* sslContext, void* self);
 
+  std::shared_ptr<CURLSH> m_share;  // declared first: outlives the handles that use it
   std::shared_ptr<const ExtraCaCertificates> m_extraCertificates;
   std::chrono::milliseconds m_stallTimeout;
   std::chrono::steady_clock::time_point m_start;

@@ -1,6 +1,7 @@
 #include "curl_web_client.h"
 
 #include "curl_connection_warm_up.h"
+#include "curl_share.h"
 #include "curl_web_answer.h"
 #include "extra_ca_certificates.h"
 
@@ -10,6 +11,7 @@ CurlWebClient::CurlWebClient(WebClientOptions options) : m_options(std::move(opt
   if (!m_options.extraCaFile.empty()) {
     m_extraCertificates = std::make_shared<const ExtraCaCertificates>(m_options.extraCaFile);
   }
+  if (m_options.privateState) m_share = curl::MakePrivateShare();
 }
 
 CurlWebClient::~CurlWebClient() = default;
@@ -20,7 +22,7 @@ std::unique_ptr<WebAnswer> CurlWebClient::OpenUrl(const std::string& url) {
 
 std::unique_ptr<WebAnswer> CurlWebClient::OpenUrlBefore(const std::string& url,
                                                         std::chrono::steady_clock::time_point end) {
-  auto answer = std::make_unique<CurlWebAnswer>(url, m_options, m_extraCertificates, end);
+  auto answer = std::make_unique<CurlWebAnswer>(url, m_options, m_extraCertificates, end, m_share);
   answer->WaitForHeaders();
   return answer;
 }

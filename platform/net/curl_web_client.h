@@ -6,6 +6,8 @@
 // example 7 and "Failed to connect to 127.0.0.1 port 8080 after 0 ms: Couldn't connect to
 // server" (in the rare failure of libcurl's multi interface itself, its CURLMcode).
 
+#include <curl/curl.h>
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -40,6 +42,9 @@ struct WebClientOptions {
   std::chrono::milliseconds stallTimeout = kWebStallTimeout;
   std::chrono::milliseconds requestDeadline = kWebRequestDeadline;
   std::size_t answerCap = kWebAnswerCap;
+  // Cookies, connections, TLS sessions and DNS answers of this client's own, shared by its
+  // requests only, instead of the process's: nothing it receives reaches another client.
+  bool privateState = false;
 };
 
 class CurlWebClient final : public WebClient {
@@ -57,6 +62,8 @@ class CurlWebClient final : public WebClient {
   WebClientOptions m_options;
   // Read from extraCaFile once, when the client is made; null without one.
   std::shared_ptr<const ExtraCaCertificates> m_extraCertificates;
+  // With privateState: the client's own share handle, kept alive by each answer too.
+  std::shared_ptr<CURLSH> m_share;
 };
 
 }  // namespace kestrim

@@ -1,6 +1,6 @@
 // Reading the title and the end time out of one piece of an item page, hostile pieces included.
 
-#include "bid_entry/item_page.h"
+#include "common/item_page.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +140,53 @@ TEST(ItemPage, invalid_item_marker_is_found_exactly) {
   EXPECT_TRUE(IsInvalidItemPage("<head><title>Invalid Item</title>"));
   EXPECT_FALSE(IsInvalidItemPage("<head><title>invalid item</title>"));
   EXPECT_FALSE(IsInvalidItemPage("<head><title>Invalid"));
+}
+
+TEST(ItemPage, final_state_reads_the_ended_lines_and_passes_over_anything_malformed) {
+  struct Case {
+    const char* name;
+    std::string piece;
+    FinalState expected;
+  };
+  const Case cases[] = {
+      {.name = "ended",
+       .piece = "<p class=\"ended\">Bidding has ended on this item.</p>\n",
+       .expected = {.ended = true}},
+      {.name = "ended early",
+       .piece = "<p>The seller ended this listing early.</p>\n",
+       .expected = {.endedEarly = true}},
+      {.name = "price with thousands",
+       .piece = "<tr><td>Winning bid:</td><td>US $1,212.50</td></tr>\n",
+       .expected = {.price = "1,212.50"}},
+      {.name = "winner with entities",
+       .piece = "<tr><td>Winning bidder:</td><td>jo&amp;co&lt;1&gt;</td></tr>\n",
+       .expected = {.winner = "jo&co<1>"}},
+      {.name = "price without cents",
+       .piece = "Winning bid:</td><td>US $12</td>\n",
+       .expected = {}},
+      {.name = "price with a letter", .piece = "Winning bid:</td><td>US $1x.00<\n", .expected = {}},
+      {.name = "price of 17 characters",
+       .piece = "Winning bid:</td><td>US $12345678901234.00<\n",
+       .expected = {}},
+      {.name = "comma at the start", .piece = "Winning bid:</td><td>US $,12.00<\n", .expected = {}},
+      {.name = "no closing tag in the piece",
+       .piece = "Winning bidder:</td><td>demo",
+       .expected = {}},
+      {.name = "blank winner", .piece = "Winning bidder:</td><td>jo smith</td>\n", .expected = {}},
+      {.name = "empty winner", .piece = "Winning bidder:</td><td></td>\n", .expected = {}},
+      {.name = "winner of 65 characters",
+       .piece = "Winning bidder:</td><td>" + std::string(65, 'a') + "</td>\n",
+       .expected = {}},
+      {.name = "other case", .piece = "bidding has ended\n", .expected = {}},
+  };
+  for (const Case& c : cases) {
+    FinalState state;
+    ReadFinalState(c.piece, state);
+    EXPECT_EQ(state.ended, c.expected.ended) << c.name;
+    EXPECT_EQ(state.endedEarly, c.expected.endedEarly) << c.name;
+    EXPECT_EQ(state.price, c.expected.price) << c.name;
+    EXPECT_EQ(state.winner, c.expected.winner) << c.name;
+  }
 }
 
 }  // namespace

@@ -52,6 +52,9 @@ class BidderAgainstPracticeSite : public testing::InScratchDir {
     m_site.Start();
     m_environment = m_site.Environment();
     m_settings = Settings::FromEnvironment(sandbox::EnvironmentLookup(m_environment));
+    // The result checks ask the site too (classic pages, a web client of their own); the
+    // check ahead of each bid is tried elsewhere.
+    m_settings.preBidCheckLead = seconds{0};
     m_web = MakeWebClient(Program::Bidder, m_settings);
     m_siteClock = std::make_unique<SiteClock>(*m_web, m_pc, m_settings);
     m_context = std::make_unique<BidderContext>(BidderContext{
@@ -85,6 +88,11 @@ class BidderAgainstPracticeSite : public testing::InScratchDir {
     for (;;) {
       w.RunTimers();
       if (done()) return true;
+      // A check runs on a thread of its own, in real time: simulated time waits for it.
+      const auto waitLimit = steady_clock::now() + seconds{10};
+      while (m_checks != nullptr && m_checks->Running() && steady_clock::now() < waitLimit) {
+        std::this_thread::sleep_for(milliseconds{1});
+      }
       const auto next = w.NextTimerDue();
       if (!next || *next > end || w.Ended()) return false;
       if (*next > m_pc.MonotonicNow()) m_pc.Advance(*next - m_pc.MonotonicNow());
@@ -111,6 +119,7 @@ class BidderAgainstPracticeSite : public testing::InScratchDir {
   RecordingPowerServices m_power;
   ThrowingExit m_exit;
   std::unique_ptr<BidderContext> m_context;
+  const BidderChecks* m_checks = nullptr;  // of the window under test, once it is made
 };
 
 TEST_F(BidderAgainstPracticeSite, bids_on_every_listed_auction_in_order_at_its_lead_time) {
@@ -128,18 +137,22 @@ TEST_F(BidderAgainstPracticeSite, bids_on_every_listed_auction_in_order_at_its_l
     const auto allDone = [&] {
       const std::string status = w.Text(kIdStatusLine);
       if (status != last) statuses.push_back(last = status);
-      return statuses.size() == 4;
+      return statuses.size() == 7;
     };
     ASSERT_TRUE(RunUntil(w, allDone, seconds{600}));
     w.Click(kIdMenu);
   });
   CBidderDlg dialog(*m_context);
+  m_checks = &dialog.Scheduler().Checks();
   dialog.DoModal(m_windows);
 
+  // Each outcome, and a few seconds after each auction's end what the site says became of it.
   EXPECT_EQ(statuses,
             (std::vector<std::string>{
                 "SUCCESSFUL BID ON ITEM 9999999999", "YOU WERE OUTBIDDED ON ITEM 1000000002",
-                "SUCCESSFUL BID ON ITEM 1000000001", "SUCCESSFUL BID ON ITEM 1000000003"}));
+                "LOST ITEM 1000000002 - SOLD AT $61.00", "SUCCESSFUL BID ON ITEM 1000000001",
+                "WON ITEM 1000000001 AT $12.50", "SUCCESSFUL BID ON ITEM 1000000003",
+                "WON ITEM 1000000003 AT $5.00"}));
   const auto confirmations = Confirmations();
   ASSERT_EQ(confirmations.size(), 3u);
   for (const auto& entry : confirmations) EXPECT_TRUE(entry.session) << entry.query;
@@ -217,16 +230,19 @@ TEST_F(BidderAgainstPracticeSite, root_pages_that_never_answer_or_trickle_do_not
       }
       const std::string status = w.Text(kIdStatusLine);
       if (status != last) statuses.push_back(last = status);
-      return statuses.size() == 3;
+      return statuses.size() == 6;
     };
     ASSERT_TRUE(RunUntil(w, allDone, seconds{600}));
     w.Click(kIdMenu);
   });
+  m_checks = &dialog.Scheduler().Checks();
   dialog.DoModal(m_windows);
 
-  EXPECT_EQ(statuses, (std::vector<std::string>{"YOU WERE OUTBIDDED ON ITEM 1000000002",
-                                                "SUCCESSFUL BID ON ITEM 1000000001",
-                                                "SUCCESSFUL BID ON ITEM 1000000003"}));
+  EXPECT_EQ(statuses,
+            (std::vector<std::string>{
+                "YOU WERE OUTBIDDED ON ITEM 1000000002", "LOST ITEM 1000000002 - SOLD AT $61.00",
+                "SUCCESSFUL BID ON ITEM 1000000001", "WON ITEM 1000000001 AT $12.50",
+                "SUCCESSFUL BID ON ITEM 1000000003", "WON ITEM 1000000003 AT $5.00"}));
   const std::vector<sandbox::RequestLogEntry> warmed = roots();
   ASSERT_EQ(warmed.size(), 9u);
   for (std::size_t i = 0; i < warmed.size(); ++i) {

@@ -105,6 +105,16 @@ TEST(Settings, request_deadline_is_thirty_seconds_unless_overridden) {
             std::chrono::milliseconds(600000));
 }
 
+TEST(Settings, pre_bid_check_is_five_minutes_ahead_unless_overridden_or_off) {
+  EXPECT_EQ(FromMap({}).preBidCheckLead, std::chrono::seconds(300));
+  EXPECT_EQ(FromMap({{"KESTRIM_PRE_BID_CHECK_SECONDS", "0"}}).preBidCheckLead,
+            std::chrono::seconds(0));
+  EXPECT_EQ(FromMap({{"KESTRIM_PRE_BID_CHECK_SECONDS", "60"}}).preBidCheckLead,
+            std::chrono::seconds(60));
+  EXPECT_EQ(FromMap({{"KESTRIM_PRE_BID_CHECK_SECONDS", "86400"}}).preBidCheckLead,
+            std::chrono::seconds(86400));
+}
+
 TEST(Settings, malformed_override_is_refused_naming_its_variable) {
   struct Case {
     const char* variable;
@@ -136,6 +146,10 @@ TEST(Settings, malformed_override_is_refused_naming_its_variable) {
       {.variable = "KESTRIM_REQUEST_DEADLINE_MS", .value = "-5"},
       {.variable = "KESTRIM_REQUEST_DEADLINE_MS", .value = "1.5"},
       {.variable = "KESTRIM_REQUEST_DEADLINE_MS", .value = "99999999999999999999"},
+      {.variable = "KESTRIM_PRE_BID_CHECK_SECONDS", .value = "59"},
+      {.variable = "KESTRIM_PRE_BID_CHECK_SECONDS", .value = "86401"},
+      {.variable = "KESTRIM_PRE_BID_CHECK_SECONDS", .value = ""},
+      {.variable = "KESTRIM_PRE_BID_CHECK_SECONDS", .value = "5m"},
   };
   for (const Case& c : cases) {
     try {

@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "bid_entry_keys.h"
 #include "bid_rows.h"
 #include "e2e_fixture.h"
@@ -131,9 +133,15 @@ TEST_F(WholeRoad, one_bid_goes_from_the_launcher_through_every_program_to_its_ou
   EXPECT_EQ(checks[0].outcome, "credentials_ok");
   EXPECT_EQ(QueryValue(checks[0].query, "userid"), kUser);
   EXPECT_EQ(QueryValue(checks[0].query, "pass"), "***");
-  // Each item was looked up once.
-  EXPECT_EQ(RequestsOf(requests, "item_view", kLampItem).size(), 1u);
-  EXPECT_EQ(RequestsOf(requests, "item_view", kGlobeItem).size(), 1u);
+  // Each item was looked up once before the bids (after its end the bidder reads each
+  // auction's page again for its result).
+  const auto firstBid = std::find_if(requests.begin(), requests.end(), [](const auto& request) {
+    return request.request == "sign_in_page";
+  });
+  const std::vector<LoggedRequest> beforeBids(requests.begin(), firstBid);
+  EXPECT_EQ(RequestsOf(beforeBids, "item_view", kLampItem).size(), 1u);
+  EXPECT_EQ(RequestsOf(beforeBids, "item_view", kGlobeItem).size(), 1u);
+  EXPECT_EQ(RequestsOf(beforeBids, "item_view", kTestItem).size(), 1u);
   EXPECT_EQ(RequestsOf(requests, "item_view", kTestItem).size(), 1u);
   // The two auctions were bid on in the order of their end, four requests each; the test item
   // sends none.

@@ -16,11 +16,14 @@
 #include <optional>
 #include <string>
 
+#include "common/item_page.h"
 #include "common/settings.h"
+#include "common/web_client_factory.h"
 #include "connection_socket.h"
 #include "platform/net/curl_web_client.h"
 #include "platform/net/web_client.h"
 #include "scratch_dir.h"
+#include "scripted_web_client.h"
 #include "site_client.h"
 #include "sntp_packet.h"
 
@@ -219,6 +222,104 @@ TEST_F(PracticeSiteTest, item_pages_show_the_end_time_from_the_site_start) {
   for (const char* unknown : {"9999999999", "1000000009"}) {
     EXPECT_TRUE(Contains(ItemPage(unknown).body, "title>Invalid Item")) << unknown;
   }
+}
+
+// What the suite reads on an item page after the end: the winner and the price, a rival's late
+// bid that takes an auction from the high bidder, a listing the seller ended early.
+TEST_F(PracticeSiteTest, ended_item_pages_name_the_winner_and_the_final_price) {
+  StartSite(Scenario::FromJson(R"({
+      "accounts": [{"user": "demo", "password": "demo-pass"}],
+      "auctions": [
+        {"item": "1000000001", "title": "Won clock", "end": "+600", "price": "10.00",
+         "increment": "0.50"},
+        {"item": "1000000002", "title": "Outbid pen", "end": "+600", "price": "20.00",
+         "increment": "1.00", "competitor_max": "50.00"},
+        {"item": "1000000003", "title": "Sniped lamp", "end": "+600", "price": "10.00",
+         "increment": "0.50", "late_bid": {"max": "40.00", "seconds_before_end": 2}},
+        {"item": "1000000004", "title": "Withdrawn mug", "end": "+600", "price": "5.00",
+         "increment": "0.25", "ends_early": "+300"},
+        {"item": "1000000005", "title": "Unwanted vase", "end": "+600", "price": "5.00",
+         "increment": "0.25"}
+      ]})"));
+  const auto finalState = [this](const std::string& item) {
+    item_page::FinalState state;
+    for (const std::string& piece : testing::SplitIntoPieces(ItemPage(item).body)) {
+      item_page::ReadFinalState(piece, state);
+    }
+    return state;
+  };
+  ASSERT_TRUE(Contains(SignIn("demo", "demo-pass").body, "Welcome to eBay"));
+  EXPECT_TRUE(Contains(PlaceBid("1000000001", "12.00", "demo"), "AcceptBid_HighBidder"));
+  EXPECT_TRUE(Contains(PlaceBid("1000000002", "30.00", "demo"), "OutbidForm"));
+  EXPECT_FALSE(finalState("1000000001").ended);
+
+  m_clock.Advance(300s);  // the seller's early end
+  EXPECT_TRUE(Contains(PlaceBid("1000000004", "6.00", "demo"), "Auction ended"));
+  m_clock.Advance(290s);  // ten seconds before the end, a sniper's bid goes in
+  EXPECT_TRUE(Contains(PlaceBid("1000000003", "30.00", "demo"), "AcceptBid_HighBidder"));
+  EXPECT_EQ(finalState("1000000003").winner, "");  // still live: no winner named
+  m_clock.Advance(10s);
+
+  struct Case {
+    const char* item;
+    bool endedEarly;
+    const char* price;
+    const char* winner;
+  };
+  const Case cases[] = {
+      {"1000000001", false, "10.00", "demo"},
+      {"1000000002", false, "31.00", "rival_bidder"},
+      {"1000000003", false, "30.50", "late_bidder"},  // the late rival outbid the sniper
+      {"1000000004", true, "", ""},
+      {"1000000005", false, "", ""},  // no bid: unsold
+  };
+  for (const Case& c : cases) {
+    const item_page::FinalState state = finalState(c.item);
+    EXPECT_TRUE(state.ended) << c.item;
+    EXPECT_EQ(state.endedEarly, c.endedEarly) << c.item;
+    EXPECT_EQ(state.price, c.price) << c.item;
+    EXPECT_EQ(state.winner, c.winner) << c.item;
+  }
+}
+
+TEST_F(PracticeSiteTest, refuse_sign_in_fault_lets_the_first_sign_ins_through_then_refuses) {
+  StartSite();
+  m_site->AddFault({.kind = FaultKind::RefuseSignIn, .request = RequestKind::SignIn, .skip = 1});
+  EXPECT_TRUE(Contains(SignIn("demo", "demo-pass").body, "Welcome to eBay"));
+  EXPECT_TRUE(Contains(SignIn("demo", "demo-pass").body, "not valid"));
+  EXPECT_EQ(m_site->RequestLog().back().outcome, "sign_in_refused");
+  EXPECT_EQ(m_site->RequestLog().back().fault, "refuse_sign_in");
+}
+
+// A client with state of its own (the bidder's checks) keeps its sign-in to itself: the
+// process's clients (the bid's) never send its cookie, and it never sends theirs.
+TEST_F(PracticeSiteTest, client_with_private_state_shares_no_cookie_with_the_process) {
+  StartSite();
+  const auto environment = m_site->Environment();
+  const Settings settings = Settings::FromEnvironment(EnvironmentLookup(environment));
+  const auto body = [](WebClient& web, const std::string& url) {
+    std::string text;
+    std::string piece;
+    const auto answer = web.OpenUrl(url);
+    while (answer->ReadPiece(piece)) text += piece;
+    return text;
+  };
+  const std::string signIn = "https://" + Hosts().signIn +
+                             "/ws/eBayISAPI.dll?MfcISAPICommand=SignInWelcome&userid=demo" +
+                             "&pass=demo-pass";
+  const std::string form = "http://" + Hosts().bid +
+                           "/ws/eBayISAPI.dll?MfcISAPICommand=MakeBid&item=1000000001&fb=1&"
+                           "co_partnerid=&maxbid=12.00";
+  const auto check = MakeWebClient(Program::Bidder, settings, true);
+  const auto bid = MakeWebClient(Program::Bidder, settings);
+  ASSERT_TRUE(Contains(body(*check, signIn), "Welcome to eBay"));
+  EXPECT_TRUE(Contains(body(*bid, form), "Authentication Error"));
+  EXPECT_TRUE(Contains(body(*check, form), "name=\"uiid\""));
+  // The other way round: the bid's sign-in does not reach a new private client either.
+  ASSERT_TRUE(Contains(body(*bid, signIn), "Welcome to eBay"));
+  EXPECT_TRUE(Contains(body(*bid, form), "name=\"uiid\""));
+  const auto another = MakeWebClient(Program::Bidder, settings, true);
+  EXPECT_TRUE(Contains(body(*another, form), "Authentication Error"));
 }
 
 TEST_F(PracticeSiteTest, version_file_holds_the_scenario_text_or_is_missing) {

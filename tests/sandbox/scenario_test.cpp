@@ -104,6 +104,18 @@ TEST(SandboxScenario, bad_scenarios_are_refused_with_a_message_naming_the_place)
       {.json = R"({"accounts": [{"user": "d", "password": "x"}], "auctions": [],
                    "faults": [{"fault": "set_cookie", "text": "a=1\r\nX-Injected: 1"}]})",
        .expected = "faults[0].text: must hold one Set-Cookie value for the fault set_cookie"},
+      {.json = R"({"accounts": [{"user": "d", "password": "x"}], "auctions": [],
+                   "faults": [{"fault": "refuse_sign_in", "request": "bid_form"}]})",
+       .expected = "faults[0].request: must be sign_in or credentials_check for refuse_sign_in"},
+      {.json = WithAuction(R"({"item": "1000000001", "title": "C", "end": "+9", "price": "10",
+                               "increment": "1", "late_bid": {"max": "9.00"}})"),
+       .expected = "auctions[0].late_bid.max: must be an amount not below the price 10.00"},
+      {.json = WithAuction(R"({"item": "1000000001", "title": "C", "end": "+9", "price": "10",
+                               "increment": "1", "late_bid": {"max": "11", "seconds_before_end": 0}})"),
+       .expected = "auctions[0].late_bid.seconds_before_end: must lie between 1 and 3600"},
+      {.json = WithAuction(R"({"item": "1000000001", "title": "C", "end": "+9", "price": "10",
+                               "increment": "1", "ends_early": "soon"})"),
+       .expected = "auctions[0].ends_early: must be"},
   };
   for (const Case& c : cases) {
     try {
@@ -166,7 +178,7 @@ TEST(SandboxScenario, example_scenario_file_is_read) {
   const Scenario example = Scenario::FromFile(KESTRIM_SANDBOX_EXAMPLE_SCENARIO);
   EXPECT_EQ(example.accounts.size(), 2u);
   EXPECT_EQ(example.auctions.size(), 4u);
-  EXPECT_EQ(example.faults.size(), 5u);
+  EXPECT_EQ(example.faults.size(), 6u);
   EXPECT_EQ(example.sntpDelayMax, 50ms);
   EXPECT_EQ(example.sntpDelaySeed, std::optional<std::uint64_t>{20261217});
 }

@@ -2,13 +2,17 @@
 // A bidder wired to test doubles in a scratch folder: simulated PC clock, a site clock that
 // follows its boot clock, recorded power services, launches and message boxes, window timers
 // on the simulated clock, and a web client of the test's choosing. Site time is UTC-7 (June).
+// The checks beside the bids ask `checkWeb`, which answers nothing unless a test scripts it; the
+// check ahead of each bid is off unless a test sets settings.preBidCheckLead.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
+#include <thread>
 
 #include "bidder/bidder_dlg.h"
+#include "check_web.h"
 #include "common/bid_list_file.h"
 #include "fake_site_clock.h"
 #include "platform/dialog/headless_backend.h"
@@ -34,6 +38,8 @@ struct BidderHarness {
     windows.UseClock(pc);
     // The fake site clock's exchanges answer at once, in simulated time.
     context.timeExchanges = ExchangeThread::Caller;
+    settings.preBidCheckLead = std::chrono::seconds{0};
+    context.makeSiteChecks = checkWeb.Factory(settings);
   }
 
   // One row of the bid list ending `secondsFromNow` after the current site time.
@@ -65,12 +71,27 @@ struct BidderHarness {
     for (;;) {
       timerCalls += window.RunTimers();
       if (done()) return true;
+      WaitForChecks();
       const auto next = window.NextTimerDue();
       if (!next || *next > end || window.Ended()) return false;
       if (*next > pc.MonotonicNow()) pc.Advance(*next - pc.MonotonicNow());
     }
   }
 
+  // Checks run on threads of their own, in real time: simulated time waits for their answer
+  // (not for a request the test holds), for at most ten seconds.
+  void WaitForChecks() const {
+    if (checks == nullptr) return;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds{10};
+    while (checks->Running() && checkWeb.Waiting() == 0 &&
+           std::chrono::steady_clock::now() < limit) {
+      std::this_thread::sleep_for(std::chrono::milliseconds{1});
+    }
+  }
+
+  // The checks of the bidder under test, once the test made its window: RunUntil lets them
+  // answer before it moves the clock on.
+  const bidder::BidderChecks* checks = nullptr;
   // Timer calls that reached the window in RunUntil.
   int timerCalls = 0;
   ScratchDir scratch;
@@ -83,6 +104,7 @@ struct BidderHarness {
     return lan;
   }();
   ScriptedWebClient fakeWeb;
+  CheckWeb checkWeb{{.clock = &pc}};
   WebClient& web;
   ui::HeadlessBackend windows{"KESTRIM BIDDER"};
   RecordingLauncher launcher;

@@ -1,8 +1,19 @@
-#include "item_page.h"
+#include "common/item_page.h"
 
 #include <array>
+#include <utility>
 
 #include "platform/date_time.h"
+#include "platform/net/web_client.h"
+
+namespace kestrim {
+
+std::string ItemViewUrl(const Settings& settings, const std::string& itemNumber) {
+  return "http://" + settings.ebayItemHost +
+         "/ws/eBayISAPI.dll?ViewItem&item=" + EncodeQueryValue(itemNumber);
+}
+
+}  // namespace kestrim
 
 namespace kestrim::item_page {
 namespace {
@@ -18,7 +29,70 @@ std::optional<int> TwoCharNumber(std::string_view text, std::size_t start) {
   return (high == ' ' ? 0 : (high - '0') * 10) + (low - '0');
 }
 
+// The text after `marker` up to the next "<", or nothing when the piece holds no "<" after it.
+std::optional<std::string_view> TextAfter(std::string_view piece, std::string_view marker) {
+  const auto at = piece.find(marker);
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::string_view rest = piece.substr(at + marker.size());
+  const auto close = rest.find('<');
+  if (close == std::string_view::npos) return std::nullopt;
+  return rest.substr(0, close);
+}
+
+// "1,212.50": digits (commas between them), a point, two digits.
+bool IsPrice(std::string_view text) {
+  if (text.size() < 4 || text.size() > 16) return false;
+  const std::size_t point = text.size() - 3;
+  if (text[point] != '.' || !IsDigit(text[point + 1]) || !IsDigit(text[point + 2])) return false;
+  if (!IsDigit(text.front()) || !IsDigit(text[point - 1])) return false;
+  for (std::size_t i = 0; i < point; ++i) {
+    if (!IsDigit(text[i]) && !(text[i] == ',' && IsDigit(text[i + 1]))) return false;
+  }
+  return true;
+}
+
+// The four entities a page writes a user ID with; any other "&" stays as it is.
+std::string ReadEntities(std::string_view text) {
+  static constexpr std::array<std::pair<std::string_view, char>, 5> kEntities = {
+      {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}}};
+  std::string plain;
+  for (std::size_t i = 0; i < text.size();) {
+    bool replaced = false;
+    for (const auto& [entity, c] : kEntities) {
+      if (text.substr(i, entity.size()) == entity) {
+        plain.push_back(c);
+        i += entity.size();
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) plain.push_back(text[i++]);
+  }
+  return plain;
+}
+
+bool IsUserId(std::string_view text) {
+  if (text.empty() || text.size() > 64) return false;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte == 0x7F) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+void ReadFinalState(std::string_view piece, FinalState& state) {
+  if (piece.find(kEndedMarker) != std::string_view::npos) state.ended = true;
+  if (piece.find(kEndedEarlyMarker) != std::string_view::npos) state.endedEarly = true;
+  if (const auto price = TextAfter(piece, kWinningBidMarker); price && IsPrice(*price)) {
+    state.price = std::string(*price);
+  }
+  if (const auto winner = TextAfter(piece, kWinnerMarker)) {
+    const std::string plain = ReadEntities(*winner);
+    if (IsUserId(plain)) state.winner = plain;
+  }
+}
 
 bool IsInvalidItemPage(std::string_view piece) {
   return piece.find(kInvalidItemMarker) != std::string_view::npos;

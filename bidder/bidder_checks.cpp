@@ -1,0 +1,85 @@
+#include "bidder/bidder_checks.h"
+
+#include <cstdio>
+
+#include "bidder/attempt_observer.h"
+
+namespace kestrim::bidder {
+
+using namespace std::chrono;
+
+namespace {
+
+SiteChecksFactory FactoryOf(const BidderContext& context) {
+  return context.makeSiteChecks ? context.makeSiteChecks
+                                : ClassicSiteChecksFactory(context.services.settings);
+}
+
+}  // namespace
+
+BidderChecks::BidderChecks(BidderContext& context)
+    : m_context(context),
+      m_results(FactoryOf(context)),
+      m_preBid(FactoryOf(context), context.services.settings.preBidCheckLead) {}
+
+void BidderChecks::Loaded(const std::vector<PlannedBid>& bids, const SiteTime& anchor) {
+  const BootInstant now = m_context.pc.BootNow();
+  if (!m_restored) {
+    m_restored = true;
+    if (m_context.attempts != nullptr) {
+      for (const OwedResult& owed : m_context.attempts->OwedResults()) {
+        m_results.Owe(owed, anchor.BootAt(owed.end), now);
+      }
+    }
+  }
+  m_preBid.Plan(bids, now);
+}
+
+void BidderChecks::Attempted(const std::string& item, const DateTime& end, const SiteTime& anchor) {
+  m_results.Owe(OwedResult{item, end}, anchor.BootAt(end), m_context.pc.BootNow());
+}
+
+bool BidderChecks::Pass(std::optional<BootInstant> nextFire, const CheckCredentials& credentials,
+                        std::string& statusLine) {
+  PcClock& pc = m_context.pc;
+  const auto clockText = [&pc](BootInstant instant) {
+    // The instant on the PC's UTC clock, shifted by the zone's offset at this moment.
+    const auto utc = pc.UtcNow();
+    const auto zone = pc.LocalNow().Civil() - floor<seconds>(utc);
+    const auto at =
+        floor<seconds>(utc + duration_cast<system_clock::duration>(instant - pc.BootNow()));
+    const DateTime local(sys_seconds{(at + zone).time_since_epoch()});
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", local.Hour(), local.Minute(),
+                  local.Second());
+    return std::string(text);
+  };
+  bool changed = false;
+  for (const std::string& trouble : m_preBid.Pass(pc.BootNow(), nextFire, credentials, clockText)) {
+    statusLine = trouble;
+    changed = true;
+    if (m_context.attempts != nullptr) m_context.attempts->TroubleFound(statusLine);
+  }
+  for (const ResultReport& report : m_results.Pass(pc.BootNow(), nextFire, credentials.userId)) {
+    statusLine = report.text;
+    changed = true;
+    if (m_context.attempts != nullptr) m_context.attempts->ResultFound(report.auction, statusLine);
+  }
+  return changed;
+}
+
+std::optional<BootInstant> BidderChecks::NextPassAt(std::optional<BootInstant> nextFire) const {
+  const BootInstant now = m_context.pc.BootNow();
+  const std::optional<BootInstant> preBid = m_preBid.NextPassAt(now, nextFire);
+  const std::optional<BootInstant> results = m_results.NextPassAt(now, nextFire);
+  if (!preBid) return results;
+  if (!results) return preBid;
+  return std::min(*preBid, *results);
+}
+
+void BidderChecks::Abandon() {
+  m_preBid.Abandon();
+  m_results.Abandon();
+}
+
+}  // namespace kestrim::bidder
