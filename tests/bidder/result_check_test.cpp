@@ -81,9 +81,9 @@ TEST(ResultCheck, result_after_the_end_is_told_in_our_words_everywhere) {
               (std::vector<std::string>{"SUCCESSFUL BID ON ITEM 1000000001", c.expected}));
     const std::vector<std::string> lines = TextLines(ScratchDir::ReadFile(kHistoryFileName));
     ASSERT_EQ(lines.size(), 2U);
-    EXPECT_TRUE(
-        lines[0].ends_with("\toutcome=SUCCESSFUL BID ON ITEM 1000000001"
-                           "\tend=2026-06-15 12:02:00"))
+    EXPECT_NE(lines[0].find("\toutcome=SUCCESSFUL BID ON ITEM 1000000001"
+                            "\tend=2026-06-15 12:02:00\t"),
+              std::string::npos)
         << lines[0];
     EXPECT_EQ(lines[1], "item=1000000001\tend=2026-06-15 12:02:00\tresult=" + c.expected);
     // Read 5 s after the end, then 15 s after it, when the site showed the end.
