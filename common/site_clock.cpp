@@ -60,7 +60,7 @@ std::optional<SiteTime> SiteClock::Exchange(milliseconds timeout, std::stop_toke
   try {
     SntpClient sntp(m_pc, timeout);
     SntpAnswer answer;
-    if (!sntp.Query(m_settings.timeServerHost, answer, std::move(stop))) return std::nullopt;
+    if (!sntp.Query(m_settings.timeServerHost, answer, stop)) return std::nullopt;
     return ReadingNow(answer.localClockOffset, answer.roundTripDelay);
   } catch (const std::exception&) {
     return std::nullopt;  // out of memory: no reading

@@ -16,7 +16,8 @@ PathDelays PathDelay::Next() {
 
 std::uint64_t FreshSeed() {
   std::random_device source;
-  return (std::uint64_t{source()} << 32) | source();
+  // 63 bits: every seed the site reports is one its option and the scenario take again.
+  return ((std::uint64_t{source()} << 32) | source()) >> 1;
 }
 
 }  // namespace kestrim::sandbox

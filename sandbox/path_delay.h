@@ -34,7 +34,8 @@ class PathDelay {
   std::mt19937_64 m_draws;  // the same sequence for a seed in every implementation
 };
 
-// A seed for a run that names none, from the system's random source.
+// A seed for a run that names none, from the system's random source: 0 to 2^63 - 1, as the
+// option and the scenario key take.
 std::uint64_t FreshSeed();
 
 }  // namespace kestrim::sandbox

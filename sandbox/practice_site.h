@@ -16,7 +16,10 @@
 //   - HTTP and HTTPS listeners that play every host of the scenario (site_hosts.h), told apart
 //     by Host header, path and query (request_kind.h), with the pages of pages.h. Reach them
 //     with the host names unchanged through KESTRIM_CONNECT_TO.
-//   - A time server (SNTP, UDP) answering with the PC clock plus the scenario's offset.
+//   - A time server (SNTP, UDP) answering with the PC clock plus the scenario's offset; with
+//     "sntp_delay_max_ms" each request and answer is held back by a random delay of its own
+//     (path_delay.h), drawn from the scenario's seed, or from a fresh one that Start puts into
+//     GetScenario().sntpDelaySeed.
 //   - The session: a successful HTTPS sign-in sets the cookie "sandbox_session" for the
 //     scenario's cookie domain; the bid pages answer "Authentication Error" without it.
 // Site time is the PC clock plus the scenario's offset, in US Pacific time (site_zone.h); a

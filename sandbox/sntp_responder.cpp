@@ -21,7 +21,7 @@ SntpResponder::SntpResponder(PcClock& clock, std::chrono::milliseconds offset,
                              StopSignal& stop, TimeStamp stamp)
     : m_clock(clock),
       m_offset(offset),
-      m_path(std::move(path)),
+      m_path(path),
       m_faults(faults),
       m_log(log),
       m_stop(stop),

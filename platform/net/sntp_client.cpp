@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <charconv>
 #include <memory>
-#include <utility>
 
 #include "sntp_packet.h"
 
@@ -86,14 +85,15 @@ SntpClient::SntpClient(PcClock& pc, std::chrono::milliseconds replyTimeout)
 
 NtpTimestamp SntpClient::CurrentTime() { return NtpFromSystemTime(m_pc.UtcNow()); }
 
-bool SntpClient::Query(const std::string& address, SntpAnswer& answer, std::stop_token stop) {
+bool SntpClient::Query(const std::string& address, SntpAnswer& answer,
+                       const std::stop_token& stop) {
   std::string host;
   std::uint16_t port = kSntpPort;
-  return SplitServerAddress(address, host, port) && Query(host, port, answer, std::move(stop));
+  return SplitServerAddress(address, host, port) && Query(host, port, answer, stop);
 }
 
 bool SntpClient::Query(const std::string& host, std::uint16_t port, SntpAnswer& answer,
-                       std::stop_token stop) {
+                       const std::stop_token& stop) {
   if (stop.stop_requested()) return false;
   // A request to stop wakes the wait below through this descriptor.
   const Descriptor stopped(stop.stop_possible() ? ::eventfd(0, EFD_CLOEXEC) : -1);

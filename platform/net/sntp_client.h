@@ -44,9 +44,9 @@ class SntpClient {
   // not resolve, or a send or receive error; `answer` is then left as it was. A request of
   // `stop` ends the wait at once (from any thread), as no answer.
   bool Query(const std::string& host, std::uint16_t port, SntpAnswer& answer,
-             std::stop_token stop = {});
+             const std::stop_token& stop = {});
   // The same for "host[:port]".
-  bool Query(const std::string& address, SntpAnswer& answer, std::stop_token stop = {});
+  bool Query(const std::string& address, SntpAnswer& answer, const std::stop_token& stop = {});
 
   // The PC clock's current UTC time.
   NtpTimestamp CurrentTime();

@@ -8,8 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <stop_token>
-#include <thread>
 #include <string>
+#include <thread>
 
 #include "platform/net/sntp_packet.h"
 #include "platform/pc_clock.h"

@@ -20,6 +20,7 @@
 #include "platform/net/sntp_client.h"
 #include "platform/pc_clock.h"
 #include "practice_site.h"
+#include "scenario.h"
 #include "scratch_dir.h"
 
 namespace kestrim::sandbox {
@@ -51,6 +52,9 @@ TEST(SandboxPathDelay, draws_are_within_the_maximum_independent_and_repeated_by_
   EXPECT_EQ(seen.size(), 5u);  // the whole range is drawn
   EXPECT_GE(differentDirections, 190);
   EXPECT_GE(differentSeeds, 190);
+
+  // A seed the site picks can be given again (the option and the scenario take 63 bits).
+  for (int i = 0; i < 64; ++i) EXPECT_LE(FreshSeed(), static_cast<std::uint64_t>(kLargestSeed));
 
   PathDelay none(0ms, 1234);
   const PathDelays nothing = none.Next();
