@@ -22,18 +22,18 @@ std::string Clean(const std::string& text) {
   return clean;
 }
 
+std::string TimeField(const std::optional<system_clock::time_point>& time) {
+  return time ? SiteTimeText(*time) : "-";
+}
+
+}  // namespace
+
 std::string DateTimeText(const DateTime& time, int millis) {
   char text[40];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", time.Year(), time.Month(),
                 time.Day(), time.Hour(), time.Minute(), time.Second(), millis);
   return text;
 }
-
-std::string TimeField(const std::optional<system_clock::time_point>& time) {
-  return time ? SiteTimeText(*time) : "-";
-}
-
-}  // namespace
 
 std::string SiteTimeText(system_clock::time_point utc) {
   const auto millis = floor<milliseconds>(utc);
