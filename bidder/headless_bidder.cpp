@@ -7,6 +7,7 @@
 #include "bidder/bidder_dlg.h"
 #include "bidder/bidder_templates.h"
 #include "bidder/desktop_reports.h"
+#include "bidder/outcome_command.h"
 #include "bidder/outcome_messages.h"
 #include "bidder/single_bidder.h"
 #include "bidder/site_time_stamp.h"
@@ -147,6 +148,13 @@ int HeadlessBidderMain(DataFolderChoice dataFolder) {
   SystemPowerServices power;
   FreedesktopNotifier notifier(ApplicationName(Program::Bidder));
   DesktopReports reports(pc, notifier);
+  SpawnCommandRunner commandRunner;
+  std::optional<OutcomeCommand> outcomeCommand;
+  if (!settings.outcomeCommand.empty()) {
+    outcomeCommand.emplace(settings.outcomeCommand, commandRunner,
+                           [&log](const std::string& line) { log->Write(LogPriority::Err, line); });
+    reports.TellOutcomesTo(&*outcomeCommand);
+  }
   BidderContext context{{backend, launcher, *web, exit, settings}, stamp, pc, power, &reports};
 
   std::error_code error;

@@ -1,6 +1,9 @@
 // KESTRIM BIDDER: waits for each listed auction's end and places the bid at its lead time.
 // With --headless it runs without a window (headless_bidder.h).
 
+#include <cstdio>
+#include <optional>
+
 #include "bidder_dlg.h"
 #include "common/data_folder.h"
 #include "common/program_settings.h"
@@ -8,6 +11,7 @@
 #include "common/web_client_factory.h"
 #include "desktop_reports.h"
 #include "headless_bidder.h"
+#include "outcome_command.h"
 #include "platform/notify/desktop_notifier.h"
 #include "platform/power/system_power_services.h"
 #include "platform/wx/wx_program.h"
@@ -33,6 +37,14 @@ int main(int argc, char** argv) {
     SystemPowerServices power;
     FreedesktopNotifier notifier(ApplicationName(Program::Bidder));
     bidder::DesktopReports reports(pc, notifier);
+    SpawnCommandRunner commandRunner;
+    std::optional<bidder::OutcomeCommand> outcomeCommand;
+    if (!settings.outcomeCommand.empty()) {
+      outcomeCommand.emplace(settings.outcomeCommand, commandRunner, [](const std::string& line) {
+        std::fprintf(stderr, "%s: %s\n", ApplicationName(Program::Bidder), line.c_str());
+      });
+      reports.TellOutcomesTo(&*outcomeCommand);
+    }
     bidder::BidderContext context{
         {backend, launcher, *web, exit, settings}, siteClock, pc, power, &reports};
     bidder::CBidderApp app(context);

@@ -80,6 +80,20 @@ std::chrono::milliseconds ParseMilliseconds(const char* variable, const std::str
   return std::chrono::milliseconds{number};
 }
 
+// A program named by its absolute path, or empty for none. The value is the program itself,
+// never split into words: arguments would need a shell's quoting rules.
+void CheckCommand(const std::string& value) {
+  if (value.empty()) return;
+  bool control = false;
+  for (const char c : value) control = control || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+  if (value.front() != '/' || control) {
+    throw SettingsError(
+        "KESTRIM_OUTCOME_COMMAND must be the absolute path of a program, without arguments "
+        "(got \"" +
+        value + "\")");
+  }
+}
+
 std::vector<std::string> SplitConnectTo(const std::string& value) {
   std::vector<std::string> entries;
   std::size_t start = 0;
@@ -147,6 +161,7 @@ Settings Settings::FromEnvironment(const std::function<const char*(const char*)>
   if (take("KESTRIM_REQUEST_DEADLINE_MS", deadline)) {
     s.requestDeadline = ParseMilliseconds("KESTRIM_REQUEST_DEADLINE_MS", deadline);
   }
+  if (take("KESTRIM_OUTCOME_COMMAND", s.outcomeCommand)) CheckCommand(s.outcomeCommand);
   return s;
 }
 

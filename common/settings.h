@@ -32,6 +32,9 @@ struct Settings {
   // KESTRIM_REQUEST_DEADLINE_MS: the longest any one web request may take, opening and
   // reading together, in milliseconds (1 to 600000).
   std::chrono::milliseconds requestDeadline = kDefaultRequestDeadline;
+  // KESTRIM_OUTCOME_COMMAND: a program the bidder runs after each bid attempt with the item
+  // and the outcome (an absolute path, run directly, never through a shell); empty: none.
+  std::string outcomeCommand;
 
   // Defaults overridden by the variables that `lookup` finds (nullptr: not set).
   // Throws SettingsError naming the variable when an override is malformed.

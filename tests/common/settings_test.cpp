@@ -79,6 +79,9 @@ TEST(Settings, each_override_is_applied) {
        .value = "https://maker.practice.test/update",
        .field = &Settings::updateWebAddress},
       {.variable = "KESTRIM_CA_FILE", .value = "/tmp/practice-ca.pem", .field = &Settings::caFile},
+      {.variable = "KESTRIM_OUTCOME_COMMAND",
+       .value = "/home/ann/bin/tell me",
+       .field = &Settings::outcomeCommand},
   };
   const Settings defaults = FromMap({});
   for (const Case& c : cases) {
@@ -136,6 +139,9 @@ TEST(Settings, malformed_override_is_refused_naming_its_variable) {
       {.variable = "KESTRIM_REQUEST_DEADLINE_MS", .value = "-5"},
       {.variable = "KESTRIM_REQUEST_DEADLINE_MS", .value = "1.5"},
       {.variable = "KESTRIM_REQUEST_DEADLINE_MS", .value = "99999999999999999999"},
+      {.variable = "KESTRIM_OUTCOME_COMMAND", .value = "notify-send"},
+      {.variable = "KESTRIM_OUTCOME_COMMAND", .value = "sh -c 'echo hi'"},
+      {.variable = "KESTRIM_OUTCOME_COMMAND", .value = "/usr/bin/tell\nme"},
   };
   for (const Case& c : cases) {
     try {

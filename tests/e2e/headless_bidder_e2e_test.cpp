@@ -1,6 +1,7 @@
 // The real `kestrim-bidder --headless` against the real practice site, with no display at all
 // (DISPLAY and WAYLAND_DISPLAY unset): it bids at the lead time, tells each status on standard
-// output with a site-time stamp, and ends cleanly on SIGTERM in the middle of a countdown.
+// output with a site-time stamp, runs the outcome command, and ends cleanly on SIGTERM in the
+// middle of a countdown.
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -64,9 +66,12 @@ class HeadlessBidder : public ::testing::Test {
          LongBlankRow(), LongBlankRow(), LongBlankRow(), LongBlankRow()});
   }
 
-  pid_t StartHeadlessBidder(const std::string& output = "kestrim-bidder.out") {
-    return m_processes.Start({BidderProgram().string(), "--headless"}, m_folder,
-                             m_site->Variables(), m_folder / output);
+  pid_t StartHeadlessBidder(const std::string& output = "kestrim-bidder.out",
+                            const std::map<std::string, std::string>& more = {}) {
+    std::map<std::string, std::string> variables = m_site->Variables();
+    variables.insert(more.begin(), more.end());
+    return m_processes.Start({BidderProgram().string(), "--headless"}, m_folder, variables,
+                             m_folder / output);
   }
 
   std::string Read(const std::string& name) const {
@@ -115,7 +120,12 @@ void ExpectStampedLines(const std::string& output) {
 TEST_F(HeadlessBidder, bids_at_the_lead_time_with_no_display_and_tells_each_status_on_stdout) {
   ASSERT_EQ(std::getenv("DISPLAY"), nullptr);
   StartSiteWithListedAuction(30);
-  const pid_t bidder = StartHeadlessBidder();
+  // The outcome command: a script that keeps what it was given.
+  const fs::path tellMe = m_folder / "tell-me";
+  std::ofstream(tellMe) << "#!/bin/sh\nprintf '%s|' \"$@\" \"$KESTRIM_ITEM\" > told.txt\n";
+  fs::permissions(tellMe, fs::perms::owner_all);
+  const pid_t bidder =
+      StartHeadlessBidder("kestrim-bidder.out", {{"KESTRIM_OUTCOME_COMMAND", tellMe.string()}});
 
   ASSERT_TRUE(WaitForText("kestrim-bidder.out", "SUCCESSFUL BID ON ITEM 1000000101", 90s))
       << Read("kestrim-bidder.out");
@@ -127,6 +137,8 @@ TEST_F(HeadlessBidder, bids_at_the_lead_time_with_no_display_and_tells_each_stat
               ElementsAre("sign_in_page", "sign_in", std::string("bid_form ") + kClockItem,
                           std::string("confirm ") + kClockItem));
   EXPECT_THAT(Read("history.txt"), HasSubstr("outcome=SUCCESSFUL BID ON ITEM 1000000101"));
+  EXPECT_TRUE(WaitForText("told.txt", "|", 10s));
+  EXPECT_EQ(Read("told.txt"), "1000000101|SUCCESSFUL BID ON ITEM 1000000101|1000000101|");
 
   ::kill(bidder, SIGTERM);
   EXPECT_EQ(m_processes.WaitForExit(bidder, 10s), 0);
