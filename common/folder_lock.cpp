@@ -31,6 +31,16 @@ FolderLock FolderLock::Acquire(const char* fileName, std::chrono::milliseconds w
   }
 }
 
+bool FolderLock::IsHeld(const char* fileName) {
+  UniqueFd fd(::open(fileName, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (!fd) return false;
+  int result = 0;
+  do {
+    result = ::flock(fd.Get(), LOCK_SH | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  return result != 0 && errno == EWOULDBLOCK;
+}
+
 std::string FolderLock::Holder(const char* fileName) {
   UniqueFd fd(::open(fileName, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (!fd) return {};

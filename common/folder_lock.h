@@ -28,6 +28,9 @@ class FolderLock {
   // Once held, the file's text is replaced by `holder` (nothing when it is empty).
   static FolderLock Acquire(const char* fileName, std::chrono::milliseconds wait, PcClock& clock,
                             const std::string& holder = {});
+  // Whether a process holds the lock on `fileName` now (tried and let go at once; a missing
+  // file is not held).
+  static bool IsHeld(const char* fileName);
   // What the holder wrote into `fileName` (at most 512 bytes, up to the first line break);
   // empty when nothing or no file.
   static std::string Holder(const char* fileName);

@@ -15,10 +15,12 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bid_rows.h"
 #include "e2e_fixture.h"
@@ -101,6 +103,25 @@ class HeadlessBidder : public ::testing::Test {
     return free;
   }
 
+  // Runs kestrim-bids in the folder with `arguments`, `input` on its standard input; waits.
+  struct BidsRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+  };
+  BidsRun RunBids(const std::vector<std::string>& arguments, const std::string& input = {}) {
+    std::ofstream(m_folder / "bids.in") << input;
+    std::vector<std::string> argv{
+        "/bin/sh", "-c", "exec \"$0\" \"$@\" <bids.in >bids.out 2>bids.err", KESTRIM_E2E_BIDS};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const pid_t pid = m_processes.Start(argv, m_folder, m_site->Variables(), m_folder / "sh.out");
+    BidsRun run;
+    run.status = m_processes.WaitForExit(pid, 60s).value_or(-1);
+    run.out = Read("bids.out");
+    run.err = Read("bids.err");
+    return run;
+  }
+
   fs::path m_folder;
   StartedProcesses m_processes;
   std::unique_ptr<PracticeSiteProcess> m_site;
@@ -176,6 +197,80 @@ TEST_F(HeadlessBidder, ends_cleanly_on_sigterm_in_the_middle_of_a_countdown) {
   }
   EXPECT_TRUE(PlacementSteps(m_site->Requests()).empty()) << "a bid was sent";
   EXPECT_THAT(Read("kestrim-bidder.out"), HasSubstr("KESTRIM BIDDER ENDED ON SIGTERM"));
+}
+
+// kestrim-bids beside a running headless bidder: rows are added (each verified on the site),
+// refused, listed and removed while the bidder counts down, and every row is accounted for: the
+// one bid on leaves with its outcome, the removed one is never bid on, the last one waits.
+TEST_F(HeadlessBidder, kestrim_bids_edits_the_list_beside_a_running_bidder) {
+  m_site = std::make_unique<PracticeSiteProcess>(
+      m_processes, SandboxProgram(), m_folder,
+      Scenario({{.item = "1000000101", .title = "Walnut mantel clock", .endsIn = 45},
+                {.item = "1000000102", .title = "Brass ships clock", .endsIn = 600},
+                {.item = "1000000103", .title = "Oak barometer", .endsIn = 900}}));
+  // Sign-in details from standard input, one per line, as a script gives them.
+  BidsRun signIn = RunBids({"sign-in"}, std::string(kUser) + "\n" + kPassword + "\n");
+  ASSERT_EQ(signIn.status, 0) << signIn.err;
+  EXPECT_THAT(signIn.out, HasSubstr("SIGN-IN DETAILS SAVED FOR e2e-buyer"));
+  EXPECT_THAT(signIn.out + signIn.err, Not(HasSubstr(kPassword)));
+  EXPECT_EQ(RunBids({"sign-in"}, "e2e-buyer\nwrong\n").err, "INVALID USERID OR PASSWORD\n");
+
+  const pid_t bidder = StartHeadlessBidder();
+  ASSERT_TRUE(WaitForText("kestrim-bidder.out", "WAITING FOR CHANGES TO bid.txt", 30s))
+      << Read("kestrim-bidder.out");
+
+  EXPECT_EQ(RunBids({"add", "1000000101", "25.50", "--lead", "5"}).status, 0) << Read("bids.err");
+  EXPECT_EQ(RunBids({"add", "1000000102", "30"}).status, 0) << Read("bids.err");
+  const BidsRun unknown = RunBids({"add", "1234567890", "10"});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.err, "ITEM 1234567890 NOT LISTED ON EBAY\n");
+  EXPECT_EQ(RunBids({"add", "1000000103", "12.50"}).status, 0) << Read("bids.err");
+  EXPECT_EQ(RunBids({"remove", "1000000102"}).status, 0) << Read("bids.err");
+  EXPECT_EQ(RunBids({"add", "1000000101"}).status, 2) << "a missing argument";
+  EXPECT_EQ(RunBids({"remove", "4"}).err, "ROW 4 IS EMPTY\n");
+
+  const BidsRun listed = RunBids({"--json", "list"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  const nlohmann::json rows = nlohmann::json::parse(listed.out)["rows"];
+  ASSERT_EQ(rows.size(), 5u);
+  ASSERT_FALSE(rows[2]["item"].is_null()) << listed.out;
+  EXPECT_EQ(rows[0]["item"], "1000000101");
+  EXPECT_EQ(rows[0]["max_bid"], "25.50");
+  EXPECT_EQ(rows[0]["description"], "Walnut mantel clock");
+  EXPECT_EQ(rows[0]["verified"], true);
+  EXPECT_TRUE(rows[1]["item"].is_null()) << "the removed row";
+  EXPECT_EQ(rows[2]["item"], "1000000103");
+  EXPECT_EQ(rows[2]["max_bid"], "12.50");
+  EXPECT_EQ(rows[2]["lead_time"], 5);
+
+  // The bidder noticed the list, and bids on the first row at its lead time.
+  ASSERT_TRUE(WaitForText("kestrim-bidder.out", "SUCCESSFUL BID ON ITEM 1000000101", 90s))
+      << Read("kestrim-bidder.out");
+  ASSERT_TRUE(WaitForText("kestrim-bidder.out", "NEXT BID: ITEM 1000000103", 10s))
+      << Read("kestrim-bidder.out");
+  const BidsRun status = RunBids({"status", "--json"});
+  ASSERT_EQ(status.status, 0) << status.err;
+  const nlohmann::json told = nlohmann::json::parse(status.out);
+  EXPECT_EQ(told["bidder_running"], true);
+  EXPECT_THAT(told["bidder"].get<std::string>(),
+              HasSubstr("the headless bidder (process " + std::to_string(bidder) + ")"));
+  EXPECT_EQ(told["next_bid"]["item"], "1000000103");
+  ASSERT_EQ(told["last_outcomes"].size(), 1u);
+  EXPECT_EQ(told["last_outcomes"][0]["outcome"], "SUCCESSFUL BID ON ITEM 1000000101");
+
+  // Every row accounted for: 101 bid on and gone, 102 removed and never bid on, 103 waiting.
+  const nlohmann::json after = nlohmann::json::parse(RunBids({"list", "--json"}).out)["rows"];
+  int listedRows = 0;
+  for (const auto& row : after) listedRows += row["item"].is_null() ? 0 : 1;
+  EXPECT_EQ(listedRows, 1);
+  EXPECT_EQ(after[2]["item"], "1000000103");
+  EXPECT_THAT(PlacementSteps(m_site->Requests()),
+              ElementsAre("sign_in_page", "sign_in", "bid_form 1000000101", "confirm 1000000101"));
+  EXPECT_TRUE(RunBids({"status"}).out.starts_with("BIDDER RUNNING: the headless bidder"));
+
+  ::kill(bidder, SIGTERM);
+  EXPECT_EQ(m_processes.WaitForExit(bidder, 10s), 0);
+  EXPECT_THAT(RunBids({"status"}).out, HasSubstr("NO BIDDER RUNNING IN THIS FOLDER"));
 }
 
 }  // namespace
