@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 
 #include "bidder/bidder_dlg.h"
@@ -135,7 +136,16 @@ int HeadlessBidderMain(DataFolderChoice dataFolder) {
                                });
 
   EnterDataFolder(dataFolder, backend, exit);
-  const Settings settings = LoadProgramSettings(backend, exit);
+  // A malformed setting is one log line (not also one on standard error, which the journal
+  // would show twice).
+  std::optional<Settings> loaded;
+  try {
+    loaded = Settings::FromEnvironment([](const char* name) { return std::getenv(name); });
+  } catch (const SettingsError& error) {
+    log->Write(LogPriority::Err, error.what());
+    return kBadSettingExitStatus;
+  }
+  const Settings& settings = *loaded;
   const FolderLock folderLock = ClaimBidderFolder(backend, pc, BidderHolderText(true));
   if (folderLock.GetState() == FolderLock::State::HeldByAnother) {
     return kHeadlessFolderTakenExitStatus;

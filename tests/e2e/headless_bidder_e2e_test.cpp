@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -271,6 +272,18 @@ TEST_F(HeadlessBidder, kestrim_bids_edits_the_list_beside_a_running_bidder) {
   ::kill(bidder, SIGTERM);
   EXPECT_EQ(m_processes.WaitForExit(bidder, 10s), 0);
   EXPECT_THAT(RunBids({"status"}).out, HasSubstr("NO BIDDER RUNNING IN THIS FOLDER"));
+}
+
+// Nothing waits for a click: what would be a message box is a log line and an exit status.
+TEST_F(HeadlessBidder, a_malformed_setting_is_a_log_line_and_an_exit_status) {
+  const pid_t bad = m_processes.Start({BidderProgram().string(), "--headless"}, m_folder,
+                                      {{"KESTRIM_REQUEST_DEADLINE_MS", "0"}}, m_folder / "bad.out");
+  EXPECT_EQ(m_processes.WaitForExit(bad, 20s), 2);
+  const std::string told = Read("bad.out");
+  EXPECT_THAT(told, HasSubstr("KESTRIM_REQUEST_DEADLINE_MS must be a whole number"));
+  EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << "told once: " << told;
+  ExpectStampedLines(told);
+  EXPECT_FALSE(fs::exists(m_folder / "bid.txt")) << "a file was touched";
 }
 
 }  // namespace
