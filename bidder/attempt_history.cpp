@@ -25,12 +25,20 @@ std::string Clean(const std::string& text) {
   return clean;
 }
 
+std::string TimeField(const std::optional<system_clock::time_point>& time) {
+  return time ? SiteTimeText(*time) : "-";
+}
+
+}  // namespace
+
 std::string DateTimeText(const DateTime& time, int millis) {
   char text[40];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", time.Year(), time.Month(),
                 time.Day(), time.Hour(), time.Minute(), time.Second(), millis);
   return text;
 }
+
+namespace {
 
 std::string EndText(const DateTime& end) { return DateTimeText(end, 0).substr(0, 19); }
 
@@ -69,10 +77,6 @@ std::optional<std::string_view> Field(std::string_view line, std::string_view na
     start = tab + 1;
   }
   return std::nullopt;
-}
-
-std::string TimeField(const std::optional<system_clock::time_point>& time) {
-  return time ? SiteTimeText(*time) : "-";
 }
 
 // "+412.3ms": signed milliseconds to a tenth.

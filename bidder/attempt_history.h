@@ -64,6 +64,8 @@ struct OwedResult {
   bool operator==(const OwedResult&) const = default;
 };
 
+// "2026-06-15 11:00:43.031": a civil time and its milliseconds.
+std::string DateTimeText(const DateTime& time, int millis);
 // "2026-06-15 11:00:43.031": the site time of a UTC instant.
 std::string SiteTimeText(std::chrono::system_clock::time_point utc);
 // The record as one line, ending in "\n". Control characters in the item, the Date headers

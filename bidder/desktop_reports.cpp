@@ -37,6 +37,7 @@ void DesktopReports::AttemptEnded(std::string& statusLine) {
     m_historyFailed = !AppendHistoryLine(HistoryLine(m_attempt), m_historyFile);
     m_attemptOpen = false;
     if (m_historyFailed) statusLine += kHistoryNotSavedSuffix;
+    if (m_outcomeCommand != nullptr) m_outcomeCommand->Run(m_attempt.item, statusLine);
   }
   m_notifier.Notify(statusLine, NotificationUrgency::Normal);
 }

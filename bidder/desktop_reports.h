@@ -13,12 +13,14 @@
 // The status line keeps the outcome it may already show: a warning is added after
 // " - " to a line that holds text, and stands alone on a blank one. The next outcome
 // replaces the line whole, so a warning never hides an outcome.
+// Each outcome may also go to a program of the user's (OutcomeCommand).
 // Runs on the window's thread.
 
 #include <string>
 
 #include "bidder/attempt_history.h"
 #include "bidder/attempt_observer.h"
+#include "bidder/outcome_command.h"
 #include "platform/notify/desktop_notifier.h"
 #include "platform/pc_clock.h"
 
@@ -55,6 +57,10 @@ class DesktopReports final : public BidAttemptObserver {
   void TroubleFound(const std::string& statusLine) override;
   std::vector<OwedResult> OwedResults() override { return OwedResultChecks(m_historyFile); }
 
+  // After each attempt, also runs `command` (KESTRIM_OUTCOME_COMMAND) with its item and
+  // outcome; null: none.
+  void TellOutcomesTo(OutcomeCommand* command) { m_outcomeCommand = command; }
+
   // Whether the last attempt's line could not be appended to the history file.
   bool HistoryFailed() const { return m_historyFailed; }
 
@@ -67,6 +73,7 @@ class DesktopReports final : public BidAttemptObserver {
   bool m_historyFailed = false;
   bool m_toldNoWake = false;
   bool m_toldNoKeepAwake = false;
+  OutcomeCommand* m_outcomeCommand = nullptr;
 };
 
 }  // namespace kestrim::bidder

@@ -1,4 +1,8 @@
 // KESTRIM BIDDER: waits for each listed auction's end and places the bid at its lead time.
+// With --headless it runs without a window (headless_bidder.h).
+
+#include <cstdio>
+#include <optional>
 
 #include "bidder_dlg.h"
 #include "common/data_folder.h"
@@ -6,6 +10,8 @@
 #include "common/site_clock.h"
 #include "common/web_client_factory.h"
 #include "desktop_reports.h"
+#include "headless_bidder.h"
+#include "outcome_command.h"
 #include "platform/notify/desktop_notifier.h"
 #include "platform/power/system_power_services.h"
 #include "platform/wx/wx_program.h"
@@ -13,13 +19,17 @@
 
 int main(int argc, char** argv) {
   using namespace kestrim;
+  const bool headless = bidder::TakeHeadlessOption(argc, argv);
   const DataFolderChoice dataFolder = TakeDataFolderOption(argc, argv);
+  // Without a window wxWidgets is never started, so no display (and no GTK) is needed.
+  if (headless) return bidder::HeadlessBidderMain(dataFolder);
   return ui::RunWxProgram(argc, argv, Program::Bidder, [dataFolder](ui::WindowBackend& backend) {
     ProcessExit exit;
     EnterDataFolder(dataFolder, backend, exit);
     const Settings settings = LoadProgramSettings(backend, exit);
     SystemPcClock pc;
-    const FolderLock folderLock = bidder::ClaimBidderFolder(backend, pc);
+    const FolderLock folderLock =
+        bidder::ClaimBidderFolder(backend, pc, bidder::BidderHolderText(false));
     if (folderLock.GetState() == FolderLock::State::HeldByAnother) return 1;
     auto web = MakeWebClient(Program::Bidder, settings);
     SiteClock siteClock(*web, pc, settings);
@@ -27,6 +37,14 @@ int main(int argc, char** argv) {
     SystemPowerServices power;
     FreedesktopNotifier notifier(ApplicationName(Program::Bidder));
     bidder::DesktopReports reports(pc, notifier);
+    SpawnCommandRunner commandRunner;
+    std::optional<bidder::OutcomeCommand> outcomeCommand;
+    if (!settings.outcomeCommand.empty()) {
+      outcomeCommand.emplace(settings.outcomeCommand, commandRunner, [](const std::string& line) {
+        std::fprintf(stderr, "%s: %s\n", ApplicationName(Program::Bidder), line.c_str());
+      });
+      reports.TellOutcomesTo(&*outcomeCommand);
+    }
     bidder::BidderContext context{
         {backend, launcher, *web, exit, settings}, siteClock, pc, power, &reports};
     bidder::CBidderApp app(context);

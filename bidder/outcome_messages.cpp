@@ -35,6 +35,28 @@ std::optional<std::string> OutcomeMessage(int result, const std::string& item) {
   }
 }
 
+bool IsOutcomeMessage(const std::string& text) {
+  // Each message, made with a marker for the item, is the text before and after the item.
+  constexpr char kItemMarker[] = "\x01";
+  for (int result : {kBidNoVerdict, kBidBelowMinimum, kBidPasswordError, kBidUserIdError,
+                     kBidParseError, kBidAuthenticationError, kBidAuctionEnded, kBidSignInRefused,
+                     kBidOutbid, kBidPlacedAtForm, kBidHighBidder}) {
+    const std::string message = OutcomeMessage(result, kItemMarker).value_or("");
+    const std::size_t item = message.find(kItemMarker);
+    if (item == std::string::npos) {
+      if (text == message) return true;
+      continue;
+    }
+    const std::string before = message.substr(0, item);
+    const std::string after = message.substr(item + 1);
+    if (text.size() > before.size() + after.size() && text.compare(0, before.size(), before) == 0 &&
+        text.compare(text.size() - after.size(), after.size(), after) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::string BidAmountText(int dollars, int cents) {
   char cents_text[8];
   std::snprintf(cents_text, sizeof cents_text, "%02d", cents < 0 ? 0 : cents % 100);

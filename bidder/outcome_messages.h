@@ -9,6 +9,9 @@ namespace kestrim::bidder {
 // `item` is the item number sent, trailing spaces removed.
 std::optional<std::string> OutcomeMessage(int result, const std::string& item);
 
+// Whether `text` is one of the texts above, for whatever item.
+bool IsOutcomeMessage(const std::string& text);
+
 // Maximum bid as sent: whole dollars, ".", cents as two digits ("12.05").
 std::string BidAmountText(int dollars, int cents);
 

@@ -1,11 +1,48 @@
 #include "single_bidder.h"
 
+#include <systemd/sd-login.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+
 namespace kestrim::bidder {
 
-FolderLock ClaimBidderFolder(ui::WindowBackend& windows, PcClock& clock) {
-  FolderLock lock = FolderLock::Acquire(kBidderLockFileName, kBidderLockWait, clock);
+namespace {
+// The unit this process runs in, when the service manager started it as a service (it sets
+// INVOCATION_ID for a unit's processes); empty otherwise.
+std::string ServiceUnit(bool& userService) {
+  if (std::getenv("INVOCATION_ID") == nullptr) return {};
+  char* unit = nullptr;
+  userService = sd_pid_get_user_unit(0, &unit) >= 0;
+  if (!userService && sd_pid_get_unit(0, &unit) < 0) return {};
+  const std::unique_ptr<char, decltype(&std::free)> owned(unit, &std::free);
+  return unit != nullptr ? std::string(unit) : std::string{};
+}
+}  // namespace
+
+std::string BidderHolderText(bool headless) {
+  std::string text = headless ? "the headless bidder" : "the bidder window";
+  text += " (process " + std::to_string(::getpid()) + ")";
+  bool userService = false;
+  const std::string unit = ServiceUnit(userService);
+  if (!unit.empty()) {
+    text += std::string(" of the systemd ") + (userService ? "user " : "") + "unit " + unit;
+  }
+  return text;
+}
+
+std::string BidderRunningMessage(const std::string& holder) {
+  if (holder.empty()) return kBidderRunningMessage;
+  return std::string(kBidderRunningMessage) + "\nRunning: " + holder;
+}
+
+FolderLock ClaimBidderFolder(ui::WindowBackend& windows, PcClock& clock,
+                             const std::string& holder) {
+  FolderLock lock = FolderLock::Acquire(kBidderLockFileName, kBidderLockWait, clock, holder);
   if (lock.GetState() == FolderLock::State::HeldByAnother) {
-    windows.MessageBox(kBidderRunningMessage, ui::kMbOk | ui::kMbIconExclamation);
+    windows.MessageBox(BidderRunningMessage(FolderLock::Holder(kBidderLockFileName)),
+                       ui::kMbOk | ui::kMbIconExclamation);
   }
   return lock;
 }

@@ -2,23 +2,58 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 
 namespace kestrim {
 
-FolderLock FolderLock::Acquire(const char* fileName, std::chrono::milliseconds wait,
-                               PcClock& clock) {
+FolderLock FolderLock::Acquire(const char* fileName, std::chrono::milliseconds wait, PcClock& clock,
+                               const std::string& holder) {
   UniqueFd fd(::open(fileName, O_RDWR | O_CREAT | O_CLOEXEC, 0600));
   if (!fd) return {State::Unavailable, UniqueFd()};
   const auto deadline = clock.UtcNow() + wait;
   for (;;) {
-    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) return {State::Held, std::move(fd)};
+    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) {
+      // Best effort: a holder line that cannot be written takes nothing from the lock.
+      if (::ftruncate(fd.Get(), 0) == 0 && !holder.empty()) {
+        const std::string line = holder + "\n";
+        [[maybe_unused]] const ssize_t written = ::pwrite(fd.Get(), line.data(), line.size(), 0);
+      }
+      return {State::Held, std::move(fd)};
+    }
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return {State::Unavailable, UniqueFd()};
     if (clock.UtcNow() >= deadline) return {State::HeldByAnother, UniqueFd()};
     clock.Sleep(std::chrono::milliseconds{100});
   }
+}
+
+bool FolderLock::IsHeld(const char* fileName) {
+  UniqueFd fd(::open(fileName, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (!fd) return false;
+  int result = 0;
+  do {
+    result = ::flock(fd.Get(), LOCK_SH | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  return result != 0 && errno == EWOULDBLOCK;
+}
+
+std::string FolderLock::Holder(const char* fileName) {
+  UniqueFd fd(::open(fileName, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (!fd) return {};
+  std::array<char, 512> buffer{};
+  const ssize_t length = ::pread(fd.Get(), buffer.data(), buffer.size(), 0);
+  if (length <= 0) return {};
+  std::string text(buffer.data(), static_cast<std::size_t>(length));
+  text.erase(std::min(text.find('\n'), text.size()));
+  // Shown to the user: nothing that could act on a terminal.
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  }
+  return text;
 }
 
 }  // namespace kestrim

@@ -1,9 +1,13 @@
 #pragma once
 // An advisory lock on a file in the current directory, held for the life of the object: one
-// process per data folder. The lock file ("bidder.lock") holds nothing; only its lock counts,
-// and the kernel lets go of it when the process ends, however it ends.
+// process per data folder. Only the lock counts, and the kernel lets go of it when the process
+// ends, however it ends. The holder writes one line into the file that says who it is
+// ("the headless bidder (process 4242) of the systemd user service kestrim-bidder.service"),
+// so that a process that finds the lock taken can tell the user which one runs; the line of a
+// process that has ended means nothing, since the lock is free then.
 
 #include <chrono>
+#include <string>
 
 #include "common/atomic_replace.h"
 #include "platform/pc_clock.h"
@@ -21,7 +25,15 @@ class FolderLock {
   // Takes the lock on `fileName`, created when absent. While another process holds it, tries
   // again every 100 ms of `clock` until `wait` has passed. The descriptor is not inherited by
   // programs this process starts, so a started program never holds the lock by accident.
-  static FolderLock Acquire(const char* fileName, std::chrono::milliseconds wait, PcClock& clock);
+  // Once held, the file's text is replaced by `holder` (nothing when it is empty).
+  static FolderLock Acquire(const char* fileName, std::chrono::milliseconds wait, PcClock& clock,
+                            const std::string& holder = {});
+  // Whether a process holds the lock on `fileName` now (tried and let go at once; a missing
+  // file is not held).
+  static bool IsHeld(const char* fileName);
+  // What the holder wrote into `fileName` (at most 512 bytes, up to the first line break);
+  // empty when nothing or no file.
+  static std::string Holder(const char* fileName);
 
   State GetState() const { return m_state; }
 

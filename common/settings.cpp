@@ -94,6 +94,20 @@ std::chrono::seconds ParseCheckLead(const char* variable, const std::string& val
   return std::chrono::seconds{number};
 }
 
+// A program named by its absolute path, or empty for none. The value is the program itself,
+// never split into words: arguments would need a shell's quoting rules.
+void CheckCommand(const std::string& value) {
+  if (value.empty()) return;
+  bool control = false;
+  for (const char c : value) control = control || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+  if (value.front() != '/' || control) {
+    throw SettingsError(
+        "KESTRIM_OUTCOME_COMMAND must be the absolute path of a program, without arguments "
+        "(got \"" +
+        value + "\")");
+  }
+}
+
 std::vector<std::string> SplitConnectTo(const std::string& value) {
   std::vector<std::string> entries;
   std::size_t start = 0;
@@ -165,6 +179,7 @@ Settings Settings::FromEnvironment(const std::function<const char*(const char*)>
   if (take("KESTRIM_PRE_BID_CHECK_SECONDS", checkLead)) {
     s.preBidCheckLead = ParseCheckLead("KESTRIM_PRE_BID_CHECK_SECONDS", checkLead);
   }
+  if (take("KESTRIM_OUTCOME_COMMAND", s.outcomeCommand)) CheckCommand(s.outcomeCommand);
   return s;
 }
 

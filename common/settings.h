@@ -37,6 +37,9 @@ struct Settings {
   // (the item is still live, the stored sign-in still works), in seconds; 0 checks nothing,
   // else 60 to 86400.
   std::chrono::seconds preBidCheckLead = kDefaultPreBidCheckLead;
+  // KESTRIM_OUTCOME_COMMAND: a program the bidder runs after each bid attempt with the item
+  // and the outcome (an absolute path, run directly, never through a shell); empty: none.
+  std::string outcomeCommand;
 
   // Defaults overridden by the variables that `lookup` finds (nullptr: not set).
   // Throws SettingsError naming the variable when an override is malformed.

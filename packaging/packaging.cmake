@@ -29,7 +29,8 @@ target_compile_definitions(kestrim_platform PUBLIC
   KESTRIM_ICON_THEME_DIR_FROM_BIN="${KESTRIM_ICON_THEME_DIR_FROM_BIN}")
 
 # --- Programs --------------------------------------------------------------------------------
-foreach(program kestrim-menu kestrim-pw kestrim-bid-entry kestrim-bidder kestrim-sandbox)
+foreach(program kestrim-menu kestrim-pw kestrim-bid-entry kestrim-bidder kestrim-bids
+                kestrim-sandbox)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
@@ -39,6 +40,14 @@ set(KESTRIM_WAKE_HELPER_PATH ${CMAKE_INSTALL_FULL_LIBEXECDIR}/kestrim/kestrim-wa
 if(TARGET kestrim-wake-helper)
   install(TARGETS kestrim-wake-helper RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/kestrim)
 endif()
+
+# --- The bidder as a systemd user service (kestrim-bidder --headless in the user's data
+# folder), installed where the user manager looks for packaged units ---------------------------
+set(KESTRIM_BIDDER_PATH ${CMAKE_INSTALL_FULL_BINDIR}/kestrim-bidder)
+configure_file(${KESTRIM_PACKAGING_DIR}/systemd/kestrim-bidder.service.in
+               ${KESTRIM_PACKAGING_BUILD_DIR}/kestrim-bidder.service @ONLY)
+install(FILES ${KESTRIM_PACKAGING_BUILD_DIR}/kestrim-bidder.service
+        DESTINATION lib/systemd/user)
 
 # --- Icon: the SVG and its PNG sizes (packaging/render-icons.sh), installed into the hicolor
 # theme and copied beside the build tree's bin folder for the windows --------------------------

@@ -1,10 +1,17 @@
 #include "process_launcher.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -95,6 +102,143 @@ bool SpawnLauncher::Start(Program program) {
   const int result = posix_spawn(&pid, path.c_str(), nullptr, &attributes, argv, environ);
   posix_spawnattr_destroy(&attributes);
   return result == 0;
+}
+
+std::string CommandResult::Describe(std::chrono::milliseconds limit) const {
+  switch (ending) {
+    case Ending::Exited:
+      return "exit status " + std::to_string(status);
+    case Ending::Signalled:
+      return "ended by signal " + std::to_string(status);
+    case Ending::TimedOut:
+      return "ran longer than " +
+             std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) +
+             " s and was ended";
+    case Ending::NotStarted:
+      return "not started: " + error;
+    case Ending::Unknown:
+      return "ended, status unknown";
+  }
+  return {};
+}
+
+namespace {
+
+// The environment of this process with `additions` put in place of the same names.
+std::vector<std::string> MergedEnvironment(const std::vector<std::string>& additions) {
+  std::vector<std::string> merged;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string text(*entry);
+    const std::string name = text.substr(0, text.find('=') + 1);
+    bool replaced = false;
+    for (const std::string& addition : additions) replaced = replaced || addition.starts_with(name);
+    if (!replaced) merged.push_back(text);
+  }
+  merged.insert(merged.end(), additions.begin(), additions.end());
+  return merged;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  pointers.reserve(texts.size() + 1);
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Waits up to `timeout` for the process behind `pidfd` to end; whether it did.
+bool WaitForEnd(int pidfd, std::chrono::milliseconds timeout) {
+  pollfd entry{pidfd, POLLIN, 0};
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const int ready = ::poll(&entry, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+    if (ready > 0) return true;
+    if (ready == 0) return false;
+    if (errno != EINTR) return false;
+  }
+}
+
+}  // namespace
+
+CommandResult SpawnCommandRunner::Run(const std::vector<std::string>& argv,
+                                      const std::vector<std::string>& environment,
+                                      std::chrono::milliseconds limit) {
+  CommandResult result;
+  if (argv.empty()) {
+    result.error = "no program";
+    return result;
+  }
+  std::vector<std::string> arguments = argv;
+  std::vector<std::string> variables = MergedEnvironment(environment);
+  std::vector<char*> argumentPointers = Pointers(arguments);
+  std::vector<char*> variablePointers = Pointers(variables);
+
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&files, STDERR_FILENO, STDOUT_FILENO);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  // Default actions for what this program catches or ignores, no blocked signal, and a
+  // process group of its own.
+  sigset_t all;
+  sigfillset(&all);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argumentPointers[0], &files, &attributes,
+                                  argumentPointers.data(), variablePointers.data());
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&files);
+  if (spawned != 0) {
+    result.error = std::string(argv[0]) + ": " + std::strerror(spawned);
+    return result;
+  }
+
+  int status = 0;
+  pid_t waited = 0;
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd >= 0) {
+    if (!WaitForEnd(pidfd, limit)) {
+      result.ending = CommandResult::Ending::TimedOut;
+      ::kill(-pid, SIGTERM);
+      if (!WaitForEnd(pidfd, std::chrono::seconds{2})) ::kill(-pid, SIGKILL);
+    }
+    ::close(pidfd);
+  } else if (errno != ESRCH) {
+    // No pidfd (a kernel before 5.3): asked every 20 ms instead.
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while ((waited = ::waitpid(pid, &status, WNOHANG)) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        result.ending = CommandResult::Ending::TimedOut;
+        ::kill(-pid, SIGKILL);
+        break;
+      }
+      ::usleep(20000);
+    }
+  }
+  while (waited <= 0) {
+    waited = ::waitpid(pid, &status, 0);
+    if (waited < 0 && errno != EINTR) break;
+  }
+  if (result.ending == CommandResult::Ending::TimedOut) return result;
+  if (waited != pid) {
+    result.ending = CommandResult::Ending::Unknown;
+  } else if (WIFEXITED(status)) {
+    result.ending = CommandResult::Ending::Exited;
+    result.status = WEXITSTATUS(status);
+  } else {
+    result.ending = CommandResult::Ending::Signalled;
+    result.status = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  }
+  return result;
 }
 
 }  // namespace kestrim

@@ -2,7 +2,9 @@
 // Starting a sibling program of the suite: a plain launch of its file, looked for in the
 // starting program's own folder and then in the current directory. No shell, no waiting;
 // the result is ignored by the callers, and the new process inherits the current directory.
+// Also running a command the user named (CommandRunner): no shell, a time limit.
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,46 @@ class RecordingLauncher final : public ProcessLauncher {
     return true;
   }
   std::vector<Program> started;
+};
+
+// How a command run with a time limit ended.
+struct CommandResult {
+  enum class Ending {
+    Exited,      // `status` is its exit status
+    Signalled,   // `status` is the signal that ended it
+    TimedOut,    // it ran past the limit and was ended (SIGTERM, then SIGKILL)
+    NotStarted,  // `error` says why
+    Unknown,     // it ended, but its status was taken by automatic reaping (SIGCHLD ignored)
+  };
+  Ending ending = Ending::NotStarted;
+  int status = 0;
+  std::string error;
+
+  bool Succeeded() const { return ending == Ending::Exited && status == 0; }
+  // "exit status 3", "ended by signal 9", "ran longer than 30 s", "not started: ...".
+  std::string Describe(std::chrono::milliseconds limit) const;
+};
+
+// Runs a program with arguments and added environment variables, and waits for it up to a
+// limit. Never through a shell: argv[0] is the program's path and every argument reaches it as
+// it is. Standard input is /dev/null; its standard output goes to this program's standard
+// error, so it cannot mix into this program's own output. It runs in a process group of its
+// own, which is ended whole when it runs past the limit.
+class CommandRunner {
+ public:
+  virtual ~CommandRunner() = default;
+  // `environment` holds "NAME=value" entries added to this process's environment (replacing
+  // the same names). Blocks the calling thread for at most `limit` and a few seconds.
+  virtual CommandResult Run(const std::vector<std::string>& argv,
+                            const std::vector<std::string>& environment,
+                            std::chrono::milliseconds limit) = 0;
+};
+
+class SpawnCommandRunner final : public CommandRunner {
+ public:
+  CommandResult Run(const std::vector<std::string>& argv,
+                    const std::vector<std::string>& environment,
+                    std::chrono::milliseconds limit) override;
 };
 
 }  // namespace kestrim

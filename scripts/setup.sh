@@ -10,6 +10,7 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick librsvg2-bin
   dpkg-dev fakeroot lintian desktop-file-utils appstream libcap2-bin
   dbus python3-dbusmock
+  systemd man-db
   clang libclang-rt-14-dev
 )
 missing=()

@@ -275,7 +275,8 @@ TEST(BidListSharing, second_bidder_in_the_folder_is_refused_unless_the_first_end
     BidSlots rows;
     rows[0] = h.Row("1111111111", 3600);
     WriteRows(rows);
-    std::optional<FolderLock> first = ClaimBidderFolder(h.windows, h.pc);
+    std::optional<FolderLock> first =
+        ClaimBidderFolder(h.windows, h.pc, "the headless bidder (process 4242)");
     ASSERT_EQ(first->GetState(), FolderLock::State::Held);
     const std::string before = ScratchDir::ReadFile("bid.txt");
     const auto start = h.pc.UtcNow();
@@ -286,7 +287,8 @@ TEST(BidListSharing, second_bidder_in_the_folder_is_refused_unless_the_first_end
     if (c.told) {
       ASSERT_EQ(h.windows.MessageBoxes().size(), 1u) << c.name;
       EXPECT_EQ(h.windows.MessageBoxes()[0].text,
-                "KESTRIM BIDDER IS ALREADY RUNNING IN THIS FOLDER");
+                "KESTRIM BIDDER IS ALREADY RUNNING IN THIS FOLDER\n"
+                "Running: the headless bidder (process 4242)");
       EXPECT_GE(h.pc.UtcNow() - start, kBidderLockWait) << c.name;
       EXPECT_LT(h.pc.UtcNow() - start, kBidderLockWait + seconds{1}) << c.name;
     } else {

@@ -33,6 +33,23 @@ TEST_F(FolderLockTest, second_holder_waits_its_time_then_gives_up_and_third_gets
   EXPECT_EQ(m_clock.UtcNow(), free);  // no wait
 }
 
+// The holder says who it is; another process reads it only while the lock is held, and a
+// line written there cannot act on a terminal.
+TEST_F(FolderLockTest, the_holder_names_itself_in_the_lock_file) {
+  EXPECT_FALSE(FolderLock::IsHeld("x.lock")) << "no file";
+  EXPECT_EQ(FolderLock::Holder("x.lock"), "");
+  std::optional<FolderLock> held =
+      FolderLock::Acquire("x.lock", seconds{0}, m_clock, "the headless bidder (process 42)\x1b[2J");
+  ASSERT_EQ(held->GetState(), FolderLock::State::Held);
+  EXPECT_TRUE(FolderLock::IsHeld("x.lock"));
+  EXPECT_EQ(FolderLock::Holder("x.lock"), "the headless bidder (process 42)?[2J");
+  held.reset();
+  EXPECT_FALSE(FolderLock::IsHeld("x.lock"));
+  // The next holder's line replaces the whole text, a shorter one too.
+  held = FolderLock::Acquire("x.lock", seconds{0}, m_clock, "the bidder window (process 7)");
+  EXPECT_EQ(testing::ScratchDir::ReadFile("x.lock"), "the bidder window (process 7)\n");
+}
+
 // A program started while the lock is held (the restart offer starts a new bidder) must not
 // keep the lock alive after its starter ends.
 TEST_F(FolderLockTest, started_programs_do_not_inherit_the_lock) {

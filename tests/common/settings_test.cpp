@@ -79,6 +79,9 @@ TEST(Settings, each_override_is_applied) {
        .value = "https://maker.practice.test/update",
        .field = &Settings::updateWebAddress},
       {.variable = "KESTRIM_CA_FILE", .value = "/tmp/practice-ca.pem", .field = &Settings::caFile},
+      {.variable = "KESTRIM_OUTCOME_COMMAND",
+       .value = "/home/ann/bin/tell me",
+       .field = &Settings::outcomeCommand},
   };
   const Settings defaults = FromMap({});
   for (const Case& c : cases) {
@@ -150,6 +153,9 @@ TEST(Settings, malformed_override_is_refused_naming_its_variable) {
       {.variable = "KESTRIM_PRE_BID_CHECK_SECONDS", .value = "86401"},
       {.variable = "KESTRIM_PRE_BID_CHECK_SECONDS", .value = ""},
       {.variable = "KESTRIM_PRE_BID_CHECK_SECONDS", .value = "5m"},
+      {.variable = "KESTRIM_OUTCOME_COMMAND", .value = "notify-send"},
+      {.variable = "KESTRIM_OUTCOME_COMMAND", .value = "sh -c 'echo hi'"},
+      {.variable = "KESTRIM_OUTCOME_COMMAND", .value = "/usr/bin/tell\nme"},
   };
   for (const Case& c : cases) {
     try {

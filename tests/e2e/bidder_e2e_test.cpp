@@ -18,6 +18,7 @@
 #include "common/site_zone_rule.h"
 #include "e2e_fixture.h"
 #include "platform/date_time.h"
+#include "site_credentials.h"
 #include "site_log_checks.h"
 
 namespace kestrim::e2e {
@@ -29,19 +30,6 @@ using ::testing::ElementsAre;
 constexpr const char* kClockItem = "1000000101";
 constexpr const char* kClockTitle = "Walnut mantel clock";
 constexpr int kLeadTime = 5;
-
-// wor.txt as kestrim-pw writes it, with the key that the programs started by the test use.
-void WriteCredentials(const std::filesystem::path& folder,
-                      const std::map<std::string, std::string>& siteVariables) {
-  const Settings settings = Settings::FromEnvironment([&siteVariables](const char* name) {
-    const auto it = siteVariables.find(name);
-    return it != siteVariables.end() ? it->second.c_str() : std::getenv(name);
-  });
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(folder);  // the credential file lives in the current directory
-  CredentialFile::Write(kUser, kPassword, settings.credentialKey);
-  std::filesystem::current_path(previous);
-}
 
 TEST_F(EndToEnd, bidder_bids_on_a_listed_auction_and_the_test_item_and_blanks_their_rows) {
   StartSite(Scenario({{.item = kClockItem, .title = kClockTitle, .endsIn = 60}}));

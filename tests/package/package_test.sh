@@ -42,9 +42,10 @@ if ! grep -qx 'CMAKE_INSTALL_PREFIX:PATH=/usr' "$build_dir/CMakeCache.txt" 2>/de
     -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_INSTALL_PREFIX=/usr -DKESTRIM_BUILD_TESTS=OFF \
     "${launcher[@]}" >/dev/null
 fi
+# The gzipped manual pages and changelog too (kestrim_packaging_files): cpack only installs.
 cmake --build "$build_dir" -j "$(nproc)" \
-  --target kestrim-menu kestrim-pw kestrim-bid-entry kestrim-bidder kestrim-sandbox \
-  kestrim-wake-helper >/dev/null
+  --target kestrim-menu kestrim-pw kestrim-bid-entry kestrim-bidder kestrim-bids kestrim-sandbox \
+  kestrim-wake-helper kestrim_packaging_files >/dev/null
 rm -f "$build_dir"/kestrim_*.deb
 (cd "$build_dir" && cpack -G DEB >/dev/null)
 deb=$(ls "$build_dir"/kestrim_*.deb)
@@ -67,7 +68,7 @@ lintian "${lintian_args[@]}" "$deb" || fail "lintian reports an error"
 step "unpack and validate"
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
-programs=(kestrim-menu kestrim-pw kestrim-bid-entry kestrim-bidder kestrim-sandbox)
+programs=(kestrim-menu kestrim-pw kestrim-bid-entry kestrim-bidder kestrim-bids kestrim-sandbox)
 for program in "${programs[@]}"; do
   [ -x "$root/usr/bin/$program" ] || fail "$program is not installed in /usr/bin"
   [ -f "$root/usr/share/man/man1/$program.1.gz" ] || fail "$program has no manual page"
@@ -94,6 +95,25 @@ if [ -e "$root$helper" ]; then
     getcap "$scratch/helper" | grep -q 'cap_wake_alarm[=+]ep' || fail "postinst gave no capability"
   fi
 fi
+
+# --- The systemd user service -------------------------------------------------------------
+step "systemd user service"
+unit=$root/usr/lib/systemd/user/kestrim-bidder.service
+[ -f "$unit" ] || fail "no user unit kestrim-bidder.service"
+grep -qx 'ExecStart=/usr/bin/kestrim-bidder --headless --data-folder=user' "$unit" ||
+  fail "the unit does not start the headless bidder in the user's data folder"
+grep -qx 'Restart=on-failure' "$unit" || fail "the unit is not restarted on failure"
+# Checked with the unpacked program in the place of the installed one, and its manual page
+# (the unit's Documentation=) on MANPATH; the user manager's checks want a runtime folder.
+mkdir -m 0700 "$scratch/run"
+sed "s#/usr/bin/kestrim-bidder#$root/usr/bin/kestrim-bidder#" "$unit" >"$scratch/kestrim-bidder.service"
+(cd "$scratch" && XDG_RUNTIME_DIR="$scratch/run" MANPATH="$root/usr/share/man:" \
+  systemd-analyze verify --user ./kestrim-bidder.service) || fail "systemd-analyze verify"
+exposure=$(cd "$scratch" && XDG_RUNTIME_DIR="$scratch/run" \
+  systemd-analyze security --offline=yes --user ./kestrim-bidder.service 2>&1 |
+  sed -n 's/.*Overall exposure level for kestrim-bidder.service: \([0-9.]*\).*/\1/p')
+echo "systemd-analyze security exposure: $exposure"
+awk -v e="$exposure" 'BEGIN { exit !(e != "" && e <= 2.0) }' || fail "exposure $exposure above 2.0"
 
 entries=("$root"/usr/share/applications/*.desktop)
 ((${#entries[@]} >= 5)) || fail "expected five desktop entries, found ${#entries[@]}"
@@ -214,5 +234,31 @@ done
 grep -q version.txt "$data/practice/sandbox-requests.log" ||
   fail "the menu did not ask the practice site for the version file"
 echo "practice folder: $(ls "$data/practice")"
+
+step "start the service's command as an ordinary user, without a display"
+# The unit's ExecStart line, from the home folder, with every host on loopback: the item host
+# is the version file server (any answer counts as a connection), the time server a port
+# that does not answer (the PC clock is used).
+read -r -a service_words <<<"$(sed -n 's/^ExecStart=//p' "$unit")"
+service_words[0]=$root${service_words[0]}
+(cd "$home" && exec env -i HOME="$home" PATH=/usr/bin:/bin \
+  KESTRIM_EBAY_ITEM_HOST="127.0.0.1:$(cat "$scratch/port")" KESTRIM_TIME_SERVER_HOST=127.0.0.1:9 \
+  "${run_as[@]}" "${service_words[@]}" >"$scratch/service.log" 2>&1) &
+service_pid=$!
+pids+=("$service_pid")
+for _ in $(seq 150); do grep -q 'WAITING FOR CHANGES TO bid.txt' "$scratch/service.log" && break; sleep 0.2; done
+grep -q 'WAITING FOR CHANGES TO bid.txt' "$scratch/service.log" ||
+  fail "the headless bidder did not settle: $(cat "$scratch/service.log")"
+grep -q "STARTED WITHOUT A WINDOW IN $data\$" "$scratch/service.log" ||
+  fail "the headless bidder is not in the data folder: $(cat "$scratch/service.log")"
+grep -q '^the headless bidder (process [0-9]*)$' "$data/bidder.lock" ||
+  fail "bidder.lock does not name the headless bidder: $(cat "$data/bidder.lock")"
+kill -TERM "$service_pid"
+service_status=0
+wait "$service_pid" || service_status=$?
+[ "$service_status" = 0 ] || fail "the headless bidder ended with status $service_status on SIGTERM"
+grep -vqE '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8}\.[0-9]{3} ' "$scratch/service.log" &&
+  fail "a line without a time stamp: $(cat "$scratch/service.log")"
+cat "$scratch/service.log"
 
 step "passed"

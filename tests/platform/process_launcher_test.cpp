@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -45,6 +46,74 @@ TEST_F(ProcessLauncherTest, current_directory_is_the_fallback_and_a_missing_prog
   ASSERT_TRUE(launcher.Start(Program::Password));
   EXPECT_TRUE(WaitForFile("pw-started"));
   EXPECT_FALSE(launcher.Start(Program::Bidder));
+}
+
+// SpawnLauncher::Start, run by the tests above in this process, has child exits reaped
+// automatically, which takes a command's exit status away (CommandResult::Ending::Unknown). A
+// program that runs commands starts no sibling before it ends, as these tests now do not.
+class CommandRunnerTest : public testing::InScratchDir {
+ protected:
+  void SetUp() override { std::signal(SIGCHLD, SIG_DFL); }
+};
+
+// A command the user names runs without a shell: every argument and variable arrives as it is,
+// shell syntax and all.
+TEST_F(CommandRunnerTest, a_command_gets_its_arguments_and_variables_as_they_are) {
+  std::ofstream("record") << "#!/bin/sh\n"
+                             "printf '%s|' \"$@\" > args.out\n"
+                             "printf '%s' \"$KESTRIM_OUTCOME\" > variable.out\n";
+  fs::permissions("record", fs::perms::owner_all);
+  const std::string tricky = "SUCCESSFUL BID; touch pwned $(touch pwned) `touch pwned`   ";
+  SpawnCommandRunner runner;
+  const CommandResult result =
+      runner.Run({(fs::current_path() / "record").string(), "1000000101", tricky},
+                 {"KESTRIM_OUTCOME=" + tricky}, std::chrono::seconds(20));
+  EXPECT_TRUE(result.Succeeded()) << result.Describe(std::chrono::seconds(20));
+  EXPECT_EQ(testing::ScratchDir::ReadFile("args.out"), "1000000101|" + tricky + "|");
+  EXPECT_EQ(testing::ScratchDir::ReadFile("variable.out"), tricky);
+  EXPECT_FALSE(fs::exists("pwned"));
+}
+
+TEST_F(CommandRunnerTest, a_command_ends_with_its_status_or_is_ended_at_its_limit) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> argv;
+    CommandResult::Ending ending;
+    int status;
+  };
+  const Case cases[] = {
+      {.name = "success",
+       .argv = {"/bin/sh", "-c", "exit 0"},
+       .ending = CommandResult::Ending::Exited,
+       .status = 0},
+      {.name = "failure",
+       .argv = {"/bin/sh", "-c", "exit 3"},
+       .ending = CommandResult::Ending::Exited,
+       .status = 3},
+      {.name = "killed",
+       .argv = {"/bin/sh", "-c", "kill -KILL $$"},
+       .ending = CommandResult::Ending::Signalled,
+       .status = 9},
+      // The shell and the sleep it starts are one process group, ended whole.
+      {.name = "too long",
+       .argv = {"/bin/sh", "-c", "sleep 30; touch late"},
+       .ending = CommandResult::Ending::TimedOut,
+       .status = 0},
+      {.name = "missing",
+       .argv = {"/nonexistent/tell-me"},
+       .ending = CommandResult::Ending::NotStarted,
+       .status = 0},
+  };
+  SpawnCommandRunner runner;
+  for (const Case& c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    const CommandResult result = runner.Run(c.argv, {}, std::chrono::milliseconds(300));
+    EXPECT_EQ(result.ending, c.ending)
+        << c.name << ": " << result.Describe(std::chrono::seconds(1));
+    EXPECT_EQ(result.status, c.status) << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.name;
+  }
+  EXPECT_FALSE(fs::exists("late")) << "the timed-out command's child kept running";
 }
 
 }  // namespace

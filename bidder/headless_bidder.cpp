@@ -1,0 +1,181 @@
+#include "bidder/headless_bidder.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+
+#include "bidder/bidder_dlg.h"
+#include "bidder/bidder_templates.h"
+#include "bidder/desktop_reports.h"
+#include "bidder/outcome_command.h"
+#include "bidder/outcome_messages.h"
+#include "bidder/single_bidder.h"
+#include "bidder/site_time_stamp.h"
+#include "common/bid_list_file.h"
+#include "common/program_settings.h"
+#include "common/web_client_factory.h"
+#include "platform/dialog/system_loop_waiter.h"
+#include "platform/notify/desktop_notifier.h"
+#include "platform/power/system_power_services.h"
+
+namespace kestrim::bidder {
+
+namespace {
+
+std::string Trimmed(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// The headless bidder starts no other program: there is nobody to see its window.
+class NoLauncher final : public ProcessLauncher {
+ public:
+  bool Start(Program /*program*/) override { return false; }
+};
+
+// Blocks until bid.txt differs from `stamp`, `limit` (if any) has passed, or an end is asked
+// for; returns false for the end.
+bool WaitForListChange(ui::LoopWaiter& waiter, PcClock& pc, const BidListFileStamp& stamp,
+                       std::optional<BootInstant> limit) {
+  waiter.WatchFile(BidListFile::kFileName);
+  while (BidListFile::Stamp() == stamp) {
+    if (limit && pc.BootNow() >= *limit) return !waiter.TerminationRequested();
+    if (waiter.Wait(limit) == ui::LoopWaiter::Wake::Terminate) return false;
+  }
+  return !waiter.TerminationRequested();
+}
+
+const char* SignalName(int signal) {
+  switch (signal) {
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGINT:
+      return "SIGINT";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "A SIGNAL";
+  }
+}
+
+}  // namespace
+
+void HeadlessWindowLog::TextChanged(int controlId, const std::string& text) {
+  if (controlId == kIdStatusLine) {
+    m_statusLine.Shown(text);
+    return;
+  }
+  if (controlId != kIdCurrentItem) return;
+  const std::string item = Trimmed(text);
+  if (item.empty() || item == m_currentItem || m_scheduler == nullptr) return;
+  m_currentItem = item;
+  BidList& list = m_scheduler->List();
+  const ChosenSlot& chosen = list.Chosen();
+  const DateTime end = list.LoadedSiteNow().civil + chosen.timeLeft;
+  m_log.Write(LogPriority::Info, "NEXT BID: ITEM " + item + ", MAX " +
+                                     BidAmountText(chosen.dollars, chosen.cents) + ", ENDS " +
+                                     end.ToString() + " SITE TIME, LEAD TIME " +
+                                     std::to_string(chosen.leadTime) + " S");
+}
+
+bool TakeHeadlessOption(int& argc, char** argv) {
+  bool found = false;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i] == kHeadlessOption) {
+      found = true;
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  if (argc > 0) {
+    argc = kept;
+    argv[argc] = nullptr;
+  }
+  return found;
+}
+
+int RunHeadlessBidder(BidderContext& context, ui::EventLoopBackend& backend, StatusLog& log,
+                      HeadlessWindowLog& windowLog) {
+  ui::LoopWaiter& waiter = backend.Waiter();
+  for (;;) {
+    CBidderDlg dialog(context);
+    windowLog.Follow(&dialog.Scheduler());
+    dialog.DoModal(backend);
+    windowLog.Follow(nullptr);
+    if (backend.Terminated()) return kHeadlessEndedExitStatus;
+    // The scheduler has stopped. A list the user changes brings new rows; after a stop for
+    // want of a connection the site is also tried again a while later.
+    const BidListFileStamp stamp = BidListFile::Stamp();
+    std::optional<BootInstant> retryAt;
+    if (dialog.m_statusLine == kNoConnectionMessage) {
+      retryAt = context.pc.BootNow() + kReconnectAfter;
+      log.Write(LogPriority::Info, kHeadlessReconnectMessage);
+    } else {
+      log.Write(LogPriority::Info, kHeadlessWaitingMessage);
+    }
+    if (!WaitForListChange(waiter, context.pc, stamp, retryAt)) return kHeadlessEndedExitStatus;
+  }
+}
+
+int HeadlessBidderMain(DataFolderChoice dataFolder) {
+  SystemPcClock pc;
+  ui::SystemLoopWaiter waiter;  // SIGTERM and friends end the loop from here on
+  ProcessExit exit;
+  // Until the site clock has been read, the stamps are the PC's clock in site time.
+  SiteTimeStamp* siteStamp = nullptr;
+  const std::unique_ptr<StatusLog> log =
+      MakeStatusLog(ExecutableName(Program::Bidder), [&siteStamp, &pc] {
+        return siteStamp != nullptr ? siteStamp->Stamp() : SiteTimeText(pc.UtcNow());
+      });
+  HeadlessWindowLog windowLog(*log);
+  ui::EventLoopBackend backend(ApplicationName(Program::Bidder), pc, waiter, *log,
+                               [&windowLog](int controlId, const std::string& text) {
+                                 windowLog.TextChanged(controlId, text);
+                               });
+
+  EnterDataFolder(dataFolder, backend, exit);
+  // A malformed setting is one log line (not also one on standard error, which the journal
+  // would show twice).
+  std::optional<Settings> loaded;
+  try {
+    loaded = Settings::FromEnvironment([](const char* name) { return std::getenv(name); });
+  } catch (const SettingsError& error) {
+    log->Write(LogPriority::Err, error.what());
+    return kBadSettingExitStatus;
+  }
+  const Settings& settings = *loaded;
+  const FolderLock folderLock = ClaimBidderFolder(backend, pc, BidderHolderText(true));
+  if (folderLock.GetState() == FolderLock::State::HeldByAnother) {
+    return kHeadlessFolderTakenExitStatus;
+  }
+  auto web = MakeWebClient(Program::Bidder, settings);
+  SiteClock siteClock(*web, pc, settings);
+  SiteTimeStamp stamp(siteClock, pc);
+  siteStamp = &stamp;
+  NoLauncher launcher;
+  SystemPowerServices power;
+  FreedesktopNotifier notifier(ApplicationName(Program::Bidder));
+  DesktopReports reports(pc, notifier);
+  SpawnCommandRunner commandRunner;
+  std::optional<OutcomeCommand> outcomeCommand;
+  if (!settings.outcomeCommand.empty()) {
+    outcomeCommand.emplace(settings.outcomeCommand, commandRunner,
+                           [&log](const std::string& line) { log->Write(LogPriority::Err, line); });
+    reports.TellOutcomesTo(&*outcomeCommand);
+  }
+  BidderContext context{{backend, launcher, *web, exit, settings}, stamp, pc, power, &reports};
+
+  std::error_code error;
+  log->Write(LogPriority::Info, std::string(ApplicationName(Program::Bidder)) +
+                                    " STARTED WITHOUT A WINDOW IN " +
+                                    std::filesystem::current_path(error).string());
+  const int status = RunHeadlessBidder(context, backend, *log, windowLog);
+  log->Write(LogPriority::Info, std::string(ApplicationName(Program::Bidder)) + " ENDED ON " +
+                                    SignalName(waiter.TerminationSignal()));
+  siteStamp = nullptr;
+  return status;
+}
+
+}  // namespace kestrim::bidder

@@ -1,0 +1,289 @@
+#include "bids/bids_runner.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "bid_entry/bid_entry_messages.h"
+#include "bid_entry/bid_list_update.h"
+#include "bidder/attempt_history.h"
+#include "bidder/single_bidder.h"
+#include "common/bid_list_file.h"
+#include "common/credential_file.h"
+#include "common/folder_lock.h"
+#include "common/site_zone_rule.h"
+#include "credentials/password_dlg.h"
+#include "credentials/sign_in_check.h"
+
+namespace kestrim::bids {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr int kLastOutcomes = 5;
+
+std::string Trimmed(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+std::string Amount(int dollars, int cents) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%d.%02d", dollars, cents);
+  return text;
+}
+
+bool IsLive(const BidSlot& slot) {
+  return !slot.IsBlank() && slot.statusFlag == 'V' && slot.EndTime().IsValid();
+}
+
+json RowJson(int row, const BidSlot& slot) {
+  json entry = {{"row", row}, {"item", nullptr}};
+  if (slot.IsBlank()) return entry;
+  entry["item"] = Trimmed(slot.itemNumber);
+  entry["max_bid"] = Amount(slot.maxBidDollars, slot.maxBidCents);
+  entry["description"] = Trimmed(slot.description);
+  entry["verified"] = slot.statusFlag == 'V';
+  entry["ends"] = slot.EndTime().IsValid() ? json(slot.EndTime().ToString()) : json(nullptr);
+  entry["lead_time"] = slot.leadTime;
+  return entry;
+}
+
+std::string RowText(int row, const BidSlot& slot) {
+  if (slot.IsBlank()) return std::to_string(row) + "  -\n";
+  char line[200];
+  std::snprintf(
+      line, sizeof line, "%d  %-10s  %10s  %-19s  %s%s\n", row, Trimmed(slot.itemNumber).c_str(),
+      Amount(slot.maxBidDollars, slot.maxBidCents).c_str(),
+      slot.EndTime().IsValid() ? slot.EndTime().ToString().c_str() : "-",
+      Trimmed(slot.description).c_str(), slot.statusFlag == 'V' ? "" : "  (NOT VERIFIED)");
+  return line;
+}
+
+int SharedLeadTime(const BidSlots& slots) {
+  int lead = 0;
+  for (const BidSlot& slot : slots) {
+    if (!slot.IsBlank() && slot.leadTime > 0) lead = slot.leadTime;
+  }
+  return lead;
+}
+
+BidsAnswer Refused(const std::string& message, bool asJson) {
+  BidsAnswer answer{.status = kBidsRefusedExitStatus};
+  if (asJson) {
+    answer.out = json{{"ok", false}, {"error", message}}.dump() + "\n";
+  } else {
+    answer.err = message + "\n";
+  }
+  return answer;
+}
+
+BidsAnswer List(const BidsCommand& command, const std::string& note = {}) {
+  const std::optional<BidSlots> slots = BidListFile::Read();
+  if (!slots) return Refused(bid_entry::kReadFailedMessage, command.json);
+  BidsAnswer answer;
+  if (command.json) {
+    json rows = json::array();
+    for (int row = 0; row < kBidRows; ++row) rows.push_back(RowJson(row + 1, (*slots)[row]));
+    json out = {{"ok", true}, {"rows", rows}, {"lead_time", SharedLeadTime(*slots)}};
+    if (!note.empty()) out["message"] = note;
+    answer.out = out.dump() + "\n";
+    return answer;
+  }
+  if (!note.empty()) answer.out += note + "\n";
+  answer.out += "ROW ITEM           MAX BID  ENDS (SITE TIME)     DESCRIPTION\n";
+  for (int row = 0; row < kBidRows; ++row) answer.out += RowText(row + 1, (*slots)[row]);
+  return answer;
+}
+
+// One pass of the bid-entry engine over the rows `edit` makes of the saved ones; the list as
+// it then is, or the engine's message.
+BidsAnswer UpdatePass(
+    const BidsCommand& command, BidsServices& services,
+    const std::function<std::optional<std::string>(bid_entry::EntryRows&)>& edit) {
+  bid_entry::BidListUpdate update(services.siteClock, services.lookup);
+  const bid_entry::EntryView opened = update.Open();
+  if (Trimmed(opened.statusText) != "") return Refused(opened.statusText, command.json);
+  bid_entry::EntryRows typed = opened.rows;
+  if (const std::optional<std::string> refusal = edit(typed)) {
+    return Refused(*refusal, command.json);
+  }
+  const bid_entry::EntryView done = update.Update(typed);
+  if (Trimmed(done.statusText) != "") return Refused(done.statusText, command.json);
+  return List(command);
+}
+
+int RowOf(const bid_entry::EntryRows& rows, const std::string& item) {
+  for (int row = 0; row < kBidRows; ++row) {
+    if (Trimmed(rows.itemNumber[row]) == item) return row;
+  }
+  return -1;
+}
+
+BidsAnswer Add(const BidsCommand& command, BidsServices& services) {
+  return UpdatePass(command, services,
+                    [&](bid_entry::EntryRows& rows) -> std::optional<std::string> {
+                      int row = RowOf(rows, command.item);
+                      if (row < 0) row = RowOf(rows, "");
+                      if (row < 0) return "THE BID LIST IS FULL: REMOVE A ROW FIRST";
+                      rows.itemNumber[row] = command.item;
+                      rows.maxBid[row] = command.maxBid;
+                      if (!command.leadTime.empty()) rows.leadTime = command.leadTime;
+                      return std::nullopt;
+                    });
+}
+
+BidsAnswer Remove(const BidsCommand& command, BidsServices& services) {
+  return UpdatePass(
+      command, services, [&](bid_entry::EntryRows& rows) -> std::optional<std::string> {
+        int row = -1;
+        if (command.item.size() == 1 && command.item[0] >= '1' && command.item[0] <= '5') {
+          row = command.item[0] - '1';
+          if (Trimmed(rows.itemNumber[row]).empty()) return "ROW " + command.item + " IS EMPTY";
+        } else {
+          row = RowOf(rows, command.item);
+          if (row < 0) return "ITEM " + command.item + " IS NOT IN THE BID LIST";
+        }
+        rows.itemNumber[row].clear();
+        rows.maxBid[row].clear();
+        rows.description[row].clear();
+        return std::nullopt;
+      });
+}
+
+BidsAnswer Lead(const BidsCommand& command, BidsServices& services) {
+  return UpdatePass(command, services,
+                    [&](bid_entry::EntryRows& rows) -> std::optional<std::string> {
+                      rows.leadTime = command.leadTime;
+                      return std::nullopt;
+                    });
+}
+
+// The field `name` of a history line ("item=1000000101\tplanned=...").
+std::string HistoryField(const std::string& line, const std::string& name) {
+  const std::string key = name + "=";
+  std::size_t start = line.rfind("\t" + key);
+  start = start == std::string::npos ? (line.starts_with(key) ? 0 : std::string::npos) : start + 1;
+  if (start == std::string::npos) return {};
+  start += key.size();
+  return line.substr(start, line.find('\t', start) - start);
+}
+
+BidsAnswer Status(const BidsCommand& command, BidsServices& services) {
+  const std::optional<BidSlots> slots = BidListFile::Read();
+  if (!slots) return Refused(bid_entry::kReadFailedMessage, command.json);
+
+  const bool running = FolderLock::IsHeld(bidder::kBidderLockFileName);
+  const std::string holder = running ? FolderLock::Holder(bidder::kBidderLockFileName) : "";
+
+  // The next bid: the live row whose fire instant (end less lead time and 2 s) comes first
+  // among those whose auction has not ended, in site time by the PC's clock.
+  const auto utc = std::chrono::floor<std::chrono::seconds>(services.pc.UtcNow());
+  const DateTime now = SiteZoneRule::ToSiteTime(DateTime(utc));
+  const BidSlot* next = nullptr;
+  DateTime nextFire;
+  for (const BidSlot& slot : *slots) {
+    if (!IsLive(slot) || slot.EndTime() <= now) continue;
+    const DateTime fire = slot.EndTime() - DateTimeSpan(slot.leadTime + 2);
+    if (next == nullptr || fire < nextFire) {
+      next = &slot;
+      nextFire = fire;
+    }
+  }
+
+  std::deque<std::string> last;
+  std::ifstream history(bidder::kHistoryFileName);
+  for (std::string line; std::getline(history, line);) {
+    last.push_back(line);
+    if (last.size() > kLastOutcomes) last.pop_front();
+  }
+
+  BidsAnswer answer;
+  if (command.json) {
+    json out = {{"ok", true}, {"bidder_running", running}, {"next_bid", nullptr}};
+    if (running) out["bidder"] = holder;
+    if (next != nullptr) {
+      out["next_bid"] = {{"item", Trimmed(next->itemNumber)},
+                         {"max_bid", Amount(next->maxBidDollars, next->maxBidCents)},
+                         {"fires", nextFire.ToString()},
+                         {"ends", next->EndTime().ToString()}};
+    }
+    json outcomes = json::array();
+    for (const std::string& line : last) {
+      outcomes.push_back({{"item", HistoryField(line, "item")},
+                          {"planned", HistoryField(line, "planned")},
+                          {"outcome", HistoryField(line, "outcome")}});
+    }
+    out["last_outcomes"] = outcomes;
+    answer.out = out.dump() + "\n";
+    return answer;
+  }
+  answer.out += running ? "BIDDER RUNNING: " + (holder.empty() ? std::string("yes") : holder) + "\n"
+                        : std::string("NO BIDDER RUNNING IN THIS FOLDER\n");
+  if (next != nullptr) {
+    answer.out += "NEXT BID: ITEM " + Trimmed(next->itemNumber) + ", MAX " +
+                  Amount(next->maxBidDollars, next->maxBidCents) + ", AT " + nextFire.ToString() +
+                  " SITE TIME (AUCTION ENDS " + next->EndTime().ToString() + ")\n";
+  } else {
+    answer.out += "NEXT BID: NONE\n";
+  }
+  answer.out += "LAST OUTCOMES:\n";
+  if (last.empty()) answer.out += "  none\n";
+  for (const std::string& line : last) {
+    answer.out += "  " + HistoryField(line, "planned") + "  " + HistoryField(line, "item") + "  " +
+                  HistoryField(line, "outcome") + "\n";
+  }
+  return answer;
+}
+
+BidsAnswer SignIn(const BidsCommand& command, BidsServices& services) {
+  const std::optional<std::string> userId = services.ask("EBAY USER ID: ", false);
+  if (!userId || userId->empty()) return Refused(credentials::kEnterUserIdMessage, command.json);
+  const std::optional<std::string> password = services.ask("EBAY PASSWORD: ", true);
+  if (!password || password->empty()) {
+    return Refused(credentials::kEnterPasswordMessage, command.json);
+  }
+  if (userId->size() > CredentialFile::kMaxTextLength ||
+      password->size() > CredentialFile::kMaxTextLength) {
+    return Refused(credentials::kTooLongMessage, command.json);
+  }
+  if (credentials::RunSignInCheck(services.web, services.retry, services.settings.ebayItemHost,
+                                  *userId, *password) == credentials::SignInVerdict::Rejected) {
+    return Refused(credentials::kInvalidPairMessage, command.json);
+  }
+  try {
+    CredentialFile::Write(*userId, *password, services.settings.credentialKey);
+  } catch (const CredentialFileError& error) {
+    return Refused(error.what(), command.json);
+  }
+  const std::string message = "SIGN-IN DETAILS SAVED FOR " + *userId;
+  BidsAnswer answer;
+  answer.out =
+      command.json ? json{{"ok", true}, {"message", message}}.dump() + "\n" : message + "\n";
+  return answer;
+}
+
+}  // namespace
+
+BidsAnswer RunBidsCommand(const BidsCommand& command, BidsServices& services) {
+  switch (command.verb) {
+    case Verb::SignIn:
+      return SignIn(command, services);
+    case Verb::List:
+      return List(command);
+    case Verb::Add:
+      return Add(command, services);
+    case Verb::Remove:
+      return Remove(command, services);
+    case Verb::Lead:
+      return Lead(command, services);
+    case Verb::Status:
+      return Status(command, services);
+  }
+  return Refused("unknown command", command.json);
+}
+
+}  // namespace kestrim::bids

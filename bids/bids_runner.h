@@ -1,0 +1,50 @@
+#pragma once
+// What each kestrim-bids command does, with the same engines as the windows: add, remove and
+// lead are one UPDATE BID INFORMATION pass of the bid-entry engine (BidListUpdate), so an item
+// is verified on the site exactly as the window does it, with the same messages, and bid.txt is
+// rewritten under its lock with the same merge rules; sign-in is KESTRIM PW's one sign-in check
+// followed by the credential file writer. The answer is text for a person, or with --json one
+// JSON object for a script.
+// Runs on the program's one thread; a pass blocks for the site clock and the item lookup.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "bid_entry/item_lookup.h"
+#include "bids/bids_command.h"
+#include "common/network_retry.h"
+#include "common/settings.h"
+#include "common/site_clock.h"
+#include "platform/net/web_client.h"
+#include "platform/pc_clock.h"
+
+namespace kestrim::bids {
+
+// Exit statuses besides 0 and kBidsUsageExitStatus (2): the list or the site refused (an
+// item not verified, no such row, a rejected sign-in).
+inline constexpr int kBidsRefusedExitStatus = 1;
+
+// Asks for one line: the user ID (shown as typed) or the password (never shown). No value at
+// the end of the input.
+using AskLine = std::function<std::optional<std::string>(const std::string& prompt, bool secret)>;
+
+struct BidsServices {
+  SiteTimeSource& siteClock;
+  ItemLookupSource& lookup;
+  WebClient& web;
+  NetworkRetry& retry;
+  const Settings& settings;
+  PcClock& pc;
+  AskLine ask;
+};
+
+struct BidsAnswer {
+  int status = 0;
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+BidsAnswer RunBidsCommand(const BidsCommand& command, BidsServices& services);
+
+}  // namespace kestrim::bids

@@ -1,0 +1,52 @@
+// kestrim-bids: the bid list and the sign-in details from a terminal, over SSH or from a
+// script (bids_command.h). No window and no display.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bid_entry/item_lookup.h"
+#include "bids/bids_command.h"
+#include "bids/bids_runner.h"
+#include "bids/console_messages.h"
+#include "bids/terminal_input.h"
+#include "common/data_folder.h"
+#include "common/network_retry.h"
+#include "common/program_settings.h"
+#include "common/site_clock.h"
+#include "common/web_client_factory.h"
+#include "platform/pc_clock.h"
+#include "platform/program_exit.h"
+
+int main(int argc, char** argv) {
+  using namespace kestrim;
+  const DataFolderChoice dataFolder = TakeDataFolderOption(argc, argv);
+  std::string error;
+  const std::optional<bids::BidsCommand> command =
+      bids::ParseBidsCommand(std::vector<std::string>(argv + 1, argv + argc), error);
+  if (!command) {
+    std::fprintf(stderr, "kestrim-bids: %s\n%s", error.c_str(), bids::kBidsUsage);
+    return bids::kBidsUsageExitStatus;
+  }
+  bids::ConsoleMessages messages("kestrim-bids");
+  ProcessExit exit;
+  EnterDataFolder(dataFolder, messages, exit);
+  const Settings settings = LoadProgramSettings(messages, exit);
+  const std::unique_ptr<WebClient> web = MakeWebClient(Program::BidEntry, settings);
+  SystemPcClock pc;
+  SiteClock siteClock(*web, pc, settings);
+  NetworkRetry retry(pc, messages, exit);
+  const ItemLookupContext lookupContext{.web = *web, .settings = settings, .retry = retry};
+  SiteItemLookup lookup(lookupContext);
+  bids::BidsServices services{.siteClock = siteClock,
+                              .lookup = lookup,
+                              .web = *web,
+                              .retry = retry,
+                              .settings = settings,
+                              .pc = pc,
+                              .ask = bids::AskTerminalLine};
+  const bids::BidsAnswer answer = bids::RunBidsCommand(*command, services);
+  std::fputs(answer.out.c_str(), stdout);
+  std::fputs(answer.err.c_str(), stderr);
+  return answer.status;
+}

@@ -1,0 +1,298 @@
+// The real `kestrim-bidder --headless` against the real practice site, with no display at all
+// (DISPLAY and WAYLAND_DISPLAY unset): it bids at the lead time, tells each status on standard
+// output with a site-time stamp, runs the outcome command, and ends cleanly on SIGTERM in the
+// middle of a countdown.
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bid_rows.h"
+#include "e2e_fixture.h"
+#include "practice_site_process.h"
+#include "site_credentials.h"
+#include "site_log_checks.h"
+#include "started_processes.h"
+
+namespace kestrim::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr const char* kClockItem = "1000000101";
+constexpr const char* kClockTitle = "Walnut mantel clock";
+constexpr int kLeadTime = 5;
+
+class HeadlessBidder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    m_folder = fs::path(KESTRIM_E2E_OUTPUT_DIR) / "work" /
+               (std::string(test->test_suite_name()) + "." + test->name());
+    fs::remove_all(m_folder);
+    fs::create_directories(m_folder);
+  }
+  void TearDown() override {
+    m_processes.EndAll();
+    if (HasFailure()) std::cout << "The working folder is " << m_folder << "\n";
+  }
+
+  // The site with one auction ending `endsIn` seconds from now, wor.txt, and bid.txt listing
+  // it with lead time kLeadTime.
+  void StartSiteWithListedAuction(int endsIn) {
+    m_site = std::make_unique<PracticeSiteProcess>(
+        m_processes, SandboxProgram(), m_folder,
+        Scenario({{.item = kClockItem, .title = kClockTitle, .endsIn = endsIn}}));
+    WriteCredentials(m_folder, m_site->Variables());
+    std::ofstream(m_folder / "bid.txt", std::ios::binary) << BidListText(
+        {VerifiedRow(kClockItem, kClockTitle, 25, 50, m_site->EndTime(kClockItem), kLeadTime),
+         LongBlankRow(), LongBlankRow(), LongBlankRow(), LongBlankRow()});
+  }
+
+  pid_t StartHeadlessBidder(const std::string& output = "kestrim-bidder.out",
+                            const std::map<std::string, std::string>& more = {}) {
+    std::map<std::string, std::string> variables = m_site->Variables();
+    variables.insert(more.begin(), more.end());
+    return m_processes.Start({BidderProgram().string(), "--headless"}, m_folder, variables,
+                             m_folder / output);
+  }
+
+  std::string Read(const std::string& name) const {
+    std::ifstream in(m_folder / name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  // Waits until the file holds `part`.
+  bool WaitForText(const std::string& name, const std::string& part,
+                   std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (Read(name).find(part) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(100ms);
+    }
+    return true;
+  }
+
+  // Whether this process can take the folder's bidder lock now (and lets it go again).
+  bool LockIsFree() const {
+    const int fd = ::open((m_folder / "bidder.lock").c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return true;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+  }
+
+  // Runs kestrim-bids in the folder with `arguments`, `input` on its standard input; waits.
+  struct BidsRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+  };
+  BidsRun RunBids(const std::vector<std::string>& arguments, const std::string& input = {}) {
+    std::ofstream(m_folder / "bids.in") << input;
+    std::vector<std::string> argv{
+        "/bin/sh", "-c", "exec \"$0\" \"$@\" <bids.in >bids.out 2>bids.err", KESTRIM_E2E_BIDS};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const pid_t pid = m_processes.Start(argv, m_folder, m_site->Variables(), m_folder / "sh.out");
+    BidsRun run;
+    run.status = m_processes.WaitForExit(pid, 60s).value_or(-1);
+    run.out = Read("bids.out");
+    run.err = Read("bids.err");
+    return run;
+  }
+
+  fs::path m_folder;
+  StartedProcesses m_processes;
+  std::unique_ptr<PracticeSiteProcess> m_site;
+};
+
+// Every line the bidder printed, each "YYYY-MM-DD HH:MM:SS.mmm TEXT".
+void ExpectStampedLines(const std::string& output) {
+  const std::regex stamped(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \S.*)");
+  std::istringstream lines(output);
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    EXPECT_TRUE(std::regex_match(line, stamped)) << "not a stamped status line: " << line;
+  }
+  EXPECT_GT(count, 0);
+}
+
+TEST_F(HeadlessBidder, bids_at_the_lead_time_with_no_display_and_tells_each_status_on_stdout) {
+  ASSERT_EQ(std::getenv("DISPLAY"), nullptr);
+  StartSiteWithListedAuction(30);
+  // The outcome command: a script that keeps what it was given.
+  const fs::path tellMe = m_folder / "tell-me";
+  std::ofstream(tellMe) << "#!/bin/sh\nprintf '%s|' \"$@\" \"$KESTRIM_ITEM\" > told.txt\n";
+  fs::permissions(tellMe, fs::perms::owner_all);
+  const pid_t bidder =
+      StartHeadlessBidder("kestrim-bidder.out", {{"KESTRIM_OUTCOME_COMMAND", tellMe.string()}});
+
+  ASSERT_TRUE(WaitForText("kestrim-bidder.out", "SUCCESSFUL BID ON ITEM 1000000101", 90s))
+      << Read("kestrim-bidder.out");
+  // The scheduler has nothing left, and the program waits for the list to change.
+  ASSERT_TRUE(WaitForText("kestrim-bidder.out", "NOTHING TO BID ON - WAITING", 10s))
+      << Read("kestrim-bidder.out");
+  EXPECT_EQ(ListedRows(Read("bid.txt")), 0) << Read("bid.txt");
+  EXPECT_THAT(PlacementSteps(m_site->Requests()),
+              ElementsAre("sign_in_page", "sign_in", std::string("bid_form ") + kClockItem,
+                          std::string("confirm ") + kClockItem));
+  EXPECT_THAT(Read("history.txt"), HasSubstr("outcome=SUCCESSFUL BID ON ITEM 1000000101"));
+  EXPECT_TRUE(WaitForText("told.txt", "|", 10s));
+  EXPECT_EQ(Read("told.txt"), "1000000101|SUCCESSFUL BID ON ITEM 1000000101|1000000101|");
+
+  ::kill(bidder, SIGTERM);
+  EXPECT_EQ(m_processes.WaitForExit(bidder, 10s), 0);
+  const std::string output = Read("kestrim-bidder.out");
+  EXPECT_THAT(output, HasSubstr("NEXT BID: ITEM 1000000101, MAX 25.50"));
+  EXPECT_THAT(output, HasSubstr("KESTRIM BIDDER ENDED ON SIGTERM"));
+  EXPECT_THAT(output, Not(HasSubstr("Gtk"))) << "GTK was started";
+  ExpectStampedLines(output);
+}
+
+TEST_F(HeadlessBidder, ends_cleanly_on_sigterm_in_the_middle_of_a_countdown) {
+  StartSiteWithListedAuction(120);
+  const std::string listBefore = Read("bid.txt");
+  const pid_t bidder = StartHeadlessBidder();
+  ASSERT_TRUE(WaitForText("kestrim-bidder.out", "NEXT BID: ITEM 1000000101", 30s))
+      << Read("kestrim-bidder.out");
+  EXPECT_FALSE(LockIsFree());
+  EXPECT_THAT(Read("bidder.lock"),
+              HasSubstr("the headless bidder (process " + std::to_string(bidder) + ")"));
+
+  // A second bidder in the folder says which one runs there, and ends (status 3).
+  const pid_t second = StartHeadlessBidder("second.out");
+  EXPECT_EQ(m_processes.WaitForExit(second, 20s), 3);
+  EXPECT_THAT(Read("second.out"), HasSubstr("KESTRIM BIDDER IS ALREADY RUNNING IN THIS FOLDER "
+                                            "Running: the headless bidder (process " +
+                                            std::to_string(bidder) + ")"));
+
+  ::kill(bidder, SIGTERM);
+  EXPECT_EQ(m_processes.WaitForExit(bidder, 10s), 0);
+  EXPECT_TRUE(LockIsFree()) << "the folder lock was kept";
+  EXPECT_EQ(Read("bid.txt"), listBefore) << "bid.txt changed";
+  for (const auto& entry : fs::directory_iterator(m_folder)) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with("bid.txt."))
+        << "a temporary file was left: " << entry.path();
+  }
+  EXPECT_TRUE(PlacementSteps(m_site->Requests()).empty()) << "a bid was sent";
+  EXPECT_THAT(Read("kestrim-bidder.out"), HasSubstr("KESTRIM BIDDER ENDED ON SIGTERM"));
+}
+
+// kestrim-bids beside a running headless bidder: rows are added (each verified on the site),
+// refused, listed and removed while the bidder counts down, and every row is accounted for: the
+// one bid on leaves with its outcome, the removed one is never bid on, the last one waits.
+TEST_F(HeadlessBidder, kestrim_bids_edits_the_list_beside_a_running_bidder) {
+  m_site = std::make_unique<PracticeSiteProcess>(
+      m_processes, SandboxProgram(), m_folder,
+      Scenario({{.item = "1000000101", .title = "Walnut mantel clock", .endsIn = 45},
+                {.item = "1000000102", .title = "Brass ships clock", .endsIn = 600},
+                {.item = "1000000103", .title = "Oak barometer", .endsIn = 900}}));
+  // Sign-in details from standard input, one per line, as a script gives them.
+  BidsRun signIn = RunBids({"sign-in"}, std::string(kUser) + "\n" + kPassword + "\n");
+  ASSERT_EQ(signIn.status, 0) << signIn.err;
+  EXPECT_THAT(signIn.out, HasSubstr("SIGN-IN DETAILS SAVED FOR e2e-buyer"));
+  EXPECT_THAT(signIn.out + signIn.err, Not(HasSubstr(kPassword)));
+  EXPECT_EQ(RunBids({"sign-in"}, "e2e-buyer\nwrong\n").err, "INVALID USERID OR PASSWORD\n");
+
+  const pid_t bidder = StartHeadlessBidder();
+  ASSERT_TRUE(WaitForText("kestrim-bidder.out", "WAITING FOR CHANGES TO bid.txt", 30s))
+      << Read("kestrim-bidder.out");
+
+  EXPECT_EQ(RunBids({"add", "1000000101", "25.50", "--lead", "5"}).status, 0) << Read("bids.err");
+  EXPECT_EQ(RunBids({"add", "1000000102", "30"}).status, 0) << Read("bids.err");
+  const BidsRun unknown = RunBids({"add", "1234567890", "10"});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.err, "ITEM 1234567890 NOT LISTED ON EBAY\n");
+  EXPECT_EQ(RunBids({"add", "1000000103", "12.50"}).status, 0) << Read("bids.err");
+  EXPECT_EQ(RunBids({"remove", "1000000102"}).status, 0) << Read("bids.err");
+  EXPECT_EQ(RunBids({"add", "1000000101"}).status, 2) << "a missing argument";
+  EXPECT_EQ(RunBids({"remove", "4"}).err, "ROW 4 IS EMPTY\n");
+
+  const BidsRun listed = RunBids({"--json", "list"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  const nlohmann::json rows = nlohmann::json::parse(listed.out)["rows"];
+  ASSERT_EQ(rows.size(), 5u);
+  ASSERT_FALSE(rows[2]["item"].is_null()) << listed.out;
+  EXPECT_EQ(rows[0]["item"], "1000000101");
+  EXPECT_EQ(rows[0]["max_bid"], "25.50");
+  EXPECT_EQ(rows[0]["description"], "Walnut mantel clock");
+  EXPECT_EQ(rows[0]["verified"], true);
+  EXPECT_TRUE(rows[1]["item"].is_null()) << "the removed row";
+  EXPECT_EQ(rows[2]["item"], "1000000103");
+  EXPECT_EQ(rows[2]["max_bid"], "12.50");
+  EXPECT_EQ(rows[2]["lead_time"], 5);
+
+  // The bidder noticed the list, and bids on the first row at its lead time.
+  ASSERT_TRUE(WaitForText("kestrim-bidder.out", "SUCCESSFUL BID ON ITEM 1000000101", 90s))
+      << Read("kestrim-bidder.out");
+  ASSERT_TRUE(WaitForText("kestrim-bidder.out", "NEXT BID: ITEM 1000000103", 10s))
+      << Read("kestrim-bidder.out");
+  const BidsRun status = RunBids({"status", "--json"});
+  ASSERT_EQ(status.status, 0) << status.err;
+  const nlohmann::json told = nlohmann::json::parse(status.out);
+  EXPECT_EQ(told["bidder_running"], true);
+  EXPECT_THAT(told["bidder"].get<std::string>(),
+              HasSubstr("the headless bidder (process " + std::to_string(bidder) + ")"));
+  EXPECT_EQ(told["next_bid"]["item"], "1000000103");
+  ASSERT_EQ(told["last_outcomes"].size(), 1u);
+  EXPECT_EQ(told["last_outcomes"][0]["outcome"], "SUCCESSFUL BID ON ITEM 1000000101");
+
+  // Every row accounted for: 101 bid on and gone, 102 removed and never bid on, 103 waiting.
+  const nlohmann::json after = nlohmann::json::parse(RunBids({"list", "--json"}).out)["rows"];
+  int listedRows = 0;
+  for (const auto& row : after) listedRows += row["item"].is_null() ? 0 : 1;
+  EXPECT_EQ(listedRows, 1);
+  EXPECT_EQ(after[2]["item"], "1000000103");
+  EXPECT_THAT(PlacementSteps(m_site->Requests()),
+              ElementsAre("sign_in_page", "sign_in", "bid_form 1000000101", "confirm 1000000101"));
+  EXPECT_TRUE(RunBids({"status"}).out.starts_with("BIDDER RUNNING: the headless bidder"));
+
+  ::kill(bidder, SIGTERM);
+  EXPECT_EQ(m_processes.WaitForExit(bidder, 10s), 0);
+  EXPECT_THAT(RunBids({"status"}).out, HasSubstr("NO BIDDER RUNNING IN THIS FOLDER"));
+}
+
+// Nothing waits for a click: what would be a message box is a log line and an exit status.
+TEST_F(HeadlessBidder, a_malformed_setting_is_a_log_line_and_an_exit_status) {
+  const pid_t bad = m_processes.Start({BidderProgram().string(), "--headless"}, m_folder,
+                                      {{"KESTRIM_REQUEST_DEADLINE_MS", "0"}}, m_folder / "bad.out");
+  EXPECT_EQ(m_processes.WaitForExit(bad, 20s), 2);
+  const std::string told = Read("bad.out");
+  EXPECT_THAT(told, HasSubstr("KESTRIM_REQUEST_DEADLINE_MS must be a whole number"));
+  EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << "told once: " << told;
+  ExpectStampedLines(told);
+  EXPECT_FALSE(fs::exists(m_folder / "bid.txt")) << "a file was touched";
+}
+
+}  // namespace
+}  // namespace kestrim::e2e
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  // No display, whatever the caller's session has: the bidder must not need one.
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  return RUN_ALL_TESTS();
+}
