@@ -19,6 +19,11 @@ class SiteTimeStamp final : public SiteTimeSource {
   SiteTimeStamp(SiteTimeSource& siteClock, PcClock& pc) : m_siteClock(siteClock), m_pc(pc) {}
 
   std::optional<SiteTime> Now() override;
+  // The site clock's refining exchanges, passed through: a stamp needs no better reading.
+  std::optional<SiteTime> Exchange(std::chrono::milliseconds timeout,
+                                   std::stop_token stop) override {
+    return m_siteClock.Exchange(timeout, std::move(stop));
+  }
   // "2026-06-15 11:00:43.002", site time now.
   std::string Stamp();
 

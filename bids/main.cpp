@@ -15,6 +15,7 @@
 #include "common/program_settings.h"
 #include "common/site_clock.h"
 #include "common/web_client_factory.h"
+#include "platform/dialog/end_on_failure.h"
 #include "platform/pc_clock.h"
 #include "platform/program_exit.h"
 
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
   const std::unique_ptr<WebClient> web = MakeWebClient(Program::BidEntry, settings);
   SystemPcClock pc;
   SiteClock siteClock(*web, pc, settings);
-  NetworkRetry retry(pc, messages, exit);
+  NetworkRetry retry(pc);
   const ItemLookupContext lookupContext{.web = *web, .settings = settings, .retry = retry};
   SiteItemLookup lookup(lookupContext);
   bids::BidsServices services{.siteClock = siteClock,
@@ -45,7 +46,10 @@ int main(int argc, char** argv) {
                               .settings = settings,
                               .pc = pc,
                               .ask = bids::AskTerminalLine};
-  const bids::BidsAnswer answer = bids::RunBidsCommand(*command, services);
+  // A second network failure ends the command with its message on standard error, status 1.
+  const bids::BidsAnswer answer = ui::EndOnFailure<FatalNetworkFailure>(
+      messages, exit, kFatalNetworkBoxType, kFatalNetworkExitStatus,
+      [&] { return bids::RunBidsCommand(*command, services); });
   std::fputs(answer.out.c_str(), stdout);
   std::fputs(answer.err.c_str(), stderr);
   return answer.status;
