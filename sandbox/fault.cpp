@@ -6,7 +6,7 @@
 namespace kestrim::sandbox {
 namespace {
 
-constexpr std::array<std::pair<FaultKind, std::string_view>, 10> kNames = {{
+constexpr std::array<std::pair<FaultKind, std::string_view>, 12> kNames = {{
     {FaultKind::Delay, "delay"},
     {FaultKind::ConnectDelay, "connect_delay"},
     {FaultKind::Reset, "reset"},
@@ -17,6 +17,8 @@ constexpr std::array<std::pair<FaultKind, std::string_view>, 10> kNames = {{
     {FaultKind::Trickle, "trickle"},
     {FaultKind::SetCookie, "set_cookie"},
     {FaultKind::Endless, "endless"},
+    {FaultKind::ExpiredToken, "expired_token"},
+    {FaultKind::TooManyRequests, "too_many_requests"},
 }};
 
 bool Matches(const FaultRule& rule, RequestKind kind, std::string_view item,

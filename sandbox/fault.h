@@ -22,6 +22,10 @@
 //   set_cookie      the page as usual, with `text` as one more Set-Cookie header
 //                   ("stray=1; Domain=sandbox.test; Path=/"), for a site whose every page
 //                   hands out cookies
+//   expired_token   REST only: the answer to a request whose token has expired or was revoked
+//                   (401 with error 1001; invalid_grant at the token endpoint); the request
+//                   takes no effect
+//   too_many_requests  REST only: 429 with error 2001, the call limit reached; no effect
 //   endless         an answer without end in place of the page: lines of `length` filler
 //                   characters (80 when 0) and no marker, as fast as the client takes them,
 //                   until it goes away; the request takes no effect
@@ -53,6 +57,8 @@ enum class FaultKind {
   Trickle,
   SetCookie,
   Endless,
+  ExpiredToken,
+  TooManyRequests,
 };
 
 std::string_view FaultKindName(FaultKind kind);

@@ -17,6 +17,8 @@
 //     by Host header, path and query (request_kind.h), with the pages of pages.h. Reach them
 //     with the host names unchanged through KESTRIM_CONNECT_TO.
 //   - A time server (SNTP, UDP) answering with the PC clock plus the scenario's offset.
+//   - eBay's REST APIs on the api and auth hosts (rest_api.h): OAuth consent and tokens,
+//     Browse item data, Offer bids, over the same auctions as the pages.
 //   - The session: a successful HTTPS sign-in sets the cookie "sandbox_session" for the
 //     scenario's cookie domain; the bid pages answer "Authentication Error" without it.
 // Site time is the PC clock plus the scenario's offset, in US Pacific time (site_zone.h); a
@@ -92,10 +94,14 @@ class PracticeSite {
   //   KESTRIM_UPDATE_WEB_ADDRESS=http://www.sandbox.test/
   //   KESTRIM_CA_FILE=/abs/work/sandbox-ca.pem
   //   KESTRIM_CONNECT_TO=cgi.sandbox.test:80:127.0.0.1:HTTP,cgi.sandbox.test:443:127.0.0.1:HTTPS,...
+  //   KESTRIM_EBAY_API_HOST=api.sandbox.test KESTRIM_EBAY_AUTH_HOST=auth.sandbox.test
   std::map<std::string, std::string> Environment() const;
 
   std::vector<RequestLogEntry> RequestLog() const;
   void AddFault(FaultRule rule);
+  // Every OAuth token handed out so far stops working (rest_api.h), as when the user withdraws
+  // the consent.
+  void RevokeTokens();
 
   // The site's clock: PC clock plus offset, in site time.
   DateTime SiteNow() const;
