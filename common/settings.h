@@ -32,6 +32,13 @@ struct Settings {
   // KESTRIM_REQUEST_DEADLINE_MS: the longest any one web request may take, opening and
   // reading together, in milliseconds (1 to 600000).
   std::chrono::milliseconds requestDeadline = kDefaultRequestDeadline;
+  // eBay's REST APIs. The hosts are those of the connected account's environment
+  // (api.ebay.com and auth.ebay.com, or api.sandbox.ebay.com and auth.sandbox.ebay.com) unless
+  // these override them ("" when not set).
+  std::string ebayApiHost;                // KESTRIM_EBAY_API_HOST, host[:port]
+  std::string ebayAuthHost;               // KESTRIM_EBAY_AUTH_HOST, host[:port]
+  std::string bidCurrency = "USD";        // KESTRIM_BID_CURRENCY: three capital letters
+  std::string marketplaceId = "EBAY_US";  // KESTRIM_MARKETPLACE_ID: capitals and "_"
 
   // Defaults overridden by the variables that `lookup` finds (nullptr: not set).
   // Throws SettingsError naming the variable when an override is malformed.

@@ -79,6 +79,14 @@ TEST(Settings, each_override_is_applied) {
        .value = "https://maker.practice.test/update",
        .field = &Settings::updateWebAddress},
       {.variable = "KESTRIM_CA_FILE", .value = "/tmp/practice-ca.pem", .field = &Settings::caFile},
+      {.variable = "KESTRIM_EBAY_API_HOST",
+       .value = "api.sandbox.test",
+       .field = &Settings::ebayApiHost},
+      {.variable = "KESTRIM_EBAY_AUTH_HOST",
+       .value = "auth.sandbox.test:8443",
+       .field = &Settings::ebayAuthHost},
+      {.variable = "KESTRIM_BID_CURRENCY", .value = "EUR", .field = &Settings::bidCurrency},
+      {.variable = "KESTRIM_MARKETPLACE_ID", .value = "EBAY_DE", .field = &Settings::marketplaceId},
   };
   const Settings defaults = FromMap({});
   for (const Case& c : cases) {
@@ -136,6 +144,12 @@ TEST(Settings, malformed_override_is_refused_naming_its_variable) {
       {.variable = "KESTRIM_REQUEST_DEADLINE_MS", .value = "-5"},
       {.variable = "KESTRIM_REQUEST_DEADLINE_MS", .value = "1.5"},
       {.variable = "KESTRIM_REQUEST_DEADLINE_MS", .value = "99999999999999999999"},
+      {.variable = "KESTRIM_EBAY_API_HOST", .value = "https://api.ebay.com"},
+      {.variable = "KESTRIM_EBAY_AUTH_HOST", .value = ""},
+      {.variable = "KESTRIM_BID_CURRENCY", .value = "usd"},
+      {.variable = "KESTRIM_BID_CURRENCY", .value = "USDX"},
+      {.variable = "KESTRIM_MARKETPLACE_ID", .value = "EBAY US"},
+      {.variable = "KESTRIM_MARKETPLACE_ID", .value = ""},
   };
   for (const Case& c : cases) {
     try {
