@@ -14,7 +14,9 @@
 #include "platform/program_exit.h"
 #include "practice_site.h"
 #include "rest/browse_item_lookup.h"
+#include "rest/connect_account.h"
 #include "rest/offer_bid.h"
+#include "rest/rest_bid_protocol.h"
 #include "scratch_dir.h"
 #include "site_client.h"
 
@@ -157,6 +159,58 @@ TEST_F(PracticeSiteRestTest, no_secret_reaches_the_site_log) {
       EXPECT_EQ(line.find(secret), std::string::npos) << line;
     }
   }
+}
+
+TEST_F(PracticeSiteRestTest, connected_folder_bids_through_the_rest_protocol) {
+  RecordingLauncher launcher;
+  ConnectAccount connect(*m_web, m_clock, m_settings, m_scratch.Path(), launcher,
+                         [] { return false; });
+  std::string refusal;
+  EXPECT_EQ(
+      connect.Begin({Keyset{"demo-client", "", "demo-runame"}, RestEnvironment::Sandbox}, refusal),
+      std::nullopt);
+  EXPECT_FALSE(refusal.empty());
+  const auto address = connect.Begin({kDemoKeyset, RestEnvironment::Sandbox}, refusal);
+  ASSERT_TRUE(address);
+  EXPECT_EQ(launcher.opened, std::vector<std::string>{*address});
+
+  // A pasted address without a code, or from another attempt, stores nothing.
+  const std::string landed = Consent(*address);
+  const std::string withoutCode = landed.substr(0, landed.find("&code="));
+  EXPECT_EQ(connect.Finish(withoutCode).message, ConnectFailureText(ConnectFailure::NoCode));
+  EXPECT_EQ(connect.Finish("https://www.sandbox.test/connected?state=other&code=x").message,
+            ConnectFailureText(ConnectFailure::StateMismatch));
+  EXPECT_EQ(ProtocolOfFolder(m_scratch.Path()), SiteProtocolKind::Classic);
+
+  const ConnectResult connected = connect.Finish(landed);
+  ASSERT_TRUE(connected.connected) << connected.message;
+  EXPECT_EQ(connected.message,
+            "EBAY ACCOUNT CONNECTED - " + SecretStoreDescription(SecretStoreKind::File));
+  EXPECT_EQ(ProtocolOfFolder(m_scratch.Path()), SiteProtocolKind::Rest);
+  // The account file holds no secret.
+  const std::string accountFile =
+      kestrim::testing::ScratchDir::ReadFile(m_scratch.Path() / kRestAccountFileName);
+  EXPECT_EQ(accountFile.find("demo-secret"), std::string::npos);
+  EXPECT_EQ(accountFile.find("v^1.1"), std::string::npos);
+
+  RestBidProtocol protocol(*m_web, m_clock, m_settings, m_scratch.Path());
+  EXPECT_EQ(protocol.CheckCredentials(), "");
+  EXPECT_EQ(protocol.PrepareBid(m_clock.UtcNow() + 60s), "");
+  const std::size_t tokenRequests = Count("oauth_token");
+  const SiteBidOutcome outcome =
+      protocol.PlaceBid("110000000001", 20, 0, steady_clock::now() + 30s);
+  EXPECT_EQ(outcome.statusText, "SUCCESSFUL BID ON ITEM 110000000001");
+  EXPECT_TRUE(outcome.historyFields.starts_with("proxyBidId=")) << outcome.historyFields;
+  EXPECT_EQ(Count("oauth_token"), tokenRequests);
+  EXPECT_EQ(Count("place_proxy_bid"), 1u);
+
+  // Consent withdrawn: the next preparation, long before the bid, says so.
+  m_site->RevokeTokens();
+  m_clock.Advance(7200s);
+  EXPECT_EQ(protocol.PrepareBid(m_clock.UtcNow() + 60s), kConnectAgainMessage);
+  EXPECT_EQ(protocol.PlaceBid("110000000003", 20, 0, steady_clock::now() + 30s).statusText,
+            kConnectAgainMessage);
+  EXPECT_EQ(Count("place_proxy_bid"), 1u);  // nothing sent without a token
 }
 
 }  // namespace
