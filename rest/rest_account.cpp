@@ -17,7 +17,7 @@ namespace {
 using nlohmann::json;
 using namespace std::chrono;
 
-constexpr std::size_t kLargestAccountFile = 64 * 1024;
+constexpr std::size_t kLargestAccountFile = std::size_t{64} * 1024;
 
 std::string UtcText(PcClock::TimePoint time) {
   const DateTime utc(floor<seconds>(time));

@@ -30,7 +30,7 @@ std::string RestBidProtocol::CheckCredentials() {
 
 std::string RestBidProtocol::PrepareBid(PcClock::TimePoint fireAt) {
   if (!m_tokens) {
-    const std::string problem = CheckCredentials();
+    std::string problem = CheckCredentials();
     if (!problem.empty()) return problem;
   }
   const TokenOutcome outcome = m_tokens->EnsureValidUntil(fireAt);

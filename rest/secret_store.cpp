@@ -14,7 +14,7 @@ namespace {
 using nlohmann::json;
 
 // A secrets file is a few hundred bytes; anything far larger is not ours.
-constexpr std::size_t kLargestSecretFile = 64 * 1024;
+constexpr std::size_t kLargestSecretFile = std::size_t{64} * 1024;
 
 const char* FieldOf(SecretKind kind) {
   return kind == SecretKind::ClientSecret ? "client_secret" : "refresh_token";
@@ -22,8 +22,8 @@ const char* FieldOf(SecretKind kind) {
 
 class FileSecretStore final : public SecretStore {
  public:
-  explicit FileSecretStore(std::filesystem::path folder)
-      : m_path(std::move(folder) / kSecretFileName) {}
+  explicit FileSecretStore(const std::filesystem::path& folder)
+      : m_path(folder / kSecretFileName) {}
 
   SecretStoreKind Kind() const override { return SecretStoreKind::File; }
 

@@ -305,7 +305,7 @@ RestAnswer RestApi::Token(const RestRequest& request) {
   std::lock_guard lock(m_mutex);
   Prune(m_accessTokens);
   const auto issueAccess = [&](const std::string& user, const std::vector<std::string>& scopes) {
-    const std::string token = NewToken("v^1.1#i^1#a^");
+    std::string token = NewToken("v^1.1#i^1#a^");
     m_accessTokens[token] =
         Grant{keyset->clientId, user, scopes, now + keyset->accessTokenLifetime};
     return token;
