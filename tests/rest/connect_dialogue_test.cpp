@@ -110,10 +110,13 @@ TEST_F(ConnectDialogueTest, real_program_connects_with_the_secret_on_its_input_o
       environment.push_back(text);
     }
   }
-  for (const auto& [name, value] : m_environment) environment.push_back(name + "=" + value);
+  for (const auto& [name, value] : m_environment) {
+    environment.push_back(std::string(name).append("=").append(value));
+  }
   // No session bus: the secrets go to the file.
   environment.emplace_back("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/kestrim-bus");
   std::vector<char*> env;
+  env.reserve(environment.size() + 1);
   for (std::string& entry : environment) env.push_back(entry.data());
   env.push_back(nullptr);
   std::string program = KESTRIM_CONNECT_PROGRAM;

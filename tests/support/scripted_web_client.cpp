@@ -118,7 +118,7 @@ WebReply ScriptedWebClient::Send(const WebRequest& request,
 }
 
 std::unique_ptr<WebAnswer> ScriptedWebClient::OpenUrl(const std::string& url) {
-  const std::optional<Failure> failure = Record(url);
+  std::optional<Failure> failure = Record(url);
   if (failure && failure->afterPieces == kAtOpen) {
     throw InternetError(m_options.errorCode, failure->text);
   }

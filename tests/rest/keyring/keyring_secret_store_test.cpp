@@ -35,6 +35,7 @@ int StartKeyring(const std::string& busAddress, const std::string& home) {
       "DBUS_SESSION_BUS_ADDRESS=" + busAddress, "HOME=" + home, "XDG_RUNTIME_DIR=" + home,
       "XDG_DATA_HOME=" + home + "/data", "PATH=/usr/bin:/bin"};
   std::vector<char*> env;
+  env.reserve(environment.size() + 1);
   for (const std::string& entry : environment) env.push_back(const_cast<char*>(entry.c_str()));
   env.push_back(nullptr);
   const char* argv[] = {"gnome-keyring-daemon", "--unlock", "--components=secrets", nullptr};
