@@ -1,5 +1,7 @@
 #include "bid_entry_messages.h"
 
+#include "rest/oauth_client.h"
+
 namespace kestrim::bid_entry {
 
 std::string MaxBidMessage(MaxBidCheck check) {
@@ -28,6 +30,16 @@ std::string LookupMessage(LookupResult result, const std::string& itemNumber) {
       return "ITEM " + itemNumber + " END TIME NOT FOUND ON EBAY";
     case LookupResult::PageNotRecognised:
       return "ITEM " + itemNumber + " PAGE NOT RECOGNISED";
+    case LookupResult::NotAnAuction:
+      return "ITEM " + itemNumber + " IS NOT AN AUCTION";
+    case LookupResult::ConnectAgain:
+      return rest::kConnectAgainMessage;
+    case LookupResult::SiteBusy:
+      return "EBAY IS BUSY - TRY ITEM " + itemNumber + " AGAIN IN A MINUTE";
+    case LookupResult::SiteError:
+      return "EBAY SERVER ERROR ON ITEM " + itemNumber;
+    case LookupResult::NotTenOrTwelveDigits:
+      return "EBAY ITEM " + itemNumber + " MUST BE 10 OR 12 DIGITS";
     case LookupResult::Ok:
       break;
   }

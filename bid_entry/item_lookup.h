@@ -30,6 +30,12 @@ enum class LookupResult : int {
   // The page showed neither the item's title nor the invalid-item marker (an error page, a
   // changed layout, a portal's sign-in page): nothing is known about the item.
   PageNotRecognised = 6,  // "ITEM <n> PAGE NOT RECOGNISED"
+  // REST folders only (rest_item_lookup.h):
+  NotAnAuction = 7,          // "ITEM <n> IS NOT AN AUCTION"
+  ConnectAgain = 8,          // "PLEASE CONNECT YOUR EBAY ACCOUNT AGAIN"
+  SiteBusy = 9,              // "EBAY IS BUSY - TRY ITEM <n> AGAIN IN A MINUTE"
+  SiteError = 10,            // "EBAY SERVER ERROR ON ITEM <n>"
+  NotTenOrTwelveDigits = 11  // "EBAY ITEM <n> MUST BE 10 OR 12 DIGITS"
 };
 
 // The page copy that each lookup leaves behind; nothing reads it.

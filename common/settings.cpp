@@ -171,6 +171,30 @@ Settings Settings::FromEnvironment(const std::function<const char*(const char*)>
   if (take("KESTRIM_CONNECT_TO", connectTo) && !connectTo.empty()) {
     s.connectTo = SplitConnectTo(connectTo);
   }
+  if (take("KESTRIM_EBAY_API_HOST", s.ebayApiHost))
+    CheckHost("KESTRIM_EBAY_API_HOST", s.ebayApiHost);
+  if (take("KESTRIM_EBAY_AUTH_HOST", s.ebayAuthHost)) {
+    CheckHost("KESTRIM_EBAY_AUTH_HOST", s.ebayAuthHost);
+  }
+  if (take("KESTRIM_BID_CURRENCY", s.bidCurrency)) {
+    const bool capitals =
+        s.bidCurrency.size() == 3 &&
+        s.bidCurrency.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;
+    if (!capitals) {
+      throw SettingsError("KESTRIM_BID_CURRENCY must be three capital letters such as USD (got \"" +
+                          s.bidCurrency + "\")");
+    }
+  }
+  if (take("KESTRIM_MARKETPLACE_ID", s.marketplaceId)) {
+    const bool shaped =
+        !s.marketplaceId.empty() && s.marketplaceId.size() <= 20 &&
+        s.marketplaceId.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_") == std::string::npos;
+    if (!shaped) {
+      throw SettingsError(
+          "KESTRIM_MARKETPLACE_ID must be capital letters and \"_\" such as EBAY_US (got \"" +
+          s.marketplaceId + "\")");
+    }
+  }
   std::string deadline;
   if (take("KESTRIM_REQUEST_DEADLINE_MS", deadline)) {
     s.requestDeadline = ParseMilliseconds("KESTRIM_REQUEST_DEADLINE_MS", deadline);

@@ -40,6 +40,13 @@ struct Settings {
   // KESTRIM_OUTCOME_COMMAND: a program the bidder runs after each bid attempt with the item
   // and the outcome (an absolute path, run directly, never through a shell); empty: none.
   std::string outcomeCommand;
+  // eBay's REST APIs. The hosts are those of the connected account's environment
+  // (api.ebay.com and auth.ebay.com, or api.sandbox.ebay.com and auth.sandbox.ebay.com) unless
+  // these override them ("" when not set).
+  std::string ebayApiHost;                // KESTRIM_EBAY_API_HOST, host[:port]
+  std::string ebayAuthHost;               // KESTRIM_EBAY_AUTH_HOST, host[:port]
+  std::string bidCurrency = "USD";        // KESTRIM_BID_CURRENCY: three capital letters
+  std::string marketplaceId = "EBAY_US";  // KESTRIM_MARKETPLACE_ID: capitals and "_"
 
   // Defaults overridden by the variables that `lookup` finds (nullptr: not set).
   // Throws SettingsError naming the variable when an override is malformed.

@@ -241,4 +241,24 @@ CommandResult SpawnCommandRunner::Run(const std::vector<std::string>& argv,
   return result;
 }
 
+bool SpawnLauncher::OpenWebAddress(const std::string& address) {
+  // Only web addresses: anything else could make the opener start a program or a file.
+  if (!address.starts_with("https://") && !address.starts_with("http://")) return false;
+  IgnoreChildExits();
+  std::string arg0 = "xdg-open";
+  std::string arg1 = address;
+  char* argv[] = {arg0.data(), arg1.data(), nullptr};
+  pid_t pid = 0;
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGCHLD);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  const int result = posix_spawnp(&pid, arg0.c_str(), nullptr, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
+  return result == 0;
+}
+
 }  // namespace kestrim

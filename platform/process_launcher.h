@@ -22,6 +22,9 @@ class ProcessLauncher {
   virtual ~ProcessLauncher() = default;
   // Returns whether a process was started; callers of the suite ignore it.
   virtual bool Start(Program program) = 0;
+  // Opens an https:// address in the desktop's web browser (xdg-open, from an argument list).
+  // Returns whether the opener was started; the default opens nothing.
+  virtual bool OpenWebAddress(const std::string& /*address*/) { return false; }
 };
 
 class SpawnLauncher final : public ProcessLauncher {
@@ -29,6 +32,7 @@ class SpawnLauncher final : public ProcessLauncher {
   // `ownFolder` is where the running executable lies; empty means "ask /proc/self/exe".
   explicit SpawnLauncher(std::string ownFolder = {});
   bool Start(Program program) override;
+  bool OpenWebAddress(const std::string& address) override;
   // The file that Start would launch, or empty when there is none.
   std::string Resolve(Program program) const;
 
@@ -43,7 +47,12 @@ class RecordingLauncher final : public ProcessLauncher {
     started.push_back(program);
     return true;
   }
+  bool OpenWebAddress(const std::string& address) override {
+    opened.push_back(address);
+    return true;
+  }
   std::vector<Program> started;
+  std::vector<std::string> opened;
 };
 
 // How a command run with a time limit ended.

@@ -41,6 +41,8 @@ std::string_view BidOutcomeName(BidOutcome outcome) {
       return "invalid_item";
     case BidOutcome::BadAmount:
       return "bad_amount";
+    case BidOutcome::NotAuction:
+      return "not_auction";
   }
   return "unknown";
 }
@@ -62,7 +64,16 @@ std::string AuctionHouse::RandomToken() {
 AuctionHouse::AuctionHouse(std::vector<Account> accounts, std::vector<Auction> auctions,
                            TokenSource tokens)
     : m_accounts(std::move(accounts)), m_tokens(std::move(tokens)) {
-  for (Auction& auction : auctions) m_auctions.emplace(auction.item, std::move(auction));
+  for (Auction& auction : auctions) {
+    if (!auction.longItem.empty()) m_longItems.emplace(auction.longItem, auction.item);
+    m_auctions.emplace(auction.item, std::move(auction));
+  }
+}
+
+std::string AuctionHouse::Resolve(const std::string& item) const {
+  if (m_auctions.contains(item)) return item;
+  const auto it = m_longItems.find(item);
+  return it == m_longItems.end() ? std::string() : it->second;
 }
 
 bool AuctionHouse::CheckCredentials(const std::string& user, const std::string& password) const {
@@ -98,7 +109,7 @@ bool AuctionHouse::HasSession(const std::string& session) const {
 
 std::optional<Auction> AuctionHouse::Find(const std::string& item) const {
   std::lock_guard lock(m_mutex);
-  const auto it = m_auctions.find(item);
+  const auto it = m_auctions.find(Resolve(item));
   if (it == m_auctions.end()) return std::nullopt;
   return it->second;
 }
@@ -203,6 +214,48 @@ BidResult AuctionHouse::Confirm(const std::string& session, const Confirmation& 
   result.auction = auction->second;
   result.minimum = MinimumBid(auction->second);
   return result;
+}
+
+ProxyBidResult AuctionHouse::PlaceProxyBid(const std::string& user, const std::string& item,
+                                           Cents maxBid, const DateTime& now) {
+  std::lock_guard lock(m_mutex);
+  ProxyBidResult result;
+  const auto auction = m_auctions.find(Resolve(item));
+  if (auction == m_auctions.end()) return result;  // UnknownItem
+  result.auction = auction->second;
+  result.minimum = MinimumBid(auction->second);
+  const auto& options = auction->second.buyingOptions;
+  if (std::find(options.begin(), options.end(), "AUCTION") == options.end()) {
+    result.outcome = BidOutcome::NotAuction;
+    return result;
+  }
+  if (now >= auction->second.end) {
+    result.outcome = BidOutcome::Ended;
+    return result;
+  }
+  if (maxBid < MinimumBid(auction->second) && auction->second.highBidder != user) {
+    result.outcome = BidOutcome::BelowMinimum;
+    return result;
+  }
+  result.outcome = PlaceBid(auction->second, user, maxBid);
+  result.auction = auction->second;
+  result.minimum = MinimumBid(auction->second);
+  ProxyBid& bid = m_proxyBids[{auction->second.item, user}];
+  bid.maxAmount = std::max(bid.maxAmount, maxBid);
+  bid.id = m_tokens();
+  result.proxyBidId = bid.id;
+  return result;
+}
+
+std::optional<BuyerBidding> AuctionHouse::Bidding(const std::string& user,
+                                                  const std::string& item) const {
+  std::lock_guard lock(m_mutex);
+  const auto auction = m_auctions.find(Resolve(item));
+  if (auction == m_auctions.end()) return std::nullopt;
+  const auto bid = m_proxyBids.find({auction->second.item, user});
+  if (bid == m_proxyBids.end()) return std::nullopt;
+  return BuyerBidding{auction->second, auction->second.highBidder == user, bid->second.maxAmount,
+                      bid->second.id};
 }
 
 BidOutcome AuctionHouse::PlaceBid(Auction& auction, const std::string& user, Cents maxBid) {

@@ -57,6 +57,8 @@ struct Auction {
   std::optional<DateTime> lateBidAt;
   Cents lateBidMax = 0;
   std::optional<DateTime> endsEarlyAt;
+  std::string longItem;  // the twelve-digit number of the same auction, or ""
+  std::vector<std::string> buyingOptions{"AUCTION"};
 };
 
 Cents MinimumBid(const Auction& auction);
@@ -72,6 +74,7 @@ enum class BidOutcome {
   UserMismatch,  // "MakeBidErrorUserID": the confirmation names another user than the session
   UnknownItem,   // the invalid-item page
   BadAmount,     // "PageParseError": the maximum bid is no amount
+  NotAuction,    // REST only: the item is not sold by auction
 };
 
 std::string_view BidOutcomeName(BidOutcome outcome);
@@ -88,6 +91,23 @@ struct BidResult {
   Cents maxBid = 0;   // the amount asked for, when it was one
   Cents minimum = 0;  // the minimum bid after the bid
   BidForm form;       // FormShown only
+};
+
+// A proxy bid through the REST APIs and what it did.
+struct ProxyBidResult {
+  BidOutcome outcome = BidOutcome::UnknownItem;  // HighBidder, Outbid, BelowMinimum, Ended,
+                                                 // UnknownItem or NotAuction
+  Auction auction;
+  Cents minimum = 0;
+  std::string proxyBidId;  // HighBidder and Outbid only
+};
+
+// One buyer's view of an auction they bid on (the Offer API's bidding resource).
+struct BuyerBidding {
+  Auction auction;
+  bool highBidder = false;
+  Cents maxAmount = 0;
+  std::string proxyBidId;
 };
 
 struct Confirmation {
@@ -113,9 +133,17 @@ class AuctionHouse {
   std::optional<std::string> SignIn(const std::string& user, const std::string& password);
   bool HasSession(const std::string& session) const;
 
+  // By the ten-digit item number or the twelve-digit one.
   std::optional<Auction> Find(const std::string& item) const;
   // Applies the late bids and early ends whose time has come by `now`.
   void Advance(const DateTime& now);
+
+  // The REST APIs' bid: the same rules as a confirmed bid form, for a user the OAuth consent
+  // named. `item` is either number.
+  ProxyBidResult PlaceProxyBid(const std::string& user, const std::string& item, Cents maxBid,
+                               const DateTime& now);
+  // nullopt when the item is unknown or the user never bid on it.
+  std::optional<BuyerBidding> Bidding(const std::string& user, const std::string& item) const;
 
   // `session` is "" when the request came without a session cookie.
   BidResult OpenBidForm(const std::string& session, const std::string& item,
@@ -131,6 +159,8 @@ class AuctionHouse {
   };
   BidOutcome PlaceBid(Auction& auction, const std::string& user, Cents maxBid);
   void AdvanceLocked(const DateTime& now);
+  // The ten-digit number of `item` (either number), or "" when there is none.
+  std::string Resolve(const std::string& item) const;
   template <typename Value>
   void Remember(std::map<std::string, Value>& table, std::deque<std::string>& order,
                 const std::string& id, Value value);
@@ -138,6 +168,12 @@ class AuctionHouse {
   mutable std::mutex m_mutex;
   std::vector<Account> m_accounts;
   std::map<std::string, Auction> m_auctions;
+  std::map<std::string, std::string> m_longItems;  // twelve-digit number -> ten-digit one
+  struct ProxyBid {
+    Cents maxAmount = 0;
+    std::string id;
+  };
+  std::map<std::pair<std::string, std::string>, ProxyBid> m_proxyBids;  // (item, user) -> bid
   TokenSource m_tokens;
   std::map<std::string, std::string> m_sessions;  // session id -> user
   std::deque<std::string> m_sessionOrder;

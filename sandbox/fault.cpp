@@ -6,7 +6,7 @@
 namespace kestrim::sandbox {
 namespace {
 
-constexpr std::array<std::pair<FaultKind, std::string_view>, 11> kNames = {{
+constexpr std::array<std::pair<FaultKind, std::string_view>, 13> kNames = {{
     {FaultKind::Delay, "delay"},
     {FaultKind::ConnectDelay, "connect_delay"},
     {FaultKind::Reset, "reset"},
@@ -18,6 +18,8 @@ constexpr std::array<std::pair<FaultKind, std::string_view>, 11> kNames = {{
     {FaultKind::SetCookie, "set_cookie"},
     {FaultKind::Endless, "endless"},
     {FaultKind::RefuseSignIn, "refuse_sign_in"},
+    {FaultKind::ExpiredToken, "expired_token"},
+    {FaultKind::TooManyRequests, "too_many_requests"},
 }};
 
 bool Matches(const FaultRule& rule, RequestKind kind, std::string_view item,

@@ -25,6 +25,10 @@
 //   refuse_sign_in  a sign-in (request sign_in or credentials_check) answered as for a wrong
 //                   password; with `skip` the sign-ins before it pass, so a check ahead of a
 //                   bid can succeed and the bid's own sign-in fail; the request takes no effect
+//   expired_token   REST only: the answer to a request whose token has expired or was revoked
+//                   (401 with error 1001; invalid_grant at the token endpoint); the request
+//                   takes no effect
+//   too_many_requests  REST only: 429 with error 2001, the call limit reached; no effect
 //   endless         an answer without end in place of the page: lines of `length` filler
 //                   characters (80 when 0) and no marker, as fast as the client takes them,
 //                   until it goes away; the request takes no effect
@@ -57,6 +61,8 @@ enum class FaultKind {
   SetCookie,
   Endless,
   RefuseSignIn,
+  ExpiredToken,
+  TooManyRequests,
 };
 
 std::string_view FaultKindName(FaultKind kind);

@@ -15,6 +15,7 @@
 #include "pages.h"
 #include "query_string.h"
 #include "request_kind.h"
+#include "rest_api.h"
 #include "self_signed_certificate.h"
 #include "site_zone.h"
 #include "sntp_responder.h"
@@ -117,7 +118,40 @@ struct Answer {
   std::string contentType = kHtml;
   std::string setCookie;
   std::string outcome;
+  std::string location;  // a redirect's target
 };
+
+constexpr const char* kJson = "application/json";
+
+// The answers of the faults that stand for an API refusing a request.
+Answer RestFaultAnswer(FaultKind fault, RequestKind kind) {
+  const std::string domain = kind == RequestKind::BrowseItem ? "API_BROWSE" : "API_OFFER";
+  switch (fault) {
+    case FaultKind::ExpiredToken:
+      if (kind == RequestKind::OAuthToken) {
+        return Answer{400,
+                      R"({"error":"invalid_grant","error_description":"the provided authorization )"
+                      R"(refresh token is invalid or was issued to another client"})",
+                      kJson, "", "not_processed"};
+      }
+      return Answer{401,
+                    RestErrorBody(kErrInvalidToken, "OAuth", "REQUEST",
+                                  "Invalid access token. Check the value of the Authorization "
+                                  "HTTP request header."),
+                    kJson, "", "not_processed"};
+    case FaultKind::TooManyRequests:
+      return Answer{429,
+                    RestErrorBody(kErrTooManyRequests, "ACCESS", "BUSINESS",
+                                  "The request limit has been reached for the resource."),
+                    kJson, "", "not_processed"};
+    default:
+      return Answer{500,
+                    RestErrorBody(kErrInternal, domain, "APPLICATION",
+                                  "There was a problem with an eBay internal system or process. "
+                                  "Contact eBay developer support for assistance."),
+                    kJson, "", "not_processed"};
+  }
+}
 
 }  // namespace
 
@@ -139,6 +173,8 @@ struct PracticeSite::Impl {
                const std::string& path);
   Answer ServeBidForm(const Query& query, const std::string& session);
   Answer ServeConfirmation(const Query& query, const std::string& session);
+  Answer ServeRest(const httplib::Request& request, RequestKind kind, const std::string& path,
+                   const Query& query, std::string& logText);
 
   Scenario scenario;
   PcClock& clock;
@@ -147,6 +183,7 @@ struct PracticeSite::Impl {
   sandbox::RequestLog log;
   StopSignal stop;
   std::unique_ptr<AuctionHouse> house;
+  std::unique_ptr<RestApi> rest;
   SelfSignedCertificate certificate;
   std::filesystem::path certificateFile;
   std::unique_ptr<httplib::Server> http;
@@ -178,7 +215,9 @@ void PracticeSite::Impl::Start() {
                     auctionSpec.increment,
                     "",
                     0,
-                    0};
+                    0,
+                    auctionSpec.longItem,
+                    auctionSpec.buyingOptions};
     if (const auto* absolute = std::get_if<DateTime>(&auctionSpec.end)) {
       auction.end = *absolute;
     } else {
@@ -203,6 +242,7 @@ void PracticeSite::Impl::Start() {
     auctions.push_back(std::move(auction));
   }
   house = std::make_unique<AuctionHouse>(scenario.accounts, std::move(auctions));
+  rest = std::make_unique<RestApi>(scenario.keysets, *house, clock, [this] { return SiteNow(); });
 
   std::filesystem::path folder = options.workFolder;
   std::error_code error;
@@ -267,11 +307,17 @@ void PracticeSite::Impl::StartListener(httplib::Server& server, int port, bool s
   server.set_read_timeout(30, 0);
   server.set_write_timeout(30, 0);
   server.new_task_queue = [this, scheme] { return new ConnectionQueue(faults, stop, scheme); };
+  // The pre-routing handler runs before the library reads a request's body; a POST (the REST
+  // APIs' forms and bids) goes on to the routing, which reads it first.
   server.set_pre_routing_handler(
       [this, secure](const httplib::Request& request, httplib::Response& response) {
+        if (request.method == "POST") return httplib::Server::HandlerResponse::Unhandled;
         Handle(secure, request, response);
         return httplib::Server::HandlerResponse::Handled;
       });
+  server.Post(".*", [this, secure](const httplib::Request& request, httplib::Response& response) {
+    Handle(secure, request, response);
+  });
   if (port == 0) {
     bound = server.bind_to_any_port("127.0.0.1");
   } else {
@@ -311,24 +357,32 @@ void PracticeSite::Impl::Handle(bool secure, const httplib::Request& request,
   const std::string rawQuery = mark == std::string::npos ? "" : request.target.substr(mark + 1);
   const Query query(rawQuery);
   const std::string host = RequestHost(request);
-  const RequestKind kind = ClassifyRequest(scenario.hosts, secure, host, path, query);
+  RequestKind kind = ClassifyRequest(scenario.hosts, secure, host, path, query);
+  if (kind == RequestKind::Other && rest->IsAcceptUrl(scheme + "://" + host + path)) {
+    kind = RequestKind::OAuthAccepted;
+  }
+  const bool restKind = IsRestKind(kind) || kind == RequestKind::OAuthAccepted;
   const std::string session = SessionCookie(request);
 
   // The confirmation's "pass" is a form value followed by the user ID, which may stay
   // readable; in every other request the password runs to the end of the query.
-  RequestLogEntry entry{Stamp(),
-                        scheme,
-                        request.method,
-                        host,
-                        path,
-                        MaskPasswords(rawQuery, kind != RequestKind::Confirm),
-                        !session.empty(),
-                        std::string(RequestKindName(kind)),
-                        "",
-                        "",
-                        request.remote_port};
+  RequestLogEntry entry{
+      Stamp(),
+      scheme,
+      request.method,
+      host,
+      path,
+      restKind ? MaskRestSecrets(rawQuery) : MaskPasswords(rawQuery, kind != RequestKind::Confirm),
+      !session.empty(),
+      std::string(RequestKindName(kind)),
+      "",
+      "",
+      request.remote_port};
 
-  const FaultPlan plan = faults.ForRequest(kind, query.Value("item"), scheme);
+  const std::string faultItem =
+      IsRestKind(kind) ? RestItemOf(RestRequest{kind, request.method, path, query, "", "", ""})
+                       : query.Value("item");
+  const FaultPlan plan = faults.ForRequest(kind, faultItem, scheme);
   if (plan.delay.count() > 0) {
     entry.fault = "delay";
     stop.WaitFor(plan.delay);
@@ -367,7 +421,13 @@ void PracticeSite::Impl::Handle(bool secure, const httplib::Request& request,
         });
     return;
   }
-  if (spoiledBy(FaultKind::Http500)) {
+  const bool restFault = spoiledBy(FaultKind::ExpiredToken) ||
+                         spoiledBy(FaultKind::TooManyRequests) ||
+                         (IsRestKind(kind) && spoiledBy(FaultKind::Http500));
+  if (restFault && IsRestKind(kind)) {
+    answer = RestFaultAnswer(plan.answer->kind, kind);
+  } else if (spoiledBy(FaultKind::Http500) || restFault) {
+    // The REST faults spoil a page request as a plain server error.
     answer = Answer{500, ServerErrorPage(), kHtml, "", "not_processed"};
   } else if (spoiledBy(FaultKind::Page)) {
     answer = Answer{200, plan.answer->text, kHtml, "", "not_processed"};
@@ -375,6 +435,11 @@ void PracticeSite::Impl::Handle(bool secure, const httplib::Request& request,
              (kind == RequestKind::SignIn || kind == RequestKind::CredentialsCheck)) {
     answer = Answer{200, SignInRefusedPage(), kHtml, "",
                     kind == RequestKind::SignIn ? "sign_in_refused" : "credentials_refused"};
+  } else if (restKind) {
+    std::string logText;
+    answer = ServeRest(request, kind, path, query, logText);
+    // The accept URL's query was logged (masked) as it came.
+    if (IsRestKind(kind)) entry.query = std::move(logText);
   } else if (request.method != "GET" && request.method != "HEAD") {
     answer = Answer{405, MethodNotAllowedPage(), kHtml, "", "method_not_allowed"};
   } else {
@@ -388,6 +453,7 @@ void PracticeSite::Impl::Handle(bool secure, const httplib::Request& request,
   response.status = answer.status;
   response.set_header("Date", HttpDate(clock.UtcNow()));
   if (!answer.setCookie.empty()) response.set_header("Set-Cookie", answer.setCookie);
+  if (!answer.location.empty()) response.set_header("Location", answer.location);
   if (spoiledBy(FaultKind::SetCookie)) response.set_header("Set-Cookie", plan.answer->text);
   if (spoiledBy(FaultKind::Trickle)) {
     const std::size_t step = std::max<std::size_t>(plan.answer->length, 1);
@@ -430,7 +496,8 @@ Answer PracticeSite::Impl::Serve(RequestKind kind, const Query& query, const std
       return Answer{200, HomePage(hosts), kHtml, "", "home"};
     case RequestKind::ItemView: {
       const std::string item = query.Value("item");
-      if (const auto auction = house->Find(item)) {
+      // The classic pages know only the ten-digit numbers.
+      if (const auto auction = house->Find(item); auction && auction->item == item) {
         return Answer{200, ItemPage(*auction, hosts, SiteNow()), kHtml, "", "item_page"};
       }
       return Answer{200, InvalidItemPage(item), kHtml, "", "invalid_item"};
@@ -459,11 +526,37 @@ Answer PracticeSite::Impl::Serve(RequestKind kind, const Query& query, const std
       if (scenario.versionFile)
         return Answer{200, *scenario.versionFile, "text/plain", "", "version"};
       return Answer{404, NotFoundPage(path), kHtml, "", "version_missing"};
-    case RequestKind::Sntp:
-    case RequestKind::Other:
+    default:  // time server, REST kinds (ServeRest) and anything else
       break;
   }
   return Answer{404, NotFoundPage(path), kHtml, "", "not_found"};
+}
+
+Answer PracticeSite::Impl::ServeRest(const httplib::Request& request, RequestKind kind,
+                                     const std::string& path, const Query& query,
+                                     std::string& logText) {
+  if (kind == RequestKind::OAuthAccepted) {
+    return Answer{200,
+                  "<!DOCTYPE html>\n<html><head><title>Application access granted</title>\n"
+                  "<meta charset=\"utf-8\"></head>\n<body>\n<p>Copy the address of this "
+                  "page into the program that asked for access.</p>\n</body></html>\n",
+                  kHtml, "", "oauth_accepted"};
+  }
+  const RestRequest restRequest{kind,
+                                request.method,
+                                path,
+                                query,
+                                request.get_header_value("Authorization"),
+                                request.get_header_value("Content-Type"),
+                                request.body};
+  RestAnswer answer = rest->Serve(restRequest);
+  logText = std::move(answer.logText);
+  return Answer{answer.status,
+                std::move(answer.body),
+                std::move(answer.contentType),
+                "",
+                std::move(answer.outcome),
+                std::move(answer.location)};
 }
 
 Answer PracticeSite::Impl::ServeBidForm(const Query& query, const std::string& session) {
@@ -543,6 +636,9 @@ int PracticeSite::SntpPort() const { return m_impl->sntpPort; }
 std::filesystem::path PracticeSite::CertificateFile() const { return m_impl->certificateFile; }
 std::vector<RequestLogEntry> PracticeSite::RequestLog() const { return m_impl->log.Entries(); }
 void PracticeSite::AddFault(FaultRule rule) { m_impl->faults.Add(std::move(rule)); }
+void PracticeSite::RevokeTokens() {
+  if (m_impl->rest) m_impl->rest->RevokeTokens();
+}
 DateTime PracticeSite::SiteNow() const { return m_impl->SiteNow(); }
 const Scenario& PracticeSite::GetScenario() const { return m_impl->scenario; }
 
@@ -571,6 +667,8 @@ std::map<std::string, std::string> PracticeSite::Environment() const {
       {"KESTRIM_UPDATE_WEB_ADDRESS", "http://" + hosts.version + "/"},
       {"KESTRIM_CA_FILE", m_impl->certificateFile.string()},
       {"KESTRIM_CONNECT_TO", connectTo},
+      {"KESTRIM_EBAY_API_HOST", hosts.api},
+      {"KESTRIM_EBAY_AUTH_HOST", hosts.auth},
   };
 }
 

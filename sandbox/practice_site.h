@@ -20,6 +20,8 @@
 //     "sntp_delay_max_ms" each request and answer is held back by a random delay of its own
 //     (path_delay.h), drawn from the scenario's seed, or from a fresh one that Start puts into
 //     GetScenario().sntpDelaySeed.
+//   - eBay's REST APIs on the api and auth hosts (rest_api.h): OAuth consent and tokens,
+//     Browse item data, Offer bids, over the same auctions as the pages.
 //   - The session: a successful HTTPS sign-in sets the cookie "sandbox_session" for the
 //     scenario's cookie domain; the bid pages answer "Authentication Error" without it.
 // Site time is the PC clock plus the scenario's offset, in US Pacific time (site_zone.h); a
@@ -95,10 +97,14 @@ class PracticeSite {
   //   KESTRIM_UPDATE_WEB_ADDRESS=http://www.sandbox.test/
   //   KESTRIM_CA_FILE=/abs/work/sandbox-ca.pem
   //   KESTRIM_CONNECT_TO=cgi.sandbox.test:80:127.0.0.1:HTTP,cgi.sandbox.test:443:127.0.0.1:HTTPS,...
+  //   KESTRIM_EBAY_API_HOST=api.sandbox.test KESTRIM_EBAY_AUTH_HOST=auth.sandbox.test
   std::map<std::string, std::string> Environment() const;
 
   std::vector<RequestLogEntry> RequestLog() const;
   void AddFault(FaultRule rule);
+  // Every OAuth token handed out so far stops working (rest_api.h), as when the user withdraws
+  // the consent.
+  void RevokeTokens();
 
   // The site's clock: PC clock plus offset, in site time.
   DateTime SiteNow() const;

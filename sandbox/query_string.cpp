@@ -89,4 +89,30 @@ std::string MaskPasswords(std::string_view rawQuery, bool maskToEnd) {
   return masked;
 }
 
+std::string MaskRestSecrets(std::string_view rawFields) {
+  static constexpr std::string_view kSecretNames[] = {
+      "pass", "password", "code", "refresh_token", "access_token", "client_secret"};
+  std::string masked;
+  std::size_t start = 0;
+  while (start <= rawFields.size()) {
+    const std::size_t amp = rawFields.find('&', start);
+    const std::string_view part = rawFields.substr(
+        start, amp == std::string_view::npos ? std::string_view::npos : amp - start);
+    const std::size_t eq = part.find('=');
+    if (start > 0) masked.push_back('&');
+    const std::string name =
+        eq == std::string_view::npos ? std::string() : PercentDecode(part.substr(0, eq));
+    bool secret = false;
+    for (const std::string_view secretName : kSecretNames) secret = secret || name == secretName;
+    if (secret) {
+      masked.append(part.substr(0, eq + 1)).append("***");
+    } else {
+      masked.append(part);
+    }
+    if (amp == std::string_view::npos) break;
+    start = amp + 1;
+  }
+  return masked;
+}
+
 }  // namespace kestrim::sandbox

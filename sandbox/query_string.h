@@ -38,4 +38,8 @@ std::string PercentDecode(std::string_view text);
 // without encoding ("pass=a&b c") cannot leak through a "&" inside it.
 std::string MaskPasswords(std::string_view rawQuery, bool maskToEnd);
 
+// The raw query or form body of a REST request with every secret value written as "***":
+// passwords, authorization codes, refresh and access tokens, client secrets.
+std::string MaskRestSecrets(std::string_view rawFields);
+
 }  // namespace kestrim::sandbox

@@ -6,7 +6,7 @@
 namespace kestrim::sandbox {
 namespace {
 
-constexpr std::array<std::pair<RequestKind, std::string_view>, 11> kNames = {{
+constexpr std::array<std::pair<RequestKind, std::string_view>, 17> kNames = {{
     {RequestKind::Probe, "probe"},
     {RequestKind::ItemView, "item_view"},
     {RequestKind::CredentialsCheck, "credentials_check"},
@@ -17,10 +17,18 @@ constexpr std::array<std::pair<RequestKind, std::string_view>, 11> kNames = {{
     {RequestKind::Version, "version"},
     {RequestKind::Home, "home"},
     {RequestKind::Sntp, "sntp"},
+    {RequestKind::OAuthAuthorize, "oauth_authorize"},
+    {RequestKind::OAuthAccepted, "oauth_accepted"},
+    {RequestKind::OAuthToken, "oauth_token"},
+    {RequestKind::BrowseItem, "browse_item"},
+    {RequestKind::PlaceProxyBid, "place_proxy_bid"},
+    {RequestKind::Bidding, "bidding"},
     {RequestKind::Other, "other"},
 }};
 
 constexpr std::string_view kIsapiPath = "/ws/eBayISAPI.dll";
+constexpr std::string_view kBiddingPath = "/buy/offer/v1_beta/bidding/";
+constexpr std::string_view kPlaceProxyBid = "/place_proxy_bid";
 
 }  // namespace
 
@@ -56,9 +64,33 @@ RequestKind ClassifyRequest(const SiteHosts& hosts, bool https, std::string_view
     return query.Has("uiid") || query.Value("mode") == "1" ? RequestKind::Confirm
                                                            : RequestKind::BidForm;
   }
+  if (host == hosts.auth && path == "/oauth2/authorize") return RequestKind::OAuthAuthorize;
+  if (host == hosts.api && https) {
+    if (path == "/identity/v1/oauth2/token") return RequestKind::OAuthToken;
+    if (path == "/buy/browse/v1/item/get_item_by_legacy_id") return RequestKind::BrowseItem;
+    if (path.starts_with(kBiddingPath) && path.size() > kBiddingPath.size()) {
+      const std::string_view rest = path.substr(kBiddingPath.size());
+      const std::size_t slash = rest.find('/');
+      if (slash == std::string_view::npos) return RequestKind::Bidding;
+      if (rest.substr(slash) == kPlaceProxyBid) return RequestKind::PlaceProxyBid;
+    }
+  }
   if (host == hosts.version && path == "/version.txt") return RequestKind::Version;
   if ((host == hosts.HomeHost() || host == hosts.version) && path == "/") return RequestKind::Home;
   return RequestKind::Other;
+}
+
+bool IsRestKind(RequestKind kind) {
+  switch (kind) {
+    case RequestKind::OAuthAuthorize:
+    case RequestKind::OAuthToken:
+    case RequestKind::BrowseItem:
+    case RequestKind::PlaceProxyBid:
+    case RequestKind::Bidding:
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace kestrim::sandbox

@@ -160,7 +160,8 @@ FaultRule ParseFault(const json& object, const std::string& where, const std::st
   if (!faultKind) {
     Fail(Child(where, "fault"),
          "must be one of delay, connect_delay, reset, no_answer, "
-         "http_500, long_lines, page, trickle, set_cookie, endless, refuse_sign_in (got \"" +
+         "http_500, long_lines, page, trickle, set_cookie, endless, refuse_sign_in, "
+         "expired_token, too_many_requests (got \"" +
              kind + "\")");
   }
   rule.kind = *faultKind;
@@ -170,7 +171,8 @@ FaultRule ParseFault(const json& object, const std::string& where, const std::st
       if (!rule.request) {
         Fail(Child(where, "request"),
              "must be one of any, probe, item_view, credentials_check, sign_in_page, sign_in, "
-             "bid_form, confirm, version, home, sntp, other (got \"" +
+             "bid_form, confirm, version, home, sntp, oauth_authorize, oauth_accepted, "
+             "oauth_token, browse_item, place_proxy_bid, bidding, other (got \"" +
                  *request + "\")");
       }
     }
@@ -244,7 +246,8 @@ std::vector<FaultRule> ParseFaults(const json& object, const char* key, const st
 SiteHosts ParseHosts(const json& object) {
   SiteHosts hosts;
   const std::string where = "hosts";
-  CheckKeys(object, where, {"item", "sign_in", "bid", "home", "version", "cookie_domain"});
+  CheckKeys(object, where,
+            {"item", "sign_in", "bid", "home", "version", "cookie_domain", "api", "auth"});
   auto host = [&](const char* key, std::string& field) {
     if (auto value = OptionalString(object, key, where)) field = *value;
     if (!IsPlayableHostName(field)) {
@@ -259,6 +262,8 @@ SiteHosts ParseHosts(const json& object) {
   host("bid", hosts.bid);
   host("version", hosts.version);
   host("cookie_domain", hosts.cookieDomain);
+  host("api", hosts.api);
+  host("auth", hosts.auth);
   if (auto home = OptionalString(object, "home", where)) hosts.homeAddress = *home;
   if (!hosts.homeAddress.starts_with("http://") || !IsPlayableHostName(hosts.HomeHost())) {
     Fail(Child(where, "home"), "must read http://HOST (got \"" + hosts.homeAddress + "\")");
@@ -290,16 +295,71 @@ Account ParseAccount(const json& object, const std::string& where) {
   return account;
 }
 
+Keyset ParseKeyset(const json& object, const std::string& where) {
+  CheckKeys(
+      object, where,
+      {"client_id", "client_secret", "ru_name", "accept_url", "access_token_s", "refresh_token_s"});
+  Keyset keyset;
+  auto text = [&](const char* key, std::string& field) {
+    field = RequiredString(object, key, where);
+    if (field.empty() || field.size() > 128 || !IsPrintableAscii(field, false)) {
+      // A secret is never repeated in a message.
+      Fail(Child(where, key), "must be 1 to 128 printable ASCII characters without blanks");
+    }
+  };
+  text("client_id", keyset.clientId);
+  text("client_secret", keyset.clientSecret);
+  text("ru_name", keyset.ruName);
+  keyset.acceptUrl =
+      OptionalString(object, "accept_url", where).value_or("https://www.sandbox.test/connected");
+  if (!(keyset.acceptUrl.starts_with("https://") || keyset.acceptUrl.starts_with("http://")) ||
+      keyset.acceptUrl.find_first_of("?# ") != std::string::npos ||
+      !IsPrintableAscii(keyset.acceptUrl, false)) {
+    Fail(Child(where, "accept_url"),
+         "must be an http:// or https:// address without query (got \"" + keyset.acceptUrl + "\")");
+  }
+  constexpr std::int64_t kTenYears = 10LL * 366 * 24 * 3600;
+  keyset.accessTokenLifetime =
+      seconds{OptionalInteger(object, "access_token_s", where, 1, kTenYears).value_or(7200)};
+  keyset.refreshTokenLifetime =
+      seconds{OptionalInteger(object, "refresh_token_s", where, 1, kTenYears).value_or(47304000)};
+  return keyset;
+}
+
+std::vector<std::string> ParseBuyingOptions(const json& object, const std::string& where) {
+  const json* list = Find(object, "buying_options");
+  if (list == nullptr) return {"AUCTION"};
+  const std::string at = Child(where, "buying_options");
+  if (!list->is_array() || list->empty()) Fail(at, "must be a list of at least one option");
+  std::vector<std::string> options;
+  for (const json& option : *list) {
+    const bool known = option.is_string() && (option == "AUCTION" || option == "FIXED_PRICE" ||
+                                              option == "BEST_OFFER" || option == "CLASSIFIED_AD");
+    if (!known) {
+      Fail(at, "must hold AUCTION, FIXED_PRICE, BEST_OFFER or CLASSIFIED_AD (got " +
+                   Quoted(option) + ")");
+    }
+    options.push_back(option.get<std::string>());
+  }
+  return options;
+}
+
 AuctionSpec ParseAuction(const json& object, const std::string& where,
                          std::vector<FaultRule>& faults) {
   CheckKeys(object, where,
-            {"item", "title", "end", "price", "increment", "competitor_max", "late_bid",
-             "ends_early", "faults"});
+            {"item", "long_item", "title", "end", "price", "increment", "competitor_max",
+             "late_bid", "ends_early", "buying_options", "faults"});
   AuctionSpec auction;
   auction.item = RequiredString(object, "item", where);
   if (auction.item.size() != 10 || !AllDigits(auction.item)) {
     Fail(Child(where, "item"), "must be exactly 10 digits (got \"" + auction.item + "\")");
   }
+  auction.longItem = OptionalString(object, "long_item", where).value_or("");
+  if (Find(object, "long_item") != nullptr &&
+      (auction.longItem.size() != 12 || !AllDigits(auction.longItem))) {
+    Fail(Child(where, "long_item"), "must be exactly 12 digits (got \"" + auction.longItem + "\")");
+  }
+  auction.buyingOptions = ParseBuyingOptions(object, where);
   auction.title = RequiredString(object, "title", where);
   if (auction.title.empty() || auction.title.size() > 200 || HasControl(auction.title)) {
     Fail(Child(where, "title"), "must be 1 to 200 characters without control characters");
@@ -339,7 +399,7 @@ AuctionSpec ParseAuction(const json& object, const std::string& where,
 Scenario Parse(const json& root) {
   CheckKeys(root, "scenario",
             {"hosts", "clock_offset_ms", "sntp_delay_max_ms", "sntp_delay_seed", "version_file",
-             "accounts", "auctions", "faults"});
+             "accounts", "keysets", "auctions", "faults"});
   Scenario scenario;
   if (const json* hosts = Find(root, "hosts")) scenario.hosts = ParseHosts(*hosts);
   scenario.clockOffset = milliseconds{
@@ -374,6 +434,19 @@ Scenario Parse(const json& root) {
     scenario.accounts.push_back(std::move(account));
   }
 
+  if (const json* keysets = Find(root, "keysets")) {
+    if (!keysets->is_array()) Fail("keysets", "must be a list");
+    std::set<std::string> clients;
+    for (std::size_t i = 0; i < keysets->size(); ++i) {
+      const std::string where = "keysets[" + std::to_string(i) + "]";
+      Keyset keyset = ParseKeyset((*keysets)[i], where);
+      if (!clients.insert(keyset.clientId).second) {
+        Fail(Child(where, "client_id"), "\"" + keyset.clientId + "\" is listed twice");
+      }
+      scenario.keysets.push_back(std::move(keyset));
+    }
+  }
+
   const json* auctions = Find(root, "auctions");
   if (auctions == nullptr || !auctions->is_array()) Fail("auctions", "must be a list");
   std::set<std::string> items;
@@ -383,6 +456,9 @@ Scenario Parse(const json& root) {
     AuctionSpec auction = ParseAuction((*auctions)[i], where, auctionFaults);
     if (!items.insert(auction.item).second) {
       Fail(Child(where, "item"), "\"" + auction.item + "\" is listed twice");
+    }
+    if (!auction.longItem.empty() && !items.insert(auction.longItem).second) {
+      Fail(Child(where, "long_item"), "\"" + auction.longItem + "\" is listed twice");
     }
     scenario.auctions.push_back(std::move(auction));
   }
@@ -430,12 +506,14 @@ Scenario Scenario::FromFile(const std::filesystem::path& path) {
 Scenario Scenario::Demo() {
   Scenario demo;
   demo.accounts.push_back(Account{"demo", "demo-pass"});
+  demo.keysets.push_back(
+      Keyset{"demo-client", "demo-secret", "demo-runame", "https://www.sandbox.test/connected"});
   demo.auctions.push_back(AuctionSpec{"1000000001", "Brass ship clock, working order", seconds{180},
-                                      1250, 50, std::nullopt});
+                                      1250, 50, std::nullopt, "110000000001"});
   demo.auctions.push_back(AuctionSpec{"1000000002", "Vintage fountain pen with case", seconds{300},
-                                      2500, 100, Cents{15000}});
-  demo.auctions.push_back(
-      AuctionSpec{"1000000003", "Set of six enamel mugs", seconds{420}, 500, 25, Cents{750}});
+                                      2500, 100, Cents{15000}, "110000000002"});
+  demo.auctions.push_back(AuctionSpec{"1000000003", "Set of six enamel mugs", seconds{420}, 500, 25,
+                                      Cents{750}, "110000000003"});
   return demo;
 }
 

@@ -7,15 +7,26 @@
 // {
 //   "hosts": {"item": "cgi.sandbox.test", "sign_in": "signin.sandbox.test",
 //             "bid": "offer.sandbox.test", "home": "http://www.sandbox.test",
-//             "version": "www.sandbox.test", "cookie_domain": "sandbox.test"},
+//             "version": "www.sandbox.test", "cookie_domain": "sandbox.test",
+//             "api": "api.sandbox.test", "auth": "auth.sandbox.test"},
 //   "clock_offset_ms": 1500,          // time server and auctions run this far ahead of the PC
 //   "sntp_delay_max_ms": 50,          // time server's request and answer each held back by a
 //                                     // random 0 to 50 ms of their own (path_delay.h)
 //   "sntp_delay_seed": 1234,          // the draws' seed; without one a fresh seed, reported
 //   "version_file": "2.3.0\n",        // body of /version.txt; null answers 404
 //   "accounts": [{"user": "demo", "password": "demo-pass"}],          // required
+//   "keysets": [{                     // developer keysets for the REST APIs (rest_api.h)
+//     "client_id": "demo-client", "client_secret": "demo-secret", "ru_name": "demo-runame",
+//     "accept_url": "https://www.sandbox.test/connected",  // where the RuName sends the user
+//     "access_token_s": 7200,         // lifetime of access tokens (user and application)
+//     "refresh_token_s": 47304000     // lifetime of refresh tokens
+//   }],
 //   "auctions": [{                                                    // required
 //     "item": "1000000001",           // ten digits, unique
+//     "long_item": "110000000001",    // optional: twelve digits, unique; the REST APIs know the
+//                                     // auction by either number
+//     "buying_options": ["AUCTION"],  // optional, as Browse lists them; without AUCTION the
+//                                     // REST APIs refuse bids (the classic pages ignore it)
 //     "title": "Brass ship's clock",
 //     "end": "+300",                  // seconds after the site starts, or "2026-12-24 18:30:00"
 //                                     // in site time (US Pacific)
@@ -60,6 +71,17 @@ struct Account {
   std::string password;
 };
 
+// A developer keyset of the REST APIs: the application's client ID and secret and its RuName
+// (the name of the address the consent page sends the user back to).
+struct Keyset {
+  std::string clientId;
+  std::string clientSecret;
+  std::string ruName;
+  std::string acceptUrl;
+  std::chrono::seconds accessTokenLifetime{7200};
+  std::chrono::seconds refreshTokenLifetime{47304000};
+};
+
 struct AuctionSpec {
   std::string item;
   std::string title;
@@ -74,6 +96,8 @@ struct AuctionSpec {
   };
   std::optional<LateBid> lateBid;
   std::optional<std::variant<DateTime, std::chrono::seconds>> endsEarly;
+  std::string longItem;  // "" when none
+  std::vector<std::string> buyingOptions{"AUCTION"};
 };
 
 // The longest random delay the time server may add to each direction: both together stay
@@ -84,6 +108,7 @@ inline constexpr std::int64_t kLargestSeed = INT64_MAX;
 struct Scenario {
   SiteHosts hosts;
   std::vector<Account> accounts;
+  std::vector<Keyset> keysets;
   std::vector<AuctionSpec> auctions;
   std::chrono::milliseconds clockOffset{0};
   std::chrono::milliseconds sntpDelayMax{0};  // 0: answers at once
@@ -95,7 +120,9 @@ struct Scenario {
   static Scenario FromJson(const std::string& text);
   static Scenario FromFile(const std::filesystem::path& path);
   // Three auctions ending 3, 5 and 7 minutes after the start (the second one held by a rival
-  // with a higher maximum, so that it is lost), and the account demo / demo-pass.
+  // with a higher maximum, so that it is lost), also known by the twelve-digit numbers
+  // 110000000001 to 110000000003, the account demo / demo-pass, and the keyset demo-client /
+  // demo-secret with RuName demo-runame.
   static Scenario Demo();
 };
 

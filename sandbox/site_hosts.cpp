@@ -11,7 +11,7 @@ std::string SiteHosts::HomeHost() const {
 
 std::vector<std::string> SiteHosts::Played() const {
   std::vector<std::string> hosts;
-  for (const std::string& host : {item, signIn, bid, HomeHost(), version}) {
+  for (const std::string& host : {item, signIn, bid, HomeHost(), version, api, auth}) {
     if (std::find(hosts.begin(), hosts.end(), host) == hosts.end()) hosts.push_back(host);
   }
   return hosts;

@@ -15,10 +15,12 @@ struct SiteHosts {
   std::string homeAddress = "http://www.sandbox.test";  // the "ru" value of the sign-in requests
   std::string version = "www.sandbox.test";             // "/version.txt"
   std::string cookieDomain = "sandbox.test";            // Domain of the session cookie
+  std::string api = "api.sandbox.test";    // REST APIs: OAuth token, Browse, Offer (rest_api.h)
+  std::string auth = "auth.sandbox.test";  // OAuth consent page ("/oauth2/authorize")
 
   // The host of homeAddress ("www.sandbox.test").
   std::string HomeHost() const;
-  // Every distinct host above, in the order item, sign-in, bid, home, version.
+  // Every distinct host above, in the order item, sign-in, bid, home, version, api, auth.
   std::vector<std::string> Played() const;
 };
 

@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick librsvg2-bin
   dpkg-dev fakeroot lintian desktop-file-utils appstream libcap2-bin
-  dbus python3-dbusmock
+  dbus python3-dbusmock libsecret-1-dev gnome-keyring
   systemd man-db
   clang libclang-rt-14-dev
 )

@@ -50,9 +50,49 @@ CurlWebAnswer::CurlWebAnswer(const std::string& url, const WebClientOptions& opt
           std::min(end, m_start + std::max<std::chrono::milliseconds>(
                                       options.requestDeadline, std::chrono::milliseconds(1)))),
       m_answerCap(options.answerCap) {
-  CURLSH* curlShare = m_share ? m_share.get() : curl::ProcessShare();
-  m_multi.reset(curl_multi_init());
+  SetUp(url, options, true);
+}
+
+CurlWebAnswer::CurlWebAnswer(const WebRequest& request, const WebClientOptions& options,
+                             std::shared_ptr<const ExtraCaCertificates> extraCertificates,
+                             std::chrono::steady_clock::time_point end,
+                             std::shared_ptr<CURLSH> share)
+    : m_share(std::move(share)),
+      m_extraCertificates(std::move(extraCertificates)),
+      m_stallTimeout(
+          std::max<std::chrono::milliseconds>(options.stallTimeout, std::chrono::milliseconds(1))),
+      m_start(std::chrono::steady_clock::now()),
+      m_deadline(
+          std::min(end, m_start + std::max<std::chrono::milliseconds>(
+                                      options.requestDeadline, std::chrono::milliseconds(1)))),
+      m_answerCap(options.answerCap) {
   m_easy.reset(curl_easy_init());
+  if (!m_easy) throw InternetError(CURLE_OUT_OF_MEMORY, "cannot start a request");
+  for (const std::string& header : request.headers) {
+    curl_slist* head = curl_slist_append(m_headers.get(), header.c_str());
+    if (head == nullptr) throw InternetError(CURLE_OUT_OF_MEMORY, "cannot start a request");
+    if (head != m_headers.get()) m_headers.reset(head);
+  }
+  if (m_headers) Set(CURLOPT_HTTPHEADER, m_headers.get());
+  if (request.method == "POST") {
+    Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    Set(CURLOPT_COPYPOSTFIELDS, request.body.c_str());
+  } else if (request.method != "GET") {
+    throw InternetError(CURLE_UNSUPPORTED_PROTOCOL, "unsupported method " + request.method);
+  }
+  if (!request.basicUser.empty()) {
+    Set(CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+    Set(CURLOPT_USERNAME, request.basicUser.c_str());
+    Set(CURLOPT_PASSWORD, request.basicPassword.c_str());
+  }
+  SetUp(request.url, options, false);
+}
+
+void CurlWebAnswer::SetUp(const std::string& url, const WebClientOptions& options,
+                          bool followAndCookies) {
+  CURLSH* share = m_share ? m_share.get() : curl::ProcessShare();
+  m_multi.reset(curl_multi_init());
+  if (!m_easy) m_easy.reset(curl_easy_init());
   if (!m_multi || !m_easy) throw InternetError(CURLE_OUT_OF_MEMORY, "cannot start a request");
   for (const std::string& entry : options.connectTo) {
     // Appending gives the list's head: a new one for the first entry, the same one after.
@@ -65,13 +105,13 @@ CurlWebAnswer::CurlWebAnswer(const std::string& url, const WebClientOptions& opt
   Set(CURLOPT_URL, url.c_str());
   Set(CURLOPT_PROTOCOLS_STR, "http,https");
   Set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  Set(CURLOPT_FOLLOWLOCATION, 1L);
+  Set(CURLOPT_FOLLOWLOCATION, followAndCookies ? 1L : 0L);
   Set(CURLOPT_MAXREDIRS, kMaxRedirects);
   Set(CURLOPT_USERAGENT, options.agentName.c_str());
   // Cookies, connections, TLS sessions and DNS answers of the whole process. The cookie
   // engine stores nothing unless it is switched on in each handle; "" reads no file.
-  Set(CURLOPT_SHARE, curlShare);
-  Set(CURLOPT_COOKIEFILE, "");
+  Set(CURLOPT_SHARE, share);
+  if (followAndCookies) Set(CURLOPT_COOKIEFILE, "");
   Set(CURLOPT_NOSIGNAL, 1L);
   Set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeout.count()));
   Set(CURLOPT_SSL_VERIFYPEER, 1L);

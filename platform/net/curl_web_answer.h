@@ -27,6 +27,11 @@ class CurlWebAnswer final : public WebAnswer {
       std::shared_ptr<const ExtraCaCertificates> extraCertificates,
       std::chrono::steady_clock::time_point end = std::chrono::steady_clock::time_point::max(),
       std::shared_ptr<CURLSH> share = nullptr);
+  // A REST request (WebClient::Send): its method, headers, body and Basic credentials, no
+  // redirect followed, no cookie engine.
+  CurlWebAnswer(const WebRequest& request, const WebClientOptions& options,
+                std::shared_ptr<const ExtraCaCertificates> extraCertificates,
+                std::chrono::steady_clock::time_point end, std::shared_ptr<CURLSH> share = nullptr);
   // Ends the transfer if it is still running; the connection is then closed, not reused.
   ~CurlWebAnswer() override;
   CurlWebAnswer(const CurlWebAnswer&) = delete;
@@ -37,10 +42,14 @@ class CurlWebAnswer final : public WebAnswer {
   void WaitForHeaders();
   bool ReadPiece(std::string& piece) override;
   std::string DateHeader() const override { return m_date; }
+  // The status of the final answer, once its headers are in.
+  int Status() const { return m_status; }
 
  private:
   template <typename Value>
   void Set(CURLoption option, Value value);
+  // The options every request shares; `cookies` switches the cookie engine on.
+  void SetUp(const std::string& url, const WebClientOptions& options, bool followAndCookies);
   template <typename Enough>
   void Drive(Enough enough);
   void CollectResult();
@@ -68,6 +77,7 @@ class CurlWebAnswer final : public WebAnswer {
   std::chrono::steady_clock::time_point m_lastByte{};
   curl::MultiPtr m_multi;
   curl::ListPtr m_connectTo;
+  curl::ListPtr m_headers;  // of a REST request
   std::array<char, CURL_ERROR_SIZE> m_errorBuffer{};
   std::string m_ownError;  // a failure of ours inside a callback, preferred to libcurl's text
   curl::EasyPtr m_easy;    // declared last: cleaned up before what it points to

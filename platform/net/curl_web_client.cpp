@@ -27,6 +27,17 @@ std::unique_ptr<WebAnswer> CurlWebClient::OpenUrlBefore(const std::string& url,
   return answer;
 }
 
+WebReply CurlWebClient::Send(const WebRequest& request, std::chrono::steady_clock::time_point end) {
+  CurlWebAnswer answer(request, m_options, m_extraCertificates, end, m_share);
+  answer.WaitForHeaders();
+  WebReply reply;
+  reply.status = answer.Status();
+  reply.dateHeader = answer.DateHeader();
+  std::string piece;
+  while (answer.ReadPiece(piece)) reply.body += piece;
+  return reply;
+}
+
 void CurlWebClient::WarmUpConnections(const std::vector<std::string>& urls,
                                       std::chrono::steady_clock::time_point deadline,
                                       const std::stop_token& stop) {

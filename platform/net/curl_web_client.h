@@ -57,6 +57,7 @@ class CurlWebClient final : public WebClient {
                          const std::stop_token& stop) override;
   std::unique_ptr<WebAnswer> OpenUrlBefore(const std::string& url,
                                            std::chrono::steady_clock::time_point end) override;
+  WebReply Send(const WebRequest& request, std::chrono::steady_clock::time_point end) override;
 
  private:
   WebClientOptions m_options;

@@ -40,6 +40,24 @@ class WebAnswer {
   virtual std::string DateHeader() const { return {}; }
 };
 
+// One request of a REST API: any status is an answer, the body is read whole (JSON). No
+// redirect is followed and no cookie is sent or stored. Secrets (a bearer token in `headers`,
+// the Basic password) live only in memory: the clients never write them anywhere.
+struct WebRequest {
+  std::string method = "GET";        // "GET" or "POST"
+  std::string url;                   // complete "https://" address, query percent-encoded
+  std::vector<std::string> headers;  // "Name: value", e.g. "Content-Type: application/json"
+  std::string body;                  // sent as it is with a POST
+  std::string basicUser;             // HTTP Basic authentication when not empty
+  std::string basicPassword;
+};
+
+struct WebReply {
+  int status = 0;          // of the answer, e.g. 200 or 409
+  std::string body;        // carriage returns dropped, as by the page reader
+  std::string dateHeader;  // the answer's Date header, "" when none
+};
+
 class WebClient {
  public:
   virtual ~WebClient() = default;
@@ -67,6 +85,12 @@ class WebClient {
     static_cast<void>(end);
     return OpenUrl(url);
   }
+  // Sends one REST request and reads its whole answer by `end` on the steady clock (and within
+  // the client's own deadlines). Throws InternetError for a failure of the network, never for a
+  // status. A client that cannot send such requests throws std::logic_error.
+  virtual WebReply Send(
+      const WebRequest& request,
+      std::chrono::steady_clock::time_point end = std::chrono::steady_clock::time_point::max());
 };
 
 // Percent-encodes a query value: everything but unreserved characters (A-Z a-z 0-9 - . _ ~).

@@ -82,6 +82,14 @@ TEST(Settings, each_override_is_applied) {
       {.variable = "KESTRIM_OUTCOME_COMMAND",
        .value = "/home/ann/bin/tell me",
        .field = &Settings::outcomeCommand},
+      {.variable = "KESTRIM_EBAY_API_HOST",
+       .value = "api.sandbox.test",
+       .field = &Settings::ebayApiHost},
+      {.variable = "KESTRIM_EBAY_AUTH_HOST",
+       .value = "auth.sandbox.test:8443",
+       .field = &Settings::ebayAuthHost},
+      {.variable = "KESTRIM_BID_CURRENCY", .value = "EUR", .field = &Settings::bidCurrency},
+      {.variable = "KESTRIM_MARKETPLACE_ID", .value = "EBAY_DE", .field = &Settings::marketplaceId},
   };
   const Settings defaults = FromMap({});
   for (const Case& c : cases) {
@@ -156,6 +164,12 @@ TEST(Settings, malformed_override_is_refused_naming_its_variable) {
       {.variable = "KESTRIM_OUTCOME_COMMAND", .value = "notify-send"},
       {.variable = "KESTRIM_OUTCOME_COMMAND", .value = "sh -c 'echo hi'"},
       {.variable = "KESTRIM_OUTCOME_COMMAND", .value = "/usr/bin/tell\nme"},
+      {.variable = "KESTRIM_EBAY_API_HOST", .value = "https://api.ebay.com"},
+      {.variable = "KESTRIM_EBAY_AUTH_HOST", .value = ""},
+      {.variable = "KESTRIM_BID_CURRENCY", .value = "usd"},
+      {.variable = "KESTRIM_BID_CURRENCY", .value = "USDX"},
+      {.variable = "KESTRIM_MARKETPLACE_ID", .value = "EBAY US"},
+      {.variable = "KESTRIM_MARKETPLACE_ID", .value = ""},
   };
   for (const Case& c : cases) {
     try {

@@ -453,7 +453,7 @@ TEST_F(PracticeSiteTest, environment_points_valid_settings_at_the_site) {
   EXPECT_EQ(settings.timeServerHost, "127.0.0.1:" + std::to_string(m_site->SntpPort()));
   EXPECT_EQ(settings.versionFileUrl, "http://www.sandbox.test/version.txt");
   EXPECT_EQ(settings.caFile, (m_scratch.Path() / kCertificateFileName).string());
-  EXPECT_EQ(settings.connectTo.size(), 8u);  // four hosts, two ports each
+  EXPECT_EQ(settings.connectTo.size(), 12u);  // six hosts, two ports each
   EXPECT_EQ(Get(settings.ebayHomeAddress + "/").status, 200);
 }
 

@@ -45,6 +45,28 @@ TEST(SandboxScenario, bad_scenarios_are_refused_with_a_message_naming_the_place)
        .expected = "auctions[0].item: must be exactly 10 digits (got \"123456789\")"},
       {.json = WithAuction(kGoodAuction + "," + kGoodAuction),
        .expected = "auctions[1].item: \"1000000001\" is listed twice"},
+      {.json = WithAuction(R"({"item": "1000000001", "long_item": "12345678901", "title": "C",
+                               "end": "+1", "price": "1", "increment": "1"})"),
+       .expected = "auctions[0].long_item: must be exactly 12 digits (got \"12345678901\")"},
+      {.json = WithAuction(R"({"item": "1000000001", "long_item": "110000000001", "title": "C",
+                               "end": "+1", "price": "1", "increment": "1"},
+                              {"item": "1000000002", "long_item": "110000000001", "title": "D",
+                               "end": "+1", "price": "1", "increment": "1"})"),
+       .expected = "auctions[1].long_item: \"110000000001\" is listed twice"},
+      {.json = WithAuction(R"({"item": "1000000001", "title": "C", "end": "+1", "price": "1",
+                               "increment": "1", "buying_options": ["LOTTERY"]})"),
+       .expected = "auctions[0].buying_options: must hold AUCTION, FIXED_PRICE"},
+      {.json = R"({"accounts": [{"user": "d", "password": "x"}], "auctions": [],
+                   "keysets": [{"client_id": "a", "client_secret": "top secret", "ru_name": "r"}]})",
+       .expected = "keysets[0].client_secret: must be 1 to 128 printable ASCII characters"},
+      {.json = R"({"accounts": [{"user": "d", "password": "x"}], "auctions": [],
+                   "keysets": [{"client_id": "a", "client_secret": "s", "ru_name": "r",
+                                "accept_url": "ftp://x"}]})",
+       .expected = "keysets[0].accept_url: must be an http:// or https:// address"},
+      {.json = R"({"accounts": [{"user": "d", "password": "x"}], "auctions": [],
+                   "keysets": [{"client_id": "a", "client_secret": "s", "ru_name": "r",
+                                "access_token_s": 0}]})",
+       .expected = "keysets[0].access_token_s: must lie between 1 and"},
       {.json = WithAuction(R"({"item": "1000000001", "title": "C", "end": "tomorrow", "price": "1",
                                "increment": "1"})"),
        .expected = "auctions[0].end: must be \"+SECONDS\" or a site time"},
@@ -177,8 +199,9 @@ TEST(SandboxScenario, full_scenario_is_read_with_its_defaults) {
 TEST(SandboxScenario, example_scenario_file_is_read) {
   const Scenario example = Scenario::FromFile(KESTRIM_SANDBOX_EXAMPLE_SCENARIO);
   EXPECT_EQ(example.accounts.size(), 2u);
-  EXPECT_EQ(example.auctions.size(), 4u);
-  EXPECT_EQ(example.faults.size(), 6u);
+  EXPECT_EQ(example.keysets.size(), 1u);
+  EXPECT_EQ(example.auctions.size(), 5u);
+  EXPECT_EQ(example.faults.size(), 7u);
   EXPECT_EQ(example.sntpDelayMax, 50ms);
   EXPECT_EQ(example.sntpDelaySeed, std::optional<std::uint64_t>{20261217});
 }
@@ -187,12 +210,17 @@ TEST(SandboxScenario, demo_has_three_auctions_one_of_them_held_by_a_stronger_riv
   const Scenario demo = Scenario::Demo();
   EXPECT_EQ(demo.accounts.size(), 1u);
   EXPECT_EQ(demo.auctions.size(), 3u);
+  ASSERT_EQ(demo.keysets.size(), 1u);
+  EXPECT_EQ(demo.keysets[0].clientId, "demo-client");
+  EXPECT_EQ(demo.keysets[0].clientSecret, "demo-secret");
+  EXPECT_EQ(demo.keysets[0].ruName, "demo-runame");
   int heldByStrongRival = 0;
   for (const AuctionSpec& auction : demo.auctions) {
     const auto after = std::get<seconds>(auction.end);
     EXPECT_GE(after, minutes{2});
     EXPECT_LE(after, minutes{10});
     if (auction.competitorMax && *auction.competitorMax >= 5 * auction.price) ++heldByStrongRival;
+    EXPECT_EQ(auction.longItem.size(), 12u);
   }
   EXPECT_EQ(heldByStrongRival, 1);
 }

@@ -45,6 +45,32 @@ SiteAnswer SiteClient::Get(const std::string& url) {
   return answer;
 }
 
+SiteAnswer SiteClient::Send(const std::string& method, const std::string& url,
+                            const std::vector<std::string>& headers, const std::string& body) {
+  SiteAnswer answer;
+  CURL* curl = curl_easy_duphandle(m_curl);
+  curl_slist* list = nullptr;
+  for (const std::string& header : headers) list = curl_slist_append(list, header.c_str());
+  curl_easy_setopt(curl, CURLOPT_COOKIELIST, "ALL");
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  if (method == "POST") {
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, body.c_str());
+  }
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);
+  answer.code = curl_easy_perform(curl);
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
+  char* location = nullptr;
+  if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location) {
+    answer.location = location;
+  }
+  curl_easy_cleanup(curl);
+  curl_slist_free_all(list);
+  return answer;
+}
+
 long SiteClient::LocalPort() {
   long port = 0;
   curl_easy_getinfo(m_curl, CURLINFO_LOCAL_PORT, &port);

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace kestrim::sandbox::site_test {
 
@@ -14,6 +15,7 @@ struct SiteAnswer {
   CURLcode code = CURLE_OK;
   long status = 0;
   std::string body;
+  std::string location;  // a redirect's target (Send only; redirects are not followed there)
 };
 
 class SiteClient {
@@ -25,6 +27,10 @@ class SiteClient {
   SiteClient& operator=(const SiteClient&) = delete;
 
   SiteAnswer Get(const std::string& url);
+  // One request as the REST clients send it: `method` "GET" or "POST", headers "Name: value",
+  // the body sent as it is (POST), no redirect followed, no cookie sent.
+  SiteAnswer Send(const std::string& method, const std::string& url,
+                  const std::vector<std::string>& headers, const std::string& body = "");
   // The local port of the last request's connection, which stays open for the next one.
   long LocalPort();
 

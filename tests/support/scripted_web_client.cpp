@@ -85,7 +85,7 @@ void ScriptedWebClient::WarmUpConnections(const std::vector<std::string>& urls,
   m_warmedUrls.insert(m_warmedUrls.end(), urls.begin(), urls.end());
 }
 
-std::unique_ptr<WebAnswer> ScriptedWebClient::OpenUrl(const std::string& url) {
+std::optional<ScriptedWebClient::Failure> ScriptedWebClient::Record(const std::string& url) {
   m_urls.push_back(url);
   m_requests.push_back(
       Request{url, m_options.clock != nullptr ? m_options.clock->UtcNow() : PcClock::TimePoint{}});
@@ -98,6 +98,27 @@ std::unique_ptr<WebAnswer> ScriptedWebClient::OpenUrl(const std::string& url) {
     failure = std::move(m_nextFailures.front());
     m_nextFailures.pop_front();
   }
+  return failure;
+}
+
+WebReply ScriptedWebClient::Send(const WebRequest& request,
+                                 std::chrono::steady_clock::time_point end) {
+  const std::optional<Failure> failure = Record(request.url);
+  m_sent.push_back(SentRequest{request, m_requests.back().at, end});
+  if (failure) throw InternetError(m_options.errorCode, failure->text);
+  if (!m_replies.empty()) {
+    WebReply reply = std::move(m_replies.front());
+    m_replies.pop_front();
+    return reply;
+  }
+  if (m_replyFor) {
+    if (auto reply = m_replyFor(request)) return std::move(*reply);
+  }
+  throw InternetError(kCannotResolveCode, "could not resolve host");
+}
+
+std::unique_ptr<WebAnswer> ScriptedWebClient::OpenUrl(const std::string& url) {
+  std::optional<Failure> failure = Record(url);
   if (failure && failure->afterPieces == kAtOpen) {
     throw InternetError(m_options.errorCode, failure->text);
   }

@@ -107,6 +107,24 @@ class ScriptedWebClient : public WebClient {
                          std::chrono::steady_clock::time_point deadline,
                          const std::stop_token& stop) override;
 
+  // REST requests (Send): each takes the next reply added, else the function of ReplyBy; a
+  // failure due at opening (Fail, FailNextOpen) comes first, as for pages. Without either
+  // the request fails as an unknown host does. Every request is recorded with its headers
+  // and body and counts in Requests()/Urls() like a page request.
+  struct SentRequest {
+    WebRequest request;
+    PcClock::TimePoint at;
+    std::chrono::steady_clock::time_point end;
+  };
+  void AddReply(int status, std::string body) {
+    m_replies.push_back(WebReply{status, std::move(body), ""});
+  }
+  void ReplyBy(std::function<std::optional<WebReply>(const WebRequest&)> replyFor) {
+    m_replyFor = std::move(replyFor);
+  }
+  WebReply Send(const WebRequest& request, std::chrono::steady_clock::time_point end) override;
+  const std::vector<SentRequest>& Sent() const { return m_sent; }
+
   const std::vector<std::string>& Urls() const { return m_urls; }
   const std::vector<Request>& Requests() const { return m_requests; }
   // The addresses of every warm-up so far, in order.
@@ -126,6 +144,8 @@ class ScriptedWebClient : public WebClient {
   };
 
   std::optional<std::string> ServedPage(const std::string& url);
+  // Records a request and returns the failure due for it, if any.
+  std::optional<Failure> Record(const std::string& url);
 
   Options m_options;
   std::deque<ScriptedAnswer> m_script;
@@ -135,6 +155,9 @@ class ScriptedWebClient : public WebClient {
   std::deque<Failure> m_nextFailures;
   std::vector<std::string> m_urls;
   std::vector<Request> m_requests;
+  std::deque<WebReply> m_replies;
+  std::function<std::optional<WebReply>(const WebRequest&)> m_replyFor;
+  std::vector<SentRequest> m_sent;
   mutable std::mutex m_warmedMutex;
   std::vector<std::string> m_warmedUrls;
 };

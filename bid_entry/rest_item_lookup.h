@@ -1,0 +1,28 @@
+#pragma once
+// RestItemLookup: the bid entry's item lookup for a REST data folder, through eBay's Browse
+// API (rest/browse_item_lookup.h), giving the same results the item page gives in a classic
+// folder. A blank row and a zero bid are answered as there, without traffic; an item number
+// must have 10 or 12 digits. Each Browse outcome becomes the bid entry's own:
+//
+//   Ok, Ended, NoEndTime, NotListed   the classic results of the same name
+//   NotAuction                        NotAnAuction
+//   ConnectAgain / Busy / SiteError   ConnectAgain / SiteBusy / SiteError
+//   BadNumber                         NotTenOrTwelveDigits
+//
+// Runs on the window's thread, as ItemLookup does.
+
+#include "item_lookup.h"
+#include "rest/browse_item_lookup.h"
+
+namespace kestrim {
+
+class RestItemLookup final : public ItemLookupSource {
+ public:
+  explicit RestItemLookup(rest::BrowseItemLookup& browse) : m_browse(browse) {}
+  ItemLookupResult Lookup(const ItemLookupRequest& request) override;
+
+ private:
+  rest::BrowseItemLookup& m_browse;
+};
+
+}  // namespace kestrim

@@ -1,0 +1,141 @@
+#include "offer_bid.h"
+
+#include <nlohmann/json.hpp>
+
+#include "rest_reply.h"
+
+namespace kestrim::rest {
+namespace {
+
+using nlohmann::json;
+
+std::string BiddingUrl(const RestHosts& hosts, const std::string& itemNumber) {
+  return "https://" + hosts.api + "/buy/offer/v1_beta/bidding/" +
+         EncodeQueryValue("v1|" + itemNumber + "|0");
+}
+
+}  // namespace
+
+std::string RestOutcomeText(const RestBidResult& result, const std::string& itemNumber) {
+  switch (result.outcome) {
+    case RestBidOutcome::HighBidder:
+      return "SUCCESSFUL BID ON ITEM " + itemNumber;
+    case RestBidOutcome::Outbid:
+      return "YOU WERE OUTBIDDED ON ITEM " + itemNumber;
+    case RestBidOutcome::Placed:
+      return "BID PLACED ON ITEM " + itemNumber;
+    case RestBidOutcome::BelowMinimum:
+      return "ITEM " + itemNumber + " MAX BID TO LOW";
+    case RestBidOutcome::PlacedLate:
+      return "ITEM " + itemNumber + " BID PLACED LATE - INCREASE SUBMIT TIME ";
+    case RestBidOutcome::ConnectAgain:
+      return kConnectAgainMessage;
+    case RestBidOutcome::NoVerdict:
+      break;
+  }
+  return "MAY BE BAD BID ON ITEM " + itemNumber;
+}
+
+std::string RestHistoryFields(const RestBidResult& result) {
+  auto orDash = [](const std::string& text) { return text.empty() ? std::string("-") : text; };
+  auto status = [](int value) { return value == 0 ? std::string("-") : std::to_string(value); };
+  std::string errors;
+  for (const int id : result.errorIds) {
+    if (!errors.empty()) errors += ',';
+    errors += std::to_string(id);
+  }
+  return "proxyBidId=" + orDash(result.proxyBidId) + "\tP.status=" + status(result.placeStatus) +
+         "\tR.status=" + status(result.resultStatus) + "\terrors=" + orDash(errors);
+}
+
+RestBidResult OfferBid::Place(const RestBid& bid, std::chrono::steady_clock::time_point budgetEnd) {
+  RestBidResult result;
+  WebRequest place;
+  place.method = "POST";
+  place.url = BiddingUrl(m_hosts, bid.itemNumber) + "/place_proxy_bid";
+  place.headers = {"Authorization: Bearer " + bid.accessToken, "Content-Type: application/json",
+                   "X-EBAY-C-MARKETPLACE-ID: " + m_hosts.marketplaceId};
+  place.body =
+      json{{"maxAmount",
+            {{"currency", m_hosts.currency}, {"value", AmountText(bid.dollars, bid.cents)}}}}
+          .dump();
+  RestReply placed;
+  try {
+    if (m_recorder != nullptr) m_recorder->RequestSent('P');
+    placed = ReadReply(m_web.Send(place, budgetEnd));
+    if (m_recorder != nullptr) m_recorder->AnswerArrived('P', placed.dateHeader);
+  } catch (const InternetError& error) {
+    // The bid may have reached eBay: it is not sent again.
+    result.networkError = error.Text();
+    return result;
+  }
+  result.placeStatus = placed.status;
+  result.errorIds = placed.errorIds;
+  if (placed.status == 401 || placed.oauthError == "invalid_grant") {
+    result.outcome = RestBidOutcome::ConnectAgain;
+    return result;
+  }
+  if (placed.status == 409 && placed.HasError(kErrorBidTooLow)) {
+    result.outcome = RestBidOutcome::BelowMinimum;
+    return result;
+  }
+  if (placed.status == 409 &&
+      (placed.HasError(kErrorBidTooLate) || placed.HasError(kErrorAuctionEnded))) {
+    result.outcome = RestBidOutcome::PlacedLate;
+    return result;
+  }
+  if (placed.status != 200) return result;  // NoVerdict, error ids kept
+  const json placedBody = json::parse(placed.body, nullptr, false);
+  if (placedBody.is_object()) {
+    const auto id = placedBody.find("proxyBidId");
+    if (id != placedBody.end() && id->is_string()) result.proxyBidId = id->get<std::string>();
+  }
+
+  result.outcome = RestBidOutcome::Placed;
+  WebRequest status;
+  status.url = BiddingUrl(m_hosts, bid.itemNumber);
+  status.headers = {"Authorization: Bearer " + bid.accessToken,
+                    "X-EBAY-C-MARKETPLACE-ID: " + m_hosts.marketplaceId};
+  try {
+    if (m_recorder != nullptr) m_recorder->RequestSent('R');
+    const RestReply bidding = ReadReply(m_web.Send(status, budgetEnd));
+    if (m_recorder != nullptr) m_recorder->AnswerArrived('R', bidding.dateHeader);
+    result.resultStatus = bidding.status;
+    const json body = bidding.Ok() ? json::parse(bidding.body, nullptr, false) : json();
+    const auto high = body.is_object() ? body.find("highBidder") : body.end();
+    if (body.is_object() && high != body.end() && high->is_boolean()) {
+      result.outcome = high->get<bool>() ? RestBidOutcome::HighBidder : RestBidOutcome::Outbid;
+    }
+  } catch (const InternetError& error) {
+    result.networkError = error.Text();
+  }
+  return result;
+}
+
+bool UserTokenKeeper::NeedsConnectAgain() const {
+  return m_refused || m_refreshToken.empty() || m_clock.UtcNow() >= m_refreshExpires;
+}
+
+TokenOutcome UserTokenKeeper::EnsureValidUntil(PcClock::TimePoint until) {
+  TokenOutcome outcome;
+  if (!m_accessToken.empty() && until + kMargin < m_accessExpires) return outcome;
+  if (NeedsConnectAgain()) {
+    outcome.failure = ConnectFailure::InvalidGrant;
+    outcome.detail = "refresh token expired";
+    return outcome;
+  }
+  outcome = m_oauth.Refresh(m_keyset, m_refreshToken);
+  if (outcome.failure == ConnectFailure::InvalidGrant) m_refused = true;
+  if (outcome.failure == ConnectFailure::None) {
+    m_accessToken = outcome.tokens.accessToken;
+    m_accessExpires = outcome.tokens.accessExpires;
+  }
+  return outcome;
+}
+
+std::optional<std::string> UserTokenKeeper::AccessTokenFor(PcClock::TimePoint at) const {
+  if (m_accessToken.empty() || at >= m_accessExpires) return std::nullopt;
+  return m_accessToken;
+}
+
+}  // namespace kestrim::rest

@@ -1,0 +1,44 @@
+#pragma once
+// RestBidProtocol: the bidder's SiteBidProtocol for a REST data folder. At load it reads the
+// account file and the secrets (CheckCredentials); ahead of each bid it refreshes the user's
+// access token off the bid's path (PrepareBid); at the fire instant it sends the one placement
+// request with the token it holds (PlaceBid), never asking for a token there.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "common/site_protocol.h"
+#include "offer_bid.h"
+#include "rest_account.h"
+
+namespace kestrim::rest {
+
+class RestBidProtocol final : public SiteBidProtocol {
+ public:
+  RestBidProtocol(WebClient& web, PcClock& clock, const Settings& settings,
+                  std::filesystem::path folder, RestCallRecorder* recorder = nullptr)
+      : m_web(web),
+        m_clock(clock),
+        m_settings(settings),
+        m_folder(std::move(folder)),
+        m_recorder(recorder) {}
+
+  SiteProtocolKind Kind() const override { return SiteProtocolKind::Rest; }
+  std::string CheckCredentials() override;
+  std::string PrepareBid(PcClock::TimePoint fireAt) override;
+  SiteBidOutcome PlaceBid(const std::string& itemNumber, int dollars, int cents,
+                          std::chrono::steady_clock::time_point budgetEnd) override;
+
+ private:
+  WebClient& m_web;
+  PcClock& m_clock;
+  const Settings& m_settings;
+  std::filesystem::path m_folder;
+  RestCallRecorder* m_recorder;
+  std::optional<RestHosts> m_hosts;
+  std::unique_ptr<OAuthClient> m_oauth;
+  std::unique_ptr<UserTokenKeeper> m_tokens;
+};
+
+}  // namespace kestrim::rest

@@ -1,0 +1,40 @@
+#include "rest_reply.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+namespace kestrim::rest {
+
+bool RestReply::HasError(int id) const {
+  return std::find(errorIds.begin(), errorIds.end(), id) != errorIds.end();
+}
+
+RestReply ReadReply(WebReply reply) {
+  RestReply read;
+  read.status = reply.status;
+  read.dateHeader = std::move(reply.dateHeader);
+  const nlohmann::json body = nlohmann::json::parse(reply.body, nullptr, false);
+  read.body = std::move(reply.body);
+  if (body.is_discarded() || !body.is_object()) return read;
+  read.json = true;
+  if (const auto errors = body.find("errors"); errors != body.end() && errors->is_array()) {
+    for (const auto& error : *errors) {
+      if (!error.is_object()) continue;
+      const auto id = error.find("errorId");
+      if (id != error.end() && id->is_number_integer()) read.errorIds.push_back(id->get<int>());
+    }
+  }
+  if (const auto error = body.find("error"); error != body.end() && error->is_string()) {
+    read.oauthError = error->get<std::string>();
+  }
+  return read;
+}
+
+std::string AmountText(int dollars, int cents) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%d.%02d", dollars, cents < 0 ? 0 : cents % 100);
+  return text;
+}
+
+}  // namespace kestrim::rest

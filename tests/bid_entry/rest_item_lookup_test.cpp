@@ -1,0 +1,103 @@
+// RestItemLookup: the bid entry's results and status-line words for each Browse answer, so that
+// a REST folder's rows read as a classic folder's do.
+
+#include "bid_entry/rest_item_lookup.h"
+
+#include <gtest/gtest.h>
+
+#include "bid_entry/bid_entry_messages.h"
+#include "platform/dialog/headless_backend.h"
+#include "platform/program_exit.h"
+#include "scripted_web_client.h"
+
+namespace kestrim {
+namespace {
+
+using namespace std::chrono;
+using testing::ScriptedWebClient;
+
+const system_clock::time_point kStart = sys_days{2026y / July / 1} + 19h;
+const rest::RestHosts kHosts{"api.test", "auth.test", "EBAY_US", "USD"};
+
+std::string Item(const std::string& options, const std::string& end = "2026-07-01T19:10:00Z") {
+  return R"({"title":"Brass ship clock","itemEndDate":")" + end + R"(","buyingOptions":)" +
+         options + "}";
+}
+
+TEST(RestItemLookup, each_browse_answer_gives_the_bid_entrys_result_and_words) {
+  struct Case {
+    const char* name;
+    std::string item;
+    int dollars;
+    int status;  // 0: nothing is sent
+    std::string body;
+    LookupResult code;
+    std::string message;
+    char statusFlag;
+  };
+  const std::string n = "110000000001";
+  const Case cases[] = {
+      {"auction", n, 25, 200, Item(R"(["AUCTION","BEST_OFFER"])"), LookupResult::Ok, "", 'V'},
+      {"ten digits", "1000000001", 25, 200, Item(R"(["AUCTION"])"), LookupResult::Ok, "", 'V'},
+      {"ended", n, 25, 200, Item(R"(["AUCTION"])", "2026-07-01T17:59:59Z"), LookupResult::Ended,
+       "ITEM " + n + " AUCTION HAS ENDED", 'V'},
+      {"buy it now", n, 25, 200, Item(R"(["FIXED_PRICE"])"), LookupResult::NotAnAuction,
+       "ITEM " + n + " IS NOT AN AUCTION", ' '},
+      {"not found", n, 25, 404, R"({"errors":[{"errorId":11001}]})", LookupResult::NotListed,
+       "ITEM " + n + " NOT LISTED ON EBAY", ' '},
+      {"refused", n, 25, 403, R"({"errors":[{"errorId":1100}]})", LookupResult::ConnectAgain,
+       "PLEASE CONNECT YOUR EBAY ACCOUNT AGAIN", ' '},
+      {"busy", n, 25, 429, R"({"errors":[{"errorId":2001}]})", LookupResult::SiteBusy,
+       "EBAY IS BUSY - TRY ITEM " + n + " AGAIN IN A MINUTE", ' '},
+      {"server error", n, 25, 503, "", LookupResult::SiteError, "EBAY SERVER ERROR ON ITEM " + n,
+       ' '},
+      {"eleven digits", "11000000000", 25, 0, "", LookupResult::NotTenOrTwelveDigits,
+       "EBAY ITEM 11000000000 MUST BE 10 OR 12 DIGITS", ' '},
+      {"zero bid", n, 0, 0, "", LookupResult::ZeroBid, "MAXBID FOR EBAY ITEM " + n + " = ZERO",
+       ' '},
+  };
+  for (const Case& c : cases) {
+    ManualPcClock clock(kStart);
+    ScriptedWebClient web;
+    ui::HeadlessBackend backend("KESTRIM BID ENTRY");
+    ThrowingExit exit;
+    NetworkRetry retry(clock, backend, exit);
+    rest::OAuthClient oauth(web, kHosts, clock);
+    rest::AppTokenCache tokens;
+    rest::BrowseItemLookup browse(web, oauth, tokens, rest::Keyset{"id", "secret", "ru"}, kHosts,
+                                  clock, retry);
+    if (c.status != 0) {
+      web.AddReply(200, R"({"access_token":"APP","expires_in":7200})");
+      web.AddReply(c.status, c.body);
+    }
+    RestItemLookup lookup(browse);
+    const ItemLookupResult result = lookup.Lookup({.itemNumber = c.item,
+                                                   .dollars = c.dollars,
+                                                   .cents = 0,
+                                                   .now = DateTime(2026, 7, 1, 11, 0, 0)});
+    EXPECT_EQ(result.code, c.code) << c.name;
+    EXPECT_EQ(bid_entry::LookupMessage(result.code, c.item), c.message) << c.name;
+    EXPECT_EQ(result.statusFlag, c.statusFlag) << c.name;
+    if (c.status == 0) {
+      EXPECT_TRUE(web.Sent().empty()) << c.name;
+    }
+    if (c.code == LookupResult::Ok) {
+      EXPECT_EQ(result.description, "Brass ship clock" + std::string(24, ' ')) << c.name;
+      EXPECT_EQ(result.endTime, DateTime(2026, 7, 1, 12, 10, 0)) << c.name;
+    }
+  }
+  ManualPcClock clock(kStart);
+  ScriptedWebClient web;
+  ui::HeadlessBackend backend("KESTRIM BID ENTRY");
+  ThrowingExit exit;
+  NetworkRetry retry(clock, backend, exit);
+  rest::OAuthClient oauth(web, kHosts, clock);
+  rest::AppTokenCache tokens;
+  rest::BrowseItemLookup browse(web, oauth, tokens, rest::Keyset{"id", "secret", "ru"}, kHosts,
+                                clock, retry);
+  RestItemLookup lookup(browse);
+  EXPECT_TRUE(lookup.Lookup({.itemNumber = std::string(12, ' ')}).blankRow);
+}
+
+}  // namespace
+}  // namespace kestrim
