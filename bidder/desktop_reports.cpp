@@ -38,6 +38,7 @@ void DesktopReports::AttemptEnded(std::string& statusLine) {
     m_attemptOpen = false;
     if (m_historyFailed) statusLine += kHistoryNotSavedSuffix;
     if (m_outcomeCommand != nullptr) m_outcomeCommand->Run(m_attempt.item, statusLine);
+    m_outcomes[m_attempt.item] = statusLine;
   }
   m_notifier.Notify(statusLine, NotificationUrgency::Normal);
 }
@@ -59,6 +60,12 @@ void DesktopReports::PowerChecked(bool keptAwake, bool wakeTimerSet, std::string
 void DesktopReports::ResultFound(const OwedResult& auction, std::string& statusLine) {
   if (!AppendHistoryLine(ResultHistoryLine(auction, statusLine), m_historyFile)) {
     statusLine += kHistoryNotSavedSuffix;
+  }
+  if (m_outcomeCommand != nullptr) {
+    // The attempt's outcome as this run told it; a result owed from an earlier run has none.
+    const auto outcome = m_outcomes.find(auction.item);
+    m_outcomeCommand->Run(auction.item, outcome == m_outcomes.end() ? "" : outcome->second,
+                          statusLine);
   }
   m_notifier.Notify(statusLine, NotificationUrgency::Normal);
 }

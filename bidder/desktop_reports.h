@@ -16,6 +16,7 @@
 // Each outcome may also go to a program of the user's (OutcomeCommand).
 // Runs on the window's thread.
 
+#include <map>
 #include <string>
 
 #include "bidder/attempt_history.h"
@@ -74,6 +75,7 @@ class DesktopReports final : public BidAttemptObserver {
   bool m_toldNoWake = false;
   bool m_toldNoKeepAwake = false;
   OutcomeCommand* m_outcomeCommand = nullptr;
+  std::map<std::string, std::string> m_outcomes;  // item -> the attempt's outcome, this run
 };
 
 }  // namespace kestrim::bidder

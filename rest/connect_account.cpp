@@ -3,18 +3,6 @@
 #include "rest_account.h"
 
 namespace kestrim::rest {
-namespace {
-
-// Client IDs, RuNames and secrets are printable ASCII without blanks.
-bool IsPlainText(const std::string& text) {
-  if (text.empty() || text.size() > 256) return false;
-  for (const char c : text) {
-    if (c <= 0x20 || c >= 0x7F) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 std::optional<std::string> ConnectAccount::Begin(const ConnectSetup& setup, std::string& refusal) {
   if (!IsPlainText(setup.keyset.clientId) || !IsPlainText(setup.keyset.clientSecret) ||

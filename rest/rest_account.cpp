@@ -27,15 +27,6 @@ std::string UtcText(PcClock::TimePoint time) {
   return text;
 }
 
-// Printable ASCII without blanks, as eBay's client IDs and RuNames are.
-bool IsPlainText(const std::string& text) {
-  if (text.empty() || text.size() > 256) return false;
-  for (const char c : text) {
-    if (c <= 0x20 || c >= 0x7F) return false;
-  }
-  return true;
-}
-
 std::string Field(const json& root, const char* key) {
   const auto value = root.find(key);
   if (value == root.end() || !value->is_string())
@@ -44,6 +35,14 @@ std::string Field(const json& root, const char* key) {
 }
 
 }  // namespace
+
+bool IsPlainText(const std::string& text) {
+  if (text.empty() || text.size() > 256) return false;
+  for (const char c : text) {
+    if (c <= 0x20 || c >= 0x7F) return false;
+  }
+  return true;
+}
 
 std::optional<RestAccount> ReadRestAccount(const std::filesystem::path& folder) {
   const std::filesystem::path path = folder / kRestAccountFileName;

@@ -20,6 +20,10 @@
 
 namespace kestrim::rest {
 
+// Printable ASCII without blanks, at most 256 characters, as eBay's client IDs, client secrets
+// and RuNames are.
+bool IsPlainText(const std::string& text);
+
 // The words of a damaged or unreadable account file, for the status line.
 inline constexpr const char* kAccountFileDamagedMessage =
     "EBAY ACCOUNT FILE DAMAGED - PLEASE CONNECT YOUR EBAY ACCOUNT AGAIN";

@@ -1,16 +1,8 @@
 #include "amount.h"
 
+#include "digits.h"
+
 namespace kestrim::sandbox {
-namespace {
-
-bool AllDigits(std::string_view text) {
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 std::optional<Cents> ParseAmount(std::string_view text) {
   const std::size_t point = text.find('.');

@@ -208,16 +208,13 @@ void PracticeSite::Impl::Start() {
   const DateTime start = SiteNow();
   std::vector<Auction> auctions;
   for (const AuctionSpec& auctionSpec : scenario.auctions) {
-    Auction auction{auctionSpec.item,
-                    auctionSpec.title,
-                    start,
-                    auctionSpec.price,
-                    auctionSpec.increment,
-                    "",
-                    0,
-                    0,
-                    auctionSpec.longItem,
-                    auctionSpec.buyingOptions};
+    Auction auction{.item = auctionSpec.item,
+                    .title = auctionSpec.title,
+                    .end = start,
+                    .price = auctionSpec.price,
+                    .increment = auctionSpec.increment,
+                    .longItem = auctionSpec.longItem,
+                    .buyingOptions = auctionSpec.buyingOptions};
     if (const auto* absolute = std::get_if<DateTime>(&auctionSpec.end)) {
       auction.end = *absolute;
     } else {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "digits.h"
 #include "pages.h"
 #include "platform/net/web_client.h"
 #include "site_zone.h"
@@ -71,11 +72,6 @@ std::vector<std::string> SplitScopes(const std::string& text) {
 
 bool Has(const std::vector<std::string>& list, const std::string& value) {
   return std::find(list.begin(), list.end(), value) != list.end();
-}
-
-bool AllDigits(const std::string& text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // "Basic ZGVtby1jbGllbnQ6ZGVtby1zZWNyZXQ=" -> {"demo-client", "demo-secret"}.

@@ -7,6 +7,8 @@
 #include <set>
 #include <sstream>
 
+#include "digits.h"
+
 namespace kestrim::sandbox {
 namespace {
 
@@ -113,14 +115,6 @@ std::optional<Cents> OptionalAmount(const json& object, const char* key, const s
     return static_cast<Cents>(rounded);
   }
   Fail(at, "must be an amount such as \"12.50\" (got " + Quoted(*value) + ")");
-}
-
-bool AllDigits(const std::string& text) {
-  if (text.empty()) return false;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
 }
 
 // "+300" or "2026-12-24 18:30:00".
@@ -508,12 +502,26 @@ Scenario Scenario::Demo() {
   demo.accounts.push_back(Account{"demo", "demo-pass"});
   demo.keysets.push_back(
       Keyset{"demo-client", "demo-secret", "demo-runame", "https://www.sandbox.test/connected"});
-  demo.auctions.push_back(AuctionSpec{"1000000001", "Brass ship clock, working order", seconds{180},
-                                      1250, 50, std::nullopt, "110000000001"});
-  demo.auctions.push_back(AuctionSpec{"1000000002", "Vintage fountain pen with case", seconds{300},
-                                      2500, 100, Cents{15000}, "110000000002"});
-  demo.auctions.push_back(AuctionSpec{"1000000003", "Set of six enamel mugs", seconds{420}, 500, 25,
-                                      Cents{750}, "110000000003"});
+  demo.auctions.push_back(AuctionSpec{.item = "1000000001",
+                                      .title = "Brass ship clock, working order",
+                                      .end = seconds{180},
+                                      .price = 1250,
+                                      .increment = 50,
+                                      .longItem = "110000000001"});
+  demo.auctions.push_back(AuctionSpec{.item = "1000000002",
+                                      .title = "Vintage fountain pen with case",
+                                      .end = seconds{300},
+                                      .price = 2500,
+                                      .increment = 100,
+                                      .competitorMax = Cents{15000},
+                                      .longItem = "110000000002"});
+  demo.auctions.push_back(AuctionSpec{.item = "1000000003",
+                                      .title = "Set of six enamel mugs",
+                                      .end = seconds{420},
+                                      .price = 500,
+                                      .increment = 25,
+                                      .competitorMax = Cents{750},
+                                      .longItem = "110000000003"});
   return demo;
 }
 

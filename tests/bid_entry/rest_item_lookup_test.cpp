@@ -16,7 +16,7 @@ namespace {
 using namespace std::chrono;
 using testing::ScriptedWebClient;
 
-const system_clock::time_point kStart = sys_days{2026y / July / 1} + 19h;
+const system_clock::time_point kRestStart = sys_days{2026y / July / 1} + 19h;
 const rest::RestHosts kHosts{"api.test", "auth.test", "EBAY_US", "USD"};
 
 std::string Item(const std::string& options, const std::string& end = "2026-07-01T19:10:00Z") {
@@ -57,11 +57,9 @@ TEST(RestItemLookup, each_browse_answer_gives_the_bid_entrys_result_and_words) {
        ' '},
   };
   for (const Case& c : cases) {
-    ManualPcClock clock(kStart);
+    ManualPcClock clock(kRestStart);
     ScriptedWebClient web;
-    ui::HeadlessBackend backend("KESTRIM BID ENTRY");
-    ThrowingExit exit;
-    NetworkRetry retry(clock, backend, exit);
+    NetworkRetry retry(clock);
     rest::OAuthClient oauth(web, kHosts, clock);
     rest::AppTokenCache tokens;
     rest::BrowseItemLookup browse(web, oauth, tokens, rest::Keyset{"id", "secret", "ru"}, kHosts,
@@ -86,11 +84,9 @@ TEST(RestItemLookup, each_browse_answer_gives_the_bid_entrys_result_and_words) {
       EXPECT_EQ(result.endTime, DateTime(2026, 7, 1, 12, 10, 0)) << c.name;
     }
   }
-  ManualPcClock clock(kStart);
+  ManualPcClock clock(kRestStart);
   ScriptedWebClient web;
-  ui::HeadlessBackend backend("KESTRIM BID ENTRY");
-  ThrowingExit exit;
-  NetworkRetry retry(clock, backend, exit);
+  NetworkRetry retry(clock);
   rest::OAuthClient oauth(web, kHosts, clock);
   rest::AppTokenCache tokens;
   rest::BrowseItemLookup browse(web, oauth, tokens, rest::Keyset{"id", "secret", "ru"}, kHosts,

@@ -36,8 +36,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using ::testing::StartsWith;
 
 constexpr const char* kClockItem = "1000000101";
 constexpr const char* kClockTitle = "Walnut mantel clock";
@@ -151,7 +153,10 @@ TEST_F(HeadlessBidder, bids_at_the_lead_time_with_no_display_and_tells_each_stat
 
   ASSERT_TRUE(WaitForText("kestrim-bidder.out", "SUCCESSFUL BID ON ITEM 1000000101", 90s))
       << Read("kestrim-bidder.out");
-  // The scheduler has nothing left, and the program waits for the list to change.
+  // The auction's result, read a few seconds after its end; then the scheduler has nothing
+  // left, and the program waits for the list to change.
+  ASSERT_TRUE(WaitForText("kestrim-bidder.out", "WON ITEM 1000000101 AT $", 60s))
+      << Read("kestrim-bidder.out");
   ASSERT_TRUE(WaitForText("kestrim-bidder.out", "NOTHING TO BID ON - WAITING", 10s))
       << Read("kestrim-bidder.out");
   EXPECT_EQ(ListedRows(Read("bid.txt")), 0) << Read("bid.txt");
@@ -159,8 +164,11 @@ TEST_F(HeadlessBidder, bids_at_the_lead_time_with_no_display_and_tells_each_stat
               ElementsAre("sign_in_page", "sign_in", std::string("bid_form ") + kClockItem,
                           std::string("confirm ") + kClockItem));
   EXPECT_THAT(Read("history.txt"), HasSubstr("outcome=SUCCESSFUL BID ON ITEM 1000000101"));
-  EXPECT_TRUE(WaitForText("told.txt", "|", 10s));
-  EXPECT_EQ(Read("told.txt"), "1000000101|SUCCESSFUL BID ON ITEM 1000000101|1000000101|");
+  // Told twice: the outcome, then the outcome with the final result (the file keeps the last).
+  EXPECT_TRUE(WaitForText("told.txt", "|WON ITEM 1000000101 AT $", 10s));
+  EXPECT_THAT(Read("told.txt"),
+              StartsWith("1000000101|SUCCESSFUL BID ON ITEM 1000000101|WON ITEM 1000000101 AT $"));
+  EXPECT_THAT(Read("told.txt"), EndsWith("|1000000101|"));
 
   ::kill(bidder, SIGTERM);
   EXPECT_EQ(m_processes.WaitForExit(bidder, 10s), 0);
@@ -196,7 +204,9 @@ TEST_F(HeadlessBidder, ends_cleanly_on_sigterm_in_the_middle_of_a_countdown) {
     EXPECT_FALSE(entry.path().filename().string().starts_with("bid.txt."))
         << "a temporary file was left: " << entry.path();
   }
-  EXPECT_TRUE(PlacementSteps(m_site->Requests()).empty()) << "a bid was sent";
+  // The check ahead of the bid may have signed in; no bid form was asked, no bid confirmed.
+  EXPECT_TRUE(RequestsOf(m_site->Requests(), "bid_form").empty()) << "a bid was begun";
+  EXPECT_TRUE(RequestsOf(m_site->Requests(), "confirm").empty()) << "a bid was sent";
   EXPECT_THAT(Read("kestrim-bidder.out"), HasSubstr("KESTRIM BIDDER ENDED ON SIGTERM"));
 }
 
