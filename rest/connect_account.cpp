@@ -6,7 +6,7 @@ namespace kestrim::rest {
 namespace {
 
 // Client IDs, RuNames and secrets are printable ASCII without blanks.
-bool IsPlainText(const std::string& text) {
+bool IsPlainKeysetText(const std::string& text) {
   if (text.empty() || text.size() > 256) return false;
   for (const char c : text) {
     if (c <= 0x20 || c >= 0x7F) return false;
@@ -17,8 +17,8 @@ bool IsPlainText(const std::string& text) {
 }  // namespace
 
 std::optional<std::string> ConnectAccount::Begin(const ConnectSetup& setup, std::string& refusal) {
-  if (!IsPlainText(setup.keyset.clientId) || !IsPlainText(setup.keyset.clientSecret) ||
-      !IsPlainText(setup.keyset.ruName)) {
+  if (!IsPlainKeysetText(setup.keyset.clientId) || !IsPlainKeysetText(setup.keyset.clientSecret) ||
+      !IsPlainKeysetText(setup.keyset.ruName)) {
     refusal = "CLIENT ID, CLIENT SECRET AND RUNAME MUST BE GIVEN, WITHOUT BLANKS";
     return std::nullopt;
   }

@@ -10,7 +10,8 @@
 #include "scripted_web_client.h"
 
 namespace kestrim::rest {
-namespace {
+// Named rather than anonymous: the unity build compiles several test files as one.
+namespace browse_item_lookup_test {
 
 using namespace std::chrono;
 using kestrim::testing::ScriptedWebClient;
@@ -147,5 +148,5 @@ TEST(UtcTimestamp, only_whole_utc_timestamps_are_read) {
   }
 }
 
-}  // namespace
+}  // namespace browse_item_lookup_test
 }  // namespace kestrim::rest

@@ -21,7 +21,8 @@
 #include "site_client.h"
 
 namespace kestrim::rest {
-namespace {
+// Named rather than anonymous: the unity build compiles several test files as one.
+namespace practice_site_rest_test {
 
 using namespace std::chrono;
 using sandbox::PracticeSite;
@@ -213,5 +214,5 @@ TEST_F(PracticeSiteRestTest, connected_folder_bids_through_the_rest_protocol) {
   EXPECT_EQ(Count("place_proxy_bid"), 1u);  // nothing sent without a token
 }
 
-}  // namespace
+}  // namespace practice_site_rest_test
 }  // namespace kestrim::rest
