@@ -17,7 +17,7 @@ namespace {
 using nlohmann::json;
 using namespace std::chrono;
 
-constexpr const char* kHtml = "text/html; charset=utf-8";
+constexpr const char* kConsentHtml = "text/html; charset=utf-8";
 constexpr seconds kCodeLifetime{299};
 // Codes and tokens kept at most per table, so that a client asking in a loop cannot grow the
 // site without bound.
@@ -25,7 +25,7 @@ constexpr std::size_t kMaxGrants = 10000;
 constexpr std::string_view kBiddingPrefix = "/buy/offer/v1_beta/bidding/";
 constexpr std::string_view kPlaceSuffix = "/place_proxy_bid";
 
-RestAnswer Json(int status, const json& body, std::string outcome) {
+RestAnswer JsonAnswer(int status, const json& body, std::string outcome) {
   RestAnswer answer;
   answer.status = status;
   answer.body = body.dump();
@@ -33,8 +33,9 @@ RestAnswer Json(int status, const json& body, std::string outcome) {
   return answer;
 }
 
-RestAnswer Error(int status, int errorId, const std::string& domain, const std::string& category,
-                 const std::string& message, std::string outcome) {
+RestAnswer ErrorAnswer(int status, int errorId, const std::string& domain,
+                       const std::string& category, const std::string& message,
+                       std::string outcome) {
   RestAnswer answer;
   answer.status = status;
   answer.body = RestErrorBody(errorId, domain, category, message);
@@ -44,7 +45,7 @@ RestAnswer Error(int status, int errorId, const std::string& domain, const std::
 
 // The token endpoint's own error shape (RFC 6749), not the APIs' one.
 RestAnswer OAuthError(int status, const std::string& error, const std::string& description) {
-  return Json(status, {{"error", error}, {"error_description", description}}, error);
+  return JsonAnswer(status, {{"error", error}, {"error_description", description}}, error);
 }
 
 json Money(Cents amount) { return {{"value", FormatAmount(amount)}, {"currency", "USD"}}; }
@@ -70,7 +71,7 @@ std::vector<std::string> SplitScopes(const std::string& text) {
   return scopes;
 }
 
-bool Has(const std::vector<std::string>& list, const std::string& value) {
+bool Holds(const std::vector<std::string>& list, const std::string& value) {
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
@@ -211,7 +212,7 @@ RestAnswer RestApi::Serve(const RestRequest& request) {
       answer = BiddingStatus(request);
       break;
     default:
-      answer = Error(404, 2002, "ACCESS", "REQUEST", "Resource not found", "not_found");
+      answer = ErrorAnswer(404, 2002, "ACCESS", "REQUEST", "Resource not found", "not_found");
       break;
   }
   std::string logged;
@@ -231,12 +232,12 @@ RestAnswer RestApi::Serve(const RestRequest& request) {
 RestAnswer RestApi::Authorize(const RestRequest& request) {
   const bool posted = request.method == "POST";
   if (!posted && request.method != "GET") {
-    return RestAnswer{405, MethodNotAllowedPage(), kHtml, "", "method_not_allowed", ""};
+    return RestAnswer{405, MethodNotAllowedPage(), kConsentHtml, "", "method_not_allowed", ""};
   }
   const Query fields = posted ? Query(request.body) : request.query;
   const Keyset* keyset = FindKeyset(fields.Value("client_id"));
   const auto invalid = [](const std::string& reason) {
-    return RestAnswer{400, InvalidConsentPage(reason), kHtml, "", "consent_invalid", ""};
+    return RestAnswer{400, InvalidConsentPage(reason), kConsentHtml, "", "consent_invalid", ""};
   };
   if (keyset == nullptr) return invalid("unknown client_id");
   if (fields.Value("redirect_uri") != keyset->ruName) {
@@ -249,13 +250,14 @@ RestAnswer RestApi::Authorize(const RestRequest& request) {
         return scope == kScopeApplication || scope == kScopeBuyOfferAuction;
       });
   if (!scopesKnown) return invalid("scope holds an unknown scope");
-  if (!posted) return RestAnswer{200, ConsentPage(fields, ""), kHtml, "", "consent_page", ""};
+  if (!posted)
+    return RestAnswer{200, ConsentPage(fields, ""), kConsentHtml, "", "consent_page", ""};
 
   const std::string state = EncodeQueryValue(fields.Value("state"));
   if (fields.Value("decision") == "decline") {
     return RestAnswer{302,
                       "",
-                      kHtml,
+                      kConsentHtml,
                       keyset->acceptUrl + "?state=" + state + "&error=access_denied",
                       "consent_declined",
                       ""};
@@ -264,7 +266,7 @@ RestAnswer RestApi::Authorize(const RestRequest& request) {
   if (!m_house.CheckCredentials(user, fields.Value("pass"))) {
     return RestAnswer{200,
                       ConsentPage(fields, "Your user ID or password is not correct."),
-                      kHtml,
+                      kConsentHtml,
                       "",
                       "consent_refused",
                       ""};
@@ -276,7 +278,7 @@ RestAnswer RestApi::Authorize(const RestRequest& request) {
   m_codes[code] = Grant{keyset->clientId, user, scopes, m_clock.UtcNow() + kCodeLifetime};
   return RestAnswer{302,
                     "",
-                    kHtml,
+                    kConsentHtml,
                     keyset->acceptUrl + "?state=" + state + "&code=" + EncodeQueryValue(code) +
                         "&expires_in=" + std::to_string(kCodeLifetime.count()),
                     "consent_given",
@@ -325,13 +327,13 @@ RestAnswer RestApi::Token(const RestRequest& request) {
     m_refreshTokens[refresh] =
         Grant{keyset->clientId, grant.user, grant.scopes, now + keyset->refreshTokenLifetime};
     const std::string access = issueAccess(grant.user, grant.scopes);
-    return Json(200,
-                {{"access_token", access},
-                 {"expires_in", keyset->accessTokenLifetime.count()},
-                 {"refresh_token", refresh},
-                 {"refresh_token_expires_in", keyset->refreshTokenLifetime.count()},
-                 {"token_type", "User Access Token"}},
-                "user_token");
+    return JsonAnswer(200,
+                      {{"access_token", access},
+                       {"expires_in", keyset->accessTokenLifetime.count()},
+                       {"refresh_token", refresh},
+                       {"refresh_token_expires_in", keyset->refreshTokenLifetime.count()},
+                       {"token_type", "User Access Token"}},
+                      "user_token");
   }
   if (grantType == "refresh_token") {
     const auto refresh = m_refreshTokens.find(form.Value("refresh_token"));
@@ -344,8 +346,9 @@ RestAnswer RestApi::Token(const RestRequest& request) {
     std::vector<std::string> scopes = refresh->second.scopes;
     if (form.Has("scope")) {
       const std::vector<std::string> asked = SplitScopes(form.Value("scope"));
-      const bool granted = std::all_of(asked.begin(), asked.end(),
-                                       [&scopes](const auto& scope) { return Has(scopes, scope); });
+      const bool granted = std::all_of(asked.begin(), asked.end(), [&scopes](const auto& scope) {
+        return Holds(scopes, scope);
+      });
       if (asked.empty() || !granted) {
         return OAuthError(400, "invalid_scope",
                           "the requested scope is invalid, unknown, malformed, or exceeds the "
@@ -354,11 +357,11 @@ RestAnswer RestApi::Token(const RestRequest& request) {
       scopes = asked;
     }
     const std::string access = issueAccess(refresh->second.user, scopes);
-    return Json(200,
-                {{"access_token", access},
-                 {"expires_in", keyset->accessTokenLifetime.count()},
-                 {"token_type", "User Access Token"}},
-                "user_token_refreshed");
+    return JsonAnswer(200,
+                      {{"access_token", access},
+                       {"expires_in", keyset->accessTokenLifetime.count()},
+                       {"token_type", "User Access Token"}},
+                      "user_token_refreshed");
   }
   if (grantType == "client_credentials") {
     const std::vector<std::string> asked = SplitScopes(form.Value("scope"));
@@ -370,11 +373,11 @@ RestAnswer RestApi::Token(const RestRequest& request) {
                         "scope granted to the client");
     }
     const std::string access = issueAccess("", asked);
-    return Json(200,
-                {{"access_token", access},
-                 {"expires_in", keyset->accessTokenLifetime.count()},
-                 {"token_type", "Application Access Token"}},
-                "application_token");
+    return JsonAnswer(200,
+                      {{"access_token", access},
+                       {"expires_in", keyset->accessTokenLifetime.count()},
+                       {"token_type", "Application Access Token"}},
+                      "application_token");
   }
   return OAuthError(400, "unsupported_grant_type", "grant type in request is not supported");
 }
@@ -389,16 +392,16 @@ std::optional<RestApi::Grant> RestApi::Bearer(const RestRequest& request, const 
     if (it != m_accessTokens.end() && it->second.expires > m_clock.UtcNow()) grant = it->second;
   }
   if (!grant) {
-    refused = Error(401, kErrInvalidToken, "OAuth", "REQUEST",
-                    "Invalid access token. Check the value of the Authorization HTTP request "
-                    "header.",
-                    "invalid_token");
+    refused = ErrorAnswer(401, kErrInvalidToken, "OAuth", "REQUEST",
+                          "Invalid access token. Check the value of the Authorization HTTP request "
+                          "header.",
+                          "invalid_token");
     return std::nullopt;
   }
-  if (!Has(grant->scopes, scope) ||
+  if (!Holds(grant->scopes, scope) ||
       (std::string_view(scope) == kScopeBuyOfferAuction && grant->user.empty())) {
-    refused = Error(403, kErrInsufficientScope, "ACCESS", "REQUEST",
-                    "Insufficient permissions to fulfill the request.", "insufficient_scope");
+    refused = ErrorAnswer(403, kErrInsufficientScope, "ACCESS", "REQUEST",
+                          "Insufficient permissions to fulfill the request.", "insufficient_scope");
     return std::nullopt;
   }
   return grant;
@@ -406,19 +409,19 @@ std::optional<RestApi::Grant> RestApi::Bearer(const RestRequest& request, const 
 
 RestAnswer RestApi::BrowseItem(const RestRequest& request) {
   if (request.method != "GET") {
-    return Error(405, 2002, "ACCESS", "REQUEST", "Method not allowed", "method_not_allowed");
+    return ErrorAnswer(405, 2002, "ACCESS", "REQUEST", "Method not allowed", "method_not_allowed");
   }
   RestAnswer refused;
   if (!Bearer(request, kScopeApplication, refused)) return refused;
   const std::string legacyId = request.query.Value("legacy_item_id");
   if (!AllDigits(legacyId) || legacyId.size() > 20) {
-    return Error(400, kErrBadLegacyId, "API_BROWSE", "REQUEST",
-                 "The legacy ID is invalid. Use a valid legacy ID.", "bad_legacy_id");
+    return ErrorAnswer(400, kErrBadLegacyId, "API_BROWSE", "REQUEST",
+                       "The legacy ID is invalid. Use a valid legacy ID.", "bad_legacy_id");
   }
   const auto auction = m_house.Find(legacyId);
   if (!auction) {
-    return Error(404, kErrItemNotFound, "API_BROWSE", "REQUEST",
-                 "The specified item ID was not found.", "invalid_item");
+    return ErrorAnswer(404, kErrItemNotFound, "API_BROWSE", "REQUEST",
+                       "The specified item ID was not found.", "invalid_item");
   }
   json item = {{"itemId", "v1|" + legacyId + "|0"},
                {"legacyItemId", legacyId},
@@ -426,25 +429,25 @@ RestAnswer RestApi::BrowseItem(const RestRequest& request) {
                {"itemEndDate", UtcEndDate(auction->end)},
                {"buyingOptions", auction->buyingOptions},
                {"price", Money(auction->price)}};
-  if (Has(auction->buyingOptions, "AUCTION")) {
+  if (Holds(auction->buyingOptions, "AUCTION")) {
     item["currentBidPrice"] = Money(auction->price);
     item["minimumPriceToBid"] = Money(MinimumBid(*auction));
     item["bidCount"] = auction->bids;
   }
-  return Json(200, item, "item");
+  return JsonAnswer(200, item, "item");
 }
 
 RestAnswer RestApi::PlaceBid(const RestRequest& request) {
   if (request.method != "POST") {
-    return Error(405, 2002, "ACCESS", "REQUEST", "Method not allowed", "method_not_allowed");
+    return ErrorAnswer(405, 2002, "ACCESS", "REQUEST", "Method not allowed", "method_not_allowed");
   }
   RestAnswer refused;
   const auto grant = Bearer(request, kScopeBuyOfferAuction, refused);
   if (!grant) return refused;
   const std::string item = BiddingItem(request.path);
   const auto badAmount = [] {
-    return Error(400, kErrBadAmount, "API_OFFER", "REQUEST",
-                 "The maxAmount is missing or not a valid amount in USD.", "bad_amount");
+    return ErrorAnswer(400, kErrBadAmount, "API_OFFER", "REQUEST",
+                       "The maxAmount is missing or not a valid amount in USD.", "bad_amount");
   };
   const json body = json::parse(request.body, nullptr, false);
   if (body.is_discarded() || !body.is_object() || !body.contains("maxAmount") ||
@@ -465,27 +468,28 @@ RestAnswer RestApi::PlaceBid(const RestRequest& request) {
   switch (result.outcome) {
     case BidOutcome::HighBidder:
     case BidOutcome::Outbid:
-      return Json(200, {{"proxyBidId", result.proxyBidId}},
-                  std::string(BidOutcomeName(result.outcome)));
+      return JsonAnswer(200, {{"proxyBidId", result.proxyBidId}},
+                        std::string(BidOutcomeName(result.outcome)));
     case BidOutcome::BelowMinimum:
-      return Error(409, kErrBidTooLow, "API_OFFER", "BUSINESS",
-                   "The bid amount must be at least US $" + FormatAmount(result.minimum) + ".",
-                   "below_minimum");
+      return ErrorAnswer(
+          409, kErrBidTooLow, "API_OFFER", "BUSINESS",
+          "The bid amount must be at least US $" + FormatAmount(result.minimum) + ".",
+          "below_minimum");
     case BidOutcome::Ended:
-      return Error(409, kErrAuctionEnded, "API_OFFER", "BUSINESS", "The auction has ended.",
-                   "auction_ended");
+      return ErrorAnswer(409, kErrAuctionEnded, "API_OFFER", "BUSINESS", "The auction has ended.",
+                         "auction_ended");
     case BidOutcome::NotAuction:
-      return Error(409, kErrNotAuction, "API_OFFER", "BUSINESS", "The item is not an auction item.",
-                   "not_auction");
+      return ErrorAnswer(409, kErrNotAuction, "API_OFFER", "BUSINESS",
+                         "The item is not an auction item.", "not_auction");
     default:
-      return Error(404, kErrBidItemNotFound, "API_OFFER", "REQUEST", "The item ID was not found.",
-                   "invalid_item");
+      return ErrorAnswer(404, kErrBidItemNotFound, "API_OFFER", "REQUEST",
+                         "The item ID was not found.", "invalid_item");
   }
 }
 
 RestAnswer RestApi::BiddingStatus(const RestRequest& request) {
   if (request.method != "GET") {
-    return Error(405, 2002, "ACCESS", "REQUEST", "Method not allowed", "method_not_allowed");
+    return ErrorAnswer(405, 2002, "ACCESS", "REQUEST", "Method not allowed", "method_not_allowed");
   }
   RestAnswer refused;
   const auto grant = Bearer(request, kScopeBuyOfferAuction, refused);
@@ -494,25 +498,26 @@ RestAnswer RestApi::BiddingStatus(const RestRequest& request) {
   const auto bidding = m_house.Bidding(grant->user, item);
   if (!bidding) {
     if (!m_house.Find(item)) {
-      return Error(404, kErrBidItemNotFound, "API_OFFER", "REQUEST", "The item ID was not found.",
-                   "invalid_item");
+      return ErrorAnswer(404, kErrBidItemNotFound, "API_OFFER", "REQUEST",
+                         "The item ID was not found.", "invalid_item");
     }
-    return Error(404, kErrNoBidding, "API_OFFER", "REQUEST",
-                 "The buyer has not bid on this auction.", "no_bidding");
+    return ErrorAnswer(404, kErrNoBidding, "API_OFFER", "REQUEST",
+                       "The buyer has not bid on this auction.", "no_bidding");
   }
   const Auction& auction = bidding->auction;
   const bool ended = m_siteNow() >= auction.end;
-  return Json(200,
-              {{"itemId", "v1|" + item + "|0"},
-               {"auctionStatus", ended ? "ENDED" : "ACTIVE"},
-               {"auctionEndDate", UtcEndDate(auction.end)},
-               {"bidCount", auction.bids},
-               {"currentPrice", Money(auction.price)},
-               {"highBidder", bidding->highBidder},
-               {"currentProxyBid",
-                {{"proxyBidId", bidding->proxyBidId}, {"maxAmount", Money(bidding->maxAmount)}}},
-               {"suggestedBidAmounts", json::array({Money(MinimumBid(auction))})}},
-              bidding->highBidder ? "high_bidder" : "outbid");
+  return JsonAnswer(
+      200,
+      {{"itemId", "v1|" + item + "|0"},
+       {"auctionStatus", ended ? "ENDED" : "ACTIVE"},
+       {"auctionEndDate", UtcEndDate(auction.end)},
+       {"bidCount", auction.bids},
+       {"currentPrice", Money(auction.price)},
+       {"highBidder", bidding->highBidder},
+       {"currentProxyBid",
+        {{"proxyBidId", bidding->proxyBidId}, {"maxAmount", Money(bidding->maxAmount)}}},
+       {"suggestedBidAmounts", json::array({Money(MinimumBid(auction))})}},
+      bidding->highBidder ? "high_bidder" : "outbid");
 }
 
 }  // namespace kestrim::sandbox

@@ -11,7 +11,8 @@
 #include "scripted_web_client.h"
 
 namespace kestrim {
-namespace {
+// Named rather than anonymous: the unity build compiles several test files as one.
+namespace rest_item_lookup_test {
 
 using namespace std::chrono;
 using testing::ScriptedWebClient;
@@ -95,5 +96,5 @@ TEST(RestItemLookup, each_browse_answer_gives_the_bid_entrys_result_and_words) {
   EXPECT_TRUE(lookup.Lookup({.itemNumber = std::string(12, ' ')}).blankRow);
 }
 
-}  // namespace
+}  // namespace rest_item_lookup_test
 }  // namespace kestrim

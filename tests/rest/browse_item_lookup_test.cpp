@@ -5,12 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dialog/headless_backend.h"
-#include "platform/program_exit.h"
 #include "scripted_web_client.h"
 
 namespace kestrim::rest {
-namespace {
+// Named rather than anonymous: the unity build compiles several test files as one.
+namespace browse_item_lookup_test {
 
 using namespace std::chrono;
 using kestrim::testing::ScriptedWebClient;
@@ -35,9 +34,7 @@ class BrowseItemLookupTest : public ::testing::Test {
 
   ManualPcClock m_clock{kStart};
   ScriptedWebClient m_web;
-  ui::HeadlessBackend m_backend{"KESTRIM BID ENTRY"};
-  ThrowingExit m_exit;
-  NetworkRetry m_retry{m_clock, m_backend, m_exit};
+  NetworkRetry m_retry{m_clock};
   OAuthClient m_oauth{m_web, kHosts, m_clock};
   AppTokenCache m_tokens;
   BrowseItemLookup m_lookup{m_web,  m_oauth, m_tokens, Keyset{"app-1", "s", "ru"},
@@ -134,7 +131,7 @@ TEST_F(BrowseItemLookupTest, a_network_failure_takes_the_programs_one_retry) {
   EXPECT_TRUE(m_retry.Used());
   EXPECT_EQ(m_clock.UtcNow() - kStart, 5s);
   m_web.FailNextOpen("Connection reset by peer");
-  EXPECT_THROW(Lookup("110000000001"), ProgramEnded);
+  EXPECT_THROW(Lookup("110000000001"), FatalNetworkFailure);
 }
 
 TEST(UtcTimestamp, only_whole_utc_timestamps_are_read) {
@@ -147,5 +144,5 @@ TEST(UtcTimestamp, only_whole_utc_timestamps_are_read) {
   }
 }
 
-}  // namespace
+}  // namespace browse_item_lookup_test
 }  // namespace kestrim::rest

@@ -23,7 +23,8 @@
 extern char** environ;
 
 namespace kestrim::connect {
-namespace {
+// Named rather than anonymous: the unity build compiles several test files as one.
+namespace connect_dialogue_test {
 
 using namespace std::chrono;
 using sandbox::PracticeSite;
@@ -163,5 +164,5 @@ TEST_F(ConnectDialogueTest, real_program_connects_with_the_secret_on_its_input_o
   EXPECT_EQ(account->secrets, rest::SecretStoreKind::File);
 }
 
-}  // namespace
+}  // namespace connect_dialogue_test
 }  // namespace kestrim::connect

@@ -10,7 +10,8 @@
 #include "scripted_web_client.h"
 
 namespace kestrim::rest {
-namespace {
+// Named rather than anonymous: the unity build compiles several test files as one.
+namespace oauth_client_test {
 
 using namespace std::chrono;
 using kestrim::testing::ScriptedWebClient;
@@ -177,5 +178,5 @@ TEST(OAuthClient, application_token_is_kept_until_shortly_before_it_expires) {
   EXPECT_EQ(failure.failure, ConnectFailure::InvalidClient);
 }
 
-}  // namespace
+}  // namespace oauth_client_test
 }  // namespace kestrim::rest

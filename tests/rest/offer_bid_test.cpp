@@ -9,7 +9,8 @@
 #include "scripted_web_client.h"
 
 namespace kestrim::rest {
-namespace {
+// Named rather than anonymous: the unity build compiles several test files as one.
+namespace offer_bid_test {
 
 using namespace std::chrono;
 using kestrim::testing::ScriptedWebClient;
@@ -155,5 +156,5 @@ TEST(UserTokenKeeper, expired_or_refused_refresh_token_asks_to_connect_again) {
   EXPECT_FALSE(offline.NeedsConnectAgain());
 }
 
-}  // namespace
+}  // namespace offer_bid_test
 }  // namespace kestrim::rest

@@ -21,7 +21,8 @@
 #include "site_client.h"
 
 namespace kestrim::rest {
-namespace {
+// Named rather than anonymous: the unity build compiles several test files as one.
+namespace practice_site_rest_test {
 
 using namespace std::chrono;
 using sandbox::PracticeSite;
@@ -106,9 +107,7 @@ TEST_F(PracticeSiteRestTest, connect_flow_gets_tokens_and_a_declined_consent_get
 }
 
 TEST_F(PracticeSiteRestTest, twelve_digit_item_goes_from_lookup_to_bid) {
-  ui::HeadlessBackend backend{"KESTRIM BID ENTRY"};
-  ThrowingExit exit;
-  NetworkRetry retry{m_clock, backend, exit};
+  NetworkRetry retry{m_clock};
   AppTokenCache appTokens;
   BrowseItemLookup lookup(*m_web, *m_oauth, appTokens, kDemoKeyset, m_hosts, m_clock, retry);
   const RestItem item = lookup.Lookup("110000000001", m_site->SiteNow());
@@ -213,5 +212,5 @@ TEST_F(PracticeSiteRestTest, connected_folder_bids_through_the_rest_protocol) {
   EXPECT_EQ(Count("place_proxy_bid"), 1u);  // nothing sent without a token
 }
 
-}  // namespace
+}  // namespace practice_site_rest_test
 }  // namespace kestrim::rest

@@ -14,7 +14,8 @@
 #include "scratch_dir.h"
 
 namespace kestrim::rest {
-namespace {
+// Named rather than anonymous: the unity build compiles several test files as one.
+namespace secret_store_test {
 
 using namespace std::chrono;
 namespace fs = std::filesystem;
@@ -129,5 +130,5 @@ TEST(RestAccountFile, a_damaged_file_asks_to_connect_again) {
   }
 }
 
-}  // namespace
+}  // namespace secret_store_test
 }  // namespace kestrim::rest

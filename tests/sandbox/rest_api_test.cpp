@@ -20,7 +20,8 @@
 #include "site_client.h"
 
 namespace kestrim::sandbox {
-namespace {
+// Named rather than anonymous: the unity build compiles several test files as one.
+namespace rest_api_test {
 
 using namespace std::chrono;
 using nlohmann::json;
@@ -395,5 +396,5 @@ TEST_F(RestApiTest, no_secret_reaches_the_request_log) {
   EXPECT_NE(log.find("userid=demo&pass=***"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace rest_api_test
 }  // namespace kestrim::sandbox
