@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace kestrim::bidder {
@@ -45,6 +46,9 @@ TEST(OutcomeCommand, gets_the_item_the_outcome_and_the_final_result_when_known) 
     command.Run("1000000102", "YOU WERE OUTBIDDED ON ITEM 1000000102", "SOLD FOR 31.00");
   }  // waits for both
   ASSERT_EQ(runner.runs.size(), 2u);
+  // Each runs on a thread of its own, so they may have started in either order.
+  std::sort(runner.runs.begin(), runner.runs.end(),
+            [](const auto& a, const auto& b) { return a.argv.at(1) < b.argv.at(1); });
   EXPECT_THAT(runner.runs[0].argv, ElementsAre("/home/ann/bin/tell-me", "1000000101",
                                                "SUCCESSFUL BID ON ITEM 1000000101"));
   EXPECT_THAT(
