@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 extern char** environ;
 
@@ -68,6 +69,30 @@ void IgnoreChildExits() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGCHLD, &action, nullptr);
 }
+
+// Starts `args` (the program, then its arguments; the program looked up in PATH when
+// `searchPath`) and does not wait for it. The child must not inherit "ignore SIGCHLD"; it gets
+// the default back.
+bool SpawnDetached(std::vector<std::string> args, bool searchPath) {
+  IgnoreChildExits();
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGCHLD);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  const int result = searchPath
+                         ? posix_spawnp(&pid, argv[0], nullptr, &attributes, argv.data(), environ)
+                         : posix_spawn(&pid, argv[0], nullptr, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  return result == 0;
+}
 }  // namespace
 
 SpawnLauncher::SpawnLauncher(std::string ownFolder)
@@ -87,21 +112,7 @@ std::string SpawnLauncher::Resolve(Program program) const {
 bool SpawnLauncher::Start(Program program) {
   const std::string path = Resolve(program);
   if (path.empty()) return false;
-  IgnoreChildExits();
-  std::string arg0 = path;
-  char* argv[] = {arg0.data(), nullptr};
-  pid_t pid = 0;
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  // The child must not inherit "ignore SIGCHLD"; reset it to the default.
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGCHLD);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  const int result = posix_spawn(&pid, path.c_str(), nullptr, &attributes, argv, environ);
-  posix_spawnattr_destroy(&attributes);
-  return result == 0;
+  return SpawnDetached({path}, false);
 }
 
 std::string CommandResult::Describe(std::chrono::milliseconds limit) const {
@@ -244,21 +255,7 @@ CommandResult SpawnCommandRunner::Run(const std::vector<std::string>& argv,
 bool SpawnLauncher::OpenWebAddress(const std::string& address) {
   // Only web addresses: anything else could make the opener start a program or a file.
   if (!address.starts_with("https://") && !address.starts_with("http://")) return false;
-  IgnoreChildExits();
-  std::string arg0 = "xdg-open";
-  std::string arg1 = address;
-  char* argv[] = {arg0.data(), arg1.data(), nullptr};
-  pid_t pid = 0;
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGCHLD);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  const int result = posix_spawnp(&pid, arg0.c_str(), nullptr, &attributes, argv, environ);
-  posix_spawnattr_destroy(&attributes);
-  return result == 0;
+  return SpawnDetached({"xdg-open", address}, true);
 }
 
 }  // namespace kestrim

@@ -37,7 +37,7 @@ int StatusOf(std::string_view statusLine) {
 
 }  // namespace
 
-CurlWebAnswer::CurlWebAnswer(const std::string& url, const WebClientOptions& options,
+CurlWebAnswer::CurlWebAnswer(const WebClientOptions& options,
                              std::shared_ptr<const ExtraCaCertificates> extraCertificates,
                              std::chrono::steady_clock::time_point end,
                              std::shared_ptr<CURLSH> share)
@@ -49,7 +49,13 @@ CurlWebAnswer::CurlWebAnswer(const std::string& url, const WebClientOptions& opt
       m_deadline(
           std::min(end, m_start + std::max<std::chrono::milliseconds>(
                                       options.requestDeadline, std::chrono::milliseconds(1)))),
-      m_answerCap(options.answerCap) {
+      m_answerCap(options.answerCap) {}
+
+CurlWebAnswer::CurlWebAnswer(const std::string& url, const WebClientOptions& options,
+                             std::shared_ptr<const ExtraCaCertificates> extraCertificates,
+                             std::chrono::steady_clock::time_point end,
+                             std::shared_ptr<CURLSH> share)
+    : CurlWebAnswer(options, std::move(extraCertificates), end, std::move(share)) {
   SetUp(url, options, true);
 }
 
@@ -57,15 +63,7 @@ CurlWebAnswer::CurlWebAnswer(const WebRequest& request, const WebClientOptions& 
                              std::shared_ptr<const ExtraCaCertificates> extraCertificates,
                              std::chrono::steady_clock::time_point end,
                              std::shared_ptr<CURLSH> share)
-    : m_share(std::move(share)),
-      m_extraCertificates(std::move(extraCertificates)),
-      m_stallTimeout(
-          std::max<std::chrono::milliseconds>(options.stallTimeout, std::chrono::milliseconds(1))),
-      m_start(std::chrono::steady_clock::now()),
-      m_deadline(
-          std::min(end, m_start + std::max<std::chrono::milliseconds>(
-                                      options.requestDeadline, std::chrono::milliseconds(1)))),
-      m_answerCap(options.answerCap) {
+    : CurlWebAnswer(options, std::move(extraCertificates), end, std::move(share)) {
   m_easy.reset(curl_easy_init());
   if (!m_easy) throw InternetError(CURLE_OUT_OF_MEMORY, "cannot start a request");
   for (const std::string& header : request.headers) {

@@ -46,6 +46,12 @@ class CurlWebAnswer final : public WebAnswer {
   int Status() const { return m_status; }
 
  private:
+  // The limits and the share, common to both kinds of request; the request itself is set up by
+  // the public constructors (SetUp). A failure after this one has run ends in the destructor,
+  // which takes the handle out of the multi handle it was added to.
+  CurlWebAnswer(const WebClientOptions& options,
+                std::shared_ptr<const ExtraCaCertificates> extraCertificates,
+                std::chrono::steady_clock::time_point end, std::shared_ptr<CURLSH> share);
   template <typename Value>
   void Set(CURLoption option, Value value);
   // The options every request shares; `cookies` switches the cookie engine on.
