@@ -8,6 +8,9 @@
 // fire instant). All times are measured on the PC's boot clock, tied to site time by the
 // latest site-clock reading (SiteTime), so neither the PC's zone nor steps of its clock move
 // a bid; a step or a suspend noticed between passes makes the site clock be read again.
+// Beside the bids, each pass ends with the checks' part (BidderChecks: the check ahead of each
+// bid, the result of each attempted auction), which runs its requests on threads of its own,
+// is abandoned right before each placement and starts nothing close to a fire instant.
 // Runs on the window's thread only; a pass may block for the site clock or the placement.
 
 #include <chrono>

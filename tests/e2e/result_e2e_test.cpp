@@ -26,9 +26,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kTankardItem = "1000000401";
-constexpr const char* kTankardTitle = "Pewter tankard with lid";
-constexpr int kTankardLead = 5;
+constexpr const char* kPewterItem = "1000000401";
+constexpr const char* kPewterTitle = "Pewter tankard with lid";
+constexpr int kPewterLead = 5;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -58,7 +58,7 @@ TEST_F(EndToEnd, bidder_warns_of_a_refused_password_ahead_and_tells_the_result_a
   // first sign-in (the check's) is refused, the bid's own is not; a rival outbids us a second
   // before the end.
   nlohmann::json scenario = nlohmann::json::parse(
-      Scenario({{.item = kTankardItem, .title = kTankardTitle, .endsIn = 130}}));
+      Scenario({{.item = kPewterItem, .title = kPewterTitle, .endsIn = 130}}));
   scenario["auctions"][0]["late_bid"] = {{"max", "40.00"}, {"seconds_before_end", 1}};
   scenario["faults"] =
       nlohmann::json::array({{{"fault", "refuse_sign_in"}, {"request", "sign_in"}, {"count", 1}}});
@@ -73,9 +73,9 @@ TEST_F(EndToEnd, bidder_warns_of_a_refused_password_ahead_and_tells_the_result_a
     CredentialFile::Write(kUser, kPassword, settings.credentialKey);
     std::filesystem::current_path(previous);
   }
-  const SiteTime end = Site().EndTime(kTankardItem);
+  const SiteTime end = Site().EndTime(kPewterItem);
   std::ofstream(Folder() / "bid.txt", std::ios::binary)
-      << BidListText({VerifiedRow(kTankardItem, kTankardTitle, 25, 50, end, kTankardLead),
+      << BidListText({VerifiedRow(kPewterItem, kPewterTitle, 25, 50, end, kPewterLead),
                       LongBlankRow(), LongBlankRow(), LongBlankRow(), LongBlankRow()});
 
   std::map<std::string, std::string> variables = Site().Variables();
@@ -86,7 +86,7 @@ TEST_F(EndToEnd, bidder_warns_of_a_refused_password_ahead_and_tells_the_result_a
   const auto window = WaitForMainWindow(bidder, kWindowTimeout);
   ASSERT_TRUE(window) << "the bidder's window never appeared";
 
-  const std::string result = std::string("LOST ITEM ") + kTankardItem + " - SOLD AT $26.00";
+  const std::string result = std::string("LOST ITEM ") + kPewterItem + " - SOLD AT $26.00";
   ASSERT_TRUE(WaitFor(
       [&] { return ReadFile("history.txt").value_or("").find(result) != std::string::npos; }, 240s))
       << "no result in history.txt:\n"
@@ -106,7 +106,7 @@ TEST_F(EndToEnd, bidder_warns_of_a_refused_password_ahead_and_tells_the_result_a
   EXPECT_TRUE(told[0].starts_with(
       "EBAY REFUSED THE STORED USER ID OR PASSWORD - CORRECT THEM IN KESTRIM PW BEFORE "))
       << told[0];
-  EXPECT_EQ(told[1], std::string("SUCCESSFUL BID ON ITEM ") + kTankardItem);
+  EXPECT_EQ(told[1], std::string("SUCCESSFUL BID ON ITEM ") + kPewterItem);
   EXPECT_EQ(told[2], result);
   for (const auto& notification : *received) {
     // The trouble stays until dismissed; outcome and result are ordinary notifications.
@@ -121,10 +121,10 @@ TEST_F(EndToEnd, bidder_warns_of_a_refused_password_ahead_and_tells_the_result_a
   const std::vector<std::string> lines = Lines(ReadFile("history.txt").value_or(""));
   ASSERT_EQ(lines.size(), 2U);
   const std::string endField = "\tend=" + SiteTimeText(end);
-  EXPECT_TRUE(lines[0].ends_with("\toutcome=SUCCESSFUL BID ON ITEM " + std::string(kTankardItem) +
-                                 endField))
+  EXPECT_TRUE(
+      lines[0].ends_with("\toutcome=SUCCESSFUL BID ON ITEM " + std::string(kPewterItem) + endField))
       << lines[0];
-  EXPECT_EQ(lines[1], std::string("item=") + kTankardItem + endField + "\tresult=" + result);
+  EXPECT_EQ(lines[1], std::string("item=") + kPewterItem + endField + "\tresult=" + result);
 
   // At the site: the check's item page and refused sign-in, the bid's four requests, and the
   // result's item page after the end.
@@ -133,10 +133,10 @@ TEST_F(EndToEnd, bidder_warns_of_a_refused_password_ahead_and_tells_the_result_a
   ASSERT_EQ(signIns.size(), 2U);
   EXPECT_EQ(signIns[0].outcome, "sign_in_refused");
   EXPECT_EQ(signIns[1].outcome, "signed_in");
-  const auto confirmations = RequestsOf(requests, "confirm", kTankardItem);
+  const auto confirmations = RequestsOf(requests, "confirm", kPewterItem);
   ASSERT_EQ(confirmations.size(), 1U);
   EXPECT_EQ(confirmations[0].outcome, "high_bidder");
-  EXPECT_GE(RequestsOf(requests, "item_view", kTankardItem).size(), 2U);
+  EXPECT_GE(RequestsOf(requests, "item_view", kPewterItem).size(), 2U);
 
   ASSERT_TRUE(PressKeys(*window, {"Escape"}));
   EXPECT_EQ(m_processes.WaitForExit(bidder, 10s), 0);
