@@ -11,6 +11,9 @@
 // After each reading the passes refine it (SiteClockRefinement): a few more exchanges with
 // the time server off the bid's path, the one with the least round-trip delay becoming the
 // anchor, never within the last kLatestRereadBeforeFire before the fire instant.
+// Beside the bids, each pass ends with the checks' part (BidderChecks: the check ahead of each
+// bid, the result of each attempted auction), which runs its requests on threads of its own,
+// is abandoned right before each placement and starts nothing close to a fire instant.
 // Runs on the window's thread only; a pass may block for the site clock or the placement.
 
 #include <chrono>

@@ -11,7 +11,7 @@
 // Abandon asks the job to stop and lets its thread go without waiting for it: the bid never
 // waits for a check. The job must therefore own everything it uses (its own web client, copies
 // of what it reads) and must not throw. Its answer after Abandon goes nowhere.
-// Start, Take, Busy and Abandon run on the owner's thread.
+// Start, Take, Running and Abandon run on the owner's thread.
 
 #include <functional>
 #include <memory>
@@ -45,8 +45,6 @@ class CheckThread {
     });
   }
 
-  // Whether a job was started and its answer not yet taken.
-  bool Busy() const { return m_slot != nullptr; }
   // Whether a job was started and has not answered yet.
   bool Running() const {
     if (!m_slot) return false;

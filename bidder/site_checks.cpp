@@ -20,6 +20,18 @@ std::optional<BootInstant> WithRoom(std::optional<BootInstant> next, BootInstant
   return next;
 }
 
+AuctionState::Sale WinnerIs(const std::string& winner, const std::string& userId) {
+  if (userId.empty()) return AuctionState::Sale::ToUnknown;
+  // A page may mask the winner as the site masks bidders ("b***r"): one that cannot be ours is
+  // someone else's; one that may be ours tells nothing.
+  if (winner.find("***") != std::string::npos) {
+    const bool mayBeUs = Lower(winner.front()) == Lower(userId.front()) &&
+                         Lower(winner.back()) == Lower(userId.back());
+    return mayBeUs ? AuctionState::Sale::ToUnknown : AuctionState::Sale::ToOther;
+  }
+  return SameUserId(winner, userId) ? AuctionState::Sale::ToUs : AuctionState::Sale::ToOther;
+}
+
 bool SameUserId(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -62,9 +74,7 @@ AuctionState ClassicSiteChecks::ReadAuction(const std::string& item, const std::
   // A winner without a price is a page we do not read whole: nothing is said of it.
   if (final.price.empty()) return AuctionState{};
   state.price = final.price;
-  state.sale = userId.empty()                     ? AuctionState::Sale::ToUnknown
-               : SameUserId(final.winner, userId) ? AuctionState::Sale::ToUs
-                                                  : AuctionState::Sale::ToOther;
+  state.sale = WinnerIs(final.winner, userId);
   return state;
 }
 

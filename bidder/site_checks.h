@@ -99,5 +99,7 @@ SiteChecksFactory ClassicSiteChecksFactory(const Settings& settings);
 
 // ASCII letters compared without case, as the site compares user IDs.
 bool SameUserId(const std::string& a, const std::string& b);
+// Who won, by the winner a page names (not empty) and the stored user ID ("": not known).
+AuctionState::Sale WinnerIs(const std::string& winner, const std::string& userId);
 
 }  // namespace kestrim::bidder

@@ -172,6 +172,56 @@ TEST(ResultCheck, restarted_bidder_finishes_the_check_the_history_still_owes) {
   EXPECT_EQ(TextLines(ScratchDir::ReadFile(kHistoryFileName)).size(), 3U);
 }
 
+// The classic item page read for the result and ahead of the bid, one table of pages.
+TEST(ResultCheck, classic_item_page_tells_phase_end_winner_and_price) {
+  using Phase = AuctionState::Phase;
+  using Sale = AuctionState::Sale;
+  const DateTime end(2026, 6, 15, 12, 2, 0);
+  struct Case {
+    const char* name;
+    std::string page;
+    std::string userId;
+    Phase phase;
+    Sale sale;
+    std::string price;
+  };
+  const Case cases[] = {
+      {"live", LiveItemPage(kItem, end), "buyer", Phase::Live, Sale::None, ""},
+      {"won", EndedItemPage(kItem, end, "buyer", "12.50"), "buyer", Phase::Ended, Sale::ToUs,
+       "12.50"},
+      {"won, other letter case", EndedItemPage(kItem, end, "BUYER", "12.50"), "buyer", Phase::Ended,
+       Sale::ToUs, "12.50"},
+      {"lost", EndedItemPage(kItem, end, "buyer2", "12.50"), "buyer", Phase::Ended, Sale::ToOther,
+       "12.50"},
+      {"masked, may be us", EndedItemPage(kItem, end, "b***r", "9.00"), "buyer", Phase::Ended,
+       Sale::ToUnknown, "9.00"},
+      {"masked, not us", EndedItemPage(kItem, end, "s***e", "9.00"), "buyer", Phase::Ended,
+       Sale::ToOther, "9.00"},
+      {"no stored user", EndedItemPage(kItem, end, "buyer", "12.50"), "", Phase::Ended,
+       Sale::ToUnknown, "12.50"},
+      {"unsold", EndedItemPage(kItem, end, "", ""), "buyer", Phase::Ended, Sale::None, ""},
+      {"winner without a price", EndedItemPage(kItem, end, "buyer", "12"), "buyer", Phase::Unknown,
+       Sale::None, ""},
+      {"not listed", "<html><head><title>Invalid Item</title></head>\n", "buyer", Phase::NotListed,
+       Sale::None, ""},
+      {"no item page", "<html><head><title>Sign in</title></head>\n", "buyer", Phase::Unknown,
+       Sale::None, ""},
+  };
+  for (const Case& c : cases) {
+    auto web = std::make_unique<ScriptedWebClient>();
+    web->AddPage(c.page);
+    ClassicSiteChecks checks(std::move(web), testing::DefaultSettings());
+    const AuctionState state =
+        checks.ReadAuction(kItem, c.userId, steady_clock::time_point::max(), {});
+    EXPECT_EQ(state.phase, c.phase) << c.name;
+    EXPECT_EQ(state.sale, c.sale) << c.name;
+    EXPECT_EQ(state.price, c.price) << c.name;
+    if (c.phase == Phase::Live || c.phase == Phase::Ended) {
+      EXPECT_EQ(state.end, std::optional(end)) << c.name;
+    }
+  }
+}
+
 // What a history file owes: attempts with an end and no result line after them, each once;
 // lines that are cut, malformed or of an older bidder owe nothing.
 TEST(ResultCheck, history_owes_the_attempts_without_a_result_line) {
