@@ -51,7 +51,7 @@ sandbox::Scenario BenchScenario(milliseconds delay) {
 }
 
 // Times the placement request: sent to answered.
-class PlacementTimer final : public rest::RestCallRecorder {
+class PlacementTimer final : public SiteRequestRecorder {
  public:
   void RequestSent(char step) override {
     if (step == 'P') m_sent = steady_clock::now();

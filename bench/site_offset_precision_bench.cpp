@@ -84,14 +84,15 @@ system_clock::time_point PcInstantOf(const DateTime& siteSecond, milliseconds of
 // The offset each bid was timed by: the reading's error is that offset less the site's own.
 class AnchorLog final : public bidder::BidAttemptObserver {
  public:
-  PlacementRecorder* AttemptStarting(
-      const std::string& /*item*/, const DateTime& /*planned*/,
-      const std::optional<DateTime>& /*auctionEnd*/, const SiteTime& siteTime,
-      const std::vector<std::optional<SiteTime>>& /*readings*/) override {
+  SiteRequestRecorder* AttemptStarting(const std::string& /*item*/, const DateTime& /*planned*/,
+                                       const std::optional<DateTime>& /*auctionEnd*/,
+                                       const SiteTime& siteTime,
+                                       const std::vector<std::optional<SiteTime>>& /*readings*/,
+                                       const std::string& /*requestSteps*/) override {
     offsets.push_back(siteTime.offset);
     return nullptr;
   }
-  void AttemptEnded(std::string& /*statusLine*/) override {}
+  void AttemptEnded(std::string& /*statusLine*/, const std::string& /*fields*/) override {}
   void PowerChecked(bool /*keptAwake*/, bool /*wakeTimerSet*/, std::string& /*line*/) override {}
   std::vector<nanoseconds> offsets;
 };

@@ -17,9 +17,11 @@ namespace {
 
 using namespace std::chrono;
 
-std::string Clean(const std::string& text) {
+// Control characters become "?"; with `keepTabs`, tabs stay (fields the protocol joined).
+std::string Clean(const std::string& text, bool keepTabs = false) {
   std::string clean = text;
   for (char& c : clean) {
+    if (keepTabs && c == '\t') continue;
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
   }
   return clean;
@@ -105,10 +107,9 @@ std::string SiteTimeText(system_clock::time_point utc) {
 
 std::string HistoryLine(const AttemptRecord& record) {
   std::string line = "item=" + Clean(record.item) + "\tplanned=" + DateTimeText(record.planned, 0);
-  const char steps[] = {'A', 'B', 'C', 'D'};
-  for (std::size_t i = 0; i < record.requests.size(); ++i) {
+  for (std::size_t i = 0; i < record.requests.size() && i < record.steps.size(); ++i) {
     const RequestTimes& request = record.requests[i];
-    const std::string step(1, steps[i]);
+    const std::string step(1, record.steps[i]);
     line += "\t" + step + ".sent=" + TimeField(request.sent);
     line += "\t" + step + ".answered=" + TimeField(request.answered);
     line += "\t" + step + ".date=" + (request.date.empty() ? "-" : Clean(request.date));
@@ -123,7 +124,9 @@ std::string HistoryLine(const AttemptRecord& record) {
   for (const std::optional<SiteTime>& reading : record.clockReadings) {
     readings += (readings.empty() ? "" : ",") + ReadingText(reading);
   }
-  return line + "\tclock.readings=" + (readings.empty() ? "-" : readings) + "\n";
+  line += "\tclock.readings=" + (readings.empty() ? "-" : readings);
+  if (!record.protocolFields.empty()) line += "\t" + Clean(record.protocolFields, true);
+  return line + "\n";
 }
 
 std::string ResultHistoryLine(const OwedResult& auction, const std::string& result) {
@@ -167,8 +170,9 @@ bool AppendHistoryLine(const std::string& line, const std::string& file) {
 }
 
 RequestTimes* RequestTimesRecorder::Step(char step) {
-  if (step < 'A' || step > 'D') return nullptr;
-  return &m_requests[static_cast<std::size_t>(step - 'A')];
+  const std::size_t index = m_steps.find(step);
+  if (index == std::string::npos || index >= m_requests.size()) return nullptr;
+  return &m_requests[index];
 }
 
 system_clock::time_point RequestTimesRecorder::Now() {

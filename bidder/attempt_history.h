@@ -10,6 +10,13 @@
 //   outcome=SUCCESSFUL BID ON ITEM 1000000001  end=2026-06-15 11:01:00
 //   clock.offset=+412.3ms  clock.delay=6.2ms  clock.readings=+430.1ms/48.0ms,-,+412.3ms/6.2ms
 //
+// A bid through the REST API has two requests, P (the placement) and R (the reading of its
+// result), in place of A to D, and the API's own fields after the clock's:
+//
+//   ... P.sent=...  P.answered=...  P.date=...  R.sent=...  R.answered=...  R.date=...
+//   outcome=...  end=...  clock.offset=...  clock.delay=...  clock.readings=...
+//   proxyBidId=8A3F..  P.status=200  R.status=200  errors=-
+//
 // `end` (site time, whole seconds) is the auction's end, for the check of its result; a line
 // without it owes no check. Once the result is known (or the check gave up), a second line
 // names the item again, with the same end:
@@ -50,11 +57,13 @@ struct RequestTimes {
 struct AttemptRecord {
   std::string item;
   DateTime planned;                                    // site time
-  std::array<RequestTimes, 4> requests;                // A to D
+  std::string steps = "ABCD";                          // the requests' letters, at most 4
+  std::array<RequestTimes, 4> requests;                // in the order of `steps`
   std::string outcome;                                 // the status line's text
   std::optional<DateTime> auctionEnd;                  // site time; none: owes no result check
   std::optional<SiteTime> clockAnchor;                 // the reading the bid was timed by
   std::vector<std::optional<SiteTime>> clockReadings;  // those it was chosen from
+  std::string protocolFields;  // tab-separated, added by the protocol (REST); "" for none
 };
 
 // An attempted auction whose result is still to be told.
@@ -82,11 +91,13 @@ bool AppendHistoryLine(const std::string& line, const std::string& file = kHisto
 // Fills a record's request times from the placement, read from `clock`. Given the site clock's
 // latest reading (UseSiteTime), each time is corrected by how far the site's clock stands from
 // the PC's, so that the history shows the site's own time; without one, the PC's UTC is taken.
-class RequestTimesRecorder final : public PlacementRecorder {
+class RequestTimesRecorder final : public SiteRequestRecorder {
  public:
   RequestTimesRecorder(PcClock& clock, std::array<RequestTimes, 4>& requests)
       : m_clock(clock), m_requests(requests) {}
   void UseSiteTime(std::optional<SiteTime> reading) { m_siteTime = reading; }
+  // The letters the placement names its requests by, in the record's order.
+  void UseSteps(std::string steps) { m_steps = std::move(steps); }
   void RequestSent(char step) override;
   void AnswerArrived(char step, const std::string& dateHeader) override;
 
@@ -98,6 +109,7 @@ class RequestTimesRecorder final : public PlacementRecorder {
   PcClock& m_clock;
   std::array<RequestTimes, 4>& m_requests;
   std::optional<SiteTime> m_siteTime;
+  std::string m_steps = "ABCD";
 };
 
 }  // namespace kestrim::bidder

@@ -22,14 +22,17 @@ class BidAttemptObserver {
   // Just before PlaceBid for `item`, planned for `plannedSiteTime`, of the auction that ends at
   // `auctionEnd` (site time; none for the test item, which has no auction): the recorder to hand
   // to the placement, or null. `siteTime` is the site clock's reading the countdown runs from,
-  // chosen among `clockReadings` (in the order taken; no value: no answer).
-  virtual PlacementRecorder* AttemptStarting(
+  // chosen among `clockReadings` (in the order taken; no value: no answer). `requestSteps` are
+  // the letters the protocol names its requests by (SiteBidProtocol::RequestSteps).
+  virtual SiteRequestRecorder* AttemptStarting(
       const std::string& item, const DateTime& plannedSiteTime,
       const std::optional<DateTime>& auctionEnd, const SiteTime& siteTime,
-      const std::vector<std::optional<SiteTime>>& clockReadings) = 0;
-  // After the status line shows the attempt's outcome. A failure to keep the receipt is
+      const std::vector<std::optional<SiteTime>>& clockReadings,
+      const std::string& requestSteps) = 0;
+  // After the status line shows the attempt's outcome; `protocolFields` are what the protocol
+  // adds to the history line (SiteBidOutcome::historyFields). A failure to keep the receipt is
   // added to `statusLine` (kHistoryNotSavedSuffix).
-  virtual void AttemptEnded(std::string& statusLine) = 0;
+  virtual void AttemptEnded(std::string& statusLine, const std::string& protocolFields) = 0;
   // After a load that chose an auction: whether keep-awake and the wake timer took effect.
   // A warning the user has not had yet is added to `statusLine` (see AddWarning).
   virtual void PowerChecked(bool keptAwake, bool wakeTimerSet, std::string& statusLine) = 0;

@@ -28,13 +28,6 @@ bool BidList::BlankAttemptedRow() {
   return saved || !attempted;
 }
 
-bool BidList::CredentialsUsable() {
-  if (m_credentials.state != CredentialFileState::Ok) {
-    m_credentials = CredentialFile::Read(m_settings.credentialKey);
-  }
-  return m_credentials.state == CredentialFileState::Ok;
-}
-
 LoadResult BidList::LoadBidList() {
   // Taken before the read: a write that falls between the two shows as a change later.
   m_loadedStamp = BidListFile::Stamp();
@@ -46,7 +39,6 @@ LoadResult BidList::LoadBidList() {
       m_slots[row] = LiveSlot{};
       static_cast<BidSlot&>(m_slots[row]) = (*rows)[row];
     }
-    m_credentials = CredentialFile::Read(m_settings.credentialKey);
     const std::optional<SiteTime> now = m_siteClock.Now();
     if (!now) return LoadResult::ClockFailed;
     m_connectionFlags = m_power.ConnectionFlags();

@@ -1,13 +1,13 @@
 #pragma once
 // The bidder's in-memory bid list and what each reload brings: the five rows of bid.txt, the
-// credentials from wor.txt, the site time and the kind of connection. LoadBidList drops the
+// site time and the kind of connection (the credentials are the protocol's:
+// classic_bid_protocol.h). LoadBidList drops the
 // rows the bidder must not bid on; SelectNextSlot chooses the auction that ends first.
 
 #include <array>
 #include <string>
 
 #include "common/bid_list_file.h"
-#include "common/credential_file.h"
 #include "common/settings.h"
 #include "common/site_clock.h"
 #include "platform/date_time.h"
@@ -35,8 +35,8 @@ enum class LoadResult { Loaded, ClockFailed };
 
 class BidList {
  public:
-  BidList(SiteTimeSource& siteClock, PowerServices& power, const Settings& settings)
-      : m_siteClock(siteClock), m_power(power), m_settings(settings) {}
+  BidList(SiteTimeSource& siteClock, PowerServices& power)
+      : m_siteClock(siteClock), m_power(power) {}
 
   LoadResult LoadBidList();
   // Whether a slot was chosen. ChosenSlot holds the earliest live slot even when its maximum
@@ -54,15 +54,9 @@ class BidList {
   bool BlankAttemptedRow();
   // Whether bid.txt changed since the latest load (a stat, no read).
   bool ListChanged() const { return BidListFile::Stamp() != m_loadedStamp; }
-  // Whether the credentials can be used to sign in. A damaged or unreadable wor.txt is read
-  // again first, so a file the user has mended is used as soon as it is.
-  bool CredentialsUsable();
-  // What to tell the user about the latest read of wor.txt, or nullptr.
-  const char* CredentialNotice() const { return CredentialFileNotice(m_credentials); }
 
   std::array<LiveSlot, kBidRows>& Slots() { return m_slots; }
   ChosenSlot& Chosen() { return m_chosen; }
-  const CredentialRead& LoadedCredentials() const { return m_credentials; }
   // The site time of the latest successful load, or as SetSiteNow replaced it.
   const SiteTime& LoadedSiteNow() const { return m_siteNow; }
   void SetSiteNow(const SiteTime& now) { m_siteNow = now; }
@@ -76,11 +70,9 @@ class BidList {
 
   SiteTimeSource& m_siteClock;
   PowerServices& m_power;
-  const Settings& m_settings;
   std::array<LiveSlot, kBidRows> m_slots{};
   BidSlots m_loadedRows;  // as the latest successful read found them, before any blanking
   BidListFileStamp m_loadedStamp;
-  CredentialRead m_credentials;
   SiteTime m_siteNow;
   unsigned m_connectionFlags = 0;
   ChosenSlot m_chosen;

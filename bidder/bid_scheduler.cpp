@@ -5,7 +5,6 @@
 #include "attempt_observer.h"
 #include "outcome_messages.h"
 #include "place_bid.h"
-#include "place_bid_requests.h"
 
 namespace kestrim::bidder {
 
@@ -15,8 +14,10 @@ BidScheduler::BidScheduler(BidderContext& context, BidderFields& fields, BidderV
     : m_context(context),
       m_fields(fields),
       m_view(view),
-      m_list(context.siteClock, context.power, context.services.settings),
-      m_retry(context.pc) {}
+      m_list(context.siteClock, context.power),
+      m_retry(context.pc),
+      m_classic(context.services.web, context.services.settings, m_retry),
+      m_protocol(context.protocol != nullptr ? *context.protocol : m_classic) {}
 
 void BidScheduler::Pass() {
   m_passAtOnce = false;
@@ -40,10 +41,12 @@ void BidScheduler::Pass() {
 
 void BidScheduler::ChecksPass() {
   CheckCredentials credentials;
-  const CredentialRead& loaded = m_list.LoadedCredentials();
-  credentials.usable = loaded.state == CredentialFileState::Ok;
-  credentials.userId = loaded.userId;
-  credentials.password = loaded.password;
+  // The sign-in check signs in as a classic bid does; a REST bid has no such sign-in.
+  if (const std::optional<StoredSignIn> pair = m_classic.SignIn(); pair && UsesClassicPages()) {
+    credentials.usable = true;
+    credentials.userId = pair->userId;
+    credentials.password = pair->password;
+  }
   if (m_checks.Pass(NextFire(), credentials, m_fields.m_statusLine)) ShowAndUpdate();
 }
 
@@ -96,7 +99,8 @@ void BidScheduler::LoadPass() {
     EndPassWithFlush();
     return;
   }
-  if (const char* notice = m_list.CredentialNotice()) m_fields.m_statusLine = notice;
+  if (!m_list.LastReadFailed()) m_credentialNotice = m_protocol.LoadCredentials();
+  if (!m_credentialNotice.empty()) m_fields.m_statusLine = m_credentialNotice;
   m_checks.Loaded(PlannedBids(m_list.LoadedSiteNow()), m_list.LoadedSiteNow());
   const bool chosen = m_list.SelectNextSlot();
   ChosenSlot& slot = m_list.Chosen();
@@ -120,6 +124,7 @@ void BidScheduler::LoadPass() {
 
   m_fields.m_currentItem = slot.itemNumber;
   m_connectionsWarm = false;
+  m_bidPrepared = false;
   ShowParts(slot.timeLeft);
   m_view.UpdateControls();
   m_mode = SchedulerMode::Watch;
@@ -264,26 +269,35 @@ void BidScheduler::CountdownPass() {
   ChosenSlot& chosen = m_list.Chosen();
   ShowParts(Remaining());
   m_fields.m_currentItem = chosen.itemNumber;
-  m_bidAmount = BidAmountText(chosen.dollars, chosen.cents);
   ShowAndUpdate();
   const int left = 60 * m_fields.m_minutes + m_fields.m_seconds;
   const int fireAt = chosen.leadTime + 2;
   if (left > fireAt) {
+    if (chosen.itemNumber == kTestItemNumber) return;  // sends nothing: nothing to prepare
+    // Whatever the placement needs from the site (a fresh access token) is had about a minute
+    // ahead, before the warm-up starts, so the fire instant sends the bid alone.
+    if (!m_bidPrepared && left <= fireAt + kPrepareBidSeconds) {
+      m_bidPrepared = true;
+      const std::string problem = m_protocol.PrepareBid(UtcAt(m_fireAt));
+      if (!problem.empty()) {
+        m_fields.m_statusLine = problem;
+        ShowAndUpdate();
+      }
+    }
     // Open the placement's connections ahead, about ten seconds before the planned fire
-    // instant. Only while there is time to spare, and never for the test item, which sends
-    // nothing.
-    if (!m_connectionsWarm && left <= fireAt + kConnectionWarmUpSeconds &&
-        chosen.itemNumber != kTestItemNumber) {
+    // instant. Only while there is time to spare.
+    if (!m_connectionsWarm && left <= fireAt + kConnectionWarmUpSeconds) {
       m_connectionsWarm = true;
       // Off the bid's path: given up a second before the fire second's pass at the latest.
-      m_warmUp.Start(PlacementConnectionUrls(m_context.services.settings),
-                     SteadyAt(m_fireAt - seconds{1}));
+      m_warmUp.Start(m_protocol.ConnectionUrls(), SteadyAt(m_fireAt - seconds{1}));
     }
     return;
   }
 
-  if (!m_list.CredentialsUsable()) {  // never signs in with the blank texts of a damaged file
-    m_fields.m_statusLine = m_list.CredentialNotice();
+  // Never signs in with the blank texts of a damaged file, nor bids for an account that must be
+  // connected again.
+  if (const std::string problem = m_protocol.CheckCredentials(); !problem.empty()) {
+    m_fields.m_statusLine = problem;
     ShowAndUpdate();
     if (Remaining().TotalSeconds() < 0) {  // ended unbid: choose again, the row stays on disk
       m_mode = SchedulerMode::Load;
@@ -294,23 +308,26 @@ void BidScheduler::CountdownPass() {
   std::string& item = m_fields.m_currentItem;
   item.erase(item.find_last_not_of(' ') + 1);
   m_view.FocusWindow();
-  const Credentials& credentials = m_list.LoadedCredentials();
   m_warmUp.Abandon();  // returns at once; the bid never waits for the warm-up
   m_checks.Abandon();  // the same for a check beside the bids
-  PlaceBidContext placement{m_context.services.web, m_context.services.settings, m_retry};
-  if (const std::optional<BootInstant> next = NextFireAfterChosen()) {
-    placement.budgetEnd = SteadyAt(*next);
-  }
+  steady_clock::time_point budgetEnd = steady_clock::time_point::max();
+  if (const std::optional<BootInstant> next = NextFireAfterChosen()) budgetEnd = SteadyAt(*next);
+  SiteRequestRecorder* recorder = nullptr;
   if (m_context.attempts != nullptr) {
-    placement.recorder = m_context.attempts->AttemptStarting(
+    recorder = m_context.attempts->AttemptStarting(
         item, m_chosenEnd - DateTimeSpan(fireAt),
         item != kTestItemNumber ? std::optional(m_chosenEnd) : std::nullopt, m_anchor,
-        m_refinement.Readings());
+        m_refinement.Readings(), m_protocol.RequestSteps());
   }
-  const int result =
-      PlaceBid(placement, credentials.userId, credentials.password, item, m_bidAmount);
-  ReportOutcome(result);
-  if (m_context.attempts != nullptr) m_context.attempts->AttemptEnded(m_fields.m_statusLine);
+  // The test item sends nothing, whatever the protocol.
+  const SiteBidOutcome outcome =
+      item == kTestItemNumber
+          ? SiteBidOutcome{*OutcomeMessage(kBidHighBidder, item), ""}
+          : m_protocol.PlaceBid(item, chosen.dollars, chosen.cents, budgetEnd, recorder);
+  if (!outcome.statusText.empty()) m_fields.m_statusLine = outcome.statusText;
+  if (m_context.attempts != nullptr) {
+    m_context.attempts->AttemptEnded(m_fields.m_statusLine, outcome.historyFields);
+  }
   // What became of the auction is read after its end; the test item has no auction.
   if (item != kTestItemNumber) m_checks.Attempted(item, m_chosenEnd, m_anchor);
   FinishSlot();
@@ -334,10 +351,9 @@ steady_clock::time_point BidScheduler::SteadyAt(BootInstant instant) {
          duration_cast<steady_clock::duration>(instant - m_context.pc.BootNow());
 }
 
-void BidScheduler::ReportOutcome(int result) {
-  if (auto message = OutcomeMessage(result, m_fields.m_currentItem)) {
-    m_fields.m_statusLine = *message;
-  }
+PcClock::TimePoint BidScheduler::UtcAt(BootInstant instant) {
+  return m_context.pc.UtcNow() +
+         duration_cast<system_clock::duration>(instant - m_context.pc.BootNow());
 }
 
 void BidScheduler::FinishSlot() {

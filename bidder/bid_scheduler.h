@@ -23,6 +23,7 @@
 #include "bid_list.h"
 #include "bidder_checks.h"
 #include "bidder_context.h"
+#include "classic_bid_protocol.h"
 #include "common/network_retry.h"
 #include "connection_warm_up.h"
 
@@ -41,6 +42,10 @@ inline constexpr const char* kListNotSavedSuffix = " - BID LIST NOT SAVED";
 // of their own (ConnectionWarmUp), so that the bid does not wait for new connections and a TLS
 // handshake.
 inline constexpr int kConnectionWarmUpSeconds = 10;
+// How many seconds before the fire second the protocol prepares the placement
+// (SiteBidProtocol::PrepareBid: a REST access token), on the window's thread, before the
+// warm-up starts.
+inline constexpr int kPrepareBidSeconds = 60;
 // The fire pass is woken this much ahead of the planned instant and waits out the rest on the
 // boot clock, since a window timer may be late by a millisecond or two.
 inline constexpr std::chrono::milliseconds kFireWakeAhead{3};
@@ -83,7 +88,6 @@ class BidScheduler {
   void LoadPass();
   void WatchPass();
   void CountdownPass();
-  void ReportOutcome(int result);
   void FinishSlot();
   void Stop(const char* message);
   void ShowParts(DateTimeSpan span);
@@ -113,12 +117,18 @@ class BidScheduler {
   void ChecksPass();
   // `instant` on the steady clock, which the warm-up and the placement budget count on.
   std::chrono::steady_clock::time_point SteadyAt(BootInstant instant);
+  // `instant` in UTC on the PC's clock, which access tokens expire by.
+  PcClock::TimePoint UtcAt(BootInstant instant);
+  bool UsesClassicPages() const { return &m_protocol == &m_classic; }
 
   BidderContext& m_context;
   BidderFields& m_fields;
   BidderView& m_view;
   BidList m_list;
   NetworkRetry m_retry;
+  ClassicBidProtocol m_classic;    // the default, when the context names no protocol
+  SiteBidProtocol& m_protocol;     // what the bids and their credentials go through
+  std::string m_credentialNotice;  // of the latest load that read the list
 
   SchedulerMode m_mode = SchedulerMode::Load;
   bool m_stopped = false;
@@ -130,8 +140,8 @@ class BidScheduler {
   bool m_passAtOnce = false;  // the mode changed: the next pass follows at once
   std::chrono::nanoseconds m_utcMinusBoot{};
   std::chrono::nanoseconds m_bootMinusMonotonic{};
-  std::string m_bidAmount;
   bool m_connectionsWarm = false;  // for the chosen slot
+  bool m_bidPrepared = false;      // for the chosen slot
   SiteClockRefinement m_refinement{m_context.siteClock, m_context.pc, m_context.timeExchanges};
   BidderChecks m_checks{m_context};
   ConnectionWarmUp m_warmUp{m_context.services.web};  // declared last: abandoned first

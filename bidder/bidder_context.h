@@ -5,6 +5,7 @@
 #include "common/program_services.h"
 #include "common/site_clock.h"
 #include "common/site_clock_refinement.h"
+#include "common/site_protocol.h"
 #include "platform/pc_clock.h"
 #include "platform/power/power_services.h"
 
@@ -24,6 +25,8 @@ struct BidderContext {
   // What the checks beside the bids ask the site through; empty: the classic pages, on web
   // clients of their own made from the settings.
   SiteChecksFactory makeSiteChecks;
+  // The folder's protocol for the bids (common/site_protocol.h); null: the classic pages.
+  SiteBidProtocol* protocol = nullptr;
 };
 
 // The bidder window's fields that the scheduler writes (one per control).

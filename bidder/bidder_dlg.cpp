@@ -15,17 +15,23 @@ CBidderDlg::CBidderDlg(BidderContext& context)
   OnButton(kIdBidEntry, [this] { OnBidEntry(); });
 }
 
+bool CBidderDlg::BidsThroughRest() const {
+  return m_context.protocol != nullptr && m_context.protocol->Kind() == SiteProtocolKind::Rest;
+}
+
 void CBidderDlg::DoDataExchange(ui::DataExchange& dx) {
+  // A REST folder holds today's 12-digit item numbers.
+  const int itemWidth = BidsThroughRest() ? 12 : 10;
   dx.Int(kIdHours, m_hours);
   dx.Int(kIdMinutes, m_minutes);
   dx.Int(kIdSeconds, m_seconds);
   dx.Int(kIdDays, m_days);
   for (int row = 0; row < 5; ++row) {
     dx.Text(kIdDescription[row], m_description[row], 40);
-    dx.Text(kIdItemNumber[row], m_itemNumber[row], 10);
+    dx.Text(kIdItemNumber[row], m_itemNumber[row], itemWidth);
     dx.Text(kIdMaxBid[row], m_maxBid[row], 11);
   }
-  dx.Text(kIdCurrentItem, m_currentItem, 10);
+  dx.Text(kIdCurrentItem, m_currentItem, itemWidth);
   dx.Text(kIdTitleBanner, m_titleBanner);
   dx.Text(kIdStatusLine, m_statusLine);
 }
@@ -34,6 +40,8 @@ bool CBidderDlg::OnInitDialog() {
   Window().AddSystemMenuItem(kAboutMenuText, kAboutCommand);
   Window().SetProgramIcon(kBidderIconId);
   m_titleBanner = "BIDDER";
+  // Bids through the REST API are told from the start; the classic window stays as it was.
+  if (BidsThroughRest()) m_statusLine = ProtocolDescription(SiteProtocolKind::Rest);
   Window().SetCharFormat(kIdTitleBanner, ui::kBannerFormat, ui::kDialogGrey);
   Window().SetCharFormat(kIdStatusLine, ui::kStatusLineFormat, ui::kDialogGrey);
   Backend().SetScreenSaverActive(false);

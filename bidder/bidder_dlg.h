@@ -33,6 +33,7 @@ class CBidderDlg : public ui::CDialog, public BidderFields, private BidderView {
   void OnBidEntry();
   // Sets the scheduler's timer to its next pass; none when it has stopped.
   void ArmScheduler();
+  bool BidsThroughRest() const;
 
   // BidderView
   void UpdateControls() override { UpdateData(false); }

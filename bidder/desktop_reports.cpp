@@ -17,23 +17,26 @@ DesktopReports::DesktopReports(PcClock& clock, DesktopNotifier& notifier, std::s
       m_historyFile(std::move(historyFile)),
       m_recorder(clock, m_attempt.requests) {}
 
-PlacementRecorder* DesktopReports::AttemptStarting(
+SiteRequestRecorder* DesktopReports::AttemptStarting(
     const std::string& item, const DateTime& plannedSiteTime,
     const std::optional<DateTime>& auctionEnd, const SiteTime& siteTime,
-    const std::vector<std::optional<SiteTime>>& clockReadings) {
+    const std::vector<std::optional<SiteTime>>& clockReadings, const std::string& requestSteps) {
   m_attempt = AttemptRecord{.item = item,
                             .planned = plannedSiteTime,
+                            .steps = requestSteps,
                             .auctionEnd = auctionEnd,
                             .clockAnchor = siteTime,
                             .clockReadings = clockReadings};
   m_recorder.UseSiteTime(siteTime);
+  m_recorder.UseSteps(requestSteps);
   m_attemptOpen = true;
   return &m_recorder;
 }
 
-void DesktopReports::AttemptEnded(std::string& statusLine) {
+void DesktopReports::AttemptEnded(std::string& statusLine, const std::string& protocolFields) {
   if (m_attemptOpen) {
     m_attempt.outcome = statusLine;
+    m_attempt.protocolFields = protocolFields;
     m_historyFailed = !AppendHistoryLine(HistoryLine(m_attempt), m_historyFile);
     m_attemptOpen = false;
     if (m_historyFailed) statusLine += kHistoryNotSavedSuffix;

@@ -46,12 +46,13 @@ class DesktopReports final : public BidAttemptObserver {
   DesktopReports(PcClock& clock, DesktopNotifier& notifier,
                  std::string historyFile = kHistoryFileName);
 
-  PlacementRecorder* AttemptStarting(
-      const std::string& item, const DateTime& plannedSiteTime,
-      const std::optional<DateTime>& auctionEnd, const SiteTime& siteTime,
-      const std::vector<std::optional<SiteTime>>& clockReadings) override;
+  SiteRequestRecorder* AttemptStarting(const std::string& item, const DateTime& plannedSiteTime,
+                                       const std::optional<DateTime>& auctionEnd,
+                                       const SiteTime& siteTime,
+                                       const std::vector<std::optional<SiteTime>>& clockReadings,
+                                       const std::string& requestSteps) override;
   // Appends the history line, then notifies the status line as it then reads.
-  void AttemptEnded(std::string& statusLine) override;
+  void AttemptEnded(std::string& statusLine, const std::string& protocolFields) override;
   void PowerChecked(bool keptAwake, bool wakeTimerSet, std::string& statusLine) override;
   // Appends the result line, then notifies the status line as it then reads.
   void ResultFound(const OwedResult& auction, std::string& statusLine) override;

@@ -8,6 +8,7 @@
 #include "bidder/bidder_dlg.h"
 #include "bidder/bidder_templates.h"
 #include "bidder/desktop_reports.h"
+#include "bidder/folder_bid_protocol.h"
 #include "bidder/outcome_command.h"
 #include "bidder/outcome_messages.h"
 #include "bidder/single_bidder.h"
@@ -165,12 +166,17 @@ int HeadlessBidderMain(DataFolderChoice dataFolder) {
                            [&log](const std::string& line) { log->Write(LogPriority::Err, line); });
     reports.TellOutcomesTo(&*outcomeCommand);
   }
+  const std::unique_ptr<SiteBidProtocol> protocol = FolderBidProtocol(*web, pc, settings);
   BidderContext context{{backend, launcher, *web, exit, settings}, stamp, pc, power, &reports};
+  context.protocol = protocol.get();
 
   std::error_code error;
   log->Write(LogPriority::Info, std::string(ApplicationName(Program::Bidder)) +
                                     " STARTED WITHOUT A WINDOW IN " +
                                     std::filesystem::current_path(error).string());
+  log->Write(
+      LogPriority::Info,
+      ProtocolDescription(protocol != nullptr ? protocol->Kind() : SiteProtocolKind::Classic));
   const int status = RunHeadlessBidder(context, backend, *log, windowLog);
   log->Write(LogPriority::Info, std::string(ApplicationName(Program::Bidder)) + " ENDED ON " +
                                     SignalName(waiter.TerminationSignal()));

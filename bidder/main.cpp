@@ -10,6 +10,7 @@
 #include "common/site_clock.h"
 #include "common/web_client_factory.h"
 #include "desktop_reports.h"
+#include "folder_bid_protocol.h"
 #include "headless_bidder.h"
 #include "outcome_command.h"
 #include "platform/notify/desktop_notifier.h"
@@ -45,8 +46,10 @@ int main(int argc, char** argv) {
       });
       reports.TellOutcomesTo(&*outcomeCommand);
     }
+    const std::unique_ptr<SiteBidProtocol> protocol = bidder::FolderBidProtocol(*web, pc, settings);
     bidder::BidderContext context{
         {backend, launcher, *web, exit, settings}, siteClock, pc, power, &reports};
+    context.protocol = protocol.get();
     bidder::CBidderApp app(context);
     return app.Run();
   });

@@ -10,6 +10,7 @@
 #include "common/bid_list_file.h"
 #include "common/network_retry.h"
 #include "common/settings.h"
+#include "common/site_protocol.h"
 #include "platform/net/web_client.h"
 
 namespace kestrim {
@@ -28,22 +29,13 @@ enum BidResult : int {
   kBidHighBidder = 99,
 };
 
-// Told when each of the four requests goes out and when its answer's headers are in, on the
-// placing thread. Steps are the copy letters: 'A' sign-in page, 'B' sign-in, 'C' bid form,
-// 'D' confirmation. A request repeated by the network retry is told again.
-class PlacementRecorder {
- public:
-  virtual ~PlacementRecorder() = default;
-  virtual void RequestSent(char step) = 0;
-  // `dateHeader` is the answer's Date header, "" when it has none.
-  virtual void AnswerArrived(char step, const std::string& dateHeader) = 0;
-};
-
 struct PlaceBidContext {
   WebClient& web;
   const Settings& settings;
   NetworkRetry& retry;  // the program-wide retry flag; a second failure ends the program
-  PlacementRecorder* recorder = nullptr;  // optional
+  // Optional; told of each request by its copy letter: 'A' sign-in page, 'B' sign-in, 'C' bid
+  // form, 'D' confirmation.
+  SiteRequestRecorder* recorder = nullptr;
   // The whole placement ends by then on the steady clock, so that a site that answers slowly
   // cannot hold the bidder past the next auction's fire instant. A request still running then
   // is cut off, no request starts after it, and PlaceBid returns kBidNoVerdict ("MAY BE BAD

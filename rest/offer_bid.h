@@ -21,12 +21,15 @@
 //   409 with error 120012 or 120002    "ITEM n BID PLACED LATE - INCREASE SUBMIT TIME "
 //   401, or invalid_grant              kConnectAgainMessage
 //   anything else, or no answer        "MAY BE BAD BID ON ITEM n" (the error ids are kept)
+//
+// The recorder is told of step 'P' (the placement) and 'R' (the result).
 
 #include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "common/site_protocol.h"
 #include "oauth_client.h"
 
 namespace kestrim::rest {
@@ -43,15 +46,6 @@ enum class RestBidOutcome {
   PlacedLate,
   ConnectAgain,
   NoVerdict,
-};
-
-// Told when each request goes out and when its answer came in, on the placing thread: step 'P'
-// the placement, 'R' the result.
-class RestCallRecorder {
- public:
-  virtual ~RestCallRecorder() = default;
-  virtual void RequestSent(char step) = 0;
-  virtual void AnswerArrived(char step, const std::string& dateHeader) = 0;
 };
 
 struct RestBid {
@@ -79,7 +73,7 @@ std::string RestHistoryFields(const RestBidResult& result);
 
 class OfferBid {
  public:
-  OfferBid(WebClient& web, RestHosts hosts, RestCallRecorder* recorder = nullptr)
+  OfferBid(WebClient& web, RestHosts hosts, SiteRequestRecorder* recorder = nullptr)
       : m_web(web), m_hosts(std::move(hosts)), m_recorder(recorder) {}
 
   // Both requests end by `budgetEnd` on the steady clock. Never throws for the network.
@@ -89,7 +83,7 @@ class OfferBid {
  private:
   WebClient& m_web;
   RestHosts m_hosts;
-  RestCallRecorder* m_recorder;
+  SiteRequestRecorder* m_recorder;
 };
 
 // The user's tokens in the bidder: the refresh token from the account's store, and an access

@@ -2,7 +2,8 @@
 
 namespace kestrim::rest {
 
-std::string RestBidProtocol::CheckCredentials() {
+std::string RestBidProtocol::ReadAccount() {
+  m_tokens.reset();
   std::optional<RestAccount> account;
   try {
     account = ReadRestAccount(m_folder);
@@ -20,19 +21,48 @@ std::string RestBidProtocol::CheckCredentials() {
     return error.what();
   }
   if (!secret || !refreshToken) return kConnectAgainMessage;
+  m_account = account;
   m_hosts = HostsFor(m_settings, account->environment);
   m_oauth = std::make_unique<OAuthClient>(m_web, *m_hosts, m_clock);
   m_tokens = std::make_unique<UserTokenKeeper>(*m_oauth,
                                                Keyset{account->clientId, *secret, account->ruName},
                                                m_clock, *refreshToken, account->refreshExpires);
+  return "";
+}
+
+std::string RestBidProtocol::LoadCredentials() {
+  // The account is read again when the user may have connected it anew since: after a refusal
+  // and whenever the account file changed (its expiry moves with each connect).
+  std::optional<RestAccount> onDisk;
+  try {
+    onDisk = ReadRestAccount(m_folder);
+  } catch (const RestAccountError&) {
+    onDisk.reset();
+  }
+  const bool changed = !onDisk || !m_account || onDisk->clientId != m_account->clientId ||
+                       onDisk->refreshExpires != m_account->refreshExpires;
+  if (!m_tokens || m_tokens->NeedsConnectAgain() || changed) {
+    if (std::string problem = ReadAccount(); !problem.empty()) return problem;
+  }
+  if (m_tokens->NeedsConnectAgain()) return kConnectAgainMessage;
+  // One refresh now, unless a token is held: eBay's answer tells a refused consent at once.
+  const TokenOutcome outcome = m_tokens->EnsureValidUntil(m_clock.UtcNow());
+  if (outcome.failure == ConnectFailure::InvalidGrant ||
+      outcome.failure == ConnectFailure::InvalidClient) {
+    return kConnectAgainMessage;
+  }
+  return ConnectFailureText(outcome.failure);
+}
+
+std::string RestBidProtocol::CheckCredentials() {
+  if (!m_tokens) {
+    if (std::string problem = ReadAccount(); !problem.empty()) return problem;
+  }
   return m_tokens->NeedsConnectAgain() ? kConnectAgainMessage : "";
 }
 
 std::string RestBidProtocol::PrepareBid(PcClock::TimePoint fireAt) {
-  if (!m_tokens) {
-    std::string problem = CheckCredentials();
-    if (!problem.empty()) return problem;
-  }
+  if (std::string problem = CheckCredentials(); !problem.empty()) return problem;
   const TokenOutcome outcome = m_tokens->EnsureValidUntil(fireAt);
   if (outcome.failure == ConnectFailure::InvalidGrant ||
       outcome.failure == ConnectFailure::InvalidClient) {
@@ -41,8 +71,14 @@ std::string RestBidProtocol::PrepareBid(PcClock::TimePoint fireAt) {
   return ConnectFailureText(outcome.failure);
 }
 
+std::vector<std::string> RestBidProtocol::ConnectionUrls() const {
+  if (!m_hosts) return {};
+  return {"https://" + m_hosts->api + "/"};
+}
+
 SiteBidOutcome RestBidProtocol::PlaceBid(const std::string& itemNumber, int dollars, int cents,
-                                         std::chrono::steady_clock::time_point budgetEnd) {
+                                         std::chrono::steady_clock::time_point budgetEnd,
+                                         SiteRequestRecorder* recorder) {
   const std::optional<std::string> token =
       m_tokens ? m_tokens->AccessTokenFor(m_clock.UtcNow()) : std::nullopt;
   if (!token) {
@@ -53,7 +89,7 @@ SiteBidOutcome RestBidProtocol::PlaceBid(const std::string& itemNumber, int doll
                               : "NO BID SENT ON ITEM " + itemNumber + " - NO EBAY SIGN-IN IN TIME",
                           RestHistoryFields(RestBidResult{})};
   }
-  OfferBid offer(m_web, *m_hosts, m_recorder);
+  OfferBid offer(m_web, *m_hosts, recorder);
   const RestBidResult result = offer.Place({itemNumber, dollars, cents, *token}, budgetEnd);
   return SiteBidOutcome{RestOutcomeText(result, itemNumber), RestHistoryFields(result)};
 }

@@ -1,8 +1,10 @@
 #pragma once
-// RestBidProtocol: the bidder's SiteBidProtocol for a REST data folder. At load it reads the
-// account file and the secrets (CheckCredentials); ahead of each bid it refreshes the user's
-// access token off the bid's path (PrepareBid); at the fire instant it sends the one placement
-// request with the token it holds (PlaceBid), never asking for a token there.
+// RestBidProtocol: the bidder's SiteBidProtocol for a REST data folder. At each load it reads
+// the account file and the secrets, and makes sure eBay still takes the refresh token
+// (LoadCredentials), so an expired or refused consent is told long before a bid; ahead of each
+// bid it refreshes the user's access token off the bid's path (PrepareBid); at the fire instant
+// it sends the one placement request with the token it holds (PlaceBid), never asking for a
+// token there.
 
 #include <filesystem>
 #include <memory>
@@ -17,25 +19,28 @@ namespace kestrim::rest {
 class RestBidProtocol final : public SiteBidProtocol {
  public:
   RestBidProtocol(WebClient& web, PcClock& clock, const Settings& settings,
-                  std::filesystem::path folder, RestCallRecorder* recorder = nullptr)
-      : m_web(web),
-        m_clock(clock),
-        m_settings(settings),
-        m_folder(std::move(folder)),
-        m_recorder(recorder) {}
+                  std::filesystem::path folder)
+      : m_web(web), m_clock(clock), m_settings(settings), m_folder(std::move(folder)) {}
 
   SiteProtocolKind Kind() const override { return SiteProtocolKind::Rest; }
+  std::string RequestSteps() const override { return "PR"; }
+  std::string LoadCredentials() override;
   std::string CheckCredentials() override;
   std::string PrepareBid(PcClock::TimePoint fireAt) override;
+  std::vector<std::string> ConnectionUrls() const override;
   SiteBidOutcome PlaceBid(const std::string& itemNumber, int dollars, int cents,
-                          std::chrono::steady_clock::time_point budgetEnd) override;
+                          std::chrono::steady_clock::time_point budgetEnd,
+                          SiteRequestRecorder* recorder) override;
 
  private:
+  // Reads the account and its secrets anew; "" when the tokens can be asked for.
+  std::string ReadAccount();
+
   WebClient& m_web;
   PcClock& m_clock;
   const Settings& m_settings;
   std::filesystem::path m_folder;
-  RestCallRecorder* m_recorder;
+  std::optional<RestAccount> m_account;
   std::optional<RestHosts> m_hosts;
   std::unique_ptr<OAuthClient> m_oauth;
   std::unique_ptr<UserTokenKeeper> m_tokens;

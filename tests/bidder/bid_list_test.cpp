@@ -19,10 +19,6 @@ using testing::FakeSiteClock;
 // 2026-06-15 12:00:10 site time (PDT, UTC-7 as the fake is told).
 const auto kStartUtc = sys_days{year{2026} / June / 15} + hours{19} + minutes{0} + seconds{10};
 
-Settings TestSettings() {
-  return Settings::FromEnvironment([](const char*) -> const char* { return nullptr; });
-}
-
 BidSlot Row(const std::string& item, DateTime end, int dollars = 10, char flag = 'V') {
   BidSlot slot;
   slot.itemNumber = item;
@@ -54,8 +50,7 @@ class BidListTest : public testing::InScratchDir {
     lan.connectionFlags = kConnectionLan;
     return lan;
   }();
-  Settings m_settings = TestSettings();
-  BidList m_list{m_siteClock, m_power, m_settings};
+  BidList m_list{m_siteClock, m_power};
 };
 
 TEST_F(BidListTest, earliest_end_is_chosen_with_the_tie_rules) {
@@ -106,8 +101,7 @@ TEST_F(BidListTest, rows_without_flag_or_already_ended_are_blanked_in_memory_onl
   EXPECT_EQ(testing::ScratchDir::ReadFile("bid.txt"), before);
 }
 
-TEST_F(BidListTest, minutes_left_are_whole_minutes_and_credentials_come_along) {
-  CredentialFile::Write("buyer", "secret", m_settings.credentialKey);
+TEST_F(BidListTest, minutes_left_are_whole_minutes) {
   BidSlots rows;
   rows[0] = Row("1111111111", SiteNow() + DateTimeSpan(5 * 60 + 59));
   WriteRows(rows);
@@ -117,16 +111,7 @@ TEST_F(BidListTest, minutes_left_are_whole_minutes_and_credentials_come_along) {
   EXPECT_EQ(m_list.Chosen().minutesLeft, 5.0);
   EXPECT_EQ(m_list.Chosen().timeLeft.TotalSeconds(), 359);
   EXPECT_EQ(m_list.Chosen().leadTime, 15);
-  EXPECT_EQ(m_list.LoadedCredentials().userId, "buyer");
-  EXPECT_EQ(m_list.LoadedCredentials().password, "secret");
   EXPECT_EQ(m_list.ConnectionFlags(), kConnectionModem);
-}
-
-TEST_F(BidListTest, missing_credential_file_is_created_empty) {
-  WriteRows(BidSlots{});
-  ASSERT_EQ(m_list.LoadBidList(), LoadResult::Loaded);
-  EXPECT_TRUE(CredentialFile::Exists());
-  EXPECT_EQ(m_list.LoadedCredentials().userId, "");
 }
 
 TEST_F(BidListTest, zero_dollar_row_ending_first_means_no_choice_but_is_held) {

@@ -86,7 +86,7 @@ class PracticeSiteBidder {
   }
 
   int Place(const std::string& item, const std::string& maxBid, const std::string& userId = kUser,
-            const std::string& password = kPassword, PlacementRecorder* recorder = nullptr) {
+            const std::string& password = kPassword, SiteRequestRecorder* recorder = nullptr) {
     PlaceBidContext context{*m_web, m_settings, m_retry, recorder, m_budgetEnd};
     return PlaceBid(context, userId, password, item, maxBid);
   }

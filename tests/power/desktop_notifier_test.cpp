@@ -35,7 +35,7 @@ TEST(DesktopNotifications, each_outcome_arrives_with_the_exact_status_text) {
     // Trailing blanks and all, as the status line shows it.
     sent.push_back(*bidder::OutcomeMessage(result, item));
     std::string status = sent.back();
-    reports.AttemptEnded(status);
+    reports.AttemptEnded(status, "");
   }
   const auto received = bus.WaitForNotifications(sent.size());
   ASSERT_TRUE(received.has_value());

@@ -193,21 +193,28 @@ TEST_F(PracticeSiteRestTest, connected_folder_bids_through_the_rest_protocol) {
   EXPECT_EQ(accountFile.find("v^1.1"), std::string::npos);
 
   RestBidProtocol protocol(*m_web, m_clock, m_settings, m_scratch.Path());
+  EXPECT_EQ(protocol.LoadCredentials(), "");
   EXPECT_EQ(protocol.CheckCredentials(), "");
+  EXPECT_EQ(protocol.ConnectionUrls(),
+            std::vector<std::string>{"https://" + m_settings.ebayApiHost + "/"});
   EXPECT_EQ(protocol.PrepareBid(m_clock.UtcNow() + 60s), "");
   const std::size_t tokenRequests = Count("oauth_token");
   const SiteBidOutcome outcome =
-      protocol.PlaceBid("110000000001", 20, 0, steady_clock::now() + 30s);
+      protocol.PlaceBid("110000000001", 20, 0, steady_clock::now() + 30s, nullptr);
   EXPECT_EQ(outcome.statusText, "SUCCESSFUL BID ON ITEM 110000000001");
   EXPECT_TRUE(outcome.historyFields.starts_with("proxyBidId=")) << outcome.historyFields;
   EXPECT_EQ(Count("oauth_token"), tokenRequests);
   EXPECT_EQ(Count("place_proxy_bid"), 1u);
 
-  // Consent withdrawn: the next preparation, long before the bid, says so.
+  // Consent withdrawn: the next load of the list says so, long before a bid, and so does the
+  // preparation of the bid.
   m_site->RevokeTokens();
   m_clock.Advance(7200s);
+  RestBidProtocol reloaded(*m_web, m_clock, m_settings, m_scratch.Path());
+  EXPECT_EQ(reloaded.LoadCredentials(), kConnectAgainMessage);
+  EXPECT_EQ(reloaded.CheckCredentials(), kConnectAgainMessage);
   EXPECT_EQ(protocol.PrepareBid(m_clock.UtcNow() + 60s), kConnectAgainMessage);
-  EXPECT_EQ(protocol.PlaceBid("110000000003", 20, 0, steady_clock::now() + 30s).statusText,
+  EXPECT_EQ(protocol.PlaceBid("110000000003", 20, 0, steady_clock::now() + 30s, nullptr).statusText,
             kConnectAgainMessage);
   EXPECT_EQ(Count("place_proxy_bid"), 1u);  // nothing sent without a token
 }
