@@ -36,19 +36,7 @@ const system_clock::time_point kStart = sys_days{2026y / July / 1} + 19h;
 // lands on is returned.
 std::string AgreeInBrowser(const std::map<std::string, std::string>& environment,
                            const std::string& consentUrl) {
-  sandbox::site_test::SiteClient browser(environment);
-  const auto page = browser.Get(consentUrl);
-  std::string form;
-  for (const char* field : {"client_id", "redirect_uri", "response_type", "scope", "state"}) {
-    form += std::string(field) + "=" +
-            EncodeQueryValue(sandbox::site_test::FormValue(page.body, field)) + "&";
-  }
-  form += "userid=demo&pass=demo-pass&decision=accept";
-  const std::string host = consentUrl.substr(8, consentUrl.find('/', 8) - 8);
-  return browser
-      .Send("POST", "https://" + host + "/oauth2/authorize",
-            {"Content-Type: application/x-www-form-urlencoded"}, form)
-      .location;
+  return sandbox::site_test::AnswerConsentPage(environment, consentUrl).location;
 }
 
 // The consent address: the line of `output` that starts with https://.
