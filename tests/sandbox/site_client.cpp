@@ -90,7 +90,7 @@ std::string FormValue(const std::string& page, const std::string& name) {
 SiteAnswer AnswerConsentPage(const std::map<std::string, std::string>& environment,
                              const std::string& consentUrl, const std::string& decision) {
   SiteClient browser(environment);
-  const SiteAnswer page = browser.Get(consentUrl);
+  SiteAnswer page = browser.Get(consentUrl);
   if (page.status != 200) return page;
   std::string form;
   for (const char* field : {"client_id", "redirect_uri", "response_type", "scope", "state"}) {
