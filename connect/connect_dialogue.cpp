@@ -1,20 +1,12 @@
 #include "connect_dialogue.h"
 
+#include "connect_steps.h"
+
 namespace kestrim::connect {
-namespace {
-
-std::string Trimmed(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-}  // namespace
 
 int RunConnectDialogue(rest::ConnectAccount& connect, rest::RestEnvironment environment,
                        const DialogueIo& io) {
-  io.out << "KESTRIM CONNECT EBAY ACCOUNT - "
-         << (environment == rest::RestEnvironment::Sandbox ? "SANDBOX" : "PRODUCTION") << "\n";
+  io.out << "KESTRIM CONNECT EBAY ACCOUNT - " << EnvironmentLabel(environment) << "\n";
   const auto clientId = io.readLine("Client ID: ", false);
   const auto clientSecret = clientId ? io.readLine("Client secret: ", true) : std::nullopt;
   const auto ruName = clientSecret ? io.readLine("RuName: ", false) : std::nullopt;
@@ -23,9 +15,8 @@ int RunConnectDialogue(rest::ConnectAccount& connect, rest::RestEnvironment envi
     return kNotConnectedExitStatus;
   }
   std::string refusal;
-  const auto address = connect.Begin(
-      {rest::Keyset{Trimmed(*clientId), Trimmed(*clientSecret), Trimmed(*ruName)}, environment},
-      refusal);
+  const auto address =
+      connect.Begin({TypedKeyset(*clientId, *clientSecret, *ruName), environment}, refusal);
   if (!address) {
     io.out << refusal << "\n";
     return kNotConnectedExitStatus;

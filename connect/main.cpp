@@ -1,28 +1,41 @@
-// kestrim-connect: connects an eBay account to the data folder from a terminal
-// (connect_dialogue.h). Options: --sandbox (eBay's sandbox instead of production),
-// --no-browser (only print the consent address), --data-folder=user.
+// kestrim-connect: connects an eBay account to the data folder. With a display it opens the
+// connect window (connect_dlg.h); without one, or with --terminal, it asks in the terminal
+// (connect_dialogue.h). Options: --sandbox (eBay's sandbox chosen instead of production),
+// --no-browser (the consent page is not opened, only its address shown), --terminal,
+// --data-folder=user.
 
 #include <termios.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "common/data_folder.h"
+#include "common/program_settings.h"
 #include "common/settings.h"
 #include "common/web_client_factory.h"
+#include "connect_app.h"
 #include "connect_dialogue.h"
 #include "platform/dialog/headless_backend.h"
 #include "platform/program_exit.h"
+#include "platform/wx/wx_program.h"
 
 namespace {
 
 using namespace kestrim;
 
 constexpr int kUsageExitStatus = 2;
+
+struct Options {
+  rest::RestEnvironment environment = rest::RestEnvironment::Production;
+  bool browser = true;
+  bool terminal = false;
+};
 
 // Terminal echo off for the lifetime of the object, when standard input is a terminal.
 class EchoOff {
@@ -45,30 +58,36 @@ class EchoOff {
   bool m_terminal;
 };
 
-// Opens nothing: the address is only printed.
+// Opens nothing: the address is only shown.
 class PrintOnlyLauncher final : public ProcessLauncher {
  public:
   bool Start(Program /*program*/) override { return false; }
 };
 
-}  // namespace
+// The suite's windows speak X11 (ui::RunWxProgram): a Wayland session offers it through
+// XWayland's DISPLAY. Without one the terminal is the only way to ask.
+bool DisplayAvailable() {
+  const char* display = std::getenv("DISPLAY");
+  return display != nullptr && *display != '\0';
+}
 
-int main(int argc, char** argv) {
-  const DataFolderChoice dataFolder = TakeDataFolderOption(argc, argv);
-  bool sandbox = false;
-  bool browser = true;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view option = argv[i];
-    if (option == "--sandbox") {
-      sandbox = true;
-    } else if (option == "--no-browser") {
-      browser = false;
-    } else {
-      std::cerr << "usage: kestrim-connect [--sandbox] [--no-browser] [--data-folder=user]\n";
-      return kUsageExitStatus;
-    }
+std::optional<std::string> ReadTerminalLine(const std::string& prompt, bool secret) {
+  std::cout << prompt << std::flush;
+  std::string line;
+  bool read = false;
+  if (secret) {
+    const EchoOff quiet;
+    read = static_cast<bool>(std::getline(std::cin, line));
+    if (quiet.Terminal()) std::cout << "\n";
+  } else {
+    read = static_cast<bool>(std::getline(std::cin, line));
   }
-  ui::HeadlessBackend backend("KESTRIM CONNECT");
+  if (!read) return std::nullopt;
+  return line;
+}
+
+int RunInTerminal(DataFolderChoice dataFolder, const Options& options) {
+  ui::HeadlessBackend backend(ApplicationName(Program::Connect));
   ProcessExit programExit;
   EnterDataFolder(dataFolder, backend, programExit);
   Settings settings;
@@ -78,29 +97,61 @@ int main(int argc, char** argv) {
     std::cerr << "kestrim-connect: " << error.what() << "\n";
     return kUsageExitStatus;
   }
-  const std::unique_ptr<WebClient> web = MakeWebClient(Program::Password, settings);
+  const std::unique_ptr<WebClient> web = MakeWebClient(Program::Connect, settings);
   SystemPcClock clock;
   SpawnLauncher opener;
   PrintOnlyLauncher printOnly;
   std::error_code error;
   rest::ConnectAccount connect(*web, clock, settings, std::filesystem::current_path(error),
-                               browser ? static_cast<ProcessLauncher&>(opener) : printOnly);
-  const connect::DialogueIo io{
-      .readLine = [](const std::string& prompt, bool secret) -> std::optional<std::string> {
-        std::cout << prompt << std::flush;
-        std::string line;
-        bool read = false;
-        if (secret) {
-          const EchoOff quiet;
-          read = static_cast<bool>(std::getline(std::cin, line));
-          if (quiet.Terminal()) std::cout << "\n";
-        } else {
-          read = static_cast<bool>(std::getline(std::cin, line));
-        }
-        if (!read) return std::nullopt;
-        return line;
-      },
-      .out = std::cout};
-  return connect::RunConnectDialogue(
-      connect, sandbox ? rest::RestEnvironment::Sandbox : rest::RestEnvironment::Production, io);
+                               options.browser ? static_cast<ProcessLauncher&>(opener) : printOnly);
+  const connect::DialogueIo io{.readLine = &ReadTerminalLine, .out = std::cout};
+  return connect::RunConnectDialogue(connect, options.environment, io);
+}
+
+int RunWindow(int argc, char** argv, DataFolderChoice dataFolder, const Options& options) {
+  return ui::RunWxProgram(argc, argv, Program::Connect, [&](ui::WindowBackend& backend) {
+    ProcessExit programExit;
+    EnterDataFolder(dataFolder, backend, programExit);
+    const Settings settings = LoadProgramSettings(backend, programExit);
+    const std::unique_ptr<WebClient> web = MakeWebClient(Program::Connect, settings);
+    SystemPcClock clock;
+    SpawnLauncher opener;
+    PrintOnlyLauncher printOnly;
+    std::error_code error;
+    const connect::ConnectProgramContext context{
+        .services = {.windows = backend,
+                     .launcher =
+                         options.browser ? static_cast<ProcessLauncher&>(opener) : printOnly,
+                     .web = *web,
+                     .exit = programExit,
+                     .settings = settings},
+        .pc = clock,
+        .folder = std::filesystem::current_path(error),
+        .environment = options.environment};
+    connect::CConnectApp app(context);
+    return app.Run();
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const DataFolderChoice dataFolder = TakeDataFolderOption(argc, argv);
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view option = argv[i];
+    if (option == "--sandbox") {
+      options.environment = rest::RestEnvironment::Sandbox;
+    } else if (option == "--no-browser") {
+      options.browser = false;
+    } else if (option == "--terminal") {
+      options.terminal = true;
+    } else {
+      std::cerr << "usage: kestrim-connect [--sandbox] [--no-browser] [--terminal] "
+                   "[--data-folder=user]\n";
+      return kUsageExitStatus;
+    }
+  }
+  if (options.terminal || !DisplayAvailable()) return RunInTerminal(dataFolder, options);
+  return RunWindow(argc, argv, dataFolder, options);
 }

@@ -30,7 +30,7 @@ target_compile_definitions(kestrim_platform PUBLIC
 
 # --- Programs --------------------------------------------------------------------------------
 foreach(program kestrim-menu kestrim-pw kestrim-bid-entry kestrim-bidder kestrim-bids
-                kestrim-sandbox)
+                kestrim-connect kestrim-sandbox)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()

@@ -31,6 +31,8 @@ const char* ExecutableName(Program program) {
       return "kestrim-bid-entry";
     case Program::Password:
       return "kestrim-pw";
+    case Program::Connect:
+      return "kestrim-connect";
   }
   return "";
 }
@@ -45,6 +47,8 @@ const char* ApplicationName(Program program) {
       return "KESTRIM BID ENTRY";
     case Program::Password:
       return "KESTRIM PW";
+    case Program::Connect:
+      return "KESTRIM CONNECT";
   }
   return "";
 }

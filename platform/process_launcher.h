@@ -10,7 +10,7 @@
 
 namespace kestrim {
 
-enum class Program { Menu, Bidder, BidEntry, Password };
+enum class Program { Menu, Bidder, BidEntry, Password, Connect };
 
 // "kestrim-bidder" ...
 const char* ExecutableName(Program program);

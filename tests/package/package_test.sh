@@ -6,8 +6,8 @@
 # entry starts it: from the user's home folder, with the entry's own Exec line. The window must
 # open, with the entry's StartupWMClass and the installed icon, and the data files must land in
 # the user's data folder (~/.local/share/kestrim, mode 0700), none in the home folder. The
-# practice entry is started the same way. No traffic leaves loopback: the version file is
-# served by a one-file web server on 127.0.0.1.
+# practice entry and the connect entry are started the same way. No traffic leaves loopback:
+# the version file is served by a one-file web server on 127.0.0.1.
 #
 #   package_test.sh SOURCE_DIR PACKAGE_BUILD_DIR
 set -euo pipefail
@@ -44,7 +44,8 @@ if ! grep -qx 'CMAKE_INSTALL_PREFIX:PATH=/usr' "$build_dir/CMakeCache.txt" 2>/de
 fi
 # The gzipped manual pages and changelog too (kestrim_packaging_files): cpack only installs.
 cmake --build "$build_dir" -j "$(nproc)" \
-  --target kestrim-menu kestrim-pw kestrim-bid-entry kestrim-bidder kestrim-bids kestrim-sandbox \
+  --target kestrim-menu kestrim-pw kestrim-bid-entry kestrim-bidder kestrim-bids kestrim-connect \
+  kestrim-sandbox \
   kestrim-wake-helper kestrim_packaging_files >/dev/null
 rm -f "$build_dir"/kestrim_*.deb
 (cd "$build_dir" && cpack -G DEB >/dev/null)
@@ -68,7 +69,8 @@ lintian "${lintian_args[@]}" "$deb" || fail "lintian reports an error"
 step "unpack and validate"
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
-programs=(kestrim-menu kestrim-pw kestrim-bid-entry kestrim-bidder kestrim-bids kestrim-sandbox)
+programs=(kestrim-menu kestrim-pw kestrim-bid-entry kestrim-bidder kestrim-bids kestrim-connect
+  kestrim-sandbox)
 for program in "${programs[@]}"; do
   [ -x "$root/usr/bin/$program" ] || fail "$program is not installed in /usr/bin"
   [ -f "$root/usr/share/man/man1/$program.1.gz" ] || fail "$program has no manual page"
@@ -116,7 +118,7 @@ echo "systemd-analyze security exposure: $exposure"
 awk -v e="$exposure" 'BEGIN { exit !(e != "" && e <= 2.0) }' || fail "exposure $exposure above 2.0"
 
 entries=("$root"/usr/share/applications/*.desktop)
-((${#entries[@]} >= 5)) || fail "expected five desktop entries, found ${#entries[@]}"
+((${#entries[@]} >= 6)) || fail "expected six desktop entries, found ${#entries[@]}"
 desktop-file-validate "${entries[@]}" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml || fail "appstreamcli"
 
@@ -172,11 +174,11 @@ start_entry() {
   echo $!
 }
 
-# Waits up to 60 s for a visible window of class $1 (the menu's own title is one blank);
-# prints its id. A message box would carry the program's name as its title: there must be none
-# (the version file is current, the data folder usable).
+# Waits up to 60 s for a visible window of class $1 (the windows' own titles are blank);
+# prints its id. A message box would carry the program's name ($2, KESTRIM MENU unless given)
+# as its title: there must be none (the version file is current, the data folder usable).
 wait_for_window() {
-  local window
+  local window box_title=${2:-KESTRIM MENU}
   for _ in $(seq 300); do
     window=$(xdotool search --onlyvisible --class "^$1\$" 2>/dev/null | head -1 || true)
     [ -n "$window" ] && break
@@ -186,7 +188,7 @@ wait_for_window() {
     cat "$scratch/program.log" >&2
     fail "no window of class $1 opened"
   fi
-  if xdotool search --onlyvisible --name '^KESTRIM MENU$' >/dev/null 2>&1; then
+  if xdotool search --onlyvisible --name "^$box_title\$" >/dev/null 2>&1; then
     fail "a message box opened: $(cat "$scratch/program.log")"
   fi
   echo "$window"
@@ -234,6 +236,15 @@ done
 grep -q version.txt "$data/practice/sandbox-requests.log" ||
   fail "the menu did not ask the practice site for the version file"
 echo "practice folder: $(ls "$data/practice")"
+
+step "start the connect entry"
+connect_entry=$root/usr/share/applications/com.example.kestrim.connect.desktop
+connect_pid=$(start_entry "$connect_entry")
+pids+=("$connect_pid")
+window=$(wait_for_window kestrim-connect "KESTRIM CONNECT")
+check_window "$window" "$connect_entry"
+kill "$connect_pid"
+for _ in $(seq 100); do kill -0 "$connect_pid" 2>/dev/null || break; sleep 0.1; done
 
 step "start the service's command as an ordinary user, without a display"
 # The unit's ExecStart line, from the home folder, with every host on loopback: the item host

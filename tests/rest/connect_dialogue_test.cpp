@@ -36,19 +36,7 @@ const system_clock::time_point kStart = sys_days{2026y / July / 1} + 19h;
 // lands on is returned.
 std::string AgreeInBrowser(const std::map<std::string, std::string>& environment,
                            const std::string& consentUrl) {
-  sandbox::site_test::SiteClient browser(environment);
-  const auto page = browser.Get(consentUrl);
-  std::string form;
-  for (const char* field : {"client_id", "redirect_uri", "response_type", "scope", "state"}) {
-    form += std::string(field) + "=" +
-            EncodeQueryValue(sandbox::site_test::FormValue(page.body, field)) + "&";
-  }
-  form += "userid=demo&pass=demo-pass&decision=accept";
-  const std::string host = consentUrl.substr(8, consentUrl.find('/', 8) - 8);
-  return browser
-      .Send("POST", "https://" + host + "/oauth2/authorize",
-            {"Content-Type: application/x-www-form-urlencoded"}, form)
-      .location;
+  return sandbox::site_test::AnswerConsentPage(environment, consentUrl).location;
 }
 
 // The consent address: the line of `output` that starts with https://.
@@ -65,6 +53,8 @@ class ConnectDialogueTest : public kestrim::testing::InScratchDir {
     m_site->Start();
     m_environment = m_site->Environment();
   }
+
+  void RunRealProgram(const std::vector<std::string>& options, const std::string& display);
 
   ManualPcClock m_clock{kStart};
   std::unique_ptr<PracticeSite> m_site;
@@ -99,7 +89,10 @@ TEST_F(ConnectDialogueTest, dialogue_connects_the_folder_and_says_where_the_secr
   EXPECT_EQ(ProtocolOfFolder(m_scratch.Path()), SiteProtocolKind::Rest);
 }
 
-TEST_F(ConnectDialogueTest, real_program_connects_with_the_secret_on_its_input_only) {
+// The real program asked in the terminal: without a display, or with one and --terminal. The
+// display given is none that answers, so a window attempt would end the program at once.
+void ConnectDialogueTest::RunRealProgram(const std::vector<std::string>& options,
+                                         const std::string& display) {
   int toChild[2];
   int fromChild[2];
   ASSERT_EQ(pipe2(toChild, O_CLOEXEC), 0);
@@ -107,13 +100,15 @@ TEST_F(ConnectDialogueTest, real_program_connects_with_the_secret_on_its_input_o
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string text(*entry);
-    if (!text.starts_with("KESTRIM_") && !text.starts_with("DBUS_SESSION_BUS_ADDRESS=")) {
+    if (!text.starts_with("KESTRIM_") && !text.starts_with("DBUS_SESSION_BUS_ADDRESS=") &&
+        !text.starts_with("DISPLAY=") && !text.starts_with("WAYLAND_DISPLAY=")) {
       environment.push_back(text);
     }
   }
   for (const auto& [name, value] : m_environment) {
     environment.push_back(std::string(name).append("=").append(value));
   }
+  if (!display.empty()) environment.push_back("DISPLAY=" + display);
   // No session bus: the secrets go to the file.
   environment.emplace_back("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/kestrim-bus");
   std::vector<char*> env;
@@ -121,15 +116,16 @@ TEST_F(ConnectDialogueTest, real_program_connects_with_the_secret_on_its_input_o
   for (std::string& entry : environment) env.push_back(entry.data());
   env.push_back(nullptr);
   std::string program = KESTRIM_CONNECT_PROGRAM;
-  std::string sandboxOption = "--sandbox";
-  std::string noBrowser = "--no-browser";
-  char* argv[] = {program.data(), sandboxOption.data(), noBrowser.data(), nullptr};
+  std::vector<std::string> arguments = options;
+  std::vector<char*> argv{program.data()};
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
   pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.data()), 0);
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data()), 0);
   posix_spawn_file_actions_destroy(&actions);
   close(toChild[0]);
   close(fromChild[1]);
@@ -162,6 +158,25 @@ TEST_F(ConnectDialogueTest, real_program_connects_with_the_secret_on_its_input_o
   EXPECT_EQ(account->clientId, "demo-client");
   EXPECT_EQ(account->environment, rest::RestEnvironment::Sandbox);
   EXPECT_EQ(account->secrets, rest::SecretStoreKind::File);
+}
+
+TEST_F(ConnectDialogueTest, real_program_asks_in_the_terminal_with_the_secret_on_its_input_only) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::string display;
+  };
+  const Case cases[] = {
+      {.name = "no display", .options = {"--sandbox", "--no-browser"}, .display = ""},
+      {.name = "--terminal with a display",
+       .options = {"--terminal", "--sandbox", "--no-browser"},
+       .display = ":kestrim-no-such-display"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(m_scratch.Path() / kRestAccountFileName);
+    RunRealProgram(c.options, c.display);
+  }
 }
 
 }  // namespace connect_dialogue_test

@@ -1,5 +1,7 @@
 #include "site_client.h"
 
+#include "platform/net/web_client.h"
+
 namespace kestrim::sandbox::site_test {
 namespace {
 
@@ -83,6 +85,21 @@ std::string FormValue(const std::string& page, const std::string& name) {
   if (at == std::string::npos) return {};
   const std::size_t start = at + marker.size();
   return page.substr(start, page.find('"', start) - start);
+}
+
+SiteAnswer AnswerConsentPage(const std::map<std::string, std::string>& environment,
+                             const std::string& consentUrl, const std::string& decision) {
+  SiteClient browser(environment);
+  SiteAnswer page = browser.Get(consentUrl);
+  if (page.status != 200) return page;
+  std::string form;
+  for (const char* field : {"client_id", "redirect_uri", "response_type", "scope", "state"}) {
+    form += std::string(field) + "=" + EncodeQueryValue(FormValue(page.body, field)) + "&";
+  }
+  form += "userid=demo&pass=demo-pass&decision=" + decision;
+  const std::string host = consentUrl.substr(8, consentUrl.find('/', 8) - 8);
+  return browser.Send("POST", "https://" + host + "/oauth2/authorize",
+                      {"Content-Type: application/x-www-form-urlencoded"}, form);
 }
 
 }  // namespace kestrim::sandbox::site_test

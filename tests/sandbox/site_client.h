@@ -43,4 +43,11 @@ class SiteClient {
 // The text between `name="NAME" value="` and the next double quote, or "".
 std::string FormValue(const std::string& page, const std::string& name);
 
+// The user's part of connecting an account, as a browser plays it: opens the consent page at
+// `consentUrl`, signs in as the demo account and sends `decision` ("accept" or "decline").
+// The answer is eBay's redirect: its location is the address the browser lands on, which the
+// user pastes into the program.
+SiteAnswer AnswerConsentPage(const std::map<std::string, std::string>& environment,
+                             const std::string& consentUrl, const std::string& decision = "accept");
+
 }  // namespace kestrim::sandbox::site_test
