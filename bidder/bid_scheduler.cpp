@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "attempt_observer.h"
+#include "common/money_text.h"
 #include "outcome_messages.h"
 #include "place_bid.h"
 
@@ -207,7 +208,7 @@ void BidScheduler::WatchPass() {
     } else {
       m_fields.m_itemNumber[row] = slot.itemNumber;
       m_fields.m_description[row] = slot.description;
-      m_fields.m_maxBid[row] = BidAmountText(slot.maxBidDollars, slot.maxBidCents);
+      m_fields.m_maxBid[row] = MoneyText(slot.maxBidDollars, slot.maxBidCents);
     }
   }
   ChosenSlot& chosen = m_list.Chosen();

@@ -1,5 +1,6 @@
 #include "classic_bid_protocol.h"
 
+#include "common/money_text.h"
 #include "outcome_messages.h"
 #include "place_bid_requests.h"
 
@@ -28,7 +29,7 @@ SiteBidOutcome ClassicBidProtocol::PlaceBid(const std::string& itemNumber, int d
                                             SiteRequestRecorder* recorder) {
   PlaceBidContext placement{m_web, m_settings, m_retry, recorder, budgetEnd};
   const int result = kestrim::PlaceBid(placement, m_credentials.userId, m_credentials.password,
-                                       itemNumber, BidAmountText(dollars, cents));
+                                       itemNumber, MoneyText(dollars, cents));
   return SiteBidOutcome{OutcomeMessage(result, itemNumber).value_or(""), ""};
 }
 

@@ -14,6 +14,7 @@
 #include "bidder/single_bidder.h"
 #include "bidder/site_time_stamp.h"
 #include "common/bid_list_file.h"
+#include "common/money_text.h"
 #include "common/program_settings.h"
 #include "common/web_client_factory.h"
 #include "platform/dialog/system_loop_waiter.h"
@@ -75,7 +76,7 @@ void HeadlessWindowLog::TextChanged(int controlId, const std::string& text) {
   const ChosenSlot& chosen = list.Chosen();
   const DateTime end = list.LoadedSiteNow().civil + chosen.timeLeft;
   m_log.Write(LogPriority::Info, "NEXT BID: ITEM " + item + ", MAX " +
-                                     BidAmountText(chosen.dollars, chosen.cents) + ", ENDS " +
+                                     MoneyText(chosen.dollars, chosen.cents) + ", ENDS " +
                                      end.ToString() + " SITE TIME, LEAD TIME " +
                                      std::to_string(chosen.leadTime) + " S");
 }

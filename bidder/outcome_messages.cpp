@@ -1,7 +1,5 @@
 #include "outcome_messages.h"
 
-#include <cstdio>
-
 #include "place_bid.h"
 
 namespace kestrim::bidder {
@@ -55,12 +53,6 @@ bool IsOutcomeMessage(const std::string& text) {
     }
   }
   return false;
-}
-
-std::string BidAmountText(int dollars, int cents) {
-  char cents_text[8];
-  std::snprintf(cents_text, sizeof cents_text, "%02d", cents < 0 ? 0 : cents % 100);
-  return std::to_string(dollars) + "." + cents_text;
 }
 
 }  // namespace kestrim::bidder

@@ -12,7 +12,5 @@ std::optional<std::string> OutcomeMessage(int result, const std::string& item);
 // Whether `text` is one of the texts above, for whatever item.
 bool IsOutcomeMessage(const std::string& text);
 
-// Maximum bid as sent: whole dollars, ".", cents as two digits ("12.05").
-std::string BidAmountText(int dollars, int cents);
 
 }  // namespace kestrim::bidder

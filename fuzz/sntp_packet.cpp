@@ -1,5 +1,5 @@
 // The SNTP packet checks on a datagram of any bytes: the client's CheckSntpReply
-// (platform/net/sntp_packet) and the practice site's AnswerSntpRequest (sandbox/sntp_packet).
+// (platform/net/sntp_packet) and the practice site's AnswerSntpRequest (sandbox/sntp_answer).
 // The first 8 input bytes are the transmit timestamp of our request, the rest the datagram.
 // Properties: a reply is "too short" exactly when under 48 bytes; a reply accepted as an
 // answer passes every documented check; a request the practice site answers gets an answer
@@ -11,15 +11,9 @@
 #include <span>
 
 #include "fuzz_check.h"
-#include "sandbox/sntp_packet.h"
+#include "sandbox/sntp_answer.h"
 
 namespace {
-
-std::uint64_t ReadBigEndian64(const std::uint8_t* bytes) {
-  std::uint64_t value = 0;
-  for (int i = 0; i < 8; ++i) value = (value << 8) | bytes[i];
-  return value;
-}
 
 void CheckClient(std::span<const std::uint8_t> datagram, std::uint64_t ourTransmit) {
   kestrim::SntpReply reply;
@@ -46,7 +40,7 @@ void CheckSite(std::span<const std::uint8_t> datagram, std::uint64_t seconds) {
   if (!answer) return;
   KESTRIM_FUZZ_CHECK(datagram.size() >= kestrim::kSntpPacketSize);
   KESTRIM_FUZZ_CHECK((datagram[0] & 0x07) == 3);
-  const std::uint64_t requestTransmit = ReadBigEndian64(datagram.data() + 40);
+  const std::uint64_t requestTransmit = kestrim::ReadWireField(datagram, kestrim::kSntpTransmitAt);
   kestrim::SntpReply reply;
   const auto check = kestrim::CheckSntpReply(*answer, requestTransmit, reply);
   KESTRIM_FUZZ_CHECK(check == kestrim::SntpReplyCheck::kAnswer);
@@ -67,10 +61,10 @@ void CheckWireTime(std::uint64_t wire, std::uint64_t nearBits) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 8) return 0;
-  const std::uint64_t ourTransmit = ReadBigEndian64(data);
+  const std::uint64_t ourTransmit = kestrim::ReadWireField(std::span(data, 8), 0);
   const std::span<const std::uint8_t> datagram(data + 8, size - 8);
   CheckClient(datagram, ourTransmit);
   CheckSite(datagram, ourTransmit);
-  if (datagram.size() >= 8) CheckWireTime(ourTransmit, ReadBigEndian64(datagram.data()));
+  if (datagram.size() >= 8) CheckWireTime(ourTransmit, kestrim::ReadWireField(datagram, 0));
   return 0;
 }

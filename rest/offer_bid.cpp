@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/money_text.h"
 #include "rest_reply.h"
 
 namespace kestrim::rest {
@@ -57,7 +58,7 @@ RestBidResult OfferBid::Place(const RestBid& bid, std::chrono::steady_clock::tim
                    "X-EBAY-C-MARKETPLACE-ID: " + m_hosts.marketplaceId};
   place.body =
       json{{"maxAmount",
-            {{"currency", m_hosts.currency}, {"value", AmountText(bid.dollars, bid.cents)}}}}
+            {{"currency", m_hosts.currency}, {"value", MoneyText(bid.dollars, bid.cents)}}}}
           .dump();
   RestReply placed;
   try {

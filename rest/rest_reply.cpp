@@ -1,7 +1,6 @@
 #include "rest_reply.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
 namespace kestrim::rest {
@@ -29,12 +28,6 @@ RestReply ReadReply(WebReply reply) {
     read.oauthError = error->get<std::string>();
   }
   return read;
-}
-
-std::string AmountText(int dollars, int cents) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%d.%02d", dollars, cents < 0 ? 0 : cents % 100);
-  return text;
 }
 
 }  // namespace kestrim::rest

@@ -30,7 +30,4 @@ struct RestReply {
 
 RestReply ReadReply(WebReply reply);
 
-// "12.50" from 12 dollars and 50 cents.
-std::string AmountText(int dollars, int cents);
-
 }  // namespace kestrim::rest

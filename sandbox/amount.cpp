@@ -1,5 +1,6 @@
 #include "amount.h"
 
+#include "common/money_text.h"
 #include "digits.h"
 
 namespace kestrim::sandbox {
@@ -23,8 +24,7 @@ std::optional<Cents> ParseAmount(std::string_view text) {
 }
 
 std::string FormatAmount(Cents amount) {
-  const Cents cents = amount % 100;
-  return std::to_string(amount / 100) + (cents < 10 ? ".0" : ".") + std::to_string(cents);
+  return MoneyText(amount / 100, static_cast<int>(amount % 100));
 }
 
 }  // namespace kestrim::sandbox

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "sntp_packet.h"
+#include "sntp_answer.h"
 
 namespace kestrim::sandbox {
 

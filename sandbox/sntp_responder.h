@@ -1,6 +1,6 @@
 #pragma once
 // The practice site's time server: answers SNTP requests on a UDP port of 127.0.0.1 with the
-// PC clock plus the scenario's offset (sntp_packet.h). One thread; faults for the request kind
+// PC clock plus the scenario's offset (sntp_answer.h). One thread; faults for the request kind
 // "sntp" (delay, no_answer) apply to each request, and each is logged. With a PathDelay each
 // request is held back by its draw before the server's clock is read, and each answer after it
 // was stamped: a path whose two directions differ.

@@ -24,7 +24,11 @@ import sys
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
-AREAS = "bench|bid_entry|bidder|common|credentials|fuzz|launcher|platform|sandbox|tests|wake_helper"
+# Every top-level folder of ours that CMake builds, so that a new one is never left out of the
+# header filter (build trees are not tracked, so git names none of them).
+AREAS = "|".join(sorted({Path(name).parts[0] for name in subprocess.run(
+    ["git", "ls-files", "*/CMakeLists.txt"], cwd=ROOT, capture_output=True, text=True,
+    check=True).stdout.split()}))
 UNITY_BATCH = re.compile(r"/Unity/unity_[0-9]+_cxx\.cxx$")
 
 

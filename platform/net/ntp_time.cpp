@@ -21,6 +21,14 @@ NtpTimestamp NtpFromSystemTime(std::chrono::system_clock::time_point time) {
   return ntp;
 }
 
+std::chrono::system_clock::time_point SystemTimeFromNtp(NtpTimestamp time) {
+  using namespace std::chrono;
+  const auto nanos =
+      static_cast<std::int64_t>((std::uint64_t{time.fraction} * 1'000'000'000) >> 32);
+  return system_clock::time_point{duration_cast<system_clock::duration>(
+      seconds{time.seconds - kNtpToUnixSeconds} + nanoseconds{nanos})};
+}
+
 NtpTimestamp AddOffset(NtpTimestamp time, NtpDuration offset) {
   // Arithmetic shift: the whole seconds are rounded down, the fraction part stays positive.
   const std::int64_t units = offset.count();

@@ -33,6 +33,8 @@ struct UtcCalendarTime {
 };
 
 NtpTimestamp NtpFromSystemTime(std::chrono::system_clock::time_point time);
+// The system clock's time point of `time`, to the clock's resolution (fractions truncated).
+std::chrono::system_clock::time_point SystemTimeFromNtp(NtpTimestamp time);
 NtpTimestamp AddOffset(NtpTimestamp time, NtpDuration offset);
 // The signed span from `earlier` to `later`.
 NtpDuration Difference(NtpTimestamp later, NtpTimestamp earlier);

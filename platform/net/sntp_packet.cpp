@@ -3,24 +3,23 @@
 namespace kestrim {
 namespace {
 
-// Byte offsets of the fields within the packet.
-constexpr std::size_t kOriginateAt = 24;
-constexpr std::size_t kReceiveAt = 32;
-constexpr std::size_t kTransmitAt = 40;
-
 constexpr int kVersion = 3;
-constexpr int kClientMode = 3;
-constexpr int kServerMode = 4;
 constexpr int kAlarm = 3;
 constexpr int kMaxStratum = 15;
 
-std::uint64_t ReadBigEndian64(std::span<const std::uint8_t> bytes, std::size_t at) {
+}  // namespace
+
+std::uint64_t ReadWireField(std::span<const std::uint8_t> packet, std::size_t at) {
   std::uint64_t value = 0;
-  for (std::size_t i = 0; i < 8; ++i) value = (value << 8) | bytes[at + i];
+  for (std::size_t i = 0; i < 8; ++i) value = (value << 8) | packet[at + i];
   return value;
 }
 
-}  // namespace
+void WriteWireField(std::span<std::uint8_t> packet, std::size_t at, std::uint64_t value) {
+  for (std::size_t i = 0; i < 8; ++i) {
+    packet[at + i] = static_cast<std::uint8_t>(value >> (56 - 8 * i));
+  }
+}
 
 std::uint64_t ToWire(NtpTimestamp time) {
   const auto seconds = static_cast<std::uint32_t>(static_cast<std::uint64_t>(time.seconds));
@@ -40,10 +39,8 @@ NtpTimestamp FromWire(std::uint64_t wire, NtpTimestamp near) {
 
 SntpPacket BuildSntpRequest(std::uint64_t transmit) {
   SntpPacket packet{};
-  packet[0] = static_cast<std::uint8_t>((0 << 6) | (kVersion << 3) | kClientMode);
-  for (std::size_t i = 0; i < 8; ++i) {
-    packet[kTransmitAt + i] = static_cast<std::uint8_t>(transmit >> (56 - 8 * i));
-  }
+  packet[0] = static_cast<std::uint8_t>((0 << 6) | (kVersion << 3) | kSntpClientMode);
+  WriteWireField(packet, kSntpTransmitAt, transmit);
   return packet;
 }
 
@@ -55,11 +52,11 @@ SntpReplyCheck CheckSntpReply(std::span<const std::uint8_t> datagram, std::uint6
   reply.version = (datagram[0] >> 3) & 0x07;
   reply.mode = datagram[0] & 0x07;
   reply.stratum = datagram[1];
-  reply.originate = ReadBigEndian64(datagram, kOriginateAt);
-  reply.receive = ReadBigEndian64(datagram, kReceiveAt);
-  reply.transmit = ReadBigEndian64(datagram, kTransmitAt);
+  reply.originate = ReadWireField(datagram, kSntpOriginateAt);
+  reply.receive = ReadWireField(datagram, kSntpReceiveAt);
+  reply.transmit = ReadWireField(datagram, kSntpTransmitAt);
   // 2. A server's reply, not another client's request or a broadcast.
-  if (reply.mode != kServerMode) return SntpReplyCheck::kNotServerMode;
+  if (reply.mode != kSntpServerMode) return SntpReplyCheck::kNotServerMode;
   // 3. A version this client understands.
   if (reply.version < 1 || reply.version > 4) return SntpReplyCheck::kBadVersion;
   // 4. The server's own clock is set.

@@ -745,11 +745,5 @@ TEST(OutcomeMessages, every_result_code_has_its_exact_text) {
   for (const Case& c : cases) EXPECT_EQ(OutcomeMessage(c.result, item), c.text) << c.result;
 }
 
-TEST(OutcomeMessages, bid_amount_has_two_digit_cents) {
-  EXPECT_EQ(BidAmountText(12, 5), "12.05");
-  EXPECT_EQ(BidAmountText(12, 0), "12.00");
-  EXPECT_EQ(BidAmountText(12, 50), "12.50");
-}
-
 }  // namespace
 }  // namespace kestrim::bidder

@@ -25,7 +25,7 @@
 #include "scratch_dir.h"
 #include "scripted_web_client.h"
 #include "site_client.h"
-#include "sntp_packet.h"
+#include "sntp_answer.h"
 
 namespace kestrim::sandbox {
 namespace {
@@ -481,7 +481,7 @@ std::optional<system_clock::time_point> AskTimeServer(int port) {
   server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   SntpPacket request{};
   request[0] = (3 << 3) | 3;  // version 3, client
-  WriteNtpTimestamp(kStart - 1h, request.data() + 40);
+  WriteWireField(request, kSntpTransmitAt, ToWire(NtpFromSystemTime(kStart - 1h)));
   SntpPacket answer{};
   pollfd wait{udp, POLLIN, 0};
   const bool answered =
@@ -495,7 +495,8 @@ std::optional<system_clock::time_point> AskTimeServer(int port) {
       !std::equal(answer.begin() + 24, answer.begin() + 32, request.begin() + 40)) {
     return std::nullopt;
   }
-  return ReadNtpTimestamp(answer.data() + 40);
+  const std::uint64_t wire = ReadWireField(answer, kSntpTransmitAt);
+  return SystemTimeFromNtp(FromWire(wire, NtpFromSystemTime(kStart)));
 }
 
 // Fractions of a second in the offset reach both the time server's answer and the site's own

@@ -5,7 +5,7 @@
 #include "amount.h"
 #include "fault.h"
 #include "query_string.h"
-#include "sntp_packet.h"
+#include "sntp_answer.h"
 
 namespace kestrim::sandbox {
 namespace {
@@ -104,7 +104,8 @@ TEST(SandboxSntpPacket, only_version_3_and_4_client_requests_are_answered) {
     EXPECT_EQ(answer.has_value(), c.answered) << static_cast<int>(c.first) << " " << c.size;
     if (answer) {
       EXPECT_EQ((*answer)[0], (c.first & 0x38) | 4);
-      EXPECT_LE(abs(ReadNtpTimestamp(answer->data() + 32) - now), 1us);
+      const std::uint64_t wire = ReadWireField(*answer, kSntpReceiveAt);
+      EXPECT_LE(abs(SystemTimeFromNtp(FromWire(wire, NtpFromSystemTime(now))) - now), 1us);
     }
   }
   EXPECT_FALSE(AnswerSntpRequest(nullptr, 48, now));
