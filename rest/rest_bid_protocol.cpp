@@ -1,30 +1,17 @@
 #include "rest_bid_protocol.h"
 
+#include "rest_credentials.h"
+
 namespace kestrim::rest {
 
 std::string RestBidProtocol::CheckCredentials() {
-  std::optional<RestAccount> account;
-  try {
-    account = ReadRestAccount(m_folder);
-  } catch (const RestAccountError& error) {
-    return error.what();
-  }
-  if (!account) return kConnectAgainMessage;
-  std::optional<std::string> secret;
-  std::optional<std::string> refreshToken;
-  try {
-    const auto store = OpenSecretStore(m_folder, account->secrets);
-    secret = store->Lookup(SecretKind::ClientSecret);
-    refreshToken = store->Lookup(SecretKind::RefreshToken);
-  } catch (const SecretStoreError& error) {
-    return error.what();
-  }
-  if (!secret || !refreshToken) return kConnectAgainMessage;
-  m_hosts = HostsFor(m_settings, account->environment);
+  RestCredentials credentials = ReadRestCredentials(m_settings, m_folder);
+  if (!credentials.problem.empty()) return credentials.problem;
+  m_hosts = credentials.hosts;
   m_oauth = std::make_unique<OAuthClient>(m_web, *m_hosts, m_clock);
-  m_tokens = std::make_unique<UserTokenKeeper>(*m_oauth,
-                                               Keyset{account->clientId, *secret, account->ruName},
-                                               m_clock, *refreshToken, account->refreshExpires);
+  m_tokens = std::make_unique<UserTokenKeeper>(*m_oauth, std::move(credentials.keyset), m_clock,
+                                               std::move(credentials.refreshToken),
+                                               credentials.refreshExpires);
   return m_tokens->NeedsConnectAgain() ? kConnectAgainMessage : "";
 }
 

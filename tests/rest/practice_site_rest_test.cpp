@@ -47,19 +47,10 @@ class PracticeSiteRestTest : public kestrim::testing::InScratchDir {
   // The user's part: open the consent address, sign in and agree; the address the browser
   // lands on is what they paste.
   std::string Consent(const std::string& consentUrl, const std::string& decision = "accept") {
-    sandbox::site_test::SiteClient browser(m_environment);
-    const auto page = browser.Get(consentUrl);
-    EXPECT_EQ(page.status, 200);
-    std::string form;
-    for (const char* field : {"client_id", "redirect_uri", "response_type", "scope", "state"}) {
-      form += std::string(field) + "=" +
-              EncodeQueryValue(sandbox::site_test::FormValue(page.body, field)) + "&";
-    }
-    form += "userid=demo&pass=demo-pass&decision=" + decision;
-    const auto answer = browser.Send("POST", "https://" + m_hosts.auth + "/oauth2/authorize",
-                                     {"Content-Type: application/x-www-form-urlencoded"}, form);
-    EXPECT_EQ(answer.status, 302);
-    return answer.location;
+    const std::string landed =
+        sandbox::site_test::GiveConsent(m_environment, consentUrl, "demo", "demo-pass", decision);
+    EXPECT_FALSE(landed.empty());
+    return landed;
   }
 
   Tokens Connect() {

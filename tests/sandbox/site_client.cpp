@@ -1,5 +1,7 @@
 #include "site_client.h"
 
+#include "platform/net/web_client.h"
+
 namespace kestrim::sandbox::site_test {
 namespace {
 
@@ -83,6 +85,23 @@ std::string FormValue(const std::string& page, const std::string& name) {
   if (at == std::string::npos) return {};
   const std::size_t start = at + marker.size();
   return page.substr(start, page.find('"', start) - start);
+}
+
+std::string GiveConsent(const std::map<std::string, std::string>& environment,
+                        const std::string& consentUrl, const std::string& user,
+                        const std::string& password, const std::string& decision) {
+  SiteClient browser(environment);
+  const SiteAnswer page = browser.Get(consentUrl);
+  if (page.status != 200) return {};
+  std::string form;
+  for (const char* field : {"client_id", "redirect_uri", "response_type", "scope", "state"}) {
+    form += std::string(field) + "=" + EncodeQueryValue(FormValue(page.body, field)) + "&";
+  }
+  form += "userid=" + EncodeQueryValue(user) + "&pass=" + EncodeQueryValue(password) +
+          "&decision=" + decision;
+  const SiteAnswer answer = browser.Send("POST", consentUrl.substr(0, consentUrl.find('?')),
+                                         {"Content-Type: application/x-www-form-urlencoded"}, form);
+  return answer.status == 302 ? answer.location : std::string();
 }
 
 }  // namespace kestrim::sandbox::site_test

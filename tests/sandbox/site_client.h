@@ -43,4 +43,11 @@ class SiteClient {
 // The text between `name="NAME" value="` and the next double quote, or "".
 std::string FormValue(const std::string& page, const std::string& name);
 
+// The user's part of eBay's consent on the practice site: opens `consentUrl` (a browser of its
+// own), signs in as `user` and answers `decision` ("accept" or "decline"). Returns the address
+// the browser is sent back to, which the user pastes; "" when the site sent it nowhere.
+std::string GiveConsent(const std::map<std::string, std::string>& environment,
+                        const std::string& consentUrl, const std::string& user,
+                        const std::string& password, const std::string& decision = "accept");
+
 }  // namespace kestrim::sandbox::site_test
