@@ -8,6 +8,7 @@
 #include "common/web_client_factory.h"
 #include "rest/browse_item_lookup.h"
 #include "rest/offer_bid.h"
+#include "rest/rest_account.h"
 #include "rest/rest_reply.h"
 
 namespace kestrim::bidder {
@@ -15,29 +16,6 @@ namespace {
 
 using nlohmann::json;
 using namespace std::chrono;
-
-// Ends every request sent through it by the running call's deadline, the token requests of
-// OAuthClient included (they take no deadline of their own).
-class DeadlineWebClient final : public WebClient {
- public:
-  explicit DeadlineWebClient(WebClient& web) : m_web(web) {}
-  void Bound(steady_clock::time_point deadline) { m_deadline = deadline; }
-
-  std::unique_ptr<WebAnswer> OpenUrl(const std::string& url) override {
-    return m_web.OpenUrlBefore(url, m_deadline);
-  }
-  std::unique_ptr<WebAnswer> OpenUrlBefore(const std::string& url,
-                                           steady_clock::time_point end) override {
-    return m_web.OpenUrlBefore(url, std::min(end, m_deadline));
-  }
-  WebReply Send(const WebRequest& request, steady_clock::time_point end) override {
-    return m_web.Send(request, std::min(end, m_deadline));
-  }
-
- private:
-  WebClient& m_web;
-  steady_clock::time_point m_deadline = steady_clock::time_point::max();
-};
 
 // The object at `key` of `body`, or nullptr.
 const json* Member(const json& body, const char* key) {
@@ -144,6 +122,29 @@ std::string PriceText(const std::string& value) {
 }
 
 struct RestSiteChecks::Parts {
+  // Ends every request sent through it by the running call's deadline, the token requests of
+  // OAuthClient included (they take no deadline of their own).
+  class DeadlineWebClient final : public WebClient {
+   public:
+    explicit DeadlineWebClient(WebClient& web) : m_web(web) {}
+    void Bound(steady_clock::time_point deadline) { m_deadline = deadline; }
+
+    std::unique_ptr<WebAnswer> OpenUrl(const std::string& url) override {
+      return m_web.OpenUrlBefore(url, m_deadline);
+    }
+    std::unique_ptr<WebAnswer> OpenUrlBefore(const std::string& url,
+                                             steady_clock::time_point end) override {
+      return m_web.OpenUrlBefore(url, std::min(end, m_deadline));
+    }
+    WebReply Send(const WebRequest& request, steady_clock::time_point end) override {
+      return m_web.Send(request, std::min(end, m_deadline));
+    }
+
+   private:
+    WebClient& m_web;
+    steady_clock::time_point m_deadline = steady_clock::time_point::max();
+  };
+
   Parts(std::unique_ptr<WebClient> ownWeb, rest::RestCredentials read, PcClock& pcClock)
       : web(std::move(ownWeb)),
         bounded(*web),

@@ -161,14 +161,18 @@ TEST_F(RestSiteChecksTest, auctions_read_live_with_their_end_and_after_it_with_t
   for (const Case& c : cases) {
     const AuctionState state = Read(c.item);
     EXPECT_EQ(state.phase, c.live) << c.name;
-    if (c.live == Phase::Live) EXPECT_EQ(state.end, kSiteEnd) << c.name;
+    if (c.live == Phase::Live) {
+      EXPECT_EQ(state.end, kSiteEnd) << c.name;
+    }
     EXPECT_EQ(ResultText(c.item, state), std::nullopt) << c.name;
   }
   m_clock.Advance(605s);
   for (const Case& c : cases) {
     const AuctionState state = Read(c.item);
     EXPECT_EQ(ResultText(c.item, state), c.result) << c.name;
-    if (c.result) EXPECT_EQ(state.end, kSiteEnd) << c.name;
+    if (c.result) {
+      EXPECT_EQ(state.end, kSiteEnd) << c.name;
+    }
   }
 }
 
