@@ -47,7 +47,7 @@ class PracticeSiteRestTest : public kestrim::testing::InScratchDir {
   // The user's part: open the consent address, sign in and agree; the address the browser
   // lands on is what they paste.
   std::string Consent(const std::string& consentUrl, const std::string& decision = "accept") {
-    const std::string landed =
+    std::string landed =
         sandbox::site_test::GiveConsent(m_environment, consentUrl, "demo", "demo-pass", decision);
     EXPECT_FALSE(landed.empty());
     return landed;
