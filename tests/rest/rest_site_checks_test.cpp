@@ -18,6 +18,7 @@
 #include "rest/connect_account.h"
 #include "rest/rest_bid_protocol.h"
 #include "scratch_dir.h"
+#include "scripted_web_client.h"
 #include "site_client.h"
 
 namespace kestrim::bidder {
@@ -136,6 +137,95 @@ TEST(RestPriceText, api_amounts_read_as_the_result_texts_write_prices) {
       {"1000000000", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(PriceText(c.value), c.text) << c.value;
+}
+
+// Answers the practice site never gives, each to its reading: the buyer's bidding first, the
+// item through Browse when the buyer has not bid; the user's token for the one, the
+// application's for the other.
+TEST(RestSiteChecks, each_answer_reads_as_the_state_it_tells) {
+  struct Case {
+    const char* name;
+    int biddingStatus;
+    std::string biddingBody;
+    int itemStatus;  // 0: Browse is not asked
+    std::string itemBody;
+    Phase phase;
+    std::optional<std::string> result;
+  };
+  const std::string ended =
+      R"("auctionStatus":"ENDED","auctionEndDate":"2026-07-01T19:10:00.000Z")";
+  const std::string item =
+      R"("buyingOptions":["AUCTION"],"itemEndDate":"2026-07-01T18:59:00.000Z")";
+  const std::string n = "110000000001";
+  const Case cases[] = {
+      {"won", 200, "{" + ended + R"(,"highBidder":true,"currentPrice":{"value":"1212.5"}})", 0, "",
+       Phase::Ended, "WON ITEM " + n + " AT $1,212.50"},
+      {"reserve not met", 200,
+       "{" + ended + R"(,"highBidder":true,"reservePriceMet":false,"currentPrice":{"value":"9"}})",
+       0, "", Phase::Ended, "ITEM " + n + " ENDED WITHOUT A SALE"},
+      {"no price", 200, "{" + ended + R"(,"highBidder":false})", 0, "", Phase::Unknown,
+       std::nullopt},
+      {"price not an amount", 200,
+       "{" + ended + R"(,"highBidder":false,"currentPrice":{"value":12.5}})", 0, "", Phase::Unknown,
+       std::nullopt},
+      {"no high bidder flag", 200, "{" + ended + R"(,"currentPrice":{"value":"9.00"}})", 0, "",
+       Phase::Unknown, std::nullopt},
+      {"status unknown", 200, R"({"auctionStatus":"SCHEDULED"})", 0, "", Phase::Unknown,
+       std::nullopt},
+      {"not JSON", 200, "<html>", 0, "", Phase::Unknown, std::nullopt},
+      {"bidding fails", 500, R"({"errors":[{"errorId":10001}]})", 0, "", Phase::Unknown,
+       std::nullopt},
+      {"not listed", 404, "{}", 404, R"({"errors":[{"errorId":11001}]})", Phase::NotListed,
+       std::nullopt},
+      {"no bids", 404, "{}", 200, "{" + item + R"(,"bidCount":0})", Phase::Ended,
+       "ITEM " + n + " ENDED WITHOUT A SALE"},
+      {"bids, reserve not met", 404, "{}", 200,
+       "{" + item + R"(,"bidCount":2,"reservePriceMet":false,"currentBidPrice":{"value":"8"}})",
+       Phase::Ended, "ITEM " + n + " ENDED WITHOUT A SALE"},
+      {"bid count unknown", 404, "{}", 200, "{" + item + "}", Phase::Unknown, std::nullopt},
+      {"end unreadable", 404, "{}", 200,
+       R"({"buyingOptions":["AUCTION"],"itemEndDate":"July 1st"})", Phase::Unknown, std::nullopt},
+      {"call limit", 404, "{}", 429, R"({"errors":[{"errorId":2001}]})", Phase::Unknown,
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto owned = std::make_unique<kestrim::testing::ScriptedWebClient>();
+    kestrim::testing::ScriptedWebClient& web = *owned;
+    web.ReplyBy([&c](const WebRequest& request) -> std::optional<WebReply> {
+      if (request.url.ends_with("/identity/v1/oauth2/token")) {
+        const bool user = request.body.starts_with("grant_type=refresh_token");
+        return WebReply{200, user ? R"({"access_token":"USER","expires_in":7200})"
+                                  : R"({"access_token":"APP","expires_in":7200})"};
+      }
+      if (request.url.find("/buy/offer/") != std::string::npos) {
+        return WebReply{c.biddingStatus, c.biddingBody};
+      }
+      return WebReply{c.itemStatus, c.itemBody};
+    });
+    ManualPcClock clock{kStart};
+    RestSiteChecks checks(std::move(owned),
+                          {.keyset = kKeyset,
+                           .hosts = {.api = "api.test", .auth = "auth.test"},
+                           .refreshToken = "REFRESH",
+                           .refreshExpires = kStart + 24h},
+                          clock);
+    const AuctionState state = checks.ReadAuction(n, "", steady_clock::now() + 20s, {});
+    EXPECT_EQ(state.phase, c.phase) << c.name;
+    EXPECT_EQ(ResultText(n, state), c.result) << c.name;
+    std::vector<std::string> asked;
+    for (const auto& sent : web.Sent()) {
+      if (sent.request.url.ends_with("/identity/v1/oauth2/token")) continue;
+      asked.push_back(sent.request.url + " " + sent.request.headers.at(0));
+    }
+    std::vector<std::string> expected = {"https://api.test/buy/offer/v1_beta/bidding/v1%7C" + n +
+                                         "%7C0 Authorization: Bearer USER"};
+    if (c.itemStatus != 0) {
+      expected.push_back(
+          "https://api.test/buy/browse/v1/item/get_item_by_legacy_id?legacy_item_id=" + n +
+          " Authorization: Bearer APP");
+    }
+    EXPECT_EQ(asked, expected) << c.name;
+  }
 }
 
 TEST_F(RestSiteChecksTest, auctions_read_live_with_their_end_and_after_it_with_their_result) {
