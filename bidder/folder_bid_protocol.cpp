@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "rest/rest_bid_protocol.h"
+#include "rest_site_checks.h"
 
 namespace kestrim::bidder {
 
@@ -11,6 +12,13 @@ std::unique_ptr<SiteBidProtocol> FolderBidProtocol(WebClient& web, PcClock& pc,
   const std::filesystem::path folder = std::filesystem::current_path();
   if (ProtocolOfFolder(folder) != SiteProtocolKind::Rest) return nullptr;
   return std::make_unique<rest::RestBidProtocol>(web, pc, settings, folder);
+}
+
+SiteChecksFactory FolderSiteChecks(const Settings& settings) {
+  static SystemPcClock clock;
+  const std::filesystem::path folder = std::filesystem::current_path();
+  if (ProtocolOfFolder(folder) != SiteProtocolKind::Rest) return {};
+  return RestSiteChecksFactory(settings, folder, clock);
 }
 
 }  // namespace kestrim::bidder

@@ -169,6 +169,7 @@ int HeadlessBidderMain(DataFolderChoice dataFolder) {
   const std::unique_ptr<SiteBidProtocol> protocol = FolderBidProtocol(*web, pc, settings);
   BidderContext context{{backend, launcher, *web, exit, settings}, stamp, pc, power, &reports};
   context.protocol = protocol.get();
+  context.makeSiteChecks = FolderSiteChecks(settings);
 
   std::error_code error;
   log->Write(LogPriority::Info, std::string(ApplicationName(Program::Bidder)) +
