@@ -37,13 +37,13 @@ std::vector<std::string> ExpectedLines(std::string_view text) {
 }
 
 void WriteFile(std::string_view bytes) {
-  std::ofstream file(BidListFile::kFileName, std::ios::binary | std::ios::trunc);
+  std::ofstream file(BidListFile::FileName(), std::ios::binary | std::ios::trunc);
   file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   KESTRIM_FUZZ_CHECK(file.good());
 }
 
 std::string FileText() {
-  std::ifstream file(BidListFile::kFileName, std::ios::binary);
+  std::ifstream file(BidListFile::FileName(), std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 

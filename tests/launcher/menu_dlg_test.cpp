@@ -120,9 +120,9 @@ TEST_F(MenuDlgTest, each_button_tests_its_files_in_order_and_hands_over_when_the
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(CredentialFile::kFileName);
-    fs::remove(BidListFile::kFileName);
+    fs::remove(BidListFile::FileName());
     if (c.credentialFile) ScratchDir::WriteFile(CredentialFile::kFileName, "");
-    if (c.bidListFile) ScratchDir::WriteFile(BidListFile::kFileName, "");
+    if (c.bidListFile) ScratchDir::WriteFile(BidListFile::FileName(), "");
     m_launcher.started.clear();
     m_web.AddPage(kCurrentVersionFile);
     RunLauncher([&](HeadlessWindow& w, HeadlessBackend&) {
@@ -188,7 +188,7 @@ TEST_F(MenuDlgTest, damaged_unreadable_or_open_password_file_is_told_before_any_
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(CredentialFile::kFileName);
-    ScratchDir::WriteFile(BidListFile::kFileName, "");
+    ScratchDir::WriteFile(BidListFile::FileName(), "");
     switch (c.file) {
       case File::Damaged:
         ScratchDir::WriteFile(CredentialFile::kFileName, noise);
@@ -238,7 +238,7 @@ TEST_F(MenuDlgTest, a_failed_test_leaves_the_launcher_open_for_another_button) {
 
 TEST_F(MenuDlgTest, escape_closes_the_launcher_without_starting_anything) {
   ScratchDir::WriteFile(CredentialFile::kFileName, "");
-  ScratchDir::WriteFile(BidListFile::kFileName, "");
+  ScratchDir::WriteFile(BidListFile::FileName(), "");
   m_web.AddPage(kCurrentVersionFile);
   int result = 0;
   RunLauncher([&](HeadlessWindow& w, HeadlessBackend&) {
