@@ -41,8 +41,8 @@ int main(int argc, char** argv) {
   SiteClock siteClock(*web, pc, settings);
   NetworkRetry retry(pc);
   // The data folder's protocol decides the bid list's format and how an added item is checked.
-  std::error_code error;
-  const std::filesystem::path folder = std::filesystem::current_path(error);
+  std::error_code folderError;
+  const std::filesystem::path folder = std::filesystem::current_path(folderError);
   const SiteProtocolKind protocol = ProtocolOfFolder(folder);
   BidListFile::UseFormat(BidListFormatOf(protocol));
   bid_entry::FolderItemLookup lookup(protocol, folder, *web, settings, pc, retry);
