@@ -139,18 +139,20 @@ TEST_F(GuiWindowsBidEntry, ten_digit_item_number_and_max_bid_are_shown_whole) {
 }
 
 // A REST folder's window: item boxes that take twelve digits and show them whole, and the line
-// that says bids go through the REST API, within the window's layout. The folder has no account
-// (none was connected), which the status line names when the window opens.
+// that says bids go through the REST API, within the window's layout. The folder's account file
+// is damaged, which the status line names whole when the window opens.
 TEST_F(GuiWindowsBidEntry, rest_folder_window_takes_twelve_digits_and_names_its_protocol) {
   const BidListFormatGuard format(kRestBidList);
+  ScratchDir::WriteFile("ebay-account.json", "{");
   NetworkRetry retry(m_pc);
   FolderItemLookup rest(SiteProtocolKind::Rest, m_scratch.Path(), m_web, m_settings, m_pc, retry);
   const MainTemplateOptions options{.itemDigits = 12,
                                     .protocolLine = "BIDS GO THROUGH THE EBAY REST API"};
+  const std::string damaged = "EBAY ACCOUNT FILE DAMAGED - PLEASE CONNECT AGAIN";
   CBidEntryDlg dialog(m_context, rest);
   const int result = RunScripted(
       dialog, {[&](GuiDriver& gui) {
-        EXPECT_EQ(gui.Text(kStatusLineId), "PLEASE CONNECT YOUR EBAY ACCOUNT AGAIN");
+        EXPECT_EQ(gui.Text(kStatusLineId), damaged);
         ASSERT_TRUE(gui.Type(kItemNumberIds[0], "1100000000019"));  // one digit too many
         EXPECT_TRUE(gui.WaitFor([&] { return gui.Text(kItemNumberIds[0]) == "110000000001"; }, 3s))
             << gui.Text(kItemNumberIds[0]);
@@ -160,6 +162,7 @@ TEST_F(GuiWindowsBidEntry, rest_folder_window_takes_twelve_digits_and_names_its_
         const wxImage shot = gui.Screenshot("bid_entry_rest_window");
         ASSERT_TRUE(shot.IsOk());
         ExpectTextShownWhole(gui, shot, kItemNumberIds[0]);
+        ExpectBoldRedStatus(gui, shot, kStatusLineId, damaged);
         gui.Key("Escape");
       }});
   EXPECT_EQ(result, ui::kIdCancel);
