@@ -39,7 +39,7 @@ class NoLauncher final : public ProcessLauncher {
 // for; returns false for the end.
 bool WaitForListChange(ui::LoopWaiter& waiter, PcClock& pc, const BidListFileStamp& stamp,
                        std::optional<BootInstant> limit) {
-  waiter.WatchFile(BidListFile::kFileName);
+  waiter.WatchFile(BidListFile::FileName());
   while (BidListFile::Stamp() == stamp) {
     if (limit && pc.BootNow() >= *limit) return !waiter.TerminationRequested();
     if (waiter.Wait(limit) == ui::LoopWaiter::Wake::Terminate) return false;
