@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "common/bid_list_file.h"
 #include "rest/rest_bid_protocol.h"
 #include "rest_site_checks.h"
 
@@ -10,7 +11,9 @@ namespace kestrim::bidder {
 std::unique_ptr<SiteBidProtocol> FolderBidProtocol(WebClient& web, PcClock& pc,
                                                    const Settings& settings) {
   const std::filesystem::path folder = std::filesystem::current_path();
-  if (ProtocolOfFolder(folder) != SiteProtocolKind::Rest) return nullptr;
+  const SiteProtocolKind kind = ProtocolOfFolder(folder);
+  BidListFile::UseFormat(BidListFormatOf(kind));
+  if (kind != SiteProtocolKind::Rest) return nullptr;
   return std::make_unique<rest::RestBidProtocol>(web, pc, settings, folder);
 }
 

@@ -14,6 +14,7 @@
 
 namespace kestrim::bidder {
 
+// Also makes the folder's bid list format the program's (BidListFile::UseFormat).
 // `web` and `pc` must outlive the protocol; the folder is the working directory.
 std::unique_ptr<SiteBidProtocol> FolderBidProtocol(WebClient& web, PcClock& pc,
                                                    const Settings& settings);
