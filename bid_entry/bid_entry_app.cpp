@@ -1,13 +1,27 @@
 #include "bid_entry_app.h"
 
+#include <filesystem>
+
 #include "bid_entry_dlg.h"
+#include "common/bid_list_file.h"
 #include "common/bidder_restart_offer.h"
+#include "common/site_protocol.h"
+#include "folder_item_lookup.h"
 
 namespace kestrim {
 
 bool CBidEntryApp::InitInstance() {
   SetDialogBkColor(ui::kDialogGrey, ui::kBlack);
-  CBidEntryDlg dialog(m_context);
+  // The data folder (the current directory) decides the protocol for the whole run: the bid
+  // list's format, how items are looked up, and what the window says of it.
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::current_path(error);
+  const SiteProtocolKind kind = ProtocolOfFolder(folder);
+  BidListFile::UseFormat(BidListFormatOf(kind));
+  NetworkRetry retry(m_context.pc);
+  bid_entry::FolderItemLookup lookup(kind, folder, m_context.services.web,
+                                     m_context.services.settings, m_context.pc, retry);
+  CBidEntryDlg dialog(m_context, lookup);
   // BIDDER and MENU end the window with a posted quit, which is neither OK nor Cancel: the
   // other program has been started already.
   if (dialog.DoModal(Backend()) == ui::kIdCancel) {

@@ -1,6 +1,7 @@
 #pragma once
-// The bid-entry program: runs its one window modally; when the user closes the window while
-// bid.txt still holds a verified row, offers to start the bidder.
+// The bid-entry program: takes its data folder's protocol (the bid list format, the item
+// lookup), runs its one window modally; when the user closes the window while the bid list
+// still holds a verified row, offers to start the bidder.
 
 #include "bid_entry_context.h"
 #include "platform/dialog/cdialog.h"

@@ -24,20 +24,20 @@ class WaitCursor {
 
 }  // namespace
 
-CBidEntryDlg::CBidEntryDlg(const BidEntryContext& context)
-    : CDialog(MainTemplate()),
+CBidEntryDlg::CBidEntryDlg(const BidEntryContext& context, FolderItemLookup& lookup)
+    : CDialog(MainTemplate(
+          {.itemDigits = lookup.ItemNumberLimit(), .protocolLine = lookup.ProtocolLine()})),
       m_context(context),
-      m_retry(context.pc),
-      m_lookup(
-          {.web = context.services.web, .settings = context.services.settings, .retry = m_retry}),
-      m_update(context.siteClock, m_lookup) {
+      m_lookup(lookup),
+      m_retry(lookup.Retry()),
+      m_update(context.siteClock, lookup.Source()) {
   OnButton(kBidderId, [this] { OnBidder(); });
   OnButton(kMenuId, [this] { OnMenu(); });
 }
 
 void CBidEntryDlg::DoDataExchange(ui::DataExchange& exchange) {
   for (std::size_t row = 0; row < kItemNumberIds.size(); ++row) {
-    exchange.Text(kItemNumberIds[row], m_itemNumber[row], kItemNumberLimit);
+    exchange.Text(kItemNumberIds[row], m_itemNumber[row], m_lookup.ItemNumberLimit());
   }
   for (std::size_t row = 0; row < kDescriptionIds.size(); ++row) {
     exchange.Text(kDescriptionIds[row], m_description[row], kDescriptionLimit);
@@ -58,7 +58,9 @@ bool CBidEntryDlg::OnInitDialog() {
   Window().SetCharFormat(kTitleBannerId, ui::kBannerFormat, ui::kDialogGrey);
   Window().SetCharFormat(kStatusLineId, ui::kStatusLineFormat, ui::kDialogGrey);
   m_retry.Clear();
-  Show(m_update.Open());
+  EntryView opened = m_update.Open();
+  opened.statusText = m_lookup.OpeningStatus(opened.statusText);
+  Show(opened);
   UpdateData(false);
   return true;
 }

@@ -2,8 +2,9 @@
 // The bid-entry program's one window: five rows of item number, maximum bid and description,
 // one lead time for all rows, and the buttons UPDATE BID INFORMATION (Enter), BIDDER and MENU.
 // The window shows and forwards; the rules of opening and of the update pass are its engine's
-// (bid_entry::BidListUpdate). Runs on the user-interface thread; the site clock, the lookups
-// and any retry wait block it.
+// (bid_entry::BidListUpdate), and how items are looked up in the folder, how long an item
+// number may be and what is said of the protocol are the app's choice (FolderItemLookup). Runs on
+// the user-interface thread; the site clock, the lookups and any retry wait block it.
 
 #include <array>
 #include <string>
@@ -11,16 +12,17 @@
 #include "bid_entry_context.h"
 #include "bid_list_update.h"
 #include "common/network_retry.h"
-#include "item_lookup.h"
+#include "folder_item_lookup.h"
 #include "platform/dialog/cdialog.h"
 
 namespace kestrim {
 
 class CBidEntryDlg : public ui::CDialog {
  public:
-  explicit CBidEntryDlg(const BidEntryContext& context);
+  CBidEntryDlg(const BidEntryContext& context, bid_entry::FolderItemLookup& lookup);
 
-  // Loads the saved list into the window; the status line stays empty.
+  // Loads the saved list into the window; the status line stays empty (a REST folder's account
+  // that cannot be used is named there).
   bool OnInitDialog() override;
   // Command 16 (after masking with 0xFFF0) opens the About box.
   void OnSysCommand(unsigned command) override;
@@ -38,8 +40,8 @@ class CBidEntryDlg : public ui::CDialog {
   void Show(const bid_entry::EntryView& view);
 
   const BidEntryContext& m_context;
-  NetworkRetry m_retry;  // cleared only when the window opens: one retry per run
-  SiteItemLookup m_lookup;
+  bid_entry::FolderItemLookup& m_lookup;
+  NetworkRetry& m_retry;  // cleared only when the window opens: one retry per run
   bid_entry::BidListUpdate m_update;
 
   // One field per control.

@@ -8,9 +8,11 @@ using ui::ControlTemplate;
 namespace {
 constexpr std::array<int, 5> kRowY = {43, 74, 108, 143, 177};
 constexpr int kEditHeight = 14;
+// Each digit past ten widens the item boxes by this much, padding included.
+constexpr int kWidthPerExtraDigit = 5;
 }  // namespace
 
-ui::DialogTemplate MainTemplate() {
+ui::DialogTemplate MainTemplate(const MainTemplateOptions& options) {
   ui::DialogTemplate t;
   t.id = kMainTemplateId;
   t.width = 496;
@@ -24,6 +26,9 @@ ui::DialogTemplate MainTemplate() {
   constexpr unsigned kItemStyle = ui::kBorder | ui::kTabStop | ui::kAutoHScroll | ui::kDigitsOnly;
   constexpr unsigned kMaxBidStyle = ui::kBorder | ui::kTabStop | ui::kAutoHScroll;
   constexpr unsigned kDescriptionStyle = ui::kReadOnly | ui::kTabStop | ui::kAutoHScroll;
+
+  const int extraItemWidth =
+      options.itemDigits > 10 ? static_cast<int>(options.itemDigits - 10) * kWidthPerExtraDigit : 0;
 
   auto& c = t.controls;
   c.push_back({.kind = ControlKind::Static,
@@ -49,7 +54,7 @@ ui::DialogTemplate MainTemplate() {
                  .kind = ControlKind::Edit,
                  .x = 7,
                  .y = kRowY[row],
-                 .width = row == 3 ? 45 : 44,
+                 .width = (row == 3 ? 45 : 44) + extraItemWidth,
                  .height = kEditHeight,
                  .style = kItemStyle});
     c.push_back({.id = kMaxBidIds[row],
@@ -122,6 +127,15 @@ ui::DialogTemplate MainTemplate() {
                .y = 247,
                .width = 174,
                .height = 8});
+  if (!options.protocolLine.empty()) {
+    c.push_back({.id = kProtocolLineId,
+                 .kind = ControlKind::Static,
+                 .text = options.protocolLine,
+                 .x = 7,
+                 .y = 247,
+                 .width = 300,
+                 .height = 8});
+  }
   return t;
 }
 

@@ -2,6 +2,7 @@
 // The bid-entry program's two dialog templates as data, and the ids of their controls.
 
 #include <array>
+#include <string>
 
 #include "platform/dialog/dialog_template.h"
 
@@ -22,9 +23,11 @@ inline constexpr int kMenuId = 3;
 inline constexpr int kTitleBannerId = 1042;
 inline constexpr int kStatusLineId = 1043;
 inline constexpr int kNoticeId = 1002;
+// REST folders only: which way bids go, under the status line.
+inline constexpr int kProtocolLineId = 1044;
 
-// Field limits, equal to the controls' input limits.
-inline constexpr std::size_t kItemNumberLimit = 10;
+// Field limits, equal to the controls' input limits. The item numbers' is the bid list's item
+// column: 10 digits in a classic folder, 12 in a REST one (FolderItemLookup::ItemNumberLimit).
 inline constexpr std::size_t kMaxBidLimit = 9;
 inline constexpr std::size_t kLeadTimeLimit = 2;
 inline constexpr std::size_t kDescriptionLimit = 40;
@@ -36,7 +39,13 @@ inline constexpr unsigned kAboutCommand = 16;
 // Template 102: 496 x 262 dialog units, centred. The controls are created in the tab order:
 // item number and maximum bid of rows 1 to 5, the lead time, the five descriptions, BIDDER.
 // UPDATE BID INFORMATION, MENU and the two rich edits are no tab stops.
-ui::DialogTemplate MainTemplate();
+// What a REST folder's window has besides (FolderItemLookup): item boxes wide enough to show 12
+// digits whole, and the protocol line, in one more static text left of the notice.
+struct MainTemplateOptions {
+  std::size_t itemDigits = 10;
+  std::string protocolLine;  // none when empty
+};
+ui::DialogTemplate MainTemplate(const MainTemplateOptions& options = {});
 // Template 100: the About box.
 ui::DialogTemplate AboutTemplate();
 

@@ -8,8 +8,6 @@
 namespace kestrim::bid_entry {
 namespace {
 
-const std::string kTenSpaces(10, ' ');
-
 // 12 dollars 5 cents -> "12.05"; 7 dollars 0 cents -> "7.00".
 std::string FormatMaxBid(int dollars, int cents) {
   const std::string centsText = std::to_string(cents);
@@ -106,9 +104,10 @@ std::string BidListUpdate::UpdateRows(EntryRows& rows, std::string statusText) {
   const std::size_t count = rows.itemNumber.size();
   // Duplicates are cleared silently; empty item numbers count as equal, so an empty row
   // below another empty row loses its maximum bid.
+  const std::string blankItem = BlankItemNumber();
   for (std::size_t i = 0; i < count; ++i) {
     for (std::size_t j = i + 1; j < count; ++j) {
-      if (rows.itemNumber[i] != kTenSpaces && rows.itemNumber[i] == rows.itemNumber[j]) {
+      if (rows.itemNumber[i] != blankItem && rows.itemNumber[i] == rows.itemNumber[j]) {
         rows.itemNumber[j].clear();
         rows.maxBid[j].clear();
       }

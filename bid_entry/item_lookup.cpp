@@ -9,7 +9,7 @@ namespace kestrim {
 namespace {
 
 bool IsBlankItem(const std::string& itemNumber) {
-  return itemNumber.empty() || itemNumber == " " || itemNumber == std::string(10, ' ');
+  return itemNumber.empty() || itemNumber == " " || itemNumber == BlankItemNumber();
 }
 
 DateTime AsDateTime(const item_page::EndTime& time) {

@@ -17,7 +17,11 @@ ItemLookupResult RestItemLookup::Lookup(const ItemLookupRequest& request) {
     result.code = LookupResult::ZeroBid;
     return result;
   }
-  const rest::RestItem found = m_browse.Lookup(item, request.now);
+  if (m_browse == nullptr) {
+    result.code = LookupResult::ConnectAgain;
+    return result;
+  }
+  const rest::RestItem found = m_browse->Lookup(item, request.now);
   const auto described = [&](LookupResult code) {
     result.code = code;
     result.description = found.description;

@@ -9,6 +9,9 @@
 //   ConnectAgain / Busy / SiteError   ConnectAgain / SiteBusy / SiteError
 //   BadNumber                         NotTenOrTwelveDigits
 //
+// Without a Browse lookup (the folder's account cannot be used: see folder_item_lookup.h) an
+// item that passes those checks is ConnectAgain, with nothing sent.
+//
 // Runs on the window's thread, as ItemLookup does.
 
 #include "item_lookup.h"
@@ -18,11 +21,13 @@ namespace kestrim {
 
 class RestItemLookup final : public ItemLookupSource {
  public:
-  explicit RestItemLookup(rest::BrowseItemLookup& browse) : m_browse(browse) {}
+  explicit RestItemLookup(rest::BrowseItemLookup& browse) : m_browse(&browse) {}
+  // For a folder whose account cannot be used.
+  RestItemLookup() = default;
   ItemLookupResult Lookup(const ItemLookupRequest& request) override;
 
  private:
-  rest::BrowseItemLookup& m_browse;
+  rest::BrowseItemLookup* m_browse = nullptr;
 };
 
 }  // namespace kestrim

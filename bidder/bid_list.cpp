@@ -5,7 +5,7 @@
 namespace kestrim::bidder {
 
 void BidList::MakeBlank(BidSlot& slot) {
-  slot.itemNumber = std::string(10, ' ');
+  slot.itemNumber = BlankItemNumber();
   slot.maxBidDollars = 0;
 }
 
@@ -14,10 +14,10 @@ bool BidList::BlankAttemptedRow() {
   const BidSlot loaded = m_loadedRows[index];
   const bool attempted = !loaded.IsBlank() && loaded.itemNumber == m_chosen.itemNumber;
   LiveSlot& slot = m_slots[index];
-  slot.itemNumber = std::string(10, ' ');
+  slot.itemNumber = BlankItemNumber();
   slot.maxBidDollars = 0;
   slot.maxBidCents = 0;
-  m_chosen.itemNumber = std::string(10, ' ');
+  m_chosen.itemNumber = BlankItemNumber();
   m_chosen.dollars = 0;
   m_chosen.cents = 0;
   if (attempted) m_loadedRows[index] = BidSlot{};

@@ -42,8 +42,12 @@ void BidScheduler::Pass() {
 
 void BidScheduler::ChecksPass() {
   CheckCredentials credentials;
-  // The sign-in check signs in as a classic bid does; a REST bid has no such sign-in.
-  if (const std::optional<StoredSignIn> pair = m_classic.SignIn(); pair && UsesClassicPages()) {
+  // The sign-in check signs in as the bid does: with the stored pair on the classic pages, or
+  // by a refresh of the connected account's token.
+  if (!UsesClassicPages()) {
+    credentials.usable = true;
+    credentials.connectedAccount = true;
+  } else if (const std::optional<StoredSignIn> pair = m_classic.SignIn()) {
     credentials.usable = true;
     credentials.userId = pair->userId;
     credentials.password = pair->password;

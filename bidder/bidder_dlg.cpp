@@ -1,6 +1,7 @@
 #include "bidder_dlg.h"
 
 #include "bidder_templates.h"
+#include "common/bid_list_file.h"
 #include "common/bidder_restart_offer.h"
 #include "common/network_retry.h"
 #include "platform/dialog/end_on_failure.h"
@@ -20,8 +21,8 @@ bool CBidderDlg::BidsThroughRest() const {
 }
 
 void CBidderDlg::DoDataExchange(ui::DataExchange& dx) {
-  // A REST folder holds today's 12-digit item numbers.
-  const int itemWidth = BidsThroughRest() ? 12 : 10;
+  // A REST folder's list holds today's 12-digit item numbers.
+  const int itemWidth = static_cast<int>(BidListFile::Format().itemWidth);
   dx.Int(kIdHours, m_hours);
   dx.Int(kIdMinutes, m_minutes);
   dx.Int(kIdSeconds, m_seconds);

@@ -1,10 +1,12 @@
 #pragma once
-// The bid protocol of the data folder the bidder runs in: the REST one in a folder where an eBay
-// account has been connected (rest/rest_bid_protocol.h), else none, which leaves the classic
-// pages (the scheduler's own ClassicBidProtocol).
+// The bid protocol of the data folder the bidder runs in, and what the checks beside the bids
+// ask the site through: the REST ones in a folder where an eBay account has been connected
+// (rest/rest_bid_protocol.h, rest_site_checks.h), else none, which leaves the classic pages
+// (the scheduler's own ClassicBidProtocol, the checks' ClassicSiteChecks).
 
 #include <memory>
 
+#include "bidder/site_checks.h"
 #include "common/settings.h"
 #include "common/site_protocol.h"
 #include "platform/net/web_client.h"
@@ -12,8 +14,12 @@
 
 namespace kestrim::bidder {
 
+// Also makes the folder's bid list format the program's (BidListFile::UseFormat).
 // `web` and `pc` must outlive the protocol; the folder is the working directory.
 std::unique_ptr<SiteBidProtocol> FolderBidProtocol(WebClient& web, PcClock& pc,
                                                    const Settings& settings);
+// The checks read the PC's own clock, which lives as long as the process: a check abandoned
+// right before a bid may still be ending after the bidder's window is gone.
+SiteChecksFactory FolderSiteChecks(const Settings& settings);
 
 }  // namespace kestrim::bidder

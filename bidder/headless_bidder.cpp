@@ -40,7 +40,7 @@ class NoLauncher final : public ProcessLauncher {
 // for; returns false for the end.
 bool WaitForListChange(ui::LoopWaiter& waiter, PcClock& pc, const BidListFileStamp& stamp,
                        std::optional<BootInstant> limit) {
-  waiter.WatchFile(BidListFile::kFileName);
+  waiter.WatchFile(BidListFile::FileName());
   while (BidListFile::Stamp() == stamp) {
     if (limit && pc.BootNow() >= *limit) return !waiter.TerminationRequested();
     if (waiter.Wait(limit) == ui::LoopWaiter::Wake::Terminate) return false;
@@ -170,6 +170,7 @@ int HeadlessBidderMain(DataFolderChoice dataFolder) {
   const std::unique_ptr<SiteBidProtocol> protocol = FolderBidProtocol(*web, pc, settings);
   BidderContext context{{backend, launcher, *web, exit, settings}, stamp, pc, power, &reports};
   context.protocol = protocol.get();
+  context.makeSiteChecks = FolderSiteChecks(settings);
 
   std::error_code error;
   log->Write(LogPriority::Info, std::string(ApplicationName(Program::Bidder)) +

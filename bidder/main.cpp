@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
     bidder::BidderContext context{
         {backend, launcher, *web, exit, settings}, siteClock, pc, power, &reports};
     context.protocol = protocol.get();
+    context.makeSiteChecks = bidder::FolderSiteChecks(settings);
     bidder::CBidderApp app(context);
     return app.Run();
   });

@@ -49,7 +49,12 @@ std::vector<std::string> TroubleTexts(const std::string& item, const DateTime& r
         break;
     }
   }
-  if (found.signIn == SignInAnswer::Refused) {
+  if (found.signIn == SignInAnswer::Refused && found.connectedAccount) {
+    trouble.push_back(
+        "EBAY REFUSED THE CONNECTED ACCOUNT - CONNECT IT AGAIN IN KESTRIM CONNECT "
+        "BEFORE " +
+        byWhen);
+  } else if (found.signIn == SignInAnswer::Refused) {
     trouble.push_back(
         "EBAY REFUSED THE STORED USER ID OR PASSWORD - CORRECT THEM IN KESTRIM PW "
         "BEFORE " +
@@ -103,6 +108,7 @@ std::vector<std::string> PreBidChecks::Pass(
   m_thread.Start([factory = m_factory, item = m_running->bid.item, credentials,
                   deadline](const std::stop_token& stop) {
     CheckFindings found;
+    found.connectedAccount = credentials.connectedAccount;
     try {
       const std::unique_ptr<SiteChecks> checks = factory();
       found.auction = checks->ReadAuction(item, credentials.userId, deadline, stop);

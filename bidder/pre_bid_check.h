@@ -36,11 +36,13 @@ struct PlannedBid {
   BootInstant fireAt;
 };
 
-// What the check signs in with: the stored pair, when the file could be read.
+// What the check signs in with: the stored pair, when the file could be read, or the connected
+// eBay account of a REST folder (whose sign-in is a refresh of the user's token).
 struct CheckCredentials {
   bool usable = false;
   std::string userId;
   std::string password;
+  bool connectedAccount = false;
 };
 
 // What a check found.
@@ -48,6 +50,7 @@ struct CheckFindings {
   bool reached = true;                  // false: the site could not be reached
   std::optional<AuctionState> auction;  // none: not read
   std::optional<SignInAnswer> signIn;   // none: not asked
+  bool connectedAccount = false;        // the sign-in asked was the connected account's
 };
 
 // What the findings say is wrong about the bid on `item`, whose row ends at `rowEnd` (site

@@ -1,7 +1,8 @@
 #pragma once
 // What the bidder asks the auction site beside its bids: how an auction stands (ahead of the
 // bid, and after the end for its result) and whether the stored user ID and password still
-// sign in. One protocol per implementation; ClassicSiteChecks asks the classic pages.
+// sign in. One protocol per implementation; ClassicSiteChecks asks the classic pages,
+// RestSiteChecks (bidder/rest_site_checks.h) eBay's REST APIs.
 //
 // Each instance has a web client of its own, made for it: its own cookie store, connections
 // and TLS sessions, which no placement sees, and no request of a placement is ever sent

@@ -52,12 +52,15 @@ json RowJson(int row, const BidSlot& slot) {
   return entry;
 }
 
+// The item column is as wide as the bid list's: 10, or 12 in a REST folder.
+int ItemColumnWidth() { return static_cast<int>(BidListFile::Format().itemWidth); }
+
 std::string RowText(int row, const BidSlot& slot) {
   if (slot.IsBlank()) return std::to_string(row) + "  -\n";
   char line[200];
   std::snprintf(
-      line, sizeof line, "%d  %-10s  %10s  %-19s  %s%s\n", row, Trimmed(slot.itemNumber).c_str(),
-      Amount(slot.maxBidDollars, slot.maxBidCents).c_str(),
+      line, sizeof line, "%d  %-*s  %10s  %-19s  %s%s\n", row, ItemColumnWidth(),
+      Trimmed(slot.itemNumber).c_str(), Amount(slot.maxBidDollars, slot.maxBidCents).c_str(),
       slot.EndTime().IsValid() ? slot.EndTime().ToString().c_str() : "-",
       Trimmed(slot.description).c_str(), slot.statusFlag == 'V' ? "" : "  (NOT VERIFIED)");
   return line;
@@ -94,7 +97,8 @@ BidsAnswer List(const BidsCommand& command, const std::string& note = {}) {
     return answer;
   }
   if (!note.empty()) answer.out += note + "\n";
-  answer.out += "ROW ITEM           MAX BID  ENDS (SITE TIME)     DESCRIPTION\n";
+  answer.out += "ROW ITEM" + std::string(static_cast<std::size_t>(ItemColumnWidth()) + 1, ' ') +
+                "MAX BID  ENDS (SITE TIME)     DESCRIPTION\n";
   for (int row = 0; row < kBidRows; ++row) answer.out += RowText(row + 1, (*slots)[row]);
   return answer;
 }

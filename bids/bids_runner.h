@@ -1,10 +1,12 @@
 #pragma once
 // What each kestrim-bids command does, with the same engines as the windows: add, remove and
 // lead are one UPDATE BID INFORMATION pass of the bid-entry engine (BidListUpdate), so an item
-// is verified on the site exactly as the window does it, with the same messages, and bid.txt is
-// rewritten under its lock with the same merge rules; sign-in is KESTRIM PW's one sign-in check
-// followed by the credential file writer. The answer is text for a person, or with --json one
-// JSON object for a script.
+// is verified on the site exactly as the window does it, with the same messages, and the bid
+// list is rewritten under its lock with the same merge rules (bid.txt, or bid-rest.txt in a
+// REST folder: the caller chooses the format and hands in the folder's item lookup,
+// bid_entry/folder_item_lookup.h); sign-in is KESTRIM PW's one sign-in check followed by the
+// credential file writer. The answer is text for a person, or with --json one JSON object for a
+// script.
 // Runs on the program's one thread; a pass blocks for the site clock and the item lookup.
 
 #include <functional>

@@ -2,18 +2,21 @@
 // script (bids_command.h). No window and no display.
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "bid_entry/item_lookup.h"
+#include "bid_entry/folder_item_lookup.h"
 #include "bids/bids_command.h"
 #include "bids/bids_runner.h"
 #include "bids/console_messages.h"
 #include "bids/terminal_input.h"
+#include "common/bid_list_file.h"
 #include "common/data_folder.h"
 #include "common/network_retry.h"
 #include "common/program_settings.h"
 #include "common/site_clock.h"
+#include "common/site_protocol.h"
 #include "common/web_client_factory.h"
 #include "platform/dialog/end_on_failure.h"
 #include "platform/pc_clock.h"
@@ -37,10 +40,14 @@ int main(int argc, char** argv) {
   SystemPcClock pc;
   SiteClock siteClock(*web, pc, settings);
   NetworkRetry retry(pc);
-  const ItemLookupContext lookupContext{.web = *web, .settings = settings, .retry = retry};
-  SiteItemLookup lookup(lookupContext);
+  // The data folder's protocol decides the bid list's format and how an added item is checked.
+  std::error_code folderError;
+  const std::filesystem::path folder = std::filesystem::current_path(folderError);
+  const SiteProtocolKind protocol = ProtocolOfFolder(folder);
+  BidListFile::UseFormat(BidListFormatOf(protocol));
+  bid_entry::FolderItemLookup lookup(protocol, folder, *web, settings, pc, retry);
   bids::BidsServices services{.siteClock = siteClock,
-                              .lookup = lookup,
+                              .lookup = lookup.Source(),
                               .web = *web,
                               .retry = retry,
                               .settings = settings,

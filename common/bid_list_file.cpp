@@ -21,18 +21,25 @@
 namespace kestrim {
 namespace {
 
-// Columns of a row line, counted from 0:
+// Columns of a row line, counted from 0, in bid.txt (bid-rest.txt: all after the item + 2):
 //   1234567890Vintage brass telescope with tripod     V^25^50^2026^12^24^18^30^0^15^
 //   0         10                                      50
-constexpr std::size_t kItemWidth = 10;
-constexpr std::size_t kDescriptionColumn = 10;
+// The description begins where the item column ends.
 constexpr std::size_t kDescriptionWidth = 40;
-constexpr std::size_t kFlagColumn = 50;
-constexpr std::size_t kFirstCaretColumn = 51;
 constexpr int kNumberFields = 9;
 constexpr std::size_t kLiveItemDigits = 9;  // a live row needs digits here, not in all ten
+// A long blank row: the item and description columns, the flag and the nine numbers' room.
+constexpr std::size_t kLongBlankExtra = 90;
 
-// No line our writers produce is longer than 101 bytes. Of a longer line only this much is
+// The one format of this program (BidListFile::UseFormat); constant from start-up on.
+constinit BidListFormat g_format = kClassicBidList;
+
+std::size_t ItemWidth() { return g_format.itemWidth; }
+std::size_t DescriptionColumn() { return ItemWidth(); }
+std::size_t FlagColumn() { return ItemWidth() + kDescriptionWidth; }
+std::size_t FirstCaretColumn() { return FlagColumn() + 1; }
+
+// No line our writers produce is longer than 103 bytes. Of a longer line only this much is
 // kept; the rest is skipped up to its line end, so a huge line still counts as one row and
 // costs no memory.
 constexpr std::size_t kKeptLineBytes = 4096;
@@ -55,21 +62,21 @@ int FlockRetryingOnSignal(int fd, int operation) {
   return result;
 }
 
-// Opens bid.txt for one whole read or one whole write and takes an advisory lock on it:
+// Opens the bid list file for one whole read or one whole write and takes an advisory lock on it:
 // LOCK_SH to read (other readers may read along, no writer may replace the file meanwhile),
 // LOCK_EX to replace it (no reader or writer meanwhile). An absent file is created empty; an
 // existing one is never truncated. Writers replace the file by renaming a new one over the
 // name, so a lock obtained after waiting may be on a file that no longer carries the name:
 // then the current file is opened and locked again, so the lock is always on the file that
-// bid.txt names. An invalid descriptor (errno set) when the file cannot be opened or locked.
+// the file name names. An invalid descriptor (errno set) when the file cannot be opened or locked.
 LockedFile OpenLocked(int operation) {
   const auto deadline = std::chrono::steady_clock::now() + kRelockDeadline;
   for (;;) {
     LockedFile file;
-    file.fd = UniqueFd(::open(BidListFile::kFileName, O_RDONLY | O_CLOEXEC));
+    file.fd = UniqueFd(::open(BidListFile::FileName(), O_RDONLY | O_CLOEXEC));
     if (!file.fd && errno == ENOENT) {
       file.fd =
-          UniqueFd(::open(BidListFile::kFileName, O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+          UniqueFd(::open(BidListFile::FileName(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
       file.created = static_cast<bool>(file.fd);
       if (!file.fd && errno == EEXIST) continue;  // another process created it meanwhile
     }
@@ -83,7 +90,7 @@ LockedFile OpenLocked(int operation) {
       return {};
     }
     struct stat named {};
-    if (::stat(BidListFile::kFileName, &named) == 0 && named.st_dev == opened.st_dev &&
+    if (::stat(BidListFile::FileName(), &named) == 0 && named.st_dev == opened.st_dev &&
         named.st_ino == opened.st_ino) {
       return file;
     }
@@ -171,33 +178,42 @@ std::string Digits(int value) {
 }
 
 bool IsLiveLine(const std::string& line) {
-  return line.size() > kFlagColumn && line[kFlagColumn] == 'V' &&
+  return line.size() > FlagColumn() && line[FlagColumn()] == 'V' &&
          std::all_of(line.begin(), line.begin() + kLiveItemDigits, IsDigit);
 }
 
 }  // namespace
 
-// A line that is not blank but does not hold a whole row is read as a blank slot: a "^" at
-// column 51, then nine fields each ended by "^" and holding optional spaces and digits only,
-// cents and lead time 0 to 99 and an end time that exists on the calendar, and no line break
-// (CR or LF) before that first "^". Anything else
-// (a cut-off line, letters in a number, a date such as 31 April) was not written by this
+std::string BlankItemNumber() { return std::string(ItemWidth(), ' '); }
+
+void BidListFile::UseFormat(const BidListFormat& format) { g_format = format; }
+
+const BidListFormat& BidListFile::Format() { return g_format; }
+
+// A line that is not blank but does not hold a whole row is read as a blank slot: a "^" right
+// after the flag (column 51 in bid.txt, 53 in bid-rest.txt), then nine fields each ended by
+// "^" and holding optional spaces and digits only, cents and lead time 0 to 99 and an end time
+// that exists on the calendar, and no line break (CR or LF) before that first "^". Anything
+// else (a cut-off line, letters in a number, a date such as 31 April) was not written by this
 // suite, and guessing its numbers could place a bid the user never asked for: a blank slot
 // is never bid on, and the user sees the row empty and enters it again. The fields are taken
 // from the fixed columns, so a "^" inside the description cannot shift them. What follows
 // the tenth "^" is not looked at.
 BidSlot BidListFile::ParseLine(const std::string& line) {
   const std::string_view text(line);
-  if (text.substr(0, kItemWidth).find_first_not_of(' ') == std::string_view::npos) return BidSlot{};
-  if (text.size() <= kFirstCaretColumn || text[kFirstCaretColumn] != '^') return BidSlot{};
+  const std::size_t firstCaret = FirstCaretColumn();
+  if (text.substr(0, ItemWidth()).find_first_not_of(' ') == std::string_view::npos) {
+    return BidSlot{};
+  }
+  if (text.size() <= firstCaret || text[firstCaret] != '^') return BidSlot{};
   // A line break in the item, description or flag cannot be written back as it was (the writer
   // keeps each row on one line), so the row would change under a rewrite.
-  if (text.substr(0, kFirstCaretColumn).find_first_of("\r\n") != std::string_view::npos) {
+  if (text.substr(0, firstCaret).find_first_of("\r\n") != std::string_view::npos) {
     return BidSlot{};
   }
 
   std::array<int, kNumberFields> numbers{};
-  std::size_t start = kFirstCaretColumn + 1;
+  std::size_t start = firstCaret + 1;
   for (int& number : numbers) {
     const std::size_t caret = text.find('^', start);
     if (caret == std::string_view::npos) return BidSlot{};
@@ -208,9 +224,10 @@ BidSlot BidListFile::ParseLine(const std::string& line) {
   }
 
   BidSlot slot;
-  slot.itemNumber = line.substr(0, kItemWidth);
-  slot.description = line.substr(kDescriptionColumn, kDescriptionWidth);
-  slot.statusFlag = line[kFlagColumn];
+  slot.itemNumber = line.substr(0, ItemWidth());
+  if (g_format.dropsItemPadding) slot.itemNumber.erase(slot.itemNumber.find_last_not_of(' ') + 1);
+  slot.description = line.substr(DescriptionColumn(), kDescriptionWidth);
+  slot.statusFlag = line[FlagColumn()];
   slot.maxBidDollars = numbers[0];
   slot.maxBidCents = numbers[1];
   slot.endYear = numbers[2];
@@ -226,10 +243,11 @@ BidSlot BidListFile::ParseLine(const std::string& line) {
 
 std::string BidListFile::FormatLine(const BidSlot& slot, BlankRowForm blankForm) {
   if (slot.IsBlank()) {
-    return blankForm == BlankRowForm::Long ? std::string(100, ' ') + "^" : std::string(10, ' ');
+    return blankForm == BlankRowForm::Long ? std::string(ItemWidth() + kLongBlankExtra, ' ') + "^"
+                                           : BlankItemNumber();
   }
   const char flag = slot.statusFlag == '\r' || slot.statusFlag == '\n' ? ' ' : slot.statusFlag;
-  std::string line = FixedWidth(slot.itemNumber, kItemWidth) +
+  std::string line = FixedWidth(slot.itemNumber, ItemWidth()) +
                      FixedWidth(slot.description, kDescriptionWidth) + flag + "^";
   for (const int number :
        {slot.maxBidDollars, slot.maxBidCents, slot.endYear, slot.endMonth, slot.endDay,
@@ -256,12 +274,12 @@ bool WriteLocked(const LockedFile& file, const BidSlots& slots, BlankRowForm bla
   if (::fstat(file.fd.Get(), &current) != 0) return false;
   // Under the exclusive lock no other writer is at work: every temporary file of ours is left
   // over from a writer that was killed.
-  RemoveStaleTemporaryFiles(BidListFile::kFileName, std::chrono::seconds{0});
+  RemoveStaleTemporaryFiles(BidListFile::FileName(), std::chrono::seconds{0});
   const std::error_code error =
-      ReplaceFileAtomically(BidListFile::kFileName, contents, current.st_mode & 07777);
+      ReplaceFileAtomically(BidListFile::FileName(), contents, current.st_mode & 07777);
   // A file this call created empty goes again, so a failed write leaves things as they were.
   // The exclusive lock on it means no one else can have renamed another file over the name.
-  if (error && file.created) ::unlink(BidListFile::kFileName);
+  if (error && file.created) ::unlink(BidListFile::FileName());
   return !error;
 }
 
@@ -290,7 +308,7 @@ bool BidListFile::Modify(BlankRowForm blankForm, const std::function<void(BidSlo
 
 BidListFileStamp BidListFile::Stamp() {
   struct stat info {};
-  if (::stat(kFileName, &info) != 0) return {};
+  if (::stat(BidListFile::FileName(), &info) != 0) return {};
   return {.device = static_cast<std::uint64_t>(info.st_dev),
           .inode = static_cast<std::uint64_t>(info.st_ino),
           .size = static_cast<std::int64_t>(info.st_size),
@@ -300,7 +318,7 @@ BidListFileStamp BidListFile::Stamp() {
 
 bool BidListFile::Exists() {
   std::error_code error;
-  return std::filesystem::exists(kFileName, error);
+  return std::filesystem::exists(BidListFile::FileName(), error);
 }
 
 bool BidListFile::HasLiveRow() {

@@ -1,10 +1,18 @@
 #include "password_app.h"
 
+#include <filesystem>
+
+#include "common/site_protocol.h"
+
 namespace kestrim::credentials {
 
 bool CPasswordApp::InitInstance() {
   SetDialogBkColor(ui::kDialogGrey, ui::kBlack);
-  CPasswordDlg dialog(m_context);
+  // A REST folder's user is told that bids do not go through these details.
+  std::error_code error;
+  const SiteProtocolKind protocol = ProtocolOfFolder(std::filesystem::current_path(error));
+  CPasswordDlg dialog(m_context,
+                      protocol == SiteProtocolKind::Rest ? ProtocolDescription(protocol) : "");
   dialog.DoModal(Backend());
   return false;  // the program ends with its window
 }

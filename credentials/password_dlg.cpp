@@ -8,8 +8,8 @@
 
 namespace kestrim::credentials {
 
-CPasswordDlg::CPasswordDlg(const PasswordProgramContext& context)
-    : CDialog(PasswordTemplate()), m_context(context) {
+CPasswordDlg::CPasswordDlg(const PasswordProgramContext& context, const std::string& protocolLine)
+    : CDialog(PasswordTemplate(protocolLine)), m_context(context) {
   OnButton(kIdUpdatePassword, [this] { OnUpdatePasswordInformation(); });
   OnButton(kIdMenu, [this] { OnMenu(); });
 }

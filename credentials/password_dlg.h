@@ -3,7 +3,8 @@
 // UPDATE PASSWORD INFORMATION; unless the site rejects the pair it is stored in wor.txt and
 // the launcher takes over. MENU goes back to the launcher without storing anything. Enter in a
 // field and Escape close the window (standard OK and Cancel) without checking, storing or
-// starting anything.
+// starting anything. In a REST folder (the app's choice) the window also says that bids go
+// through the REST API, where these details are not used.
 
 #include <string>
 
@@ -33,7 +34,9 @@ struct PasswordProgramContext {
 
 class CPasswordDlg : public ui::CDialog {
  public:
-  explicit CPasswordDlg(const PasswordProgramContext& context);
+  // `protocolLine`: what the window says of the folder's protocol; none when empty (classic).
+  explicit CPasswordDlg(const PasswordProgramContext& context,
+                        const std::string& protocolLine = "");
 
   bool OnInitDialog() override;
 

@@ -4,7 +4,7 @@ namespace kestrim::credentials {
 
 using ui::ControlKind;
 
-ui::DialogTemplate PasswordTemplate() {
+ui::DialogTemplate PasswordTemplate(const std::string& protocolLine) {
   ui::DialogTemplate t;
   t.id = 102;
   t.width = 320;
@@ -73,6 +73,15 @@ ui::DialogTemplate PasswordTemplate() {
        .height = 14,
        .style = ui::kReadOnly},
   };
+  if (!protocolLine.empty()) {
+    t.controls.push_back({.id = kIdProtocolLine,
+                          .kind = ControlKind::Static,
+                          .text = protocolLine,
+                          .x = 17,
+                          .y = 180,
+                          .width = 242,
+                          .height = 8});
+  }
   return t;
 }
 

@@ -1,4 +1,5 @@
-// BidListFile::Read on a whole bid.txt of any bytes, in a scratch folder. Properties: the
+// BidListFile::Read on a whole bid list of any bytes, in a scratch folder, in each of the two
+// formats (bid.txt, bid-rest.txt). Properties: the
 // file always reads (it exists and is readable); row i is what ParseLine makes of line i
 // (lines end at LF, a CR before it is dropped, a last line without LF counts, lines past the
 // fifth are not rows); a rewrite through Modify holds exactly the written form of those rows,
@@ -37,13 +38,13 @@ std::vector<std::string> ExpectedLines(std::string_view text) {
 }
 
 void WriteFile(std::string_view bytes) {
-  std::ofstream file(BidListFile::kFileName, std::ios::binary | std::ios::trunc);
+  std::ofstream file(BidListFile::FileName(), std::ios::binary | std::ios::trunc);
   file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   KESTRIM_FUZZ_CHECK(file.good());
 }
 
 std::string FileText() {
-  std::ifstream file(BidListFile::kFileName, std::ios::binary);
+  std::ifstream file(BidListFile::FileName(), std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
@@ -54,8 +55,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view text = kestrim::fuzz::AsText(data, size);
+namespace {
+
+void CheckFile(std::string_view text, const kestrim::BidListFormat& format) {
+  BidListFile::UseFormat(format);
   WriteFile(text);
 
   const auto slots = BidListFile::Read();
@@ -77,6 +80,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto reread = BidListFile::Read();
     KESTRIM_FUZZ_CHECK(reread.has_value());
     KESTRIM_FUZZ_CHECK(*reread == *slots);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text = kestrim::fuzz::AsText(data, size);
+  for (const kestrim::BidListFormat& format : {kestrim::kClassicBidList, kestrim::kRestBidList}) {
+    CheckFile(text, format);
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// CMenuApp: the launcher's application object. Its start-up sets the grey dialog colours and
-// runs the launcher window modally; the program ends when it closes.
+// CMenuApp: the launcher's application object. Its start-up sets the grey dialog colours, takes
+// the data folder's protocol (which files the buttons test) and runs the launcher window
+// modally; the program ends when it closes.
 
 #include "menu_dlg.h"
 

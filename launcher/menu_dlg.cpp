@@ -4,12 +4,16 @@
 #include "common/bid_list_file.h"
 #include "common/credential_file.h"
 #include "menu_templates.h"
+#include "rest_account_check.h"
 #include "version_check.h"
 
 namespace kestrim::launcher {
 
-CMenuDlg::CMenuDlg(const MenuProgramContext& context)
-    : CDialog(MenuTemplate()), m_context(context) {
+CMenuDlg::CMenuDlg(const MenuProgramContext& context, SiteProtocolKind protocol)
+    : CDialog(
+          MenuTemplate(protocol == SiteProtocolKind::Rest ? ProtocolDescription(protocol) : "")),
+      m_context(context),
+      m_protocol(protocol) {
   OnButton(kIdBidder, [this] { OnBidder(); });
   OnButton(kIdBidEntry, [this] { OnBidEntry(); });
   OnButton(kIdPassword, [this] { OnPassword(); });
@@ -72,16 +76,30 @@ bool CMenuDlg::CredentialFileUsable() {
   return true;
 }
 
+bool CMenuDlg::SignInDetailsUsable() {
+  if (m_protocol == SiteProtocolKind::Rest) {
+    const std::string problem = RestAccountProblem(".");
+    if (problem.empty()) return true;
+    ShowStatus(problem + kStatusPadding);
+    return false;
+  }
+  if (!CredentialFile::Exists()) {
+    ShowStatus(kProvidePasswordMessage);
+    return false;
+  }
+  return CredentialFileUsable();
+}
+
+// The bid list is the folder's own (BidListFile::UseFormat at start-up): bid.txt or
+// bid-rest.txt.
 void CMenuDlg::OnBidder() {
-  if (!CredentialFile::Exists()) return ShowStatus(kProvidePasswordMessage);
-  if (!CredentialFileUsable()) return;
+  if (!SignInDetailsUsable()) return;
   if (!BidListFile::Exists()) return ShowStatus(kProvideBidEntryMessage);
   HandOver(Program::Bidder);
 }
 
 void CMenuDlg::OnBidEntry() {
-  if (!CredentialFile::Exists()) return ShowStatus(kProvidePasswordMessage);
-  if (!CredentialFileUsable()) return;
+  if (!SignInDetailsUsable()) return;
   HandOver(Program::BidEntry);
 }
 

@@ -2,12 +2,18 @@
 // CMenuDlg: the launcher's window. Before its window shows, the version check runs (and may end
 // the program). BIDDER, BID ENTRY and PASSWORD each test the data files the started program
 // needs, in order, and either name what is missing on the status line or start the program and
-// close the launcher. Escape closes it.
+// close the launcher. Escape closes it. The files depend on the folder's protocol, which the app
+// hands in:
+//
+//   classic  BIDDER: wor.txt, then bid.txt; BID ENTRY: wor.txt
+//   REST     BIDDER: the REST account file, then bid-rest.txt; BID ENTRY: the account file;
+//            and the window says that bids go through the REST API
 
 #include <string>
 
 #include "common/program_services.h"
 #include "common/settings.h"
+#include "common/site_protocol.h"
 #include "platform/dialog/cdialog.h"
 #include "platform/net/web_client.h"
 #include "platform/process_launcher.h"
@@ -29,7 +35,8 @@ struct MenuProgramContext {
 
 class CMenuDlg : public ui::CDialog {
  public:
-  explicit CMenuDlg(const MenuProgramContext& context);
+  explicit CMenuDlg(const MenuProgramContext& context,
+                    SiteProtocolKind protocol = SiteProtocolKind::Classic);
 
   bool OnInitDialog() override;
   void OnSysCommand(unsigned command) override;
@@ -41,11 +48,15 @@ class CMenuDlg : public ui::CDialog {
   void OnBidder();
   void OnBidEntry();
   void OnPassword();
+  // The folder's sign-in details (wor.txt, or the REST account file) are there and usable;
+  // else their status is shown.
+  bool SignInDetailsUsable();
   bool CredentialFileUsable();
   void ShowStatus(const std::string& text);
   void HandOver(Program program);
 
   const MenuProgramContext& m_context;
+  SiteProtocolKind m_protocol;
   std::string m_bannerText;
   std::string m_statusText;
 };

@@ -18,7 +18,7 @@ ui::ControlTemplate Button(int id, const char* text, int x, int y, int width) {
 }
 }  // namespace
 
-ui::DialogTemplate MenuTemplate() {
+ui::DialogTemplate MenuTemplate(const std::string& protocolLine) {
   ui::DialogTemplate t;
   t.id = 102;
   t.width = 320;
@@ -48,6 +48,15 @@ ui::DialogTemplate MenuTemplate() {
        .height = 14,
        .style = ui::kReadOnly | ui::kTabStop},
   };
+  if (!protocolLine.empty()) {
+    t.controls.push_back({.id = kIdProtocolLine,
+                          .kind = ControlKind::Static,
+                          .text = protocolLine,
+                          .x = 7,
+                          .y = 176,
+                          .width = 306,
+                          .height = 8});
+  }
   return t;
 }
 

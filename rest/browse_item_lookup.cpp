@@ -63,6 +63,11 @@ std::optional<DateTime> ParseUtcTimestamp(const std::string& text) {
   return utc;
 }
 
+std::string BrowseItemUrl(const RestHosts& hosts, const std::string& itemNumber) {
+  return "https://" + hosts.api +
+         "/buy/browse/v1/item/get_item_by_legacy_id?legacy_item_id=" + itemNumber;
+}
+
 RestItem BrowseItemLookup::Lookup(const std::string& itemNumber, const DateTime& siteNow) {
   RestItem item;
   if (!IsRestItemNumber(itemNumber)) {
@@ -82,8 +87,7 @@ RestItem BrowseItemLookup::Lookup(const std::string& itemNumber, const DateTime&
         return RestReply{};
       }
       WebRequest request;
-      request.url = "https://" + m_hosts.api +
-                    "/buy/browse/v1/item/get_item_by_legacy_id?legacy_item_id=" + itemNumber;
+      request.url = BrowseItemUrl(m_hosts, itemNumber);
       request.headers = {"Authorization: Bearer " + *token,
                          "X-EBAY-C-MARKETPLACE-ID: " + m_hosts.marketplaceId};
       return ReadReply(m_web.Send(request));

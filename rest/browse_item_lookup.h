@@ -48,6 +48,10 @@ bool IsRestItemNumber(const std::string& itemNumber);
 // "2026-07-01T19:10:00.000Z" (fraction optional) as a UTC date-time; nullopt for anything else.
 std::optional<DateTime> ParseUtcTimestamp(const std::string& text);
 
+// "https://API/buy/browse/v1/item/get_item_by_legacy_id?legacy_item_id=N" for a number that
+// IsRestItemNumber takes (digits only: nothing to encode).
+std::string BrowseItemUrl(const RestHosts& hosts, const std::string& itemNumber);
+
 class BrowseItemLookup {
  public:
   BrowseItemLookup(WebClient& web, OAuthClient& oauth, AppTokenCache& tokens, Keyset keyset,

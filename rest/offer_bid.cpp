@@ -10,12 +10,12 @@ namespace {
 
 using nlohmann::json;
 
+}  // namespace
+
 std::string BiddingUrl(const RestHosts& hosts, const std::string& itemNumber) {
   return "https://" + hosts.api + "/buy/offer/v1_beta/bidding/" +
          EncodeQueryValue("v1|" + itemNumber + "|0");
 }
-
-}  // namespace
 
 std::string RestOutcomeText(const RestBidResult& result, const std::string& itemNumber) {
   switch (result.outcome) {

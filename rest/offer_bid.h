@@ -64,6 +64,10 @@ struct RestBidResult {
   std::string networkError;   // the client's text when a request got no answer
 };
 
+// The buyer's bidding on an item: "https://API/buy/offer/v1_beta/bidding/v1%7CN%7C0"; the
+// placement adds "/place_proxy_bid".
+std::string BiddingUrl(const RestHosts& hosts, const std::string& itemNumber);
+
 // The status-line text of a result.
 std::string RestOutcomeText(const RestBidResult& result, const std::string& itemNumber);
 

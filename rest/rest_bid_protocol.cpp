@@ -1,32 +1,20 @@
 #include "rest_bid_protocol.h"
 
+#include "rest_credentials.h"
+
 namespace kestrim::rest {
 
 std::string RestBidProtocol::ReadAccount() {
   m_tokens.reset();
-  std::optional<RestAccount> account;
-  try {
-    account = ReadRestAccount(m_folder);
-  } catch (const RestAccountError& error) {
-    return error.what();
-  }
-  if (!account) return kConnectAgainMessage;
-  std::optional<std::string> secret;
-  std::optional<std::string> refreshToken;
-  try {
-    const auto store = OpenSecretStore(m_folder, account->secrets);
-    secret = store->Lookup(SecretKind::ClientSecret);
-    refreshToken = store->Lookup(SecretKind::RefreshToken);
-  } catch (const SecretStoreError& error) {
-    return error.what();
-  }
-  if (!secret || !refreshToken) return kConnectAgainMessage;
-  m_account = account;
-  m_hosts = HostsFor(m_settings, account->environment);
+  RestCredentials credentials = ReadRestCredentials(m_settings, m_folder);
+  if (!credentials.problem.empty()) return credentials.problem;
+  m_clientId = credentials.keyset.clientId;
+  m_refreshExpires = credentials.refreshExpires;
+  m_hosts = credentials.hosts;
   m_oauth = std::make_unique<OAuthClient>(m_web, *m_hosts, m_clock);
-  m_tokens = std::make_unique<UserTokenKeeper>(*m_oauth,
-                                               Keyset{account->clientId, *secret, account->ruName},
-                                               m_clock, *refreshToken, account->refreshExpires);
+  m_tokens = std::make_unique<UserTokenKeeper>(*m_oauth, std::move(credentials.keyset), m_clock,
+                                               std::move(credentials.refreshToken),
+                                               credentials.refreshExpires);
   return "";
 }
 
@@ -39,8 +27,8 @@ std::string RestBidProtocol::LoadCredentials() {
   } catch (const RestAccountError&) {
     onDisk.reset();
   }
-  const bool changed = !onDisk || !m_account || onDisk->clientId != m_account->clientId ||
-                       onDisk->refreshExpires != m_account->refreshExpires;
+  const bool changed =
+      !onDisk || onDisk->clientId != m_clientId || onDisk->refreshExpires != m_refreshExpires;
   if (!m_tokens || m_tokens->NeedsConnectAgain() || changed) {
     if (std::string problem = ReadAccount(); !problem.empty()) return problem;
   }

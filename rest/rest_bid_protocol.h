@@ -40,7 +40,9 @@ class RestBidProtocol final : public SiteBidProtocol {
   PcClock& m_clock;
   const Settings& m_settings;
   std::filesystem::path m_folder;
-  std::optional<RestAccount> m_account;
+  // Of the account the tokens belong to.
+  std::string m_clientId;
+  PcClock::TimePoint m_refreshExpires{};
   std::optional<RestHosts> m_hosts;
   std::unique_ptr<OAuthClient> m_oauth;
   std::unique_ptr<UserTokenKeeper> m_tokens;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bid_list_format_guard.h"
 #include "bidder/bidder_templates.h"
 #include "bidder/desktop_reports.h"
 #include "bidder_harness.h"
@@ -104,16 +105,16 @@ struct ProtocolBidder {
 
 TEST(BidProtocolSeam, one_placement_at_the_fire_instant_after_one_preparation_a_minute_ahead) {
   ProtocolBidder b;
+  const testing::BidListFormatGuard restList(kRestBidList);  // today's twelve-digit items
   BidSlots rows;
-  rows[0] = b.h.Row("1100000000", 600, 25, 50, 5);
+  rows[0] = b.h.Row("110000000001", 600, 25, 50, 5);
   WriteRows(rows);
-  b.protocol.outcome.statusText = "SUCCESSFUL BID ON ITEM 1100000000";
-  EXPECT_EQ(b.RunUntilStatus("SUCCESSFUL BID ON ITEM 1100000000"),
-            "SUCCESSFUL BID ON ITEM 1100000000");
+  EXPECT_EQ(b.RunUntilStatus("SUCCESSFUL BID ON ITEM 110000000001"),
+            "SUCCESSFUL BID ON ITEM 110000000001");
 
   ASSERT_EQ(b.protocol.placements.size(), 1u);
   const auto& placed = b.protocol.placements[0];
-  EXPECT_EQ(placed.item, "1100000000");
+  EXPECT_EQ(placed.item, "110000000001");
   EXPECT_EQ(placed.dollars, 25);
   EXPECT_EQ(placed.cents, 50);
   EXPECT_EQ(placed.at, b.fireAt);
@@ -136,8 +137,9 @@ TEST(BidProtocolSeam, one_placement_at_the_fire_instant_after_one_preparation_a_
   EXPECT_NE(history.find("\tproxyBidId=PB1\tP.status=200\tR.status=200\terrors=-\n"),
             std::string::npos)
       << history;
-  // The classic password file is no part of a REST folder.
+  // The classic password file is no part of a REST folder, and the row left the REST list.
   EXPECT_FALSE(CredentialFile::Exists());
+  EXPECT_EQ(ScratchDir::ReadFile("bid-rest.txt").substr(0, 14), std::string(12, ' ') + "\r\n");
 }
 
 TEST(BidProtocolSeam, protocol_words_reach_the_status_line_and_a_refusal_sends_nothing) {

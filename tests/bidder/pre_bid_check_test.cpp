@@ -185,3 +185,19 @@ TEST(PreBidCheck, check_still_running_at_the_fire_instant_is_abandoned) {
 
 }  // namespace
 }  // namespace kestrim::bidder
+
+namespace kestrim::bidder {
+namespace {
+
+TEST(PreBidCheck, a_refused_connected_account_is_to_be_connected_again_not_mended_in_kestrim_pw) {
+  CheckFindings found;
+  found.auction = AuctionState{.phase = AuctionState::Phase::Live};
+  found.signIn = SignInAnswer::Refused;
+  found.connectedAccount = true;
+  EXPECT_EQ(TroubleTexts("110000000001", DateTime(2026, 6, 15, 12, 10, 0), "19:09:43", found),
+            std::vector<std::string>{"EBAY REFUSED THE CONNECTED ACCOUNT - CONNECT IT AGAIN IN "
+                                     "KESTRIM CONNECT BEFORE 19:09:43"});
+}
+
+}  // namespace
+}  // namespace kestrim::bidder

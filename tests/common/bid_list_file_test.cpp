@@ -90,13 +90,13 @@ TEST_F(BidListFileTest, written_file_matches_the_golden_file_of_each_blank_form)
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(BidListFile::Write(GoldenSlots(), c.form)) << c.golden;
-    EXPECT_EQ(ScratchDir::ReadFile(BidListFile::kFileName), ReadGolden(c.golden)) << c.golden;
+    EXPECT_EQ(ScratchDir::ReadFile(BidListFile::FileName()), ReadGolden(c.golden)) << c.golden;
   }
 }
 
 TEST_F(BidListFileTest, both_blank_row_forms_read_as_the_same_slots) {
   for (const char* golden : {"bid_long_blanks.txt", "bid_short_blanks.txt"}) {
-    ScratchDir::WriteFile(BidListFile::kFileName, ReadGolden(golden));
+    ScratchDir::WriteFile(BidListFile::FileName(), ReadGolden(golden));
     const std::optional<BidSlots> slots = BidListFile::Read();
     ASSERT_TRUE(slots.has_value()) << golden;
     EXPECT_EQ(*slots, GoldenSlots()) << golden;
@@ -244,7 +244,7 @@ TEST_F(BidListFileTest, missing_file_is_created_empty_and_reads_five_blank_rows)
   ASSERT_TRUE(slots.has_value());
   EXPECT_EQ(*slots, BidSlots{});
   EXPECT_TRUE(BidListFile::Exists());
-  EXPECT_EQ(fs::file_size(BidListFile::kFileName), 0u);
+  EXPECT_EQ(fs::file_size(BidListFile::FileName()), 0u);
 }
 
 TEST_F(BidListFileTest, short_or_oddly_ended_files_fill_the_missing_rows_blank) {
@@ -267,7 +267,7 @@ TEST_F(BidListFileTest, short_or_oddly_ended_files_fill_the_missing_rows_blank) 
        .itemRows = 5},
   };
   for (const Case& c : cases) {
-    ScratchDir::WriteFile(BidListFile::kFileName, c.contents);
+    ScratchDir::WriteFile(BidListFile::FileName(), c.contents);
     const std::optional<BidSlots> slots = BidListFile::Read();
     ASSERT_TRUE(slots.has_value()) << c.what;
     for (int row = 0; row < kBidRows; ++row) {
@@ -280,7 +280,7 @@ TEST_F(BidListFileTest, short_or_oddly_ended_files_fill_the_missing_rows_blank) 
 TEST_F(BidListFileTest, a_huge_line_is_one_row_and_is_read_as_blank) {
   const std::string huge(std::size_t{3} << 20, '7');
   const std::string hugeBlank = std::string(10, ' ') + std::string(std::size_t{1} << 20, 'x');
-  ScratchDir::WriteFile(BidListFile::kFileName,
+  ScratchDir::WriteFile(BidListFile::FileName(),
                         huge + "\r\n" + hugeBlank + "\r\n" + kTelescopeLine + "\r\n");
   const std::optional<BidSlots> slots = BidListFile::Read();
   ASSERT_TRUE(slots.has_value());
@@ -321,7 +321,7 @@ TEST_F(BidListFileTest, live_row_needs_nine_digits_and_the_flag_in_one_of_five_l
       {.what = "empty file", .contents = "", .live = false},
   };
   for (const Case& c : cases) {
-    ScratchDir::WriteFile(BidListFile::kFileName, c.contents);
+    ScratchDir::WriteFile(BidListFile::FileName(), c.contents);
     EXPECT_EQ(BidListFile::HasLiveRow(), c.live) << c.what;
   }
 }
@@ -332,14 +332,14 @@ TEST_F(BidListFileTest, live_row_check_creates_a_missing_file) {
 }
 
 TEST_F(BidListFileTest, write_that_runs_out_of_space_leaves_the_old_file_intact) {
-  ScratchDir::WriteFile(BidListFile::kFileName, ReadGolden("bid_short_blanks.txt"));
+  ScratchDir::WriteFile(BidListFile::FileName(), ReadGolden("bid_short_blanks.txt"));
   BidSlots changed = GoldenSlots();
   changed[1] = Telescope();
   const int written =
       RunWithFileSizeLimit(100, [&] { return BidListFile::Write(changed, BlankRowForm::Long); });
   EXPECT_EQ(written, 0) << "the write must fail and say so";
-  EXPECT_EQ(ScratchDir::ReadFile(BidListFile::kFileName), ReadGolden("bid_short_blanks.txt"));
-  EXPECT_EQ(FolderEntries(), std::vector<std::string>{BidListFile::kFileName});
+  EXPECT_EQ(ScratchDir::ReadFile(BidListFile::FileName()), ReadGolden("bid_short_blanks.txt"));
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{BidListFile::FileName()});
 }
 
 TEST_F(BidListFileTest, failed_write_where_there_was_no_file_leaves_none) {
@@ -350,21 +350,21 @@ TEST_F(BidListFileTest, failed_write_where_there_was_no_file_leaves_none) {
 }
 
 TEST_F(BidListFileTest, a_folder_named_bid_txt_cannot_be_read_or_replaced) {
-  fs::create_directory(BidListFile::kFileName);
-  ScratchDir::WriteFile(fs::path(BidListFile::kFileName) / "keep", "kept");
+  fs::create_directory(BidListFile::FileName());
+  ScratchDir::WriteFile(fs::path(BidListFile::FileName()) / "keep", "kept");
   EXPECT_FALSE(BidListFile::Write(GoldenSlots(), BlankRowForm::Long));
   EXPECT_FALSE(BidListFile::Read().has_value());
   EXPECT_FALSE(BidListFile::HasLiveRow());
   EXPECT_TRUE(BidListFile::Exists());
-  EXPECT_EQ(ScratchDir::ReadFile(fs::path(BidListFile::kFileName) / "keep"), "kept");
-  EXPECT_EQ(FolderEntries(), std::vector<std::string>{BidListFile::kFileName});
+  EXPECT_EQ(ScratchDir::ReadFile(fs::path(BidListFile::FileName()) / "keep"), "kept");
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{BidListFile::FileName()});
 }
 
 TEST_F(BidListFileTest, replacement_keeps_the_permission_bits_of_the_old_file) {
-  ScratchDir::WriteFile(BidListFile::kFileName, "");
-  fs::permissions(BidListFile::kFileName, fs::perms(0640));
+  ScratchDir::WriteFile(BidListFile::FileName(), "");
+  fs::permissions(BidListFile::FileName(), fs::perms(0640));
   ASSERT_TRUE(BidListFile::Write(GoldenSlots(), BlankRowForm::Long));
-  EXPECT_EQ(fs::status(BidListFile::kFileName).permissions(), fs::perms(0640));
+  EXPECT_EQ(fs::status(BidListFile::FileName()).permissions(), fs::perms(0640));
 }
 
 // The lock tests hold a lock on bid.txt themselves, as another program would, and wait (with
@@ -372,8 +372,8 @@ TEST_F(BidListFileTest, replacement_keeps_the_permission_bits_of_the_old_file) {
 
 TEST_F(BidListFileTest, reader_waits_while_a_writer_holds_the_file) {
   if (!fs::exists("/proc/locks")) GTEST_SKIP() << "the kernel lists no locks here";
-  ScratchDir::WriteFile(BidListFile::kFileName, ReadGolden("bid_short_blanks.txt"));
-  const int fd = ::open(BidListFile::kFileName, O_WRONLY | O_CLOEXEC);
+  ScratchDir::WriteFile(BidListFile::FileName(), ReadGolden("bid_short_blanks.txt"));
+  const int fd = ::open(BidListFile::FileName(), O_WRONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
   // Half of a new list, written in place, as a writer without atomic replacement would leave it.
@@ -382,7 +382,7 @@ TEST_F(BidListFileTest, reader_waits_while_a_writer_holds_the_file) {
   ASSERT_EQ(::write(fd, newList.data(), 150), 150);
 
   auto reader = std::async(std::launch::async, [] { return BidListFile::Read(); });
-  const bool waited = WaitUntilSomeoneWaitsForLock(FileInode(BidListFile::kFileName));
+  const bool waited = WaitUntilSomeoneWaitsForLock(FileInode(BidListFile::FileName()));
   // No ASSERT from here until the lock is released: the reader would wait for ever.
   EXPECT_EQ(::write(fd, newList.data() + 150, newList.size() - 150),
             static_cast<ssize_t>(newList.size() - 150));
@@ -397,36 +397,36 @@ TEST_F(BidListFileTest, reader_waits_while_a_writer_holds_the_file) {
 TEST_F(BidListFileTest, writer_waits_while_a_reader_holds_the_file) {
   if (!fs::exists("/proc/locks")) GTEST_SKIP() << "the kernel lists no locks here";
   const std::string oldList = ReadGolden("bid_short_blanks.txt");
-  ScratchDir::WriteFile(BidListFile::kFileName, oldList);
-  const int fd = ::open(BidListFile::kFileName, O_RDONLY | O_CLOEXEC);
+  ScratchDir::WriteFile(BidListFile::FileName(), oldList);
+  const int fd = ::open(BidListFile::FileName(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_SH), 0);
 
   auto writer = std::async(std::launch::async,
                            [] { return BidListFile::Write(GoldenSlots(), BlankRowForm::Long); });
-  const bool waited = WaitUntilSomeoneWaitsForLock(FileInode(BidListFile::kFileName));
-  const std::string whileReading = ScratchDir::ReadFile(BidListFile::kFileName);
+  const bool waited = WaitUntilSomeoneWaitsForLock(FileInode(BidListFile::FileName()));
+  const std::string whileReading = ScratchDir::ReadFile(BidListFile::FileName());
   ::close(fd);
   const bool written = writer.get();
 
   EXPECT_TRUE(waited) << "the writer never waited for the lock";
   EXPECT_EQ(whileReading, oldList);
   EXPECT_TRUE(written);
-  EXPECT_EQ(ScratchDir::ReadFile(BidListFile::kFileName), ReadGolden("bid_long_blanks.txt"));
+  EXPECT_EQ(ScratchDir::ReadFile(BidListFile::FileName()), ReadGolden("bid_long_blanks.txt"));
 }
 
 TEST_F(BidListFileTest, reader_waiting_on_a_replaced_file_reads_the_new_one) {
   if (!fs::exists("/proc/locks")) GTEST_SKIP() << "the kernel lists no locks here";
-  ScratchDir::WriteFile(BidListFile::kFileName, "");
-  const int fd = ::open(BidListFile::kFileName, O_RDONLY | O_CLOEXEC);
+  ScratchDir::WriteFile(BidListFile::FileName(), "");
+  const int fd = ::open(BidListFile::FileName(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-  const ino_t oldInode = FileInode(BidListFile::kFileName);
+  const ino_t oldInode = FileInode(BidListFile::FileName());
 
   auto reader = std::async(std::launch::async, [] { return BidListFile::Read(); });
   const bool waited = WaitUntilSomeoneWaitsForLock(oldInode);
   ScratchDir::WriteFile("new-list", ReadGolden("bid_long_blanks.txt"));
-  fs::rename("new-list", BidListFile::kFileName);
+  fs::rename("new-list", BidListFile::FileName());
   ::close(fd);
   const std::optional<BidSlots> slots = reader.get();
 
@@ -447,16 +447,16 @@ TEST_F(BidListFileTest, modify_edits_the_rows_on_disk_and_writes_the_requested_b
   EXPECT_EQ(seen, GoldenSlots());
   const std::string shortBlank = std::string(10, ' ') + "\r\n";
   EXPECT_EQ(
-      ScratchDir::ReadFile(BidListFile::kFileName),
+      ScratchDir::ReadFile(BidListFile::FileName()),
       std::string(kTestItemLine) + "\r\n" + shortBlank + shortBlank + shortBlank + shortBlank);
 }
 
 TEST_F(BidListFileTest, modify_of_an_unreadable_file_edits_and_writes_nothing) {
-  fs::create_directory(BidListFile::kFileName);
+  fs::create_directory(BidListFile::FileName());
   bool edited = false;
   EXPECT_FALSE(BidListFile::Modify(BlankRowForm::Short, [&](BidSlots&) { edited = true; }));
   EXPECT_FALSE(edited);
-  EXPECT_TRUE(fs::is_directory(BidListFile::kFileName));
+  EXPECT_TRUE(fs::is_directory(BidListFile::FileName()));
 }
 
 // Another program is halfway through its own write (holds the lock) when Modify starts: Modify
@@ -466,14 +466,14 @@ TEST_F(BidListFileTest, modify_waiting_for_another_writer_edits_what_that_writer
   BidSlots before;
   before[0] = TestItem();
   ASSERT_TRUE(BidListFile::Write(before, BlankRowForm::Long));
-  const int fd = ::open(BidListFile::kFileName, O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(BidListFile::FileName(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
 
   auto modifier = std::async(std::launch::async, [] {
     return BidListFile::Modify(BlankRowForm::Short, [](BidSlots& rows) { rows[0] = BidSlot{}; });
   });
-  const bool waited = WaitUntilSomeoneWaitsForLock(FileInode(BidListFile::kFileName));
+  const bool waited = WaitUntilSomeoneWaitsForLock(FileInode(BidListFile::FileName()));
   // The other program's write: the old row and a new one, renamed over the name.
   BidSlots added = before;
   added[3] = Telescope();
@@ -481,7 +481,7 @@ TEST_F(BidListFileTest, modify_waiting_for_another_writer_edits_what_that_writer
   for (const BidSlot& row : added)
     contents += BidListFile::FormatLine(row, BlankRowForm::Long) + "\r\n";
   ScratchDir::WriteFile("other-writer", contents);
-  fs::rename("other-writer", BidListFile::kFileName);
+  fs::rename("other-writer", BidListFile::FileName());
   ::close(fd);
   const bool modified = modifier.get();
 
@@ -522,8 +522,8 @@ TEST_F(BidListFileTest, concurrent_modifications_are_never_lost) {
 // as writers keep finishing within a few seconds, not for a fixed number of tries.
 TEST_F(BidListFileTest, reader_follows_a_long_run_of_replacements) {
   if (!fs::exists("/proc/locks")) GTEST_SKIP() << "the kernel lists no locks here";
-  ScratchDir::WriteFile(BidListFile::kFileName, "");
-  int held = ::open(BidListFile::kFileName, O_RDONLY | O_CLOEXEC);
+  ScratchDir::WriteFile(BidListFile::FileName(), "");
+  int held = ::open(BidListFile::FileName(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
   auto reader = std::async(std::launch::async, [] { return BidListFile::Read(); });
@@ -531,18 +531,18 @@ TEST_F(BidListFileTest, reader_follows_a_long_run_of_replacements) {
   int replaced = 0;
   for (; replaced < kReplacements; ++replaced) {
     if (reader.wait_for(std::chrono::seconds{0}) == std::future_status::ready) break;
-    if (!WaitUntilSomeoneWaitsForLock(FileInode(BidListFile::kFileName))) break;
+    if (!WaitUntilSomeoneWaitsForLock(FileInode(BidListFile::FileName()))) break;
     // The next writer: a new file, locked before it takes the name, as our writers do.
     ScratchDir::WriteFile("next", "");
     const int next = ::open("next", O_RDONLY | O_CLOEXEC);
     if (next < 0 || ::flock(next, LOCK_EX) != 0) break;
-    fs::rename("next", BidListFile::kFileName);
+    fs::rename("next", BidListFile::FileName());
     ::close(held);
     held = next;
   }
   // The last replacement holds the list and is not locked.
   ScratchDir::WriteFile("last", ReadGolden("bid_long_blanks.txt"));
-  fs::rename("last", BidListFile::kFileName);
+  fs::rename("last", BidListFile::FileName());
   ::close(held);
   const std::optional<BidSlots> slots = reader.get();
   EXPECT_EQ(replaced, kReplacements);
@@ -585,10 +585,10 @@ TEST_F(BidListFileTest, stamp_changes_with_every_write_and_edit_but_not_with_a_r
   const BidListFileStamp rewritten = BidListFile::Stamp();
   EXPECT_NE(rewritten, written);
   {
-    std::ofstream editor(BidListFile::kFileName, std::ios::app | std::ios::binary);
+    std::ofstream editor(BidListFile::FileName(), std::ios::app | std::ios::binary);
     editor << "x";  // an editor writing in place keeps the inode
   }
-  EXPECT_EQ(FileInode(BidListFile::kFileName), rewritten.inode);
+  EXPECT_EQ(FileInode(BidListFile::FileName()), rewritten.inode);
   EXPECT_NE(BidListFile::Stamp(), rewritten);
 }
 

@@ -120,6 +120,19 @@ TEST_F(PasswordDlgTest, window_opens_with_banner_formats_limits_and_the_user_id_
   EXPECT_EQ(m_windows.DialogColours(), std::make_pair(ui::kDialogGrey, ui::kBlack));
 }
 
+// Only a REST folder's window says which way bids go (its details are not used for them).
+TEST_F(PasswordDlgTest, rest_folder_window_says_bids_go_through_the_rest_api) {
+  EXPECT_EQ(PasswordTemplate().Find(kIdProtocolLine), nullptr);
+  for (const bool rest : {false, true}) {
+    if (rest) ScratchDir::WriteFile("ebay-account.json", "{}");
+    RunProgram([&](HeadlessWindow& w) {
+      EXPECT_EQ(w.Text(kIdProtocolLine), rest ? "BIDS GO THROUGH THE EBAY REST API" : "") << rest;
+      EXPECT_EQ(w.Text(kIdStatusLine), "") << rest;
+      w.PressEscape();
+    });
+  }
+}
+
 TEST_F(PasswordDlgTest, empty_fields_are_reported_user_id_first_and_nothing_is_sent) {
   struct Case {
     const char* userId;

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bid_entry/bid_entry_dlg.h"
 #include "bid_entry/bid_entry_templates.h"
+#include "bid_list_format_guard.h"
 #include "fake_site_clock.h"
 #include "gui_script.h"
 #include "gui_windows_checks.h"
@@ -44,10 +46,13 @@ class GuiWindowsBidEntry : public ::testing::Test {
                                          .settings = m_settings},
                             .siteClock = m_siteClock,
                             .pc = m_pc};
+  NetworkRetry m_retry{m_pc};
+  FolderItemLookup m_lookup{
+      SiteProtocolKind::Classic, m_scratch.Path(), m_web, m_settings, m_pc, m_retry};
 };
 
 TEST_F(GuiWindowsBidEntry, layout_banner_and_refused_max_bid_in_bold_red_on_grey) {
-  CBidEntryDlg dialog(m_context);
+  CBidEntryDlg dialog(m_context, m_lookup);
   const int result = RunScripted(
       dialog, {
                   [](GuiDriver& gui) {
@@ -100,7 +105,7 @@ TEST_F(GuiWindowsBidEntry, digits_only_fields_refuse_letters_typed_on_the_keyboa
        .typed = "1a.5",
        .shown = "1a.5"},
   };
-  CBidEntryDlg dialog(m_context);
+  CBidEntryDlg dialog(m_context, m_lookup);
   std::vector<GuiStep> steps;
   for (const Case& c : cases) {
     steps.push_back([c](GuiDriver& gui) {
@@ -119,7 +124,7 @@ TEST_F(GuiWindowsBidEntry, digits_only_fields_refuse_letters_typed_on_the_keyboa
 // With the GTK theme's side padding a ten-digit number would scroll its first digit out of
 // the 44-unit item-number field.
 TEST_F(GuiWindowsBidEntry, ten_digit_item_number_and_max_bid_are_shown_whole) {
-  CBidEntryDlg dialog(m_context);
+  CBidEntryDlg dialog(m_context, m_lookup);
   const int result = RunScripted(dialog, {[](GuiDriver& gui) {
                                    ASSERT_TRUE(gui.Type(kItemNumberIds[0], "1234567890"));
                                    ASSERT_TRUE(gui.Type(kMaxBidIds[0], "1,250.00"));
@@ -131,6 +136,37 @@ TEST_F(GuiWindowsBidEntry, ten_digit_item_number_and_max_bid_are_shown_whole) {
                                    gui.Key("Escape");
                                  }});
   EXPECT_EQ(result, ui::kIdCancel);
+}
+
+// A REST folder's window: item boxes that take twelve digits and show them whole, and the line
+// that says bids go through the REST API, within the window's layout. The folder's account file
+// is damaged, which the status line names whole when the window opens.
+TEST_F(GuiWindowsBidEntry, rest_folder_window_takes_twelve_digits_and_names_its_protocol) {
+  const BidListFormatGuard format(kRestBidList);
+  ScratchDir::WriteFile("ebay-account.json", "{");
+  NetworkRetry retry(m_pc);
+  FolderItemLookup rest(SiteProtocolKind::Rest, m_scratch.Path(), m_web, m_settings, m_pc, retry);
+  const MainTemplateOptions options{.itemDigits = 12,
+                                    .protocolLine = "BIDS GO THROUGH THE EBAY REST API"};
+  const std::string damaged = "EBAY ACCOUNT FILE DAMAGED - PLEASE CONNECT AGAIN";
+  CBidEntryDlg dialog(m_context, rest);
+  const int result = RunScripted(
+      dialog, {[&](GuiDriver& gui) {
+        EXPECT_EQ(gui.Text(kStatusLineId), damaged);
+        ASSERT_TRUE(gui.Type(kItemNumberIds[0], "1100000000019"));  // one digit too many
+        EXPECT_TRUE(gui.WaitFor([&] { return gui.Text(kItemNumberIds[0]) == "110000000001"; }, 3s))
+            << gui.Text(kItemNumberIds[0]);
+        ASSERT_TRUE(gui.Focus(kBidderId));
+        ExpectTemplateLayout(gui, MainTemplate(options));
+        ExpectLabelsFit(gui, MainTemplate(options));
+        const wxImage shot = gui.Screenshot("bid_entry_rest_window");
+        ASSERT_TRUE(shot.IsOk());
+        ExpectTextShownWhole(gui, shot, kItemNumberIds[0]);
+        ExpectBoldRedStatus(gui, shot, kStatusLineId, damaged);
+        gui.Key("Escape");
+      }});
+  EXPECT_EQ(result, ui::kIdCancel);
+  EXPECT_FALSE(std::filesystem::exists(m_scratch.Path() / "bid.txt"));
 }
 
 // The description the window shows, without the blanks that pad it to 40 bytes.
@@ -157,7 +193,7 @@ TEST_F(GuiWindowsBidEntry, multibyte_title_cut_at_40_bytes_and_latin1_page_are_s
   m_web.Serve(itemUrl + "1000000001", page("1000000001", cutTitle));
   m_web.Serve(itemUrl + "1000000002", page("1000000002", latin1Title));
 
-  CBidEntryDlg dialog(m_context);
+  CBidEntryDlg dialog(m_context, m_lookup);
   const int result = RunScripted(
       dialog,
       {

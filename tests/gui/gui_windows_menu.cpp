@@ -88,5 +88,36 @@ TEST_F(GuiWindowsMenu, layout_banner_and_missing_file_message_in_bold_red_on_gre
   EXPECT_TRUE(m_launcher.started.empty());
 }
 
+// A REST folder's menu: the line that says bids go through the REST API within the layout, and
+// a damaged account file named whole on the status line.
+TEST_F(GuiWindowsMenu, rest_folder_names_its_protocol_and_a_damaged_account) {
+  const ScratchDir folder;
+  ScratchDir::WriteFile("ebay-account.json", "{");
+  const std::string message =
+      "EBAY ACCOUNT FILE DAMAGED - PLEASE CONNECT AGAIN    ";
+  const ui::DialogTemplate restTemplate = MenuTemplate("BIDS GO THROUGH THE EBAY REST API");
+  CMenuDlg dialog(m_context, SiteProtocolKind::Rest);
+  const int result = RunScripted(
+      dialog, {
+                  [](GuiDriver& gui) {
+                    ASSERT_TRUE(gui.Focus(kIdBidEntry));
+                    gui.Key("Return");
+                  },
+                  [&](GuiDriver& gui) {
+                    ASSERT_TRUE(gui.WaitFor([&] { return gui.Text(kIdStatusLine) == message; }))
+                        << "[" << gui.Text(kIdStatusLine) << "]";
+                    ASSERT_TRUE(gui.Focus(kIdPassword));
+                    ExpectTemplateLayout(gui, restTemplate);
+                    ExpectLabelsFit(gui, restTemplate);
+                    const wxImage shot = gui.Screenshot("menu_window_rest");
+                    ASSERT_TRUE(shot.IsOk());
+                    ExpectBoldRedStatus(gui, shot, kIdStatusLine, message);
+                    gui.Key("Escape");
+                  },
+              });
+  EXPECT_EQ(result, ui::kIdCancel);
+  EXPECT_TRUE(m_launcher.started.empty());
+}
+
 }  // namespace
 }  // namespace kestrim::testing

@@ -97,6 +97,20 @@ TEST_F(GuiWindowsPassword, layout_banner_and_missing_user_id_in_bold_red_on_grey
   EXPECT_TRUE(m_launcher.started.empty());
 }
 
+// A REST folder's password window: the line that says bids go through the REST API, within
+// the layout.
+TEST_F(GuiWindowsPassword, rest_folder_line_fits_the_layout) {
+  const std::string line = "BIDS GO THROUGH THE EBAY REST API";
+  CPasswordDlg dialog(m_context, line);
+  const int result = RunScripted(dialog, {[&](GuiDriver& gui) {
+                                   ExpectTemplateLayout(gui, PasswordTemplate(line));
+                                   ExpectLabelsFit(gui, PasswordTemplate(line));
+                                   ASSERT_TRUE(gui.Screenshot("pw_window_rest").IsOk());
+                                   gui.Key("Escape");
+                                 }});
+  EXPECT_EQ(result, ui::kIdCancel);
+}
+
 TEST_F(GuiWindowsPassword, password_field_shows_a_mask_instead_of_the_typed_letters) {
   CPasswordDlg dialog(m_context);
   const int result =

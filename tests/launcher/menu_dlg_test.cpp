@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "bid_list_format_guard.h"
 #include "common/bid_list_file.h"
 #include "common/credential_file.h"
 #include "launcher/menu_templates.h"
@@ -120,9 +121,9 @@ TEST_F(MenuDlgTest, each_button_tests_its_files_in_order_and_hands_over_when_the
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(CredentialFile::kFileName);
-    fs::remove(BidListFile::kFileName);
+    fs::remove(BidListFile::FileName());
     if (c.credentialFile) ScratchDir::WriteFile(CredentialFile::kFileName, "");
-    if (c.bidListFile) ScratchDir::WriteFile(BidListFile::kFileName, "");
+    if (c.bidListFile) ScratchDir::WriteFile(BidListFile::FileName(), "");
     m_launcher.started.clear();
     m_web.AddPage(kCurrentVersionFile);
     RunLauncher([&](HeadlessWindow& w, HeadlessBackend&) {
@@ -141,6 +142,80 @@ TEST_F(MenuDlgTest, each_button_tests_its_files_in_order_and_hands_over_when_the
       EXPECT_TRUE(m_launcher.started.empty());
     }
   }
+}
+
+// In a REST folder the account file stands in for wor.txt and bid-rest.txt for bid.txt, and the
+// window says which way bids go.
+TEST_F(MenuDlgTest, rest_folder_tests_the_account_file_and_its_own_bid_list) {
+  const kestrim::testing::BidListFormatGuard format(kClassicBidList);  // the app switches it
+  const std::string account =
+      R"({"client_id":"demo-client","ru_name":"demo-runame","environment":"sandbox",)"
+      R"("secrets":"file","refresh_token_expires":"2028-01-15T19:00:00Z"})";
+  struct Case {
+    const char* name;
+    std::string accountFile;
+    const char* bidList;  // the one file present besides the account, if any
+    int button;
+    const char* status;
+    std::optional<Program> started;
+  };
+  const char* const damaged =
+      "EBAY ACCOUNT FILE DAMAGED - PLEASE CONNECT AGAIN    ";
+  const Case cases[] = {
+      {.name = "BIDDER with the account and bid-rest.txt, no wor.txt",
+       .accountFile = account,
+       .bidList = "bid-rest.txt",
+       .button = kIdBidder,
+       .status = "",
+       .started = Program::Bidder},
+      {.name = "BIDDER with the account and only a classic bid list",
+       .accountFile = account,
+       .bidList = "bid.txt",
+       .button = kIdBidder,
+       .status = "PLEASE PROVIDE BID ENTRY INFORMATION    "},
+      {.name = "BID ENTRY with the account, no wor.txt",
+       .accountFile = account,
+       .bidList = nullptr,
+       .button = kIdBidEntry,
+       .status = "",
+       .started = Program::BidEntry},
+      {.name = "BIDDER with a damaged account",
+       .accountFile = "{",
+       .bidList = "bid-rest.txt",
+       .button = kIdBidder,
+       .status = damaged},
+      {.name = "BID ENTRY with a damaged account",
+       .accountFile = "not json",
+       .bidList = nullptr,
+       .button = kIdBidEntry,
+       .status = damaged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* name : {"bid.txt", "bid-rest.txt", CredentialFile::kFileName})
+      fs::remove(name);
+    ScratchDir::WriteFile("ebay-account.json", c.accountFile);
+    fs::permissions("ebay-account.json", fs::perms(0600));
+    if (c.bidList != nullptr) ScratchDir::WriteFile(c.bidList, "");
+    m_launcher.started.clear();
+    m_web.AddPage(kCurrentVersionFile);
+    RunLauncher([&](HeadlessWindow& w, HeadlessBackend&) {
+      EXPECT_EQ(w.Text(kIdProtocolLine), "BIDS GO THROUGH THE EBAY REST API");
+      w.Click(c.button);
+      EXPECT_EQ(w.Ended(), c.started.has_value());
+      if (!w.Ended()) {
+        EXPECT_EQ(w.Text(kIdStatusLine), c.status);
+        w.PressEscape();
+      }
+    });
+    if (c.started) {
+      EXPECT_EQ(m_launcher.started, std::vector<Program>{*c.started});
+    } else {
+      EXPECT_TRUE(m_launcher.started.empty());
+    }
+    EXPECT_FALSE(fs::exists(CredentialFile::kFileName));
+  }
+  EXPECT_EQ(MenuTemplate().Find(kIdProtocolLine), nullptr) << "a classic window has no such line";
 }
 
 // A password file that is there but cannot be used is reported as a missing one is; one that
@@ -188,7 +263,7 @@ TEST_F(MenuDlgTest, damaged_unreadable_or_open_password_file_is_told_before_any_
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(CredentialFile::kFileName);
-    ScratchDir::WriteFile(BidListFile::kFileName, "");
+    ScratchDir::WriteFile(BidListFile::FileName(), "");
     switch (c.file) {
       case File::Damaged:
         ScratchDir::WriteFile(CredentialFile::kFileName, noise);
@@ -238,7 +313,7 @@ TEST_F(MenuDlgTest, a_failed_test_leaves_the_launcher_open_for_another_button) {
 
 TEST_F(MenuDlgTest, escape_closes_the_launcher_without_starting_anything) {
   ScratchDir::WriteFile(CredentialFile::kFileName, "");
-  ScratchDir::WriteFile(BidListFile::kFileName, "");
+  ScratchDir::WriteFile(BidListFile::FileName(), "");
   m_web.AddPage(kCurrentVersionFile);
   int result = 0;
   RunLauncher([&](HeadlessWindow& w, HeadlessBackend&) {

@@ -44,10 +44,12 @@ class SiteClient {
 std::string FormValue(const std::string& page, const std::string& name);
 
 // The user's part of connecting an account, as a browser plays it: opens the consent page at
-// `consentUrl`, signs in as the demo account and sends `decision` ("accept" or "decline").
-// The answer is eBay's redirect: its location is the address the browser lands on, which the
-// user pastes into the program.
+// `consentUrl`, signs in as `user` (the demo account unless told) and sends `decision`
+// ("accept" or "decline"). The answer is eBay's redirect: its location is the address the
+// browser lands on, which the user pastes into the program.
 SiteAnswer AnswerConsentPage(const std::map<std::string, std::string>& environment,
-                             const std::string& consentUrl, const std::string& decision = "accept");
+                             const std::string& consentUrl, const std::string& decision = "accept",
+                             const std::string& user = "demo",
+                             const std::string& password = "demo-pass");
 
 }  // namespace kestrim::sandbox::site_test

@@ -1,0 +1,118 @@
+// FolderItemLookup: the item lookup, item number length and protocol words of the folder the
+// bid entry runs in; in a REST folder whose account cannot be used, why, and no traffic.
+
+#include "bid_entry/folder_item_lookup.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "bid_entry/bid_entry_messages.h"
+#include "rest/rest_account.h"
+#include "rest/secret_store.h"
+#include "scratch_dir.h"
+#include "scripted_web_client.h"
+
+namespace kestrim::bid_entry {
+// Named rather than anonymous: the unity build compiles several test files as one.
+namespace folder_item_lookup_test {
+
+using namespace std::chrono;
+using testing::ScratchDir;
+using testing::ScriptedWebClient;
+
+const PcClock::TimePoint kNow = sys_days{year{2026} / July / 1} + hours{19};
+const ItemLookupRequest kTwelveDigits{
+    .itemNumber = "110000000001", .dollars = 25, .cents = 0, .now = DateTime(2026, 7, 1, 12, 0, 0)};
+
+class FolderItemLookupTest : public testing::InScratchDir {
+ protected:
+  void WriteAccount() {
+    rest::WriteRestAccount(m_scratch.Path(), {.clientId = "demo-client",
+                                              .ruName = "demo-runame",
+                                              .environment = rest::RestEnvironment::Sandbox,
+                                              .secrets = rest::SecretStoreKind::File,
+                                              .refreshExpires = kNow + hours{24}});
+  }
+
+  ManualPcClock m_clock{kNow};
+  ScriptedWebClient m_web{{.unserved = ScriptedWebClient::Unserved::TestError}};
+  NetworkRetry m_retry{m_clock};
+  Settings m_settings =
+      Settings::FromEnvironment([](const char*) -> const char* { return nullptr; });
+};
+
+TEST_F(FolderItemLookupTest, classic_folder_looks_items_up_on_their_pages_as_always) {
+  FolderItemLookup lookup(SiteProtocolKind::Classic, m_scratch.Path(), m_web, m_settings, m_clock,
+                          m_retry);
+  EXPECT_EQ(lookup.ItemNumberLimit(), 10u);
+  EXPECT_EQ(lookup.ProtocolLine(), "");
+  EXPECT_EQ(lookup.AccountProblem(), "");
+  EXPECT_EQ(lookup.OpeningStatus(""), "");
+  // Twelve digits are no classic item number: refused before any traffic.
+  EXPECT_EQ(lookup.Source().Lookup(kTwelveDigits).code, LookupResult::NotTenDigits);
+  EXPECT_TRUE(m_web.Sent().empty());
+  EXPECT_TRUE(m_web.Urls().empty());
+}
+
+TEST_F(FolderItemLookupTest, rest_folder_looks_items_up_through_browse_of_its_environment) {
+  WriteAccount();
+  rest::MakeFileSecretStore(m_scratch.Path())->Store(rest::SecretKind::ClientSecret, "demo-secret");
+  FolderItemLookup lookup(SiteProtocolKind::Rest, m_scratch.Path(), m_web, m_settings, m_clock,
+                          m_retry);
+  EXPECT_EQ(lookup.ItemNumberLimit(), 12u);
+  EXPECT_EQ(lookup.ProtocolLine(), "BIDS GO THROUGH THE EBAY REST API");
+  EXPECT_EQ(lookup.AccountProblem(), "");
+  EXPECT_EQ(lookup.OpeningStatus(""), "");
+
+  m_web.AddReply(200, R"({"access_token":"APP","expires_in":7200})");
+  m_web.AddReply(200, R"({"title":"Brass ship clock","itemEndDate":"2026-07-01T19:10:00Z",)"
+                      R"("buyingOptions":["AUCTION"]})");
+  m_web.AddReply(200, R"({"title":"Brass ship clock","itemEndDate":"2026-07-01T19:10:00Z",)"
+                      R"("buyingOptions":["AUCTION"]})");
+  EXPECT_EQ(lookup.Source().Lookup(kTwelveDigits).code, LookupResult::Ok);
+  EXPECT_EQ(lookup.Source().Lookup(kTwelveDigits).code, LookupResult::Ok);
+  ASSERT_EQ(m_web.Sent().size(), 3u) << "the application token is kept for the second item";
+  EXPECT_EQ(m_web.Sent()[0].request.url, "https://api.sandbox.ebay.com/identity/v1/oauth2/token");
+  EXPECT_EQ(m_web.Sent()[1].request.url,
+            "https://api.sandbox.ebay.com/buy/browse/v1/item/get_item_by_legacy_id"
+            "?legacy_item_id=110000000001");
+}
+
+TEST_F(FolderItemLookupTest, rest_account_that_cannot_be_used_is_named_and_nothing_is_sent) {
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"no account file", [] {}, "PLEASE CONNECT YOUR EBAY ACCOUNT AGAIN"},
+      {"damaged account file",
+       [] { ScratchDir::WriteFile("ebay-account.json", R"({"client_id":)"); },
+       "EBAY ACCOUNT FILE DAMAGED - PLEASE CONNECT AGAIN"},
+      {"no client secret", [this] { WriteAccount(); }, "PLEASE CONNECT YOUR EBAY ACCOUNT AGAIN"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove("ebay-account.json");
+    c.prepare();
+    FolderItemLookup lookup(SiteProtocolKind::Rest, m_scratch.Path(), m_web, m_settings, m_clock,
+                            m_retry);
+    EXPECT_EQ(lookup.AccountProblem(), c.problem) << c.name;
+    EXPECT_EQ(lookup.OpeningStatus(""), c.problem) << c.name;
+    EXPECT_EQ(lookup.OpeningStatus(kReadFailedMessage), kReadFailedMessage) << c.name;
+    EXPECT_EQ(lookup.ItemNumberLimit(), 12u) << c.name;
+    const ItemLookupResult result = lookup.Source().Lookup(kTwelveDigits);
+    EXPECT_EQ(result.code, LookupResult::ConnectAgain) << c.name;
+    EXPECT_EQ(result.statusFlag, ' ') << c.name;
+    // The number and the amount are still checked first.
+    EXPECT_EQ(lookup.Source().Lookup({.itemNumber = "123", .dollars = 1}).code,
+              LookupResult::NotTenOrTwelveDigits)
+        << c.name;
+    EXPECT_TRUE(lookup.Source().Lookup({.itemNumber = ""}).blankRow) << c.name;
+  }
+  EXPECT_TRUE(m_web.Sent().empty());
+}
+
+}  // namespace folder_item_lookup_test
+}  // namespace kestrim::bid_entry
