@@ -3,23 +3,18 @@
 #include <charconv>
 
 #include "bid_entry_messages.h"
+#include "common/money_text.h"
 #include "max_bid.h"
 
 namespace kestrim::bid_entry {
 namespace {
-
-// 12 dollars 5 cents -> "12.05"; 7 dollars 0 cents -> "7.00".
-std::string FormatMaxBid(int dollars, int cents) {
-  const std::string centsText = std::to_string(cents);
-  return std::to_string(dollars) + "." + (centsText.size() == 1 ? "0" : "") + centsText;
-}
 
 // The item number as the window shows it: "" for a blank row.
 std::string ShownItem(const BidSlot& slot) { return slot.IsBlank() ? "" : slot.itemNumber; }
 
 void ShowSlot(const BidSlot& slot, EntryRows& rows, std::size_t row) {
   rows.itemNumber[row] = ShownItem(slot);
-  rows.maxBid[row] = slot.IsBlank() ? "" : FormatMaxBid(slot.maxBidDollars, slot.maxBidCents);
+  rows.maxBid[row] = slot.IsBlank() ? "" : MoneyText(slot.maxBidDollars, slot.maxBidCents);
   rows.description[row] = slot.description;
 }
 
@@ -36,14 +31,24 @@ int LeadTimeValue(const std::string& leadTime) {
   return value;
 }
 
+// Whether another program took the row away or put another item into it since `seen` was read:
+// the bidder blanks the row it attempted, another window or kestrim-bids may replace it.
+bool ChangedElsewhere(const BidSlot& seen, const BidSlot& now) {
+  return !seen.IsBlank() && now.itemNumber != seen.itemNumber;
+}
+
+// Whether the user left the row's item box as the window showed `seen`.
+bool UserKeptItem(const std::string& typedItem, const BidSlot& seen) {
+  return typedItem == ShownItem(seen);
+}
+
 // Whether the row this pass decided goes into bid.txt, rather than the row as it is on disk
-// now. Only rows the pass changed are written. A row that was taken away meanwhile (the bidder
-// blanks the row it attempted) stays away unless the user put another item into it: writing
-// the same item back would have a later bidder bid on it again.
+// now. Only rows the pass changed are written. A row changed elsewhere meanwhile stays as it is
+// unless the user put another item into it: writing the same item back would have a later
+// bidder bid on it again.
 bool PassWritesRow(const BidSlot& atStart, const BidSlot& decided, const BidSlot& onDisk) {
   if (decided == atStart) return false;
-  const bool takenAway = !atStart.IsBlank() && onDisk.itemNumber != atStart.itemNumber;
-  return !takenAway || decided.itemNumber != atStart.itemNumber;
+  return !ChangedElsewhere(atStart, onDisk) || decided.itemNumber != atStart.itemNumber;
 }
 
 }  // namespace
@@ -86,9 +91,9 @@ EntryView BidListUpdate::Update(const EntryRows& typed) {
   // looking the same item up again would bring back a row that was already bid on. A row that
   // has ended meanwhile is looked up as before and reported as ended.
   for (std::size_t k = 0; k < atStart.size(); ++k) {
-    const bool takenAway = !shown[k].IsBlank() && !(m_passNow > shown[k].EndTime()) &&
-                           atStart[k].itemNumber != shown[k].itemNumber;
-    if (takenAway && view.rows.itemNumber[k] == ShownItem(shown[k])) {
+    const bool ended = m_passNow > shown[k].EndTime();
+    if (!ended && ChangedElsewhere(shown[k], atStart[k]) &&
+        UserKeptItem(view.rows.itemNumber[k], shown[k])) {
       ShowSlot(atStart[k], view.rows, k);
     }
   }
@@ -188,9 +193,10 @@ bool BidListUpdate::Save(const BidSlots& atStart, EntryRows& rows) {
   }
   for (std::size_t k = 0; k < m_slots.size(); ++k) {
     rows.description[k] = m_slots[k].description;
-    // A row another program changed meanwhile is shown as saved, unless the user has typed
-    // another item into it: a pass must not bring back a row it did not write.
-    if (m_slots[k] != decided[k] && rows.itemNumber[k] == ShownItem(atStart[k])) {
+    // A row the file holds otherwise than this pass decided (changed elsewhere meanwhile) is
+    // shown as saved, unless the user has typed another item into it: a pass must not bring
+    // back a row it did not write.
+    if (m_slots[k] != decided[k] && UserKeptItem(rows.itemNumber[k], atStart[k])) {
       ShowSlot(m_slots[k], rows, k);
     }
   }

@@ -18,6 +18,14 @@ DateTime AsDateTime(const item_page::EndTime& time) {
 
 }  // namespace
 
+ItemLookupResult TestItemResult() {
+  ItemLookupResult result;
+  result.description = item_page::kTestItemDescription;
+  result.statusFlag = 'V';
+  result.endTime = AsDateTime(item_page::kTestItemEndTime);
+  return result;
+}
+
 ItemLookupResult ItemLookup(const ItemLookupContext& context, const ItemLookupRequest& request) {
   ItemLookupResult result;
   VerifyCopyFile copy;
@@ -44,9 +52,7 @@ ItemLookupResult ItemLookup(const ItemLookupContext& context, const ItemLookupRe
       copy.Append(piece);
       if (item_page::IsInvalidItemPage(piece)) {
         if (itemNumber != kTestItemNumber) return LookupResult::NotListed;
-        result.description = item_page::kTestItemDescription;
-        result.statusFlag = 'V';
-        result.endTime = AsDateTime(item_page::kTestItemEndTime);
+        result = TestItemResult();
         return LookupResult::Ok;
       }
       if (const auto declared = DeclaredCharset(piece)) charset = declared;

@@ -62,6 +62,10 @@ struct ItemLookupResult {
   std::optional<DateTime> endTime;  // set when the page gave one (or for the test item)
 };
 
+// What the site's answer "no such item" verifies the test item (kTestItemNumber) as: its
+// description and far-off end time, flag 'V'.
+ItemLookupResult TestItemResult();
+
 // verify.data is created or emptied at the start of every call, whatever the row holds.
 // A failure of the client is handled by `context.retry`: once per program run a wait of 5
 // seconds and the same request again (its pieces appended to the same verify.data); the next

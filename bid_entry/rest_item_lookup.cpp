@@ -37,6 +37,8 @@ ItemLookupResult RestItemLookup::Lookup(const ItemLookupRequest& request) {
     case rest::RestLookupOutcome::NoEndTime:
       return described(LookupResult::NoEndTime);
     case rest::RestLookupOutcome::NotListed:
+      // As on the classic pages: eBay knows no such item, which is what makes the test item.
+      if (item == kTestItemNumber) return TestItemResult();
       result.code = LookupResult::NotListed;
       break;
     case rest::RestLookupOutcome::NotAuction:

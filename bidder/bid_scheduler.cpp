@@ -24,11 +24,7 @@ void BidScheduler::Pass() {
   m_passAtOnce = false;
   switch (m_mode) {
     case SchedulerMode::Load:
-      if (m_stopped) {
-        EndPassWithFlush();
-      } else {
-        LoadPass();
-      }
+      if (!m_stopped) LoadPass();
       break;
     case SchedulerMode::Watch:
       WatchPass();
@@ -38,6 +34,8 @@ void BidScheduler::Pass() {
       break;
   }
   ChecksPass();
+  // What the pass wrote (the headless log's lines, copies) leaves the process's buffers now.
+  std::fflush(nullptr);
 }
 
 void BidScheduler::ChecksPass() {
@@ -101,7 +99,6 @@ void BidScheduler::LoadPass() {
   m_refinement.Abandon();
   if (m_list.LoadBidList() == LoadResult::ClockFailed) {
     Stop(kNoConnectionMessage);
-    EndPassWithFlush();
     return;
   }
   if (!m_list.LastReadFailed()) m_credentialNotice = m_protocol.LoadCredentials();
@@ -120,9 +117,7 @@ void BidScheduler::LoadPass() {
       Stop(m_list.LastReadFailed() ? kUnreadableListMessage : kNoItemMessage);
       FinishSlot();
     } else {
-      m_idleThreshold = kStoppedIdleThreshold;
       m_stopped = true;
-      EndPassWithFlush();
     }
     return;
   }
@@ -138,9 +133,7 @@ void BidScheduler::LoadPass() {
   AnchorFresh(m_list.LoadedSiteNow());
   ClocksJumped();
   if (slot.timeLeft.TotalSeconds() < 0) {
-    m_mode = SchedulerMode::Load;
-    m_reloaded = true;
-    EndPassWithFlush();
+    BackToLoad();
     return;
   }
   // Wakes the machine from suspend five minutes before the end; nothing waits on it. The
@@ -186,19 +179,13 @@ bool BidScheduler::ClocksJumped() {
 
 void BidScheduler::WatchPass() {
   if (m_list.ListChanged()) {  // the user edited the list: a new row may end sooner
-    m_mode = SchedulerMode::Load;
-    m_reloaded = true;
-    m_passAtOnce = true;
-    EndPassWithFlush();
+    BackToLoad();
     return;
   }
   // After a suspend or a step of the PC clock the site clock is asked again before anything
   // is decided; without an answer the count goes on from the boot clock.
   if (ClocksJumped()) {
-    if (const std::optional<SiteTime> fresh = m_context.siteClock.Now()) {
-      m_list.SetSiteNow(*fresh);
-      AnchorFresh(*fresh);
-    }
+    Reanchor();
   } else {
     Refine();
   }
@@ -221,36 +208,32 @@ void BidScheduler::WatchPass() {
   ShowParts(remaining);
   ShowAndUpdate();
 
-  // Keeps a local-network connection warm ahead of the last minutes of the last day.
-  if ((m_list.ConnectionFlags() & kConnectionLan) != 0 && m_fields.m_days == 0 &&
-      (m_fields.m_minutes == 4 || m_fields.m_minutes == 24 || m_fields.m_minutes == 44) &&
-      m_fields.m_seconds == 30) {
+  // Keeps a local-network connection warm ahead of the last minutes of the last day: at 4:30,
+  // 24:30 and 44:30 past each hour of time left.
+  const std::int64_t secondsLeft = remaining.TotalSeconds();
+  constexpr std::int64_t kDay = 24 * 3600;
+  const std::int64_t intoHour = secondsLeft % 3600;
+  if ((m_list.ConnectionFlags() & kConnectionLan) != 0 && secondsLeft >= 0 && secondsLeft < kDay &&
+      (intoHour == 270 || intoHour == 1470 || intoHour == 2670)) {
     for (int i = 0; i < 2; ++i) m_context.siteClock.Now();
   }
 
-  if (remaining.TotalSeconds() < 0) {
+  if (secondsLeft < 0) {
     // The auction ended while nothing was counting (the machine slept): choose again.
-    m_mode = SchedulerMode::Load;
-    m_reloaded = true;
-    m_passAtOnce = true;
-    EndPassWithFlush();
+    BackToLoad();
     return;
   }
-  if (m_fields.m_days == 0 && m_fields.m_hours == 0 && m_fields.m_minutes <= 3) {
+  if (secondsLeft < kCountdownSeconds) {
     m_mode = SchedulerMode::Countdown;
     m_passAtOnce = true;
-    const std::optional<SiteTime> fresh = m_context.siteClock.Now();
-    if (!fresh) {
-      // The countdown goes on from the reading of the load and the bid still goes out.
+    // Re-based on a fresh reading, so the drift of the PC's clock during a long wait cannot
+    // move the bid. Without one the countdown goes on from the reading of the load and the bid
+    // still goes out.
+    if (!Reanchor()) {
       Stop(kNoConnectionMessage);
-      EndPassWithFlush();
       return;
     }
-    // Re-based on the fresh reading, so the drift of the PC's clock during a long wait cannot
-    // move the bid.
-    m_list.SetSiteNow(*fresh);
-    chosen.timeLeft = m_chosenEnd - fresh->civil;
-    AnchorFresh(*fresh);
+    chosen.timeLeft = m_chosenEnd - m_anchor.civil;
   }
 }
 
@@ -264,10 +247,7 @@ void BidScheduler::CountdownPass() {
     // is ended first and started again by a later pass.
     m_warmUp.Abandon();
     m_connectionsWarm = false;
-    if (const std::optional<SiteTime> fresh = m_context.siteClock.Now()) {
-      m_list.SetSiteNow(*fresh);
-      AnchorFresh(*fresh);
-    }
+    Reanchor();
   } else {
     Refine();  // gives way to the quiet time of the last seconds by itself
   }
@@ -275,13 +255,12 @@ void BidScheduler::CountdownPass() {
   ShowParts(Remaining());
   m_fields.m_currentItem = chosen.itemNumber;
   ShowAndUpdate();
-  const int left = 60 * m_fields.m_minutes + m_fields.m_seconds;
-  const int fireAt = chosen.leadTime + 2;
-  if (left > fireAt) {
+  const BootInstant now = m_context.pc.BootNow();
+  if (now < m_fireAt) {
     if (chosen.itemNumber == kTestItemNumber) return;  // sends nothing: nothing to prepare
     // Whatever the placement needs from the site (a fresh access token) is had about a minute
     // ahead, before the warm-up starts, so the fire instant sends the bid alone.
-    if (!m_bidPrepared && left <= fireAt + kPrepareBidSeconds) {
+    if (!m_bidPrepared && now >= m_fireAt - seconds{kPrepareBidSeconds}) {
       m_bidPrepared = true;
       const std::string problem = m_protocol.PrepareBid(UtcAt(m_fireAt));
       if (!problem.empty()) {
@@ -291,7 +270,7 @@ void BidScheduler::CountdownPass() {
     }
     // Open the placement's connections ahead, about ten seconds before the planned fire
     // instant. Only while there is time to spare.
-    if (!m_connectionsWarm && left <= fireAt + kConnectionWarmUpSeconds) {
+    if (!m_connectionsWarm && now >= m_fireAt - seconds{kConnectionWarmUpSeconds}) {
       m_connectionsWarm = true;
       // Off the bid's path: given up a second before the fire second's pass at the latest.
       m_warmUp.Start(m_protocol.ConnectionUrls(), SteadyAt(m_fireAt - seconds{1}));
@@ -304,10 +283,7 @@ void BidScheduler::CountdownPass() {
   if (const std::string problem = m_protocol.CheckCredentials(); !problem.empty()) {
     m_fields.m_statusLine = problem;
     ShowAndUpdate();
-    if (Remaining().TotalSeconds() < 0) {  // ended unbid: choose again, the row stays on disk
-      m_mode = SchedulerMode::Load;
-      m_reloaded = true;
-    }
+    if (Remaining().TotalSeconds() < 0) BackToLoad();  // ended unbid: the row stays on disk
     return;
   }
   std::string& item = m_fields.m_currentItem;
@@ -320,7 +296,7 @@ void BidScheduler::CountdownPass() {
   SiteRequestRecorder* recorder = nullptr;
   if (m_context.attempts != nullptr) {
     recorder = m_context.attempts->AttemptStarting(
-        item, m_chosenEnd - DateTimeSpan(fireAt),
+        item, m_chosenEnd - DateTimeSpan(chosen.leadTime + 2),
         item != kTestItemNumber ? std::optional(m_chosenEnd) : std::nullopt, m_anchor,
         m_refinement.Readings(), m_protocol.RequestSteps());
   }
@@ -364,18 +340,28 @@ PcClock::TimePoint BidScheduler::UtcAt(BootInstant instant) {
 void BidScheduler::FinishSlot() {
   const ChosenSlot& chosen = m_list.Chosen();
   if (!m_list.BlankAttemptedRow()) m_fields.m_statusLine += kListNotSavedSuffix;
+  BackToLoad();
+  m_fields.m_seconds = chosen.leadTime;
+  ShowAndUpdate();
+}
+
+void BidScheduler::BackToLoad() {
   m_mode = SchedulerMode::Load;
   m_reloaded = true;
   m_passAtOnce = true;
-  m_fields.m_seconds = chosen.leadTime;
-  ShowAndUpdate();
-  EndPassWithFlush();
+}
+
+bool BidScheduler::Reanchor() {
+  const std::optional<SiteTime> fresh = m_context.siteClock.Now();
+  if (!fresh) return false;
+  m_list.SetSiteNow(*fresh);
+  AnchorFresh(*fresh);
+  return true;
 }
 
 void BidScheduler::Stop(const char* message) {
   m_fields.m_statusLine = message;
   ShowAndUpdate();
-  m_idleThreshold = kStoppedIdleThreshold;
   m_stopped = true;
 }
 
@@ -394,7 +380,5 @@ void BidScheduler::ShowAndUpdate() {
   m_view.UpdateControls();
   m_view.ShowWithoutActivating();
 }
-
-void BidScheduler::EndPassWithFlush() { std::fflush(nullptr); }
 
 }  // namespace kestrim::bidder

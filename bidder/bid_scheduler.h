@@ -14,9 +14,12 @@
 // Beside the bids, each pass ends with the checks' part (BidderChecks: the check ahead of each
 // bid, the result of each attempted auction), which runs its requests on threads of its own,
 // is abandoned right before each placement and starts nothing close to a fire instant.
+// Every decision is taken from the boot-clock instants (the planned fire instant, the time left
+// to the chosen auction's end), never from what the window shows.
 // Runs on the window's thread only; a pass may block for the site clock or the placement.
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -31,7 +34,8 @@ namespace kestrim::bidder {
 
 enum class SchedulerMode { Load, Watch, Countdown };
 
-inline constexpr long kStoppedIdleThreshold = 5000;
+// Less time left than this (four minutes) turns the watch into the countdown.
+inline constexpr std::int64_t kCountdownSeconds = 4 * 60;
 inline constexpr const char* kNoConnectionMessage = "unable to connect to internet";
 inline constexpr const char* kNoItemMessage = "NO ITEM TO BID ON";
 // bid.txt could not be read at the first load (the bid-entry program's words for the same).
@@ -71,11 +75,8 @@ class BidScheduler {
   // in which the time left first comes to the lead time + 2 seconds.
   BootInstant PlannedFireAt() const { return m_fireAt; }
 
-  // The idle threshold is kept as the mark of a stop (5000 after one): passes no longer wait
-  // for idle calls. A stopped Load does nothing more; a countdown that continues after a stop
-  // keeps its timer passes.
-  void SetIdleThreshold(long threshold) { m_idleThreshold = threshold; }
-  long IdleThreshold() const { return m_idleThreshold; }
+  // A stopped Load does nothing more; a countdown that continues after a stop keeps its
+  // timer passes.
   SchedulerMode Mode() const { return m_mode; }
   bool Stopped() const { return m_stopped; }
   bool Reloaded() const { return m_reloaded; }
@@ -93,7 +94,11 @@ class BidScheduler {
   void ShowParts(DateTimeSpan span);
   DateTimeSpan Remaining();
   void ShowAndUpdate();
-  void EndPassWithFlush();
+  // The one way back to Load: the next pass, at once, chooses again.
+  void BackToLoad();
+  // Reads the site clock again and counts down from its reading, refining it from then on;
+  // false (nothing changed) when the time server did not answer.
+  bool Reanchor();
   // Counts down from `anchor` from now on.
   void Anchor(const SiteTime& anchor);
   // Counts down from a new reading of the site clock and starts refining it.
@@ -133,7 +138,6 @@ class BidScheduler {
   SchedulerMode m_mode = SchedulerMode::Load;
   bool m_stopped = false;
   bool m_reloaded = false;
-  long m_idleThreshold = 0;
   SiteTime m_anchor;     // the site-clock reading the countdown runs from
   DateTime m_chosenEnd;  // in site time
   BootInstant m_fireAt;

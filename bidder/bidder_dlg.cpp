@@ -11,7 +11,9 @@ namespace kestrim::bidder {
 CAboutDlg::CAboutDlg() : ui::CDialog(BidderAboutTemplate()) {}
 
 CBidderDlg::CBidderDlg(BidderContext& context)
-    : ui::CDialog(BidderTemplate()), m_context(context), m_scheduler(context, *this, *this) {
+    : ui::CDialog(BidderTemplate(BidListFile::Format().itemWidth)),
+      m_context(context),
+      m_scheduler(context, *this, *this) {
   OnButton(kIdMenu, [this] { OnMenu(); });
   OnButton(kIdBidEntry, [this] { OnBidEntry(); });
 }
@@ -46,7 +48,6 @@ bool CBidderDlg::OnInitDialog() {
   Window().SetCharFormat(kIdTitleBanner, ui::kBannerFormat, ui::kDialogGrey);
   Window().SetCharFormat(kIdStatusLine, ui::kStatusLineFormat, ui::kDialogGrey);
   Backend().SetScreenSaverActive(false);
-  m_scheduler.SetIdleThreshold(0);
   UpdateData(false);
   ArmScheduler();
   return true;

@@ -30,7 +30,9 @@ ControlTemplate ShowEdit(int id, int x, int y, int width, unsigned extra = 0) {
 
 }  // namespace
 
-ui::DialogTemplate BidderTemplate() {
+ui::DialogTemplate BidderTemplate(std::size_t itemDigits) {
+  // Ten digits fill 48 dialog units; each more takes 5, up to the description's column.
+  const int itemWidth = 48 + 5 * (static_cast<int>(itemDigits) - 10);
   ui::DialogTemplate t;
   t.id = 102;
   t.width = 365;
@@ -45,7 +47,7 @@ ui::DialogTemplate BidderTemplate() {
   t.controls.push_back(Static("DESCRIPTION ", 130, 47, 52, 8));
   t.controls.push_back(Static("MAXIMUM BID AMOUNT", 282, 47, 83, 8));
   for (int row = 0; row < 5; ++row) {
-    t.controls.push_back(ShowEdit(kIdItemNumber[row], 16, kItemY[row], 48));
+    t.controls.push_back(ShowEdit(kIdItemNumber[row], 16, kItemY[row], itemWidth));
     t.controls.push_back(ShowEdit(kIdDescription[row], 76, kOtherY[row], 163));
     t.controls.push_back(ShowEdit(kIdMaxBid[row], 257, kOtherY[row], 67, ui::kRightAlign));
   }
@@ -55,7 +57,7 @@ ui::DialogTemplate BidderTemplate() {
   t.controls.push_back(Static("HOURS", 147, 186, 27, 8));
   t.controls.push_back(Static("MINUTES", 193, 186, 34, 8));
   t.controls.push_back(Static("SECONDS", 254, 186, 36, 8));
-  t.controls.push_back(ShowEdit(kIdCurrentItem, 16, 194, 48));
+  t.controls.push_back(ShowEdit(kIdCurrentItem, 16, 194, itemWidth));
   t.controls.push_back(ShowEdit(kIdDays, 98, 194, 40));
   t.controls.push_back(ShowEdit(kIdHours, 147, 194, 33));
   t.controls.push_back(ShowEdit(kIdMinutes, 193, 194, 43));

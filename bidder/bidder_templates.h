@@ -1,6 +1,8 @@
 #pragma once
 // The bidder's window (template 102) and About box (template 100), with their control ids.
 
+#include <cstddef>
+
 #include "platform/dialog/dialog_template.h"
 
 namespace kestrim::bidder {
@@ -25,7 +27,8 @@ inline constexpr int kBidderIconId = 134;
 inline constexpr unsigned kAboutCommand = 16;
 inline constexpr const char* kAboutMenuText = "&About morvane2...";
 
-ui::DialogTemplate BidderTemplate();
+// `itemDigits`: the item number column of the folder's bid list (10, or 12 for REST).
+ui::DialogTemplate BidderTemplate(std::size_t itemDigits = 10);
 ui::DialogTemplate BidderAboutTemplate();
 
 }  // namespace kestrim::bidder

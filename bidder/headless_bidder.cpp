@@ -81,6 +81,15 @@ void HeadlessWindowLog::TextChanged(int controlId, const std::string& text) {
                                      std::to_string(chosen.leadTime) + " S");
 }
 
+std::string HeadlessWaitingMessage() {
+  return std::string("NOTHING TO BID ON - WAITING FOR CHANGES TO ") + BidListFile::FileName();
+}
+
+std::string HeadlessReconnectMessage() {
+  return std::string("NO CONNECTION - TRYING AGAIN IN 60 SECONDS OR WHEN ") +
+         BidListFile::FileName() + " CHANGES";
+}
+
 bool TakeHeadlessOption(int& argc, char** argv) {
   bool found = false;
   int kept = 1;
@@ -113,9 +122,9 @@ int RunHeadlessBidder(BidderContext& context, ui::EventLoopBackend& backend, Sta
     std::optional<BootInstant> retryAt;
     if (dialog.m_statusLine == kNoConnectionMessage) {
       retryAt = context.pc.BootNow() + kReconnectAfter;
-      log.Write(LogPriority::Info, kHeadlessReconnectMessage);
+      log.Write(LogPriority::Info, HeadlessReconnectMessage());
     } else {
-      log.Write(LogPriority::Info, kHeadlessWaitingMessage);
+      log.Write(LogPriority::Info, HeadlessWaitingMessage());
     }
     if (!WaitForListChange(waiter, context.pc, stamp, retryAt)) return kHeadlessEndedExitStatus;
   }

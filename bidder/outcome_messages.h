@@ -12,5 +12,4 @@ std::optional<std::string> OutcomeMessage(int result, const std::string& item);
 // Whether `text` is one of the texts above, for whatever item.
 bool IsOutcomeMessage(const std::string& text);
 
-
 }  // namespace kestrim::bidder

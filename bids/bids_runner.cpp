@@ -13,6 +13,7 @@
 #include "common/bid_list_file.h"
 #include "common/credential_file.h"
 #include "common/folder_lock.h"
+#include "common/money_text.h"
 #include "common/site_zone_rule.h"
 #include "credentials/password_dlg.h"
 #include "credentials/sign_in_check.h"
@@ -30,12 +31,6 @@ std::string Trimmed(std::string text) {
   return text;
 }
 
-std::string Amount(int dollars, int cents) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%d.%02d", dollars, cents);
-  return text;
-}
-
 bool IsLive(const BidSlot& slot) {
   return !slot.IsBlank() && slot.statusFlag == 'V' && slot.EndTime().IsValid();
 }
@@ -44,7 +39,7 @@ json RowJson(int row, const BidSlot& slot) {
   json entry = {{"row", row}, {"item", nullptr}};
   if (slot.IsBlank()) return entry;
   entry["item"] = Trimmed(slot.itemNumber);
-  entry["max_bid"] = Amount(slot.maxBidDollars, slot.maxBidCents);
+  entry["max_bid"] = MoneyText(slot.maxBidDollars, slot.maxBidCents);
   entry["description"] = Trimmed(slot.description);
   entry["verified"] = slot.statusFlag == 'V';
   entry["ends"] = slot.EndTime().IsValid() ? json(slot.EndTime().ToString()) : json(nullptr);
@@ -60,7 +55,7 @@ std::string RowText(int row, const BidSlot& slot) {
   char line[200];
   std::snprintf(
       line, sizeof line, "%d  %-*s  %10s  %-19s  %s%s\n", row, ItemColumnWidth(),
-      Trimmed(slot.itemNumber).c_str(), Amount(slot.maxBidDollars, slot.maxBidCents).c_str(),
+      Trimmed(slot.itemNumber).c_str(), MoneyText(slot.maxBidDollars, slot.maxBidCents).c_str(),
       slot.EndTime().IsValid() ? slot.EndTime().ToString().c_str() : "-",
       Trimmed(slot.description).c_str(), slot.statusFlag == 'V' ? "" : "  (NOT VERIFIED)");
   return line;
@@ -211,7 +206,7 @@ BidsAnswer Status(const BidsCommand& command, BidsServices& services) {
     if (running) out["bidder"] = holder;
     if (next != nullptr) {
       out["next_bid"] = {{"item", Trimmed(next->itemNumber)},
-                         {"max_bid", Amount(next->maxBidDollars, next->maxBidCents)},
+                         {"max_bid", MoneyText(next->maxBidDollars, next->maxBidCents)},
                          {"fires", nextFire.ToString()},
                          {"ends", next->EndTime().ToString()}};
     }
@@ -229,8 +224,9 @@ BidsAnswer Status(const BidsCommand& command, BidsServices& services) {
                         : std::string("NO BIDDER RUNNING IN THIS FOLDER\n");
   if (next != nullptr) {
     answer.out += "NEXT BID: ITEM " + Trimmed(next->itemNumber) + ", MAX " +
-                  Amount(next->maxBidDollars, next->maxBidCents) + ", AT " + nextFire.ToString() +
-                  " SITE TIME (AUCTION ENDS " + next->EndTime().ToString() + ")\n";
+                  MoneyText(next->maxBidDollars, next->maxBidCents) + ", AT " +
+                  nextFire.ToString() + " SITE TIME (AUCTION ENDS " + next->EndTime().ToString() +
+                  ")\n";
   } else {
     answer.out += "NEXT BID: NONE\n";
   }

@@ -46,6 +46,9 @@ TEST(RestItemLookup, each_browse_answer_gives_the_bid_entrys_result_and_words) {
        "ITEM " + n + " IS NOT AN AUCTION", ' '},
       {"not found", n, 25, 404, R"({"errors":[{"errorId":11001}]})", LookupResult::NotListed,
        "ITEM " + n + " NOT LISTED ON EBAY", ' '},
+      // Unknown to eBay, as on the classic pages: that makes the test item.
+      {"test item", kTestItemNumber, 2, 404, R"({"errors":[{"errorId":11001}]})", LookupResult::Ok,
+       "", 'V'},
       {"refused", n, 25, 403, R"({"errors":[{"errorId":1100}]})", LookupResult::ConnectAgain,
        "PLEASE CONNECT YOUR EBAY ACCOUNT AGAIN", ' '},
       {"busy", n, 25, 429, R"({"errors":[{"errorId":2001}]})", LookupResult::SiteBusy,
@@ -80,7 +83,10 @@ TEST(RestItemLookup, each_browse_answer_gives_the_bid_entrys_result_and_words) {
     if (c.status == 0) {
       EXPECT_TRUE(web.Sent().empty()) << c.name;
     }
-    if (c.code == LookupResult::Ok) {
+    if (c.item == kTestItemNumber) {
+      EXPECT_EQ(result.description, TestItemResult().description);
+      EXPECT_EQ(result.endTime, TestItemResult().endTime);
+    } else if (c.code == LookupResult::Ok) {
       EXPECT_EQ(result.description, "Brass ship clock" + std::string(24, ' ')) << c.name;
       EXPECT_EQ(result.endTime, DateTime(2026, 7, 1, 12, 10, 0)) << c.name;
     }

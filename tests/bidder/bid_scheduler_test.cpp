@@ -56,7 +56,6 @@ TEST(BidScheduler, five_blank_rows_show_no_item_and_rewrite_the_short_blank_form
   CBidderDlg dialog(h.context);
   dialog.DoModal(h.windows);
   EXPECT_TRUE(dialog.Scheduler().Stopped());
-  EXPECT_EQ(dialog.Scheduler().IdleThreshold(), kStoppedIdleThreshold);
   std::string five;
   for (int i = 0; i < 5; ++i) five += kShortBlank;
   EXPECT_EQ(ScratchDir::ReadFile("bid.txt"), five);
@@ -196,7 +195,6 @@ TEST(BidScheduler, clock_failure_at_load_stops_with_the_message) {
   CBidderDlg dialog(h.context);
   dialog.DoModal(h.windows);
   EXPECT_TRUE(dialog.Scheduler().Stopped());
-  EXPECT_EQ(dialog.Scheduler().IdleThreshold(), kStoppedIdleThreshold);
   EXPECT_EQ(h.siteClock.calls, 1);
   EXPECT_EQ(ScratchDir::ReadFile("bid.txt"), before);
 }

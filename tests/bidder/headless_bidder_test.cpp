@@ -58,7 +58,7 @@ TEST(HeadlessBidder, a_stop_for_want_of_a_connection_is_tried_again_a_minute_lat
   // The connection is back as soon as the bidder has said it will try again.
   h.siteClock.failing = true;
   log.onLine = [&](const std::string& text) {
-    if (text == kHeadlessReconnectMessage) h.siteClock.failing = false;
+    if (text == HeadlessReconnectMessage()) h.siteClock.failing = false;
   };
 
   EXPECT_EQ(RunHeadlessBidder(context, backend, log, windowLog), kHeadlessEndedExitStatus);
@@ -66,7 +66,7 @@ TEST(HeadlessBidder, a_stop_for_want_of_a_connection_is_tried_again_a_minute_lat
   ASSERT_GE(log.lines.size(), 3u);
   EXPECT_EQ(log.lines[0].text, kNoConnectionMessage);
   EXPECT_EQ(log.lines[0].priority, LogPriority::Err);
-  EXPECT_EQ(log.lines[1].text, kHeadlessReconnectMessage);
+  EXPECT_EQ(log.lines[1].text, HeadlessReconnectMessage());
   EXPECT_THAT(log.lines[2].text, HasSubstr("NEXT BID: ITEM 1000000101, MAX 25.00"));
   EXPECT_EQ(log.lines[2].at - start, kReconnectAfter);
   EXPECT_TRUE(backend.Terminated());

@@ -15,6 +15,7 @@ fs::path PasswordProgram() { return KESTRIM_E2E_PASSWORD; }
 fs::path BidEntryProgram() { return KESTRIM_E2E_BID_ENTRY; }
 fs::path BidderProgram() { return KESTRIM_E2E_BIDDER; }
 fs::path SandboxProgram() { return KESTRIM_E2E_SANDBOX; }
+fs::path ConnectProgram() { return KESTRIM_E2E_CONNECT; }
 
 std::string Scenario(const std::vector<AuctionSetup>& auctions, int clockOffsetMs) {
   nlohmann::json scenario = {
@@ -29,6 +30,11 @@ std::string Scenario(const std::vector<AuctionSetup>& auctions, int clockOffsetM
                             {"price", auction.price},
                             {"increment", auction.increment}};
     if (auction.competitorMax) entry["competitor_max"] = *auction.competitorMax;
+    if (!auction.longItem.empty()) {
+      entry["long_item"] = auction.longItem;
+      scenario["keysets"] = nlohmann::json::array(
+          {{{"client_id", kClientId}, {"client_secret", kClientSecret}, {"ru_name", kRuName}}});
+    }
     scenario["auctions"].push_back(entry);
   }
   return scenario.dump(2);
@@ -63,8 +69,15 @@ PracticeSiteProcess& EndToEnd::StartSite(const std::string& scenarioJson) {
   return *m_site;
 }
 
-pid_t EndToEnd::StartProgram(const fs::path& program) {
-  return m_processes.Start({program.string()}, m_folder, m_site->Variables(),
+pid_t EndToEnd::StartProgram(const fs::path& program) { return StartProgram(program, {}, {}); }
+
+pid_t EndToEnd::StartProgram(const fs::path& program, const std::vector<std::string>& args,
+                             const std::map<std::string, std::string>& extra) {
+  std::vector<std::string> argv{program.string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::map<std::string, std::string> variables = m_site->Variables();
+  for (const auto& [name, value] : extra) variables[name] = value;
+  return m_processes.Start(argv, m_folder, variables,
                            m_folder / (program.filename().string() + ".out"));
 }
 

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,13 @@ std::filesystem::path PasswordProgram();
 std::filesystem::path BidEntryProgram();
 std::filesystem::path BidderProgram();
 std::filesystem::path SandboxProgram();
+std::filesystem::path ConnectProgram();
+
+// The developer keyset a scenario holds when an auction has a twelve-digit number (for the
+// REST APIs).
+inline constexpr const char* kClientId = "e2e-client";
+inline constexpr const char* kClientSecret = "e2e-secret&key";
+inline constexpr const char* kRuName = "e2e-runame";
 
 // The account every scenario of these tests holds. The password has an "&" in it, which must
 // reach the site intact through every query that carries it.
@@ -49,6 +57,7 @@ struct AuctionSetup {
   std::string price = "10.00";
   std::string increment = "0.50";
   std::optional<std::string> competitorMax;
+  std::string longItem;  // twelve digits the REST APIs also know it by; "" for none
 };
 
 // A scenario with kUser's account and `auctions`, the site's clock `clockOffsetMs` ahead of
@@ -68,6 +77,9 @@ class EndToEnd : public ::testing::Test {
   // Starts a program in the working folder, pointed at the site; its output goes to
   // <folder>/<program>.out.
   pid_t StartProgram(const std::filesystem::path& program);
+  // The same with more arguments and `extra` variables beside the site's.
+  pid_t StartProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                     const std::map<std::string, std::string>& extra);
 
   // The file names of the suite's programs running now among the test's processes.
   std::vector<std::string> RunningSuitePrograms();
