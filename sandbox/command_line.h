@@ -13,8 +13,10 @@
 // --rest makes the work folder a REST folder before PROGRAM starts: the scenario's first keyset
 // (the demo scenario's demo-client) is connected to it as a user connects one, its secrets in
 // the folder's 0600 file (practice_rest_account.h), so that bids go through the REST APIs
-// without a developer account of one's own. With --data-folder=user the work folder is then
-// "practice-rest", so that the classic practice folder never turns REST.
+// without a developer account of one's own. The site's tokens last only while it runs, so the
+// keyset is connected afresh at each start; an account of another keyset is left as it is.
+// With --data-folder=user the work folder is then "practice-rest", so that the classic practice
+// folder never turns REST.
 //
 // --clock-offset-ms sets how far the site's clock (time server and auctions) runs ahead of
 // the PC's, in milliseconds, negative for behind ("250" or "-1500"); it replaces the
