@@ -70,7 +70,7 @@ std::string UserToken(const std::map<std::string, std::string>& environment, Web
                       const rest::RestHosts& hosts, PcClock& clock) {
   const rest::Keyset keyset{"bench-client", "bench-secret", "bench-runame"};
   const std::string state = rest::NewState();
-  sandbox::site_test::SiteClient browser(environment, 60000);
+  sandbox::SiteClient browser(environment, 60000);
   const std::string form =
       "client_id=bench-client&redirect_uri=bench-runame&response_type=code&scope=" +
       EncodeQueryValue(std::string(rest::kApplicationScope) + " " + rest::kBuyOfferAuctionScope) +

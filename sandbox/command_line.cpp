@@ -81,6 +81,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (option == "--data-folder") {
       if (value() != "user") throw CommandLineError("--data-folder takes only the value user");
       line.userPracticeFolder = true;
+    } else if (option == "--rest" && !inlineValue) {
+      line.rest = true;
     } else if (option == "--print-env" && !inlineValue) {
       line.printEnvironment = true;
     } else if ((option == "--help" || option == "-h") && !inlineValue) {
@@ -95,11 +97,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   return line;
 }
 
+std::filesystem::path UserPracticeFolder(const CommandLine& line,
+                                         const std::filesystem::path& userDataFolder) {
+  return userDataFolder / (line.rest ? "practice-rest" : "practice");
+}
+
 std::string UsageText() {
   return "usage: kestrim-sandbox [--scenario FILE] [--http-port N] [--https-port N]\n"
          "                       [--sntp-port N] [--clock-offset-ms N]\n"
          "                       [--sntp-delay-max-ms N] [--sntp-delay-seed N]\n"
-         "                       [--workdir DIR | --data-folder=user] [--print-env]\n"
+         "                       [--workdir DIR | --data-folder=user] [--rest]\n"
+         "                       [--print-env]\n"
          "                       [-- PROGRAM ARGS...]\n"
          "Runs the practice auction site on 127.0.0.1. Without a scenario file the demo\n"
          "scenario is used. Without PROGRAM it prints the KESTRIM_* variables as export lines\n"
@@ -107,7 +115,11 @@ std::string UsageText() {
          "set and stops when PROGRAM ends. The certificate (sandbox-ca.pem) and the request\n"
          "log (sandbox-requests.log) are written to the work folder: the current directory,\n"
          "DIR, or with --data-folder=user the folder practice in the per-user data folder\n"
-         "($XDG_DATA_HOME/kestrim/practice, made private). --clock-offset-ms sets how far the\n"
+         "($XDG_DATA_HOME/kestrim/practice, made private). --rest connects the scenario's\n"
+         "developer keyset (demo-client) to the work folder before PROGRAM starts, so that\n"
+         "bids go through the eBay REST API; its secrets are kept in ebay-secrets.json there,\n"
+         "readable only by you, never in the desktop keyring. With --data-folder=user the\n"
+         "folder is then practice-rest instead of practice. --clock-offset-ms sets how far the\n"
          "site's clock runs ahead of the PC's (negative: behind), in place of the scenario's\n"
          "clock_offset_ms. --sntp-delay-max-ms holds back each time server request and each\n"
          "answer by a random delay of its own, up to N ms (a jittery, asymmetric path), drawn\n"

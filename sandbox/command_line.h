@@ -3,12 +3,20 @@
 //
 //   kestrim-sandbox [--scenario FILE] [--http-port N] [--https-port N] [--sntp-port N]
 //                   [--clock-offset-ms N] [--sntp-delay-max-ms N] [--sntp-delay-seed N]
-//                   [--workdir DIR | --data-folder=user] [--print-env]
+//                   [--workdir DIR | --data-folder=user] [--rest] [--print-env]
 //                   [-- PROGRAM ARGS...]
 //
 // --data-folder=user makes the work folder "practice" in the per-user data folder
 // (common/data_folder.h), e.g. ~/.local/share/kestrim/practice: the practice entry of the
 // application menu keeps its files apart from the real ones and out of the desktop's folder.
+//
+// --rest makes the work folder a REST folder before PROGRAM starts: the scenario's first keyset
+// (the demo scenario's demo-client) is connected to it as a user connects one, its secrets in
+// the folder's 0600 file (practice_rest_account.h), so that bids go through the REST APIs
+// without a developer account of one's own. The site's tokens last only while it runs, so the
+// keyset is connected afresh at each start; an account of another keyset is left as it is.
+// With --data-folder=user the work folder is then "practice-rest", so that the classic practice
+// folder never turns REST.
 //
 // --clock-offset-ms sets how far the site's clock (time server and auctions) runs ahead of
 // the PC's, in milliseconds, negative for behind ("250" or "-1500"); it replaces the
@@ -46,6 +54,7 @@ struct CommandLine {
   std::optional<std::uint64_t> sntpDelaySeed;
   std::filesystem::path workFolder;  // empty: the current directory
   bool userPracticeFolder = false;   // --data-folder=user
+  bool rest = false;                 // --rest
   bool printEnvironment = false;
   bool help = false;
   std::vector<std::string> program;  // PROGRAM and its arguments, after "--"
@@ -53,6 +62,11 @@ struct CommandLine {
 
 // `arguments` without the program name. Throws CommandLineError with a one-line reason.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The work folder --data-folder=user names inside the per-user data folder `userDataFolder`:
+// "practice", or "practice-rest" with --rest.
+std::filesystem::path UserPracticeFolder(const CommandLine& line,
+                                         const std::filesystem::path& userDataFolder);
 
 std::string UsageText();
 

@@ -16,6 +16,7 @@
 
 #include "command_line.h"
 #include "common/data_folder.h"
+#include "practice_rest_account.h"
 #include "practice_site.h"
 
 namespace {
@@ -202,7 +203,7 @@ int main(int argc, char** argv) {
       Fail("no data folder: neither XDG_DATA_HOME nor HOME is set to a full path");
       return 1;
     }
-    folder = userFolder / "practice";
+    folder = UserPracticeFolder(line, userFolder);
     if (const std::error_code made = kestrim::MakePrivateFolder(folder)) {
       Fail("cannot make " + folder.string() + ": " + made.message());
       return 1;
@@ -222,6 +223,16 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  if (line.rest) {
+    // Before the program starts, so that it finds the folder connected.
+    const PracticeAccountResult account = ConnectPracticeAccount(site, folder, clock);
+    if (account.outcome == PracticeAccountOutcome::Failed) {
+      Fail("cannot connect the practice eBay account: " + account.message);
+      site.Stop();
+      return 1;
+    }
+    std::cerr << "# REST: " << account.message << std::endl;
+  }
   const auto variables = site.Environment();
   if (const Scenario& running = site.GetScenario(); running.sntpDelayMax.count() > 0) {
     // On standard error, so that it shows beside a program run under the site as well.

@@ -3,7 +3,20 @@
 # site with its demo scenario on loopback, and opens KESTRIM MENU in a fresh working folder,
 # pointed at the site. Close the menu (or the program it hands over to) and press Ctrl+C here
 # to stop the site.
+#
+#   demo.sh          bids go through the classic pages
+#   demo.sh --rest   bids go through the eBay REST API: the working folder gets the practice
+#                    site's developer keyset connected (no developer account of your own needed)
 set -euo pipefail
+site_options=()
+case "$#:${1:-}" in
+  0:) ;;
+  1:--rest) site_options+=(--rest) ;;
+  *)
+    echo "usage: bash scripts/demo.sh [--rest]" >&2
+    exit 2
+    ;;
+esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/setup.sh
@@ -23,7 +36,7 @@ bin="$root/build-demo/bin"
 
 # The site runs until this script is stopped: the programs hand over to one another, so it
 # must outlive the launcher it starts.
-"$bin/kestrim-sandbox" --workdir "$work" > "$work/sandbox.env" &
+"$bin/kestrim-sandbox" --workdir "$work" "${site_options[@]}" > "$work/sandbox.env" &
 site=$!
 trap 'kill "$site" 2>/dev/null; wait "$site" 2>/dev/null' EXIT INT TERM
 for _ in $(seq 100); do

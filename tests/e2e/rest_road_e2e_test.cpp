@@ -46,8 +46,10 @@ class RestRoad : public EndToEnd {
 };
 
 TEST_F(RestRoad, an_account_connected_in_the_window_bids_on_a_twelve_digit_item_with_one_request) {
-  StartSite(Scenario(
-      {{.item = kCarriageItem, .title = kCarriageTitle, .endsIn = 75, .longItem = kCarriageLongItem}}));
+  StartSite(Scenario({{.item = kCarriageItem,
+                       .title = kCarriageTitle,
+                       .endsIn = 75,
+                       .longItem = kCarriageLongItem}}));
   const std::map<std::string, std::string> browser = StandInBrowser();
 
   // KESTRIM CONNECT: the focus is in the client ID; the secret and the RuName follow, then the
@@ -68,8 +70,8 @@ TEST_F(RestRoad, an_account_connected_in_the_window_bids_on_a_twelve_digit_item_
   KeepScreenshot(*connectWindow, "1_connect_consent_opened");
 
   // The user agrees in the browser, which lands on the RuName's address with the code.
-  const auto landed = sandbox::site_test::AnswerConsentPage(Site().Variables(), consentUrl,
-                                                            "accept", kUser, kPassword);
+  const auto landed = sandbox::AnswerConsentPage(Site().Variables(), consentUrl, "accept",
+                                                 sandbox::Account{kUser, kPassword});
   ASSERT_EQ(landed.status, 302) << landed.body;
   ASSERT_NE(landed.location.find("code="), std::string::npos) << landed.location;
   // Past the address shown to the field for the landed one, then FINISH CONNECTING.
@@ -93,10 +95,10 @@ TEST_F(RestRoad, an_account_connected_in_the_window_bids_on_a_twelve_digit_item_
   ASSERT_TRUE(
       TypeBidRows(*entryWindow, {{kCarriageLongItem, "30.00"}}, std::to_string(kRestLeadTime)));
   ASSERT_TRUE(PressKeys(*entryWindow, {"Return"}));
-  const std::string saved = BidListText(
-      {VerifiedRow(kCarriageLongItem, kCarriageTitle, 30, 0, Site().EndTime(kCarriageItem), kRestLeadTime),
-       std::string(102, ' ') + "^", std::string(102, ' ') + "^", std::string(102, ' ') + "^",
-       std::string(102, ' ') + "^"});
+  const std::string saved = BidListText({VerifiedRow(kCarriageLongItem, kCarriageTitle, 30, 0,
+                                                     Site().EndTime(kCarriageItem), kRestLeadTime),
+                                         std::string(102, ' ') + "^", std::string(102, ' ') + "^",
+                                         std::string(102, ' ') + "^", std::string(102, ' ') + "^"});
   ASSERT_TRUE(WaitFor([&] { return ReadFile("bid-rest.txt") == saved; }, 30s))
       << ReadFile("bid-rest.txt").value_or("(no bid-rest.txt)");
   EXPECT_FALSE(ReadFile("bid.txt")) << "a REST folder's list is bid-rest.txt alone";

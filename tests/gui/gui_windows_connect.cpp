@@ -75,8 +75,7 @@ class GuiWindowsConnect : public InScratchDir {
 
   // The user's browser on the consent page the window shows.
   std::string AgreeInBrowser(GuiDriver& gui) {
-    return sandbox::site_test::AnswerConsentPage(m_environment, gui.Text(kIdConsentAddress))
-        .location;
+    return sandbox::AnswerConsentPage(m_environment, gui.Text(kIdConsentAddress)).location;
   }
 
   ManualPcClock m_clock{kStart};

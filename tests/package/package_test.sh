@@ -6,7 +6,7 @@
 # entry starts it: from the user's home folder, with the entry's own Exec line. The window must
 # open, with the entry's StartupWMClass and the installed icon, and the data files must land in
 # the user's data folder (~/.local/share/kestrim, mode 0700), none in the home folder. The
-# practice entry and the connect entry are started the same way. No traffic leaves loopback:
+# practice entries (classic and REST) and the connect entry are started the same way. No traffic leaves loopback:
 # the version file is served by a one-file web server on 127.0.0.1.
 #
 #   package_test.sh SOURCE_DIR PACKAGE_BUILD_DIR
@@ -118,7 +118,7 @@ echo "systemd-analyze security exposure: $exposure"
 awk -v e="$exposure" 'BEGIN { exit !(e != "" && e <= 2.0) }' || fail "exposure $exposure above 2.0"
 
 entries=("$root"/usr/share/applications/*.desktop)
-((${#entries[@]} >= 6)) || fail "expected six desktop entries, found ${#entries[@]}"
+((${#entries[@]} >= 7)) || fail "expected seven desktop entries, found ${#entries[@]}"
 desktop-file-validate "${entries[@]}" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml || fail "appstreamcli"
 
@@ -236,6 +236,29 @@ done
 grep -q version.txt "$data/practice/sandbox-requests.log" ||
   fail "the menu did not ask the practice site for the version file"
 echo "practice folder: $(ls "$data/practice")"
+kill "$practice_pid"
+for _ in $(seq 100); do kill -0 "$practice_pid" 2>/dev/null || break; sleep 0.1; done
+
+step "start the REST practice entry"
+# Its own folder, connected to the practice site's keyset before the menu opens, the secrets in
+# a file only the user can read; the classic practice folder stays classic.
+rest_entry=$root/usr/share/applications/com.example.kestrim.practice-rest.desktop
+rest_pid=$(start_entry "$rest_entry")
+pids+=("$rest_pid")
+window=$(wait_for_window kestrim-menu)
+check_window "$window" "$rest_entry"
+grep -q '"client_id":"demo-client"' "$data/practice-rest/ebay-account.json" ||
+  fail "the REST practice folder has no account of the practice keyset"
+[ "$(stat -c '%a' "$data/practice-rest/ebay-secrets.json")" = 600 ] ||
+  fail "the practice secrets file is not private"
+[ "$(stat -c '%a' "$data/practice-rest")" = 700 ] || fail "REST practice folder is not private"
+[ ! -e "$data/practice/ebay-account.json" ] || fail "the classic practice folder turned REST"
+if grep -q demo-secret "$data/practice-rest/sandbox-requests.log"; then
+  fail "the practice site's log shows the client secret"
+fi
+echo "REST practice folder: $(ls "$data/practice-rest")"
+kill "$rest_pid"
+for _ in $(seq 100); do kill -0 "$rest_pid" 2>/dev/null || break; sleep 0.1; done
 
 step "start the connect entry"
 connect_entry=$root/usr/share/applications/com.example.kestrim.connect.desktop

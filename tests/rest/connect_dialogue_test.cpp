@@ -36,7 +36,7 @@ const system_clock::time_point kStart = sys_days{2026y / July / 1} + 19h;
 // lands on is returned.
 std::string AgreeInBrowser(const std::map<std::string, std::string>& environment,
                            const std::string& consentUrl) {
-  return sandbox::site_test::AnswerConsentPage(environment, consentUrl).location;
+  return sandbox::AnswerConsentPage(environment, consentUrl).location;
 }
 
 // The consent address: the line of `output` that starts with https://.

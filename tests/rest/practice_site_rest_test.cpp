@@ -47,7 +47,7 @@ class PracticeSiteRestTest : public kestrim::testing::InScratchDir {
   // The user's part: open the consent address, sign in and agree; the address the browser
   // lands on is what they paste.
   std::string Consent(const std::string& consentUrl, const std::string& decision = "accept") {
-    const auto answer = sandbox::site_test::AnswerConsentPage(m_environment, consentUrl, decision);
+    const auto answer = sandbox::AnswerConsentPage(m_environment, consentUrl, decision);
     EXPECT_EQ(answer.status, 302);
     return answer.location;
   }

@@ -73,7 +73,7 @@ class RestSiteChecksTest : public kestrim::testing::InScratchDir {
     const auto address = connect.Begin({kKeyset, rest::RestEnvironment::Sandbox}, refusal);
     ASSERT_TRUE(address) << refusal;
     const rest::ConnectResult connected =
-        connect.Finish(sandbox::site_test::AnswerConsentPage(m_environment, *address).location);
+        connect.Finish(sandbox::AnswerConsentPage(m_environment, *address).location);
     ASSERT_TRUE(connected.connected) << connected.message;
   }
 

@@ -1,4 +1,5 @@
-// kestrim-sandbox's options as parsed: the clock offset in whole milliseconds either way.
+// kestrim-sandbox's options as parsed: the clock offset in whole milliseconds either way, the
+// time server's delays, and the REST practice folder.
 
 #include "command_line.h"
 
@@ -75,6 +76,41 @@ TEST(SandboxCommandLine, time_server_delay_takes_whole_milliseconds_and_a_seed) 
     const CommandLine line = ParseCommandLine(c.arguments);
     EXPECT_EQ(line.sntpDelayMax, c.delayMax) << shown;
     EXPECT_EQ(line.sntpDelaySeed, c.seed) << shown;
+  }
+}
+
+TEST(SandboxCommandLine, rest_option_takes_no_value_and_keeps_the_classic_practice_folder_apart) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool rest = false;
+    const char* userFolder = nullptr;  // the work folder of --data-folder=user, in DATA
+    bool refused = false;
+  };
+  const Case cases[] = {
+      {.arguments = {"--data-folder=user"}, .userFolder = "practice"},
+      {.arguments = {"--data-folder=user", "--rest"}, .rest = true, .userFolder = "practice-rest"},
+      {.arguments = {"--rest", "--data-folder", "user", "--", "kestrim-menu"},
+       .rest = true,
+       .userFolder = "practice-rest"},
+      {.arguments = {"--rest", "--workdir", "w"}, .rest = true},
+      {.arguments = {"--", "prog", "--rest"}},  // the program's own option
+      {.arguments = {"--rest=yes"}, .refused = true},
+      {.arguments = {"--rest", "--workdir", "w", "--data-folder=user"}, .refused = true},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = c.arguments.front() + " " + c.arguments.back();
+    if (c.refused) {
+      EXPECT_THROW(ParseCommandLine(c.arguments), CommandLineError) << shown;
+      continue;
+    }
+    const CommandLine line = ParseCommandLine(c.arguments);
+    EXPECT_EQ(line.rest, c.rest) << shown;
+    EXPECT_EQ(line.userPracticeFolder, c.userFolder != nullptr) << shown;
+    if (c.userFolder != nullptr) {
+      EXPECT_EQ(UserPracticeFolder(line, "/data/kestrim"),
+                std::filesystem::path("/data/kestrim") / c.userFolder)
+          << shown;
+    }
   }
 }
 

@@ -1,4 +1,5 @@
-// The kestrim-sandbox program itself: its error line, its run modes and its shutdown.
+// The kestrim-sandbox program itself: its error line, its run modes, the REST folder it
+// connects, and its shutdown.
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -9,9 +10,19 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/settings.h"
+#include "common/site_protocol.h"
+#include "common/web_client_factory.h"
+#include "practice_site.h"
+#include "rest/rest_account.h"
+#include "rest/rest_bid_protocol.h"
+#include "rest/secret_store.h"
 #include "scratch_dir.h"
 
 extern char** environ;
@@ -79,6 +90,48 @@ int Lines(const std::string& text) {
   for (const char c : text) lines += c == '\n' ? 1 : 0;
   return lines;
 }
+
+// The variables of the `export NAME='value'` lines in `out` (the site's values hold no quote).
+std::map<std::string, std::string> ExportedVariables(const std::string& out) {
+  std::map<std::string, std::string> variables;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t equals = line.find('=');
+    if (!line.starts_with("export ") || equals == std::string::npos) continue;
+    std::string value = line.substr(equals + 1);
+    if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') {
+      value = value.substr(1, value.size() - 2);
+    }
+    variables[line.substr(7, equals - 7)] = value;
+  }
+  return variables;
+}
+
+// The refresh token in the folder's secret file, "" when there is none.
+std::string StoredRefreshToken(const std::filesystem::path& folder) {
+  return rest::MakeFileSecretStore(folder)->Lookup(rest::SecretKind::RefreshToken).value_or("");
+}
+
+// Sets XDG_DATA_HOME for the test's lifetime.
+class DataHome {
+ public:
+  explicit DataHome(const std::filesystem::path& folder) {
+    if (const char* previous = std::getenv("XDG_DATA_HOME")) m_saved = previous;
+    setenv("XDG_DATA_HOME", folder.c_str(), 1);
+  }
+  ~DataHome() {
+    if (m_saved) {
+      setenv("XDG_DATA_HOME", m_saved->c_str(), 1);
+    } else {
+      unsetenv("XDG_DATA_HOME");
+    }
+  }
+  DataHome(const DataHome&) = delete;
+  DataHome& operator=(const DataHome&) = delete;
+
+ private:
+  std::optional<std::string> m_saved;
+};
 
 class SandboxProgram : public InScratchDir {};
 
@@ -181,6 +234,101 @@ TEST_F(SandboxProgram, terminate_signal_ends_the_started_program_too) {
   EXPECT_EQ(kill(program, 0), -1) << "the program was ended and reaped";
   close(run.out);
   close(run.err);
+}
+
+TEST_F(SandboxProgram, rest_option_connects_the_demo_keyset_before_the_program_starts) {
+  const Child run = Spawn({"--rest", "--workdir", "work", "--", "/bin/sh", "-c",
+                           "test -s ebay-account.json && test -s ebay-secrets.json"});
+  ASSERT_GT(run.pid, 0);
+  const std::string err = ReadText(run.err);
+  const std::string out = ReadText(run.out);
+  close(run.out);
+  close(run.err);
+  EXPECT_EQ(ExitStatus(run.pid), 0) << err;
+  EXPECT_NE(err.find("EBAY ACCOUNT CONNECTED - SECRETS KEPT IN ebay-secrets.json"),
+            std::string::npos)
+      << err;
+
+  const auto work = m_scratch.Path() / "work";
+  EXPECT_EQ(ProtocolOfFolder(work), SiteProtocolKind::Rest);
+  const auto account = rest::ReadRestAccount(work);
+  ASSERT_TRUE(account);
+  EXPECT_EQ(account->clientId, "demo-client");
+  EXPECT_EQ(account->ruName, "demo-runame");
+  EXPECT_EQ(account->environment, rest::RestEnvironment::Sandbox);
+  EXPECT_EQ(account->secrets, rest::SecretStoreKind::File);
+  EXPECT_EQ(std::filesystem::status(work / rest::kSecretFileName).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  const std::string refreshToken = StoredRefreshToken(work);
+  ASSERT_FALSE(refreshToken.empty());
+
+  // The connection went through the site, which shows none of its secrets.
+  const std::string log = ScratchDir::ReadFile(work / kLogFileName);
+  EXPECT_NE(log.find("\"outcome\":\"consent_given\""), std::string::npos) << log;
+  EXPECT_NE(log.find("\"outcome\":\"user_token\""), std::string::npos) << log;
+  for (const std::string& secret : {std::string("demo-secret"), std::string("demo-pass"),
+                                    refreshToken, std::string("v^1.1#i^1#")}) {
+    EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+    EXPECT_EQ((err + out).find(secret), std::string::npos) << secret;
+  }
+}
+
+// Against the site that connected it, the folder's account signs in and bids. The site keeps
+// its tokens only while it runs, so the next start connects the keyset anew.
+TEST_F(SandboxProgram, rest_folder_bids_against_its_site_and_is_connected_anew_at_each_start) {
+  const auto work = m_scratch.Path() / "work";
+  std::string earlierToken;
+  for (int start = 0; start < 2; ++start) {
+    const Child run = Spawn({"--rest", "--workdir", "work"});
+    ASSERT_GT(run.pid, 0);
+    const auto variables = ExportedVariables(ReadText(run.out, "# stop with Ctrl-C\n"));
+    const Settings settings = Settings::FromEnvironment(EnvironmentLookup(variables));
+    const auto web = MakeWebClient(Program::Bidder, settings);
+    SystemPcClock clock;
+    rest::RestBidProtocol protocol(*web, clock, settings, work);
+    EXPECT_EQ(protocol.LoadCredentials(), "") << "start " << start;
+    EXPECT_EQ(protocol.PrepareBid(clock.UtcNow() + std::chrono::seconds{60}), "");
+    EXPECT_EQ(protocol
+                  .PlaceBid("110000000001", 20, 0,
+                            std::chrono::steady_clock::now() + std::chrono::seconds{30}, nullptr)
+                  .statusText,
+              "SUCCESSFUL BID ON ITEM 110000000001");
+    const std::string refreshToken = StoredRefreshToken(work);
+    EXPECT_NE(refreshToken, earlierToken);
+    earlierToken = refreshToken;
+    kill(run.pid, SIGTERM);
+    EXPECT_EQ(ExitStatus(run.pid), 0);
+    close(run.out);
+    close(run.err);
+  }
+}
+
+TEST_F(SandboxProgram, rest_option_keeps_another_account_in_its_own_user_folder) {
+  const auto data = m_scratch.Path() / "data" / "kestrim";
+  const auto practiceRest = data / "practice-rest";
+  std::filesystem::create_directories(practiceRest);
+  rest::WriteRestAccount(practiceRest, rest::RestAccount{.clientId = "own-client",
+                                                         .ruName = "own-runame",
+                                                         .environment = {},
+                                                         .secrets = {},
+                                                         .refreshExpires = {}});
+  const std::string accountFile = ScratchDir::ReadFile(practiceRest / kRestAccountFileName);
+  Child run;
+  {
+    const DataHome home(m_scratch.Path() / "data");
+    run = Spawn({"--data-folder=user", "--rest", "--", "/bin/sh", "-c", "pwd -P > seen.txt"});
+  }
+  ASSERT_GT(run.pid, 0);
+  const std::string err = ReadText(run.err);
+  close(run.out);
+  close(run.err);
+  EXPECT_EQ(ExitStatus(run.pid), 0) << err;
+  EXPECT_NE(err.find("keeps its eBay account (client ID own-client)"), std::string::npos) << err;
+  EXPECT_EQ(ScratchDir::ReadFile(practiceRest / kRestAccountFileName), accountFile);
+  EXPECT_FALSE(std::filesystem::exists(practiceRest / rest::kSecretFileName));
+  EXPECT_EQ(ScratchDir::ReadFile(practiceRest / "seen.txt"),
+            std::filesystem::canonical(practiceRest).string() + "\n");
+  EXPECT_FALSE(std::filesystem::exists(data / "practice")) << "the classic folder stays apart";
 }
 
 }  // namespace

@@ -25,9 +25,6 @@ namespace rest_api_test {
 
 using namespace std::chrono;
 using nlohmann::json;
-using site_test::FormValue;
-using site_test::SiteAnswer;
-using site_test::SiteClient;
 
 // 2026-07-01 12:00:00 PDT.
 const system_clock::time_point kStart = sys_days{2026y / July / 1} + 19h;

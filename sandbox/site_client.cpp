@@ -2,7 +2,7 @@
 
 #include "platform/net/web_client.h"
 
-namespace kestrim::sandbox::site_test {
+namespace kestrim::sandbox {
 namespace {
 
 std::size_t Collect(char* data, std::size_t size, std::size_t count, void* target) {
@@ -89,7 +89,7 @@ std::string FormValue(const std::string& page, const std::string& name) {
 
 SiteAnswer AnswerConsentPage(const std::map<std::string, std::string>& environment,
                              const std::string& consentUrl, const std::string& decision,
-                             const std::string& user, const std::string& password) {
+                             const Account& account) {
   SiteClient browser(environment);
   SiteAnswer page = browser.Get(consentUrl);
   if (page.status != 200) return page;
@@ -97,11 +97,11 @@ SiteAnswer AnswerConsentPage(const std::map<std::string, std::string>& environme
   for (const char* field : {"client_id", "redirect_uri", "response_type", "scope", "state"}) {
     form += std::string(field) + "=" + EncodeQueryValue(FormValue(page.body, field)) + "&";
   }
-  form += "userid=" + EncodeQueryValue(user) + "&pass=" + EncodeQueryValue(password) +
-          "&decision=" + decision;
+  form += "userid=" + EncodeQueryValue(account.user) +
+          "&pass=" + EncodeQueryValue(account.password) + "&decision=" + decision;
   const std::string host = consentUrl.substr(8, consentUrl.find('/', 8) - 8);
   return browser.Send("POST", "https://" + host + "/oauth2/authorize",
                       {"Content-Type: application/x-www-form-urlencoded"}, form);
 }
 
-}  // namespace kestrim::sandbox::site_test
+}  // namespace kestrim::sandbox

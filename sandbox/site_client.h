@@ -1,7 +1,8 @@
 #pragma once
-// A plain libcurl client for the practice site's tests: it reaches the played hosts through
-// the site's KESTRIM_CONNECT_TO entries, trusts its certificate, verifies host names and keeps
-// one cookie store for all its requests, as a browser would.
+// A plain libcurl client that plays a browser on the practice site: it reaches the played hosts
+// through the site's KESTRIM_CONNECT_TO entries, trusts its certificate, verifies host names
+// and keeps one cookie store for all its requests, as a browser would. kestrim-sandbox --rest
+// answers the consent page with it; tests read the site's pages and APIs with it.
 
 #include <curl/curl.h>
 
@@ -9,7 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace kestrim::sandbox::site_test {
+#include "scenario.h"
+
+namespace kestrim::sandbox {
 
 struct SiteAnswer {
   CURLcode code = CURLE_OK;
@@ -44,12 +47,11 @@ class SiteClient {
 std::string FormValue(const std::string& page, const std::string& name);
 
 // The user's part of connecting an account, as a browser plays it: opens the consent page at
-// `consentUrl`, signs in as `user` (the demo account unless told) and sends `decision`
+// `consentUrl`, signs in as `account` (the demo scenario's by default) and sends `decision`
 // ("accept" or "decline"). The answer is eBay's redirect: its location is the address the
 // browser lands on, which the user pastes into the program.
 SiteAnswer AnswerConsentPage(const std::map<std::string, std::string>& environment,
                              const std::string& consentUrl, const std::string& decision = "accept",
-                             const std::string& user = "demo",
-                             const std::string& password = "demo-pass");
+                             const Account& account = Account{"demo", "demo-pass"});
 
-}  // namespace kestrim::sandbox::site_test
+}  // namespace kestrim::sandbox
