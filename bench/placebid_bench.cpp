@@ -33,6 +33,7 @@
 #include "platform/pc_clock.h"
 #include "platform/program_exit.h"
 #include "practice_site.h"
+#include "throwing_exit.h"
 
 namespace kestrim {
 namespace {

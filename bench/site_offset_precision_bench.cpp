@@ -41,8 +41,9 @@
 #include "common/web_client_factory.h"
 #include "headless_bidder_run.h"
 #include "platform/dialog/headless_backend.h"
-#include "platform/power/recording_power_services.h"
 #include "practice_site.h"
+#include "recording_launcher.h"
+#include "recording_power_services.h"
 #include "site_zone.h"
 
 namespace kestrim {

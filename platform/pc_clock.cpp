@@ -96,11 +96,19 @@ MonotonicInstant ManualPcClock::MonotonicNow() {
 }
 
 void ManualPcClock::Sleep(milliseconds duration) {
+  std::function<bool(milliseconds)> hook;
   {
     std::lock_guard lock(m_mutex);
     ++m_sleepCalls;
+    hook = m_sleepHook;
   }
+  if (hook && !hook(duration)) return;
   if (duration.count() > 0) Advance(duration);
+}
+
+void ManualPcClock::SetSleepHook(std::function<bool(milliseconds)> hook) {
+  std::lock_guard lock(m_mutex);
+  m_sleepHook = std::move(hook);
 }
 
 void ManualPcClock::WaitUntil(BootInstant instant) {

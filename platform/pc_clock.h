@@ -13,6 +13,7 @@
 // Local civil time is for display only.
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -105,6 +106,10 @@ class ManualPcClock final : public PcClock {
   void FollowProcessZone();
   // Every Sleep call, also one of 0 ms, counts here.
   int SleepCalls() const;
+  // Told of every Sleep first, on the sleeping thread; the time moves by the duration only when
+  // it returns true. For a test that acts on a wait (a lock let go after a few) or keeps short
+  // yields from moving the time.
+  void SetSleepHook(std::function<bool(std::chrono::milliseconds)> hook);
 
  private:
   mutable std::mutex m_mutex;
@@ -113,6 +118,7 @@ class ManualPcClock final : public PcClock {
   MonotonicInstant m_monotonic;
   std::optional<std::chrono::seconds> m_localOffset;  // none: the process's zone
   int m_sleepCalls = 0;
+  std::function<bool(std::chrono::milliseconds)> m_sleepHook;
 };
 
 // The local civil time of `utc` under the process's zone rule (TZ), whole seconds.

@@ -40,21 +40,6 @@ class SpawnLauncher final : public ProcessLauncher {
   std::string m_ownFolder;
 };
 
-// Records the starts for tests.
-class RecordingLauncher final : public ProcessLauncher {
- public:
-  bool Start(Program program) override {
-    started.push_back(program);
-    return true;
-  }
-  bool OpenWebAddress(const std::string& address) override {
-    opened.push_back(address);
-    return true;
-  }
-  std::vector<Program> started;
-  std::vector<std::string> opened;
-};
-
 // How a command run with a time limit ended.
 struct CommandResult {
   enum class Ending {

@@ -10,6 +10,4 @@ void ProcessExit::Exit(int exitCode) {
   std::_Exit(exitCode);
 }
 
-void ThrowingExit::Exit(int exitCode) { throw ProgramEnded{exitCode}; }
-
 }  // namespace kestrim

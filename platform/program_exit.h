@@ -1,13 +1,9 @@
 #pragma once
 // Ending the program from deep inside a handler (after a fatal network failure or the update
-// message). The real one flushes and ends the process; tests install one that throws
-// ProgramEnded so the test can look at what happened before the end.
+// message). The real one flushes and ends the process; tests install one that throws instead
+// (tests/support/throwing_exit.h).
 
 namespace kestrim {
-
-struct ProgramEnded {
-  int exitCode;
-};
 
 class ProgramExit {
  public:
@@ -17,12 +13,6 @@ class ProgramExit {
 
 // Flushes every C stream and ends the process at once with the given status.
 class ProcessExit final : public ProgramExit {
- public:
-  [[noreturn]] void Exit(int exitCode) override;
-};
-
-// Throws ProgramEnded{exitCode}.
-class ThrowingExit final : public ProgramExit {
  public:
   [[noreturn]] void Exit(int exitCode) override;
 };

@@ -11,6 +11,7 @@
 #include "bid_entry_harness.h"
 #include "bid_list_lines.h"
 #include "scratch_dir.h"
+#include "throwing_exit.h"
 
 namespace kestrim {
 namespace {

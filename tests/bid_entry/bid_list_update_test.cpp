@@ -19,6 +19,7 @@
 #include "bid_list_lines.h"
 #include "fatal_network_message.h"
 #include "scratch_dir.h"
+#include "throwing_exit.h"
 
 namespace kestrim {
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bid_entry/bid_entry_messages.h"
+#include "default_settings.h"
 #include "rest/rest_account.h"
 #include "rest/secret_store.h"
 #include "scratch_dir.h"
@@ -39,8 +40,7 @@ class FolderItemLookupTest : public testing::InScratchDir {
   ManualPcClock m_clock{kNow};
   ScriptedWebClient m_web{{.unserved = ScriptedWebClient::Unserved::TestError}};
   NetworkRetry m_retry{m_clock};
-  Settings m_settings =
-      Settings::FromEnvironment([](const char*) -> const char* { return nullptr; });
+  Settings m_settings = testing::DefaultSettings();
 };
 
 TEST_F(FolderItemLookupTest, classic_folder_looks_items_up_on_their_pages_as_always) {

@@ -13,6 +13,7 @@
 #include "bid_entry_harness.h"
 #include "fatal_network_message.h"
 #include "scratch_dir.h"
+#include "throwing_exit.h"
 
 namespace kestrim {
 namespace {

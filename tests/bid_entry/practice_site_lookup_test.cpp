@@ -18,7 +18,9 @@
 #include "common/web_client_factory.h"
 #include "fatal_network_message.h"
 #include "practice_site.h"
+#include "recording_launcher.h"
 #include "scratch_dir.h"
+#include "throwing_exit.h"
 
 namespace kestrim {
 namespace {

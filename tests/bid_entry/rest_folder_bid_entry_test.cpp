@@ -21,9 +21,11 @@
 #include "platform/process_launcher.h"
 #include "platform/program_exit.h"
 #include "practice_site.h"
+#include "recording_launcher.h"
 #include "rest/rest_account.h"
 #include "rest/secret_store.h"
 #include "scratch_dir.h"
+#include "throwing_exit.h"
 
 namespace kestrim {
 // Named rather than anonymous: the unity build compiles several test files as one.

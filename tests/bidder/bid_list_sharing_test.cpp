@@ -231,28 +231,6 @@ TEST(BidListSharing, password_file_open_to_others_is_made_private_and_told) {
             std::filesystem::perms(0600));
 }
 
-// Hands the lock over after a few waits, as a bidder that is ending would.
-class ReleasingClock final : public PcClock {
- public:
-  ReleasingClock(ManualPcClock& clock, std::optional<FolderLock>& holder, int releaseAfter)
-      : m_clock(clock), m_holder(holder), m_releaseAfter(releaseAfter) {}
-  TimePoint UtcNow() override { return m_clock.UtcNow(); }
-  DateTime LocalNow() override { return m_clock.LocalNow(); }
-  BootInstant BootNow() override { return m_clock.BootNow(); }
-  MonotonicInstant MonotonicNow() override { return m_clock.MonotonicNow(); }
-  void Sleep(milliseconds duration) override {
-    m_clock.Sleep(duration);
-    if (++m_sleeps == m_releaseAfter) m_holder.reset();
-  }
-  void WaitUntil(BootInstant instant) override { m_clock.WaitUntil(instant); }
-
- private:
-  ManualPcClock& m_clock;
-  std::optional<FolderLock>& m_holder;
-  int m_releaseAfter;
-  int m_sleeps = 0;
-};
-
 TEST(BidListSharing, second_bidder_in_the_folder_is_refused_unless_the_first_ends_soon) {
   struct Case {
     const char* name;
@@ -281,8 +259,13 @@ TEST(BidListSharing, second_bidder_in_the_folder_is_refused_unless_the_first_end
     const std::string before = ScratchDir::ReadFile("bid.txt");
     const auto start = h.pc.UtcNow();
 
-    ReleasingClock clock(h.pc, first, c.releaseAfterSleeps);
-    const FolderLock second = ClaimBidderFolder(h.windows, clock);
+    // Hands the lock over after a few waits, as a bidder that is ending would.
+    int sleeps = 0;
+    h.pc.SetSleepHook([&](milliseconds) {
+      if (++sleeps == c.releaseAfterSleeps) first.reset();
+      return true;
+    });
+    const FolderLock second = ClaimBidderFolder(h.windows, h.pc);
     EXPECT_EQ(second.GetState(), c.state) << c.name;
     if (c.told) {
       ASSERT_EQ(h.windows.MessageBoxes().size(), 1u) << c.name;

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "fake_site_clock.h"
-#include "platform/power/recording_power_services.h"
+#include "recording_power_services.h"
 #include "scratch_dir.h"
 
 namespace kestrim::bidder {

@@ -12,7 +12,7 @@
 #include "bidder/desktop_reports.h"
 #include "bidder_harness.h"
 #include "common/credential_file.h"
-#include "platform/notify/recording_notifier.h"
+#include "recording_notifier.h"
 
 namespace kestrim::bidder {
 namespace {

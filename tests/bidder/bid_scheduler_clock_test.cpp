@@ -14,7 +14,7 @@
 #include "bidder/bid_scheduler.h"
 #include "bidder/desktop_reports.h"
 #include "bidder_harness.h"
-#include "platform/notify/recording_notifier.h"
+#include "recording_notifier.h"
 
 namespace kestrim::bidder {
 namespace {

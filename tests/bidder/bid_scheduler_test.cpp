@@ -14,6 +14,7 @@
 #include "bidder/outcome_messages.h"
 #include "bidder/place_bid.h"
 #include "bidder_harness.h"
+#include "throwing_exit.h"
 
 namespace kestrim::bidder {
 namespace {

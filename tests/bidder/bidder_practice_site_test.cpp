@@ -13,9 +13,11 @@
 #include "bidder/bidder_templates.h"
 #include "common/web_client_factory.h"
 #include "platform/dialog/headless_backend.h"
-#include "platform/power/recording_power_services.h"
+#include "recording_launcher.h"
+#include "recording_power_services.h"
 #include "sandbox/practice_site.h"
 #include "scratch_dir.h"
+#include "throwing_exit.h"
 
 namespace kestrim::bidder {
 namespace {

@@ -18,7 +18,7 @@
 #include "bidder/attempt_history.h"
 #include "bidder/bidder_templates.h"
 #include "bidder_harness.h"
-#include "platform/notify/recording_notifier.h"
+#include "recording_notifier.h"
 
 namespace kestrim::bidder {
 namespace {

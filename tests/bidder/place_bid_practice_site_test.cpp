@@ -31,6 +31,7 @@
 #include "platform/program_exit.h"
 #include "practice_site.h"
 #include "scratch_dir.h"
+#include "throwing_exit.h"
 
 namespace kestrim::testing {
 namespace {

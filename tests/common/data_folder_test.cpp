@@ -12,6 +12,7 @@
 
 #include "platform/dialog/headless_backend.h"
 #include "scratch_dir.h"
+#include "throwing_exit.h"
 
 namespace kestrim {
 namespace {

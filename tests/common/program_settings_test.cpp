@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dialog/headless_backend.h"
+#include "throwing_exit.h"
 
 namespace kestrim {
 namespace {

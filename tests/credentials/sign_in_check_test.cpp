@@ -12,6 +12,7 @@
 #include "platform/dialog/headless_backend.h"
 #include "scratch_dir.h"
 #include "scripted_web_client.h"
+#include "throwing_exit.h"
 
 namespace kestrim::credentials {
 namespace {

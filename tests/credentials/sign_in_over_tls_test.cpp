@@ -23,8 +23,10 @@
 #include "httplib_server.h"
 #include "platform/dialog/headless_backend.h"
 #include "platform/net/curl_web_client.h"
+#include "recording_launcher.h"
 #include "scratch_dir.h"
 #include "test_certificate.h"
+#include "throwing_exit.h"
 
 namespace kestrim::credentials {
 namespace {

@@ -16,6 +16,7 @@
 #include "platform/program_exit.h"
 #include "platform/wx/dialog_units.h"
 #include "platform/wx/screen_saver_x11.h"
+#include "throwing_exit.h"
 #include "x11_tools.h"
 
 namespace kestrim::testing {

@@ -12,11 +12,14 @@
 #include "bid_entry/bid_entry_dlg.h"
 #include "bid_entry/bid_entry_templates.h"
 #include "bid_list_format_guard.h"
+#include "default_settings.h"
 #include "fake_site_clock.h"
 #include "gui_script.h"
 #include "gui_windows_checks.h"
+#include "recording_launcher.h"
 #include "scratch_dir.h"
 #include "scripted_web_client.h"
+#include "throwing_exit.h"
 
 namespace kestrim::testing {
 namespace {
@@ -37,8 +40,7 @@ class GuiWindowsBidEntry : public ::testing::Test {
   ScriptedWebClient m_web;
   RecordingLauncher m_launcher;
   ThrowingExit m_exit;
-  Settings m_settings =
-      Settings::FromEnvironment([](const char*) -> const char* { return nullptr; });
+  Settings m_settings = testing::DefaultSettings();
   BidEntryContext m_context{.services = {.windows = GuiBackend(),
                                          .launcher = m_launcher,
                                          .web = m_web,

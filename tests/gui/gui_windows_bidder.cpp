@@ -11,12 +11,15 @@
 #include "bidder/bidder_dlg.h"
 #include "bidder/bidder_templates.h"
 #include "common/bid_list_file.h"
+#include "default_settings.h"
 #include "fake_site_clock.h"
 #include "gui_script.h"
 #include "gui_windows_checks.h"
-#include "platform/power/recording_power_services.h"
+#include "recording_launcher.h"
+#include "recording_power_services.h"
 #include "scratch_dir.h"
 #include "scripted_web_client.h"
+#include "throwing_exit.h"
 
 namespace kestrim::testing {
 namespace {
@@ -24,29 +27,10 @@ namespace {
 using namespace std::chrono_literals;
 using bidder::CBidderDlg;
 
-// The simulated PC clock for a window whose real timers run scheduler passes: yields of at
-// most a millisecond leave the time alone, so the countdown on the screen moves only when the
-// test advances the clock. Longer waits pass at once, as on ManualPcClock.
-class SteppedPcClock final : public PcClock {
- public:
-  explicit SteppedPcClock(TimePoint utcStart) : m_clock(utcStart) {}
-  TimePoint UtcNow() override { return m_clock.UtcNow(); }
-  DateTime LocalNow() override { return m_clock.LocalNow(); }
-  BootInstant BootNow() override { return m_clock.BootNow(); }
-  MonotonicInstant MonotonicNow() override { return m_clock.MonotonicNow(); }
-  void Sleep(std::chrono::milliseconds duration) override {
-    if (duration > 1ms) m_clock.Sleep(duration);
-  }
-  void WaitUntil(BootInstant instant) override { m_clock.WaitUntil(instant); }
-  void Advance(std::chrono::milliseconds duration) { m_clock.Advance(duration); }
-
- private:
-  ManualPcClock m_clock;
-};
-
 class GuiWindowsBidder : public ::testing::Test {
  protected:
   void SetUp() override {
+    m_pc.SetSleepHook([](std::chrono::milliseconds duration) { return duration > 1ms; });
     GuiBackend().SetDialogColours(ui::kDialogGrey, ui::kBlack);
     ParkPointer();
   }
@@ -69,8 +53,10 @@ class GuiWindowsBidder : public ::testing::Test {
   }
 
   ScratchDir m_scratch;
-  SteppedPcClock m_pc{std::chrono::sys_days{std::chrono::year{2026} / std::chrono::June / 15} +
-                      19h};
+  // The simulated PC clock of a window whose real timers run scheduler passes: yields of at most
+  // a millisecond leave the time alone, so the countdown on the screen moves only when the test
+  // advances the clock. Longer waits pass at once.
+  ManualPcClock m_pc{std::chrono::sys_days{std::chrono::year{2026} / std::chrono::June / 15} + 19h};
   FakeSiteClock m_siteClock{m_pc, -7h};
   RecordingPowerServices m_power = [] {
     RecordingPowerServices lan;
@@ -80,8 +66,7 @@ class GuiWindowsBidder : public ::testing::Test {
   ScriptedWebClient m_web;
   RecordingLauncher m_launcher;
   ThrowingExit m_exit;
-  Settings m_settings =
-      Settings::FromEnvironment([](const char*) -> const char* { return nullptr; });
+  Settings m_settings = testing::DefaultSettings();
   bidder::BidderContext m_context{
       {GuiBackend(), m_launcher, m_web, m_exit, m_settings}, m_siteClock, m_pc, m_power};
 };

@@ -18,9 +18,11 @@
 #include "gui_script.h"
 #include "gui_windows_checks.h"
 #include "practice_site.h"
+#include "recording_launcher.h"
 #include "rest/rest_account.h"
 #include "scratch_dir.h"
 #include "site_client.h"
+#include "throwing_exit.h"
 
 namespace kestrim::testing {
 namespace {

@@ -7,12 +7,15 @@
 #include <optional>
 #include <string>
 
+#include "default_settings.h"
 #include "gui_script.h"
 #include "gui_windows_checks.h"
 #include "launcher/menu_dlg.h"
 #include "launcher/menu_templates.h"
+#include "recording_launcher.h"
 #include "scratch_dir.h"
 #include "scripted_web_client.h"
+#include "throwing_exit.h"
 
 namespace kestrim::testing {
 namespace {
@@ -31,8 +34,7 @@ class GuiWindowsMenu : public ::testing::Test {
   ScriptedWebClient m_web;
   RecordingLauncher m_launcher;
   ThrowingExit m_exit;
-  Settings m_settings =
-      Settings::FromEnvironment([](const char*) -> const char* { return nullptr; });
+  Settings m_settings = testing::DefaultSettings();
   MenuProgramContext m_context{.services = {.windows = GuiBackend(),
                                             .launcher = m_launcher,
                                             .web = m_web,
@@ -93,8 +95,7 @@ TEST_F(GuiWindowsMenu, layout_banner_and_missing_file_message_in_bold_red_on_gre
 TEST_F(GuiWindowsMenu, rest_folder_names_its_protocol_and_a_damaged_account) {
   const ScratchDir folder;
   ScratchDir::WriteFile("ebay-account.json", "{");
-  const std::string message =
-      "EBAY ACCOUNT FILE DAMAGED - PLEASE CONNECT AGAIN    ";
+  const std::string message = "EBAY ACCOUNT FILE DAMAGED - PLEASE CONNECT AGAIN    ";
   const ui::DialogTemplate restTemplate = MenuTemplate("BIDS GO THROUGH THE EBAY REST API");
   CMenuDlg dialog(m_context, SiteProtocolKind::Rest);
   const int result = RunScripted(

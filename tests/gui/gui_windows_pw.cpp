@@ -13,10 +13,13 @@
 
 #include "credentials/password_dlg.h"
 #include "credentials/password_template.h"
+#include "default_settings.h"
 #include "gui_script.h"
 #include "gui_windows_checks.h"
+#include "recording_launcher.h"
 #include "scratch_dir.h"
 #include "scripted_web_client.h"
+#include "throwing_exit.h"
 
 namespace kestrim::testing {
 namespace {
@@ -36,8 +39,7 @@ class GuiWindowsPassword : public ::testing::Test {
   ScriptedWebClient m_web;
   RecordingLauncher m_launcher;
   ThrowingExit m_exit;
-  Settings m_settings =
-      Settings::FromEnvironment([](const char*) -> const char* { return nullptr; });
+  Settings m_settings = testing::DefaultSettings();
   PasswordProgramContext m_context{.services = {.windows = GuiBackend(),
                                                 .launcher = m_launcher,
                                                 .web = m_web,

@@ -3,6 +3,8 @@
 #include <map>
 #include <string>
 
+#include "throwing_exit.h"
+
 namespace kestrim::launcher {
 
 Settings LauncherTestSettings() {

@@ -10,8 +10,10 @@
 
 #include "launcher/menu_app.h"
 #include "platform/dialog/headless_backend.h"
+#include "recording_launcher.h"
 #include "scratch_dir.h"
 #include "scripted_web_client.h"
+#include "throwing_exit.h"
 
 namespace kestrim::launcher {
 

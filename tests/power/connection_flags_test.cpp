@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/power/power_services.h"
-#include "platform/power/recording_power_services.h"
+#include "recording_power_services.h"
 
 namespace kestrim {
 namespace {

@@ -16,6 +16,7 @@
 #include "common/site_protocol.h"
 #include "common/web_client_factory.h"
 #include "practice_site.h"
+#include "recording_launcher.h"
 #include "rest/rest_account.h"
 #include "scratch_dir.h"
 #include "site_client.h"

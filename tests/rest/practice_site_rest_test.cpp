@@ -13,6 +13,7 @@
 #include "platform/dialog/headless_backend.h"
 #include "platform/program_exit.h"
 #include "practice_site.h"
+#include "recording_launcher.h"
 #include "rest/browse_item_lookup.h"
 #include "rest/connect_account.h"
 #include "rest/offer_bid.h"

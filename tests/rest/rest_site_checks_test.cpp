@@ -15,6 +15,7 @@
 #include "common/web_client_factory.h"
 #include "platform/process_launcher.h"
 #include "practice_site.h"
+#include "recording_launcher.h"
 #include "rest/connect_account.h"
 #include "rest/rest_bid_protocol.h"
 #include "scratch_dir.h"

@@ -18,6 +18,8 @@
 #include "platform/pc_clock.h"
 #include "platform/process_launcher.h"
 #include "platform/program_exit.h"
+#include "recording_launcher.h"
+#include "throwing_exit.h"
 
 namespace kestrim::testing {
 

@@ -14,21 +14,20 @@
 #include "bidder/bidder_dlg.h"
 #include "check_web.h"
 #include "common/bid_list_file.h"
+#include "default_settings.h"
 #include "fake_site_clock.h"
 #include "platform/dialog/headless_backend.h"
-#include "platform/power/recording_power_services.h"
+#include "recording_launcher.h"
+#include "recording_power_services.h"
 #include "scratch_dir.h"
 #include "scripted_web_client.h"
+#include "throwing_exit.h"
 
 namespace kestrim::testing {
 
 // Writes bid.txt as the bid-entry program does: blank rows in the long form.
 inline void WriteRows(const BidSlots& rows) {
   ASSERT_TRUE(BidListFile::Write(rows, BlankRowForm::Long));
-}
-
-inline Settings DefaultSettings() {
-  return Settings::FromEnvironment([](const char*) -> const char* { return nullptr; });
 }
 
 struct BidderHarness {

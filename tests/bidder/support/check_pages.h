@@ -10,7 +10,7 @@
 
 #include "bidder/desktop_reports.h"
 #include "bidder_harness.h"
-#include "platform/notify/recording_notifier.h"
+#include "recording_notifier.h"
 
 namespace kestrim::testing {
 

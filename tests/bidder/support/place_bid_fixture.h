@@ -14,6 +14,7 @@
 #include "platform/program_exit.h"
 #include "scratch_dir.h"
 #include "scripted_web_client.h"
+#include "throwing_exit.h"
 
 namespace kestrim::testing {
 
