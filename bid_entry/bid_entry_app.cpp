@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
+#include "app/bidder_restart_offer.h"
 #include "bid_entry_dlg.h"
 #include "common/bid_list_file.h"
-#include "common/bidder_restart_offer.h"
 #include "common/site_protocol.h"
 #include "folder_item_lookup.h"
 

@@ -1,8 +1,8 @@
 // kestrim-bid-entry: the five-row bid list editor.
 
+#include "app/startup.h"
 #include "bid_entry_app.h"
 #include "common/data_folder.h"
-#include "common/program_settings.h"
 #include "common/site_clock.h"
 #include "common/web_client_factory.h"
 #include "platform/pc_clock.h"

@@ -1,8 +1,8 @@
 #include "bidder_dlg.h"
 
+#include "app/bidder_restart_offer.h"
 #include "bidder_templates.h"
 #include "common/bid_list_file.h"
-#include "common/bidder_restart_offer.h"
 #include "common/network_retry.h"
 #include "platform/dialog/end_on_failure.h"
 

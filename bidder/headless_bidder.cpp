@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/startup.h"
 #include "bidder/bidder_dlg.h"
 #include "bidder/bidder_templates.h"
 #include "bidder/desktop_reports.h"
@@ -15,7 +16,6 @@
 #include "bidder/site_time_stamp.h"
 #include "common/bid_list_file.h"
 #include "common/money_text.h"
-#include "common/program_settings.h"
 #include "common/web_client_factory.h"
 #include "platform/dialog/system_loop_waiter.h"
 #include "platform/notify/desktop_notifier.h"

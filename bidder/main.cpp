@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <optional>
 
+#include "app/startup.h"
 #include "bidder_dlg.h"
 #include "common/data_folder.h"
-#include "common/program_settings.h"
 #include "common/site_clock.h"
 #include "common/web_client_factory.h"
 #include "desktop_reports.h"

@@ -14,7 +14,7 @@
 #include "common/bid_list_file.h"
 #include "common/data_folder.h"
 #include "common/network_retry.h"
-#include "common/program_settings.h"
+#include "app/startup.h"
 #include "common/site_clock.h"
 #include "common/site_protocol.h"
 #include "common/web_client_factory.h"

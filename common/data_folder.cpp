@@ -19,12 +19,6 @@ std::filesystem::path AbsoluteOrEmpty(const char* value) {
   return path.is_absolute() ? path : std::filesystem::path{};
 }
 
-void Fail(const std::string& reason, ui::WindowBackend& windows, ProgramExit& exit) {
-  std::fprintf(stderr, "%s: %s\n", windows.AppName().c_str(), reason.c_str());
-  windows.MessageBox(reason, ui::kMbOk | ui::kMbIconStop);
-  exit.Exit(kNoDataFolderExitStatus);
-}
-
 }  // namespace
 
 DataFolderChoice TakeDataFolderOption(int& argc, char** argv) {
@@ -76,24 +70,19 @@ std::error_code MakePrivateFolder(const std::filesystem::path& folder) {
   return {};
 }
 
-void EnterDataFolder(DataFolderChoice choice, ui::WindowBackend& windows, ProgramExit& exit,
-                     const EnvironmentLookup& lookup) {
-  if (choice == DataFolderChoice::CurrentDirectory) return;
+std::string UseDataFolder(DataFolderChoice choice, const EnvironmentLookup& lookup) {
+  if (choice == DataFolderChoice::CurrentDirectory) return "";
   if (choice == DataFolderChoice::Invalid) {
-    Fail("The only data folder option is " + std::string(kUserDataFolderOption) + ".", windows,
-         exit);
+    return "The only data folder option is " + std::string(kUserDataFolderOption) + ".";
   }
   const std::filesystem::path folder = UserDataFolder(lookup);
   if (folder.empty()) {
-    Fail("There is no data folder: neither XDG_DATA_HOME nor HOME is set to a full path.", windows,
-         exit);
+    return "There is no data folder: neither XDG_DATA_HOME nor HOME is set to a full path.";
   }
   std::error_code error = MakePrivateFolder(folder);
   if (!error && chdir(folder.c_str()) != 0) error = {errno, std::generic_category()};
-  if (error) {
-    Fail("Cannot use the data folder " + folder.string() + ": " + error.message() + ".", windows,
-         exit);
-  }
+  if (error) return "Cannot use the data folder " + folder.string() + ": " + error.message() + ".";
+  return "";
 }
 
 }  // namespace kestrim

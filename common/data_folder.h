@@ -18,9 +18,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dialog/window_backend.h"
-#include "platform/program_exit.h"
-
 namespace kestrim {
 
 using EnvironmentLookup = std::function<const char*(const char*)>;
@@ -47,11 +44,11 @@ std::filesystem::path UserDataFolder(const EnvironmentLookup& lookup);
 std::error_code MakePrivateFolder(const std::filesystem::path& folder);
 
 // Enters the per-user data folder for DataFolderChoice::User (nothing to do for
-// CurrentDirectory). A folder that cannot be made or entered, or an invalid option, is shown
-// in a stop-icon message box and on standard error, and ends the program with status 2: the
-// program must not scatter its files into whatever folder the desktop started it in.
-void EnterDataFolder(
-    DataFolderChoice choice, ui::WindowBackend& windows, ProgramExit& exit,
+// CurrentDirectory). "" when done, else the words of a folder that cannot be made or entered,
+// or of an invalid option; the program then must not go on (app/startup.h tells the user and
+// ends it), so that it never scatters its files into whatever folder it was started in.
+std::string UseDataFolder(
+    DataFolderChoice choice,
     const EnvironmentLookup& lookup = [](const char* name) { return std::getenv(name); });
 
 }  // namespace kestrim

@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "common/data_folder.h"
-#include "common/program_settings.h"
+#include "app/startup.h"
 #include "common/settings.h"
 #include "common/web_client_factory.h"
 #include "connect_app.h"

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "common/data_folder.h"
-#include "common/program_settings.h"
+#include "app/startup.h"
 #include "common/web_client_factory.h"
 #include "menu_app.h"
 #include "platform/wx/wx_program.h"

@@ -5,7 +5,7 @@
 
 #include "bidder/bidder_templates.h"
 #include "bidder_harness.h"
-#include "common/bidder_restart_offer.h"
+#include "app/bidder_restart_offer.h"
 
 namespace kestrim::bidder {
 namespace {

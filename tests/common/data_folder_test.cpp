@@ -1,5 +1,6 @@
 // The per-user data folder: where it is, how it is made, and how a program enters it.
 
+#include "app/startup.h"
 #include "common/data_folder.h"
 
 #include <gtest/gtest.h>

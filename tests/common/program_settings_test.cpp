@@ -1,6 +1,6 @@
 // A windowed program with a malformed setting says so in a message box and ends.
 
-#include "common/program_settings.h"
+#include "app/startup.h"
 
 #include <gtest/gtest.h>
 
