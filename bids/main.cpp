@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "bid_entry/folder_item_lookup.h"
 #include "bids/bids_command.h"
 #include "bids/bids_runner.h"
@@ -14,7 +15,6 @@
 #include "common/bid_list_file.h"
 #include "common/data_folder.h"
 #include "common/network_retry.h"
-#include "app/startup.h"
 #include "common/site_clock.h"
 #include "common/site_protocol.h"
 #include "common/web_client_factory.h"

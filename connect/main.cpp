@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/data_folder.h"
 #include "app/startup.h"
+#include "common/data_folder.h"
 #include "common/settings.h"
 #include "common/web_client_factory.h"
 #include "connect_app.h"

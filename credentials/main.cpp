@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "common/data_folder.h"
 #include "app/startup.h"
+#include "common/data_folder.h"
 #include "common/web_client_factory.h"
 #include "password_app.h"
 #include "platform/wx/wx_program.h"

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/bidder_restart_offer.h"
 #include "bidder/bidder_templates.h"
 #include "bidder_harness.h"
-#include "app/bidder_restart_offer.h"
 
 namespace kestrim::bidder {
 namespace {

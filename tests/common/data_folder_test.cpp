@@ -1,6 +1,5 @@
 // The per-user data folder: where it is, how it is made, and how a program enters it.
 
-#include "app/startup.h"
 #include "common/data_folder.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "platform/dialog/headless_backend.h"
 #include "scratch_dir.h"
 #include "throwing_exit.h"

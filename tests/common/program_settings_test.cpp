@@ -1,9 +1,8 @@
 // A windowed program with a malformed setting says so in a message box and ends.
 
-#include "app/startup.h"
-
 #include <gtest/gtest.h>
 
+#include "app/startup.h"
 #include "platform/dialog/headless_backend.h"
 #include "throwing_exit.h"
 
