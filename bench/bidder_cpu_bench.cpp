@@ -78,12 +78,7 @@ void Measure(const char* mode, int endSeconds, int span, const std::string& bidd
   rows[0].statusFlag = 'V';
   rows[0].description = std::string(40, ' ');
   rows[0].maxBidDollars = 5;
-  rows[0].endYear = auction.end.Year();
-  rows[0].endMonth = auction.end.Month();
-  rows[0].endDay = auction.end.Day();
-  rows[0].endHour = auction.end.Hour();
-  rows[0].endMinute = auction.end.Minute();
-  rows[0].endSecond = auction.end.Second();
+  rows[0].end = auction.end;
   rows[0].leadTime = 5;
   BidListFile::Write(rows, BlankRowForm::Long);
 

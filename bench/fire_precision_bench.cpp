@@ -61,12 +61,7 @@ std::vector<double> RunRound(int round) {
     row.statusFlag = 'V';
     row.description = (auction.title + std::string(40, ' ')).substr(0, 40);
     row.maxBidDollars = 5;
-    row.endYear = auction.end.Year();
-    row.endMonth = auction.end.Month();
-    row.endDay = auction.end.Day();
-    row.endHour = auction.end.Hour();
-    row.endMinute = auction.end.Minute();
-    row.endSecond = auction.end.Second();
+    row.end = auction.end;
     row.leadTime = 3;
   }
   BidListFile::Write(rows, BlankRowForm::Long);

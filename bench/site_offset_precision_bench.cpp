@@ -138,12 +138,7 @@ Measured RunOffset(milliseconds offset, milliseconds phase, int bids, const Path
     row.statusFlag = 'V';
     row.description = (auction.title + std::string(40, ' ')).substr(0, 40);
     row.maxBidDollars = 5;
-    row.endYear = auction.end.Year();
-    row.endMonth = auction.end.Month();
-    row.endDay = auction.end.Day();
-    row.endHour = auction.end.Hour();
-    row.endMinute = auction.end.Minute();
-    row.endSecond = auction.end.Second();
+    row.end = auction.end;
     row.leadTime = kLeadTime;
     planned[auction.item] = PcInstantOf(auction.end + DateTimeSpan(-(kLeadTime + 2)), offset, pc);
   }

@@ -152,12 +152,7 @@ std::string BidListUpdate::UpdateRows(EntryRows& rows, std::string statusText) {
                        .description = found.description,
                        .maxBidDollars = dollars,
                        .maxBidCents = cents,
-                       .endYear = end.Year(),
-                       .endMonth = end.Month(),
-                       .endDay = end.Day(),
-                       .endHour = end.Hour(),
-                       .endMinute = end.Minute(),
-                       .endSecond = end.Second(),
+                       .end = end,
                        .leadTime = leadTime};
       }
       if (found.blankRow) {

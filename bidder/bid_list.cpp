@@ -64,12 +64,7 @@ void BidList::CheckSlots() {
                                              current.Hour(), current.Minute() + 1, 20)
                       : DateTime::Normalized(current.Year(), current.Month(), current.Day(),
                                              current.Hour(), current.Minute(), second);
-      slot.endYear = end.Year();
-      slot.endMonth = end.Month();
-      slot.endDay = end.Day();
-      slot.endHour = end.Hour();
-      slot.endMinute = end.Minute();
-      slot.endSecond = end.Second();
+      slot.end = end;
     }
     if (slot.IsBlank()) continue;
     const DateTime end = slot.EndTime();

@@ -230,12 +230,7 @@ BidSlot BidListFile::ParseLine(const std::string& line) {
   slot.statusFlag = line[FlagColumn()];
   slot.maxBidDollars = numbers[0];
   slot.maxBidCents = numbers[1];
-  slot.endYear = numbers[2];
-  slot.endMonth = numbers[3];
-  slot.endDay = numbers[4];
-  slot.endHour = numbers[5];
-  slot.endMinute = numbers[6];
-  slot.endSecond = numbers[7];
+  slot.end = DateTime(numbers[2], numbers[3], numbers[4], numbers[5], numbers[6], numbers[7]);
   slot.leadTime = numbers[8];
   if (slot.maxBidCents > 99 || slot.leadTime > 99 || !slot.EndTime().IsValid()) return BidSlot{};
   return slot;
@@ -249,9 +244,9 @@ std::string BidListFile::FormatLine(const BidSlot& slot, BlankRowForm blankForm)
   const char flag = slot.statusFlag == '\r' || slot.statusFlag == '\n' ? ' ' : slot.statusFlag;
   std::string line = FixedWidth(slot.itemNumber, ItemWidth()) +
                      FixedWidth(slot.description, kDescriptionWidth) + flag + "^";
-  for (const int number :
-       {slot.maxBidDollars, slot.maxBidCents, slot.endYear, slot.endMonth, slot.endDay,
-        slot.endHour, slot.endMinute, slot.endSecond, slot.leadTime}) {
+  const DateTime& end = slot.end;
+  for (const int number : {slot.maxBidDollars, slot.maxBidCents, end.Year(), end.Month(), end.Day(),
+                           end.Hour(), end.Minute(), end.Second(), slot.leadTime}) {
     line += Digits(number) + "^";
   }
   return line;

@@ -67,14 +67,12 @@ struct BidSlot {
   std::string description = std::string(40, ' ');  // exactly 40 characters
   int maxBidDollars = 0;
   int maxBidCents = 0;
-  int endYear = 0, endMonth = 0, endDay = 0, endHour = 0, endMinute = 0, endSecond = 0;
+  DateTime end;      // site time; a real calendar time in every row that is not blank
   int leadTime = 0;  // seconds before the end at which the bid goes out
 
   // Spaces only: the blank item of either format.
   bool IsBlank() const { return itemNumber.find_first_not_of(' ') == std::string::npos; }
-  DateTime EndTime() const {
-    return DateTime(endYear, endMonth, endDay, endHour, endMinute, endSecond);
-  }
+  const DateTime& EndTime() const { return end; }
   bool operator==(const BidSlot&) const = default;
 };
 

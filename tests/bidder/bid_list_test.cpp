@@ -26,12 +26,7 @@ BidSlot Row(const std::string& item, DateTime end, int dollars = 10, char flag =
   slot.description = std::string(40, ' ');
   slot.maxBidDollars = dollars;
   slot.maxBidCents = 5;
-  slot.endYear = end.Year();
-  slot.endMonth = end.Month();
-  slot.endDay = end.Day();
-  slot.endHour = end.Hour();
-  slot.endMinute = end.Minute();
-  slot.endSecond = end.Second();
+  slot.end = end;
   slot.leadTime = 15;
   return slot;
 }

@@ -73,12 +73,7 @@ class BidderAgainstPracticeSite : public testing::InScratchDir {
     slot.statusFlag = 'V';
     slot.description = (auction.title + std::string(40, ' ')).substr(0, 40);
     slot.maxBidDollars = dollars;
-    slot.endYear = auction.end.Year();
-    slot.endMonth = auction.end.Month();
-    slot.endDay = auction.end.Day();
-    slot.endHour = auction.end.Hour();
-    slot.endMinute = auction.end.Minute();
-    slot.endSecond = auction.end.Second();
+    slot.end = auction.end;
     slot.leadTime = leadTime;
     return slot;
   }

@@ -33,12 +33,7 @@ BidSlot Row(const std::string& item) {
                  .description = kDescription,
                  .maxBidDollars = 25,
                  .maxBidCents = 5,
-                 .endYear = 2026,
-                 .endMonth = 12,
-                 .endDay = 24,
-                 .endHour = 18,
-                 .endMinute = 30,
-                 .endSecond = 0,
+                 .end = DateTime(2026, 12, 24, 18, 30, 0),
                  .leadTime = 15};
 }
 
@@ -48,12 +43,7 @@ BidSlot TestItem() {
                  .description = "***THIS IS A TEST***THIS IS A TEST******",
                  .maxBidDollars = 1,
                  .maxBidCents = 0,
-                 .endYear = 2029,
-                 .endMonth = 9,
-                 .endDay = 9,
-                 .endHour = 9,
-                 .endMinute = 9,
-                 .endSecond = 9,
+                 .end = DateTime(2029, 9, 9, 9, 9, 9),
                  .leadTime = 15};
 }
 

@@ -43,12 +43,7 @@ class GuiWindowsBidder : public ::testing::Test {
             .description = (item + " brass telescope" + std::string(40, ' ')).substr(0, 40),
             .maxBidDollars = 25,
             .maxBidCents = 0,
-            .endYear = end.Year(),
-            .endMonth = end.Month(),
-            .endDay = end.Day(),
-            .endHour = end.Hour(),
-            .endMinute = end.Minute(),
-            .endSecond = end.Second(),
+            .end = end,
             .leadTime = 15};
   }
 

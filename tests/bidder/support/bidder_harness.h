@@ -51,12 +51,7 @@ struct BidderHarness {
     slot.description = (item + " test auction" + std::string(40, ' ')).substr(0, 40);
     slot.maxBidDollars = dollars;
     slot.maxBidCents = cents;
-    slot.endYear = end.Year();
-    slot.endMonth = end.Month();
-    slot.endDay = end.Day();
-    slot.endHour = end.Hour();
-    slot.endMinute = end.Minute();
-    slot.endSecond = end.Second();
+    slot.end = end;
     slot.leadTime = leadTime;
     return slot;
   }
