@@ -211,7 +211,7 @@ void BidScheduler::WatchPass() {
   // Keeps a local-network connection warm ahead of the last minutes of the last day: at 4:30,
   // 24:30 and 44:30 past each hour of time left.
   const std::int64_t secondsLeft = remaining.TotalSeconds();
-  constexpr std::int64_t kDay = 24 * 3600;
+  constexpr std::int64_t kDay = std::int64_t{24} * 3600;
   const std::int64_t intoHour = secondsLeft % 3600;
   if ((m_list.ConnectionFlags() & kConnectionLan) != 0 && secondsLeft >= 0 && secondsLeft < kDay &&
       (intoHour == 270 || intoHour == 1470 || intoHour == 2670)) {

@@ -35,7 +35,7 @@ namespace kestrim::bidder {
 enum class SchedulerMode { Load, Watch, Countdown };
 
 // Less time left than this (four minutes) turns the watch into the countdown.
-inline constexpr std::int64_t kCountdownSeconds = 4 * 60;
+inline constexpr std::int64_t kCountdownSeconds = std::int64_t{4} * 60;
 inline constexpr const char* kNoConnectionMessage = "unable to connect to internet";
 inline constexpr const char* kNoItemMessage = "NO ITEM TO BID ON";
 // bid.txt could not be read at the first load (the bid-entry program's words for the same).
