@@ -1,8 +1,6 @@
 #include "folder_item_lookup.h"
 
-#include "rest/rest_account.h"
-#include "rest/rest_hosts.h"
-#include "rest/secret_store.h"
+#include "rest/rest_credentials.h"
 
 namespace kestrim::bid_entry {
 
@@ -15,31 +13,17 @@ FolderItemLookup::FolderItemLookup(SiteProtocolKind kind, const std::filesystem:
 
 void FolderItemLookup::ConnectBrowse(const std::filesystem::path& folder, WebClient& web,
                                      const Settings& settings, PcClock& pc) {
-  std::optional<rest::RestAccount> account;
-  std::optional<std::string> secret;
-  try {
-    account = rest::ReadRestAccount(folder);
-    if (account)
-      secret =
-          rest::OpenSecretStore(folder, account->secrets)->Lookup(rest::SecretKind::ClientSecret);
-  } catch (const rest::RestAccountError& error) {
-    m_accountProblem = error.what();
-    return;
-  } catch (const rest::SecretStoreError& error) {
-    m_accountProblem = error.what();
-    return;
-  }
   // The account file went away after the folder was taken for a REST one, or the secret is
-  // gone from its store: only connecting again brings them back.
-  if (!account || !secret) {
-    m_accountProblem = rest::kConnectAgainMessage;
+  // gone from its store: the problem's words say so (connect again, for the most part).
+  rest::RestCredentials credentials =
+      rest::ReadRestCredentials(settings, folder, rest::CredentialNeed::Keyset);
+  if (!credentials.problem.empty()) {
+    m_accountProblem = credentials.problem;
     return;
   }
-  const rest::RestHosts hosts = rest::HostsFor(settings, account->environment);
-  m_oauth = std::make_unique<rest::OAuthClient>(web, hosts, pc);
+  m_oauth = std::make_unique<rest::OAuthClient>(web, credentials.hosts, pc);
   m_browse = std::make_unique<rest::BrowseItemLookup>(
-      web, *m_oauth, m_appTokens, rest::Keyset{account->clientId, *secret, account->ruName}, hosts,
-      pc, m_retry);
+      web, *m_oauth, m_appTokens, std::move(credentials.keyset), credentials.hosts, pc, m_retry);
   m_rest = RestItemLookup(*m_browse);
 }
 

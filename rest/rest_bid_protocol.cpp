@@ -32,14 +32,8 @@ std::string RestBidProtocol::LoadCredentials() {
   if (!m_tokens || m_tokens->NeedsConnectAgain() || changed) {
     if (std::string problem = ReadAccount(); !problem.empty()) return problem;
   }
-  if (m_tokens->NeedsConnectAgain()) return kConnectAgainMessage;
-  // One refresh now, unless a token is held: eBay's answer tells a refused consent at once.
-  const TokenOutcome outcome = m_tokens->EnsureValidUntil(m_clock.UtcNow());
-  if (outcome.failure == ConnectFailure::InvalidGrant ||
-      outcome.failure == ConnectFailure::InvalidClient) {
-    return kConnectAgainMessage;
-  }
-  return ConnectFailureText(outcome.failure);
+  // A token valid now: one refresh unless one is held, so a refused consent is told at once.
+  return PrepareBid(m_clock.UtcNow());
 }
 
 std::string RestBidProtocol::CheckCredentials() {

@@ -7,7 +7,9 @@
 
 namespace kestrim::rest {
 
-RestCredentials ReadRestCredentials(const Settings& settings, const std::filesystem::path& folder) {
+RestCredentials ReadRestCredentials(const Settings& settings, const std::filesystem::path& folder,
+                                    CredentialNeed need) {
+  const bool userTokens = need == CredentialNeed::UserTokens;
   RestCredentials credentials;
   std::optional<RestAccount> account;
   try {
@@ -25,18 +27,18 @@ RestCredentials ReadRestCredentials(const Settings& settings, const std::filesys
   try {
     const auto store = OpenSecretStore(folder, account->secrets);
     secret = store->Lookup(SecretKind::ClientSecret);
-    refreshToken = store->Lookup(SecretKind::RefreshToken);
+    if (userTokens) refreshToken = store->Lookup(SecretKind::RefreshToken);
   } catch (const SecretStoreError& error) {
     credentials.problem = error.what();
     return credentials;
   }
-  if (!secret || !refreshToken) {
+  if (!secret || (userTokens && !refreshToken)) {
     credentials.problem = kConnectAgainMessage;
     return credentials;
   }
   credentials.keyset = Keyset{account->clientId, *secret, account->ruName};
   credentials.hosts = HostsFor(settings, account->environment);
-  credentials.refreshToken = *refreshToken;
+  if (refreshToken) credentials.refreshToken = *refreshToken;
   credentials.refreshExpires = account->refreshExpires;
   return credentials;
 }

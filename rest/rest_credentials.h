@@ -24,9 +24,15 @@ struct RestCredentials {
   PcClock::TimePoint refreshExpires{};
 };
 
-// Reads the account file and the two secrets of `folder`. Never throws for what the folder
-// holds: a problem is told in `problem`. Runs on the calling thread (the keyring store asks
-// the desktop's Secret Service).
-RestCredentials ReadRestCredentials(const Settings& settings, const std::filesystem::path& folder);
+// What a caller asks for: the keyset alone (item lookups with the application token), or the
+// user's refresh token too (bids and the checks beside them).
+enum class CredentialNeed { Keyset, UserTokens };
+
+// Reads the account file and the secrets of `folder` that `need` takes (with Keyset the refresh
+// token is neither read nor required). Never throws for what the folder holds: a problem is
+// told in `problem`. Runs on the calling thread (the keyring store asks the desktop's Secret
+// Service).
+RestCredentials ReadRestCredentials(const Settings& settings, const std::filesystem::path& folder,
+                                    CredentialNeed need = CredentialNeed::UserTokens);
 
 }  // namespace kestrim::rest
