@@ -16,7 +16,8 @@
 // On a jittery path: the time server holds back each request and each answer by its own random
 // delay up to DELAY_MAX_MS, seeded with SEED + the bid's number, so that two runs with the same
 // seed see the same draws. "first" times each bid by the first exchange of each reading alone
-// (the refining exchanges get no answer), "best" by the refined reading. The auctions then end
+// (the refining exchanges get no answer), "best" by the refined anchor: what the load's and the
+// countdown's readings and the three refining exchanges agree on. The auctions then end
 // 24 s after the start, so that the refinement is over before the quiet last ten seconds.
 //
 //   <dir>/bin/site_offset_precision_bench STARTS_PER_OFFSET DELAY_MAX_MS first|best [SEED]
@@ -218,10 +219,11 @@ int main(int argc, char** argv) {
     path.delayMax = milliseconds{std::clamp(std::atoi(argv[2]), 0, 2000)};
     path.refine = std::string(argv[3]) != "first";
     path.seed = argc > 4 ? std::strtoull(argv[4], nullptr, 10) : 1;
-    std::printf("time server delay 0-%lld ms each way, %s, seeds %llu + bid\n\n",
-                static_cast<long long>(path.delayMax.count()),
-                path.refine ? "refined reading (best of four exchanges)" : "first exchange only",
-                static_cast<unsigned long long>(path.seed));
+    std::printf(
+        "time server delay 0-%lld ms each way, %s, seeds %llu + bid\n\n",
+        static_cast<long long>(path.delayMax.count()),
+        path.refine ? "refined reading (what the exchanges agree on)" : "first exchange only",
+        static_cast<unsigned long long>(path.seed));
   }
   char folder[] = "/tmp/kestrim-offset-bench-XXXXXX";
   if (mkdtemp(folder) == nullptr) return 1;

@@ -130,7 +130,7 @@ void BidScheduler::LoadPass() {
   m_mode = SchedulerMode::Watch;
   m_passAtOnce = true;
   m_chosenEnd = m_list.LoadedSiteNow().civil + slot.timeLeft;
-  AnchorFresh(m_list.LoadedSiteNow());
+  AnchorFresh(m_list.LoadedSiteNow(), EarlierReadings::Keep);
   ClocksJumped();
   if (slot.timeLeft.TotalSeconds() < 0) {
     BackToLoad();
@@ -152,9 +152,10 @@ void BidScheduler::Anchor(const SiteTime& anchor) {
   m_fireAt = m_anchor.BootAt(m_chosenEnd - DateTimeSpan(m_list.Chosen().leadTime + 2));
 }
 
-void BidScheduler::AnchorFresh(const SiteTime& reading) {
-  Anchor(reading);
-  m_refinement.Begin(reading);
+void BidScheduler::AnchorFresh(const SiteTime& reading, EarlierReadings earlier) {
+  m_refinement.Begin(reading, earlier);
+  m_list.SetSiteNow(m_refinement.Best());
+  Anchor(m_refinement.Best());
 }
 
 void BidScheduler::Refine() {
@@ -185,7 +186,7 @@ void BidScheduler::WatchPass() {
   // After a suspend or a step of the PC clock the site clock is asked again before anything
   // is decided; without an answer the count goes on from the boot clock.
   if (ClocksJumped()) {
-    Reanchor();
+    Reanchor(EarlierReadings::Drop);
   } else {
     Refine();
   }
@@ -229,7 +230,7 @@ void BidScheduler::WatchPass() {
     // Re-based on a fresh reading, so the drift of the PC's clock during a long wait cannot
     // move the bid. Without one the countdown goes on from the reading of the load and the bid
     // still goes out.
-    if (!Reanchor()) {
+    if (!Reanchor(EarlierReadings::Keep)) {
       Stop(kNoConnectionMessage);
       return;
     }
@@ -247,7 +248,7 @@ void BidScheduler::CountdownPass() {
     // is ended first and started again by a later pass.
     m_warmUp.Abandon();
     m_connectionsWarm = false;
-    Reanchor();
+    Reanchor(EarlierReadings::Drop);
   } else {
     Refine();  // gives way to the quiet time of the last seconds by itself
   }
@@ -351,11 +352,10 @@ void BidScheduler::BackToLoad() {
   m_passAtOnce = true;
 }
 
-bool BidScheduler::Reanchor() {
+bool BidScheduler::Reanchor(EarlierReadings earlier) {
   const std::optional<SiteTime> fresh = m_context.siteClock.Now();
   if (!fresh) return false;
-  m_list.SetSiteNow(*fresh);
-  AnchorFresh(*fresh);
+  AnchorFresh(*fresh, earlier);
   return true;
 }
 

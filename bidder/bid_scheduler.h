@@ -9,8 +9,8 @@
 // latest site-clock reading (SiteTime), so neither the PC's zone nor steps of its clock move
 // a bid; a step or a suspend noticed between passes makes the site clock be read again.
 // After each reading the passes refine it (SiteClockRefinement): a few more exchanges with
-// the time server off the bid's path, the one with the least round-trip delay becoming the
-// anchor, never within the last kLatestRereadBeforeFire before the fire instant.
+// the time server off the bid's path, the anchor becoming what they and the earlier readings
+// agree on, never within the last kLatestRereadBeforeFire before the fire instant.
 // Beside the bids, each pass ends with the checks' part (BidderChecks: the check ahead of each
 // bid, the result of each attempted auction), which runs its requests on threads of its own,
 // is abandoned right before each placement and starts nothing close to a fire instant.
@@ -96,13 +96,15 @@ class BidScheduler {
   void ShowAndUpdate();
   // The one way back to Load: the next pass, at once, chooses again.
   void BackToLoad();
-  // Reads the site clock again and counts down from its reading, refining it from then on;
-  // false (nothing changed) when the time server did not answer.
-  bool Reanchor();
+  // Reads the site clock again and counts down from what it agrees on with the earlier
+  // readings (or, after a suspend or a step of the PC clock, from it alone), refining it from
+  // then on; false (nothing changed) when the site could not be reached.
+  bool Reanchor(EarlierReadings earlier);
   // Counts down from `anchor` from now on.
   void Anchor(const SiteTime& anchor);
-  // Counts down from a new reading of the site clock and starts refining it.
-  void AnchorFresh(const SiteTime& reading);
+  // Counts down from a new reading of the site clock, agreed with the earlier readings or
+  // not, and starts refining it.
+  void AnchorFresh(const SiteTime& reading, EarlierReadings earlier);
   // Takes a better reading of the refinement as the anchor, while the fire instant is far
   // enough away.
   void Refine();

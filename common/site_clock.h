@@ -25,7 +25,9 @@ struct SiteTime {
   BootInstant boot;
   // Where the reading came from, for the history and for choosing among readings: the time
   // server's offset to the PC clock (positive: the PC is behind) and the round-trip delay of
-  // the exchange that gave it. No delay: the time server gave no answer, the PC clock stood.
+  // the exchange that gave it (of an anchor agreed from several readings, the width of the
+  // bound they share: the round trip of one exchange as good). No delay: the time server gave
+  // no answer, the PC clock stood.
   std::chrono::nanoseconds offset{};
   std::optional<std::chrono::nanoseconds> roundTripDelay;
 

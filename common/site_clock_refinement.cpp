@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/reading_agreement.h"
 #include "platform/net/sntp_client.h"
 
 namespace kestrim {
@@ -12,10 +13,11 @@ SiteClockRefinement::SiteClockRefinement(SiteTimeSource& clock, PcClock& pc, Exc
                                          milliseconds spacing)
     : m_clock(clock), m_pc(pc), m_thread(thread), m_spacing(spacing) {}
 
-void SiteClockRefinement::Begin(const SiteTime& first) {
+void SiteClockRefinement::Begin(const SiteTime& first, EarlierReadings earlier) {
   Abandon();
-  m_best = first;
-  m_readings = {first};
+  if (earlier == EarlierReadings::Drop) m_readings.clear();
+  Keep(first);
+  m_best = AgreedReading(m_readings).value_or(first);
   m_asked = 0;
   m_nextAt = first.boot + m_spacing;
   m_finished = false;
@@ -69,11 +71,19 @@ void SiteClockRefinement::StartExchange(milliseconds timeout) {
 bool SiteClockRefinement::TakeAnswer(BootInstant quietFrom) {
   if (m_exchange.joinable()) m_exchange.join();  // it has ended: returns at once
   m_running = false;
-  m_readings.push_back(m_answer);
-  // An answer that came in only inside the quiet time is too late to move the anchor.
-  if (!m_answer || m_answer->boot >= quietFrom || !m_answer->BetterThan(m_best)) return false;
-  m_best = *m_answer;
+  Keep(m_answer);
+  // An answer that came in only inside the quiet time is too late to move the anchor; it
+  // counts from the next refinement on.
+  if (!m_answer || m_answer->boot >= quietFrom) return false;
+  const std::optional<SiteTime> agreed = AgreedReading(m_readings);
+  if (!agreed || !agreed->BetterThan(m_best)) return false;
+  m_best = *agreed;
   return true;
+}
+
+void SiteClockRefinement::Keep(const std::optional<SiteTime>& reading) {
+  m_readings.push_back(reading);
+  if (m_readings.size() > kKeptReadings) m_readings.erase(m_readings.begin());
 }
 
 void SiteClockRefinement::Abandon() {

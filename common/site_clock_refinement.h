@@ -3,16 +3,20 @@
 // half the difference of the two directions' delays into the offset, tens of milliseconds on
 // a loaded line. So after each reading (SiteTimeSource::Now, whose first answer is used at
 // once) up to three more exchanges follow, about two seconds apart as in an NTP client's first
-// burst (no faster, out of respect for public servers), and the reading with the least
-// round-trip delay becomes the anchor (SiteTime::BetterThan):
+// burst (no faster, out of respect for public servers), and the anchor becomes what the
+// readings agree on (AgreedReading: the least-delay reading's bound, cut down by the others'):
 //
-//   refinement.Begin(*siteClock.Now());                  // after each reading
-//   ...                                                  // at each pass of the scheduler:
+//   refinement.Begin(*siteClock.Now(), EarlierReadings::Keep);   // after each reading
+//   ...                                                         // at each pass:
 //   if (auto better = refinement.Pass(fireAt - 10s)) Anchor(*better);
+//
+// The readings of earlier refinements are kept (the last kKeptReadings), their bounds widened
+// with their age, so that a long wait gathers more of them; a suspend or a step of the PC's
+// clock drops them (EarlierReadings::Drop), as the boot clock may then have lost its tie.
 //
 // From `quietFrom` on (the last ten seconds before a fire instant) nothing is asked and no
 // reading is handed out: the anchor stands still then. A refinement cut short there keeps the
-// best reading so far; exchanges without an answer change nothing.
+// best anchor so far; exchanges without an answer change nothing.
 //
 // Every method runs on the owner's thread (the bidder window's). The exchanges run on a thread
 // of their own (ExchangeThread::Own), so a slow or silent time server never holds a pass; or
@@ -21,6 +25,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -31,10 +36,14 @@
 namespace kestrim {
 
 enum class ExchangeThread { Own, Caller };
+enum class EarlierReadings { Keep, Drop };
 
 // Exchanges after the first reading, and how far apart they start.
 inline constexpr int kRefiningExchanges = 3;
 inline constexpr std::chrono::milliseconds kRefiningSpacing{2000};
+// How many readings, the latest ones, the anchor is agreed from (as many as NTP's clock
+// filter holds).
+inline constexpr std::size_t kKeptReadings = 8;
 
 class SiteClockRefinement {
  public:
@@ -46,29 +55,32 @@ class SiteClockRefinement {
   SiteClockRefinement(const SiteClockRefinement&) = delete;
   SiteClockRefinement& operator=(const SiteClockRefinement&) = delete;
 
-  // Starts refining `first`, a reading of Now(); a refinement under way is given up.
-  void Begin(const SiteTime& first);
+  // Starts refining from `first`, a reading of Now(), beside the earlier readings or without
+  // them; a refinement under way is given up. Best() is then the anchor they agree on.
+  void Begin(const SiteTime& first, EarlierReadings earlier);
   // One step, at a pass of the owner: takes the answer of an exchange that has ended and
   // starts the next one when it is due, with a reply time-out that ends before `quietFrom`.
-  // Returns the best reading when an answer taken now is better than every one before it.
+  // Returns the new anchor when an answer taken now narrows what the readings agree on.
   // From `quietFrom` on the refinement ends: the exchange under way is given up, nothing is
   // returned.
   std::optional<SiteTime> Pass(BootInstant quietFrom);
   // Ends the exchange under way at once and waits for its thread; no further exchanges.
   void Abandon();
 
-  // The best reading of the refinement (the anchor it stands for).
+  // The anchor the readings agree on; the latest reading when none had an answer.
   const SiteTime& Best() const { return m_best; }
-  // Every reading of the refinement in the order taken, the first one included; no value: an
-  // exchange that gave no answer.
+  // The readings the anchor is agreed from, oldest first: the kept ones of earlier refinements,
+  // this one's first reading and its exchanges; no value: an exchange that gave no answer.
   const std::vector<std::optional<SiteTime>>& Readings() const { return m_readings; }
   // Whether the refinement will ask nothing more.
   bool Finished() const { return m_finished; }
 
  private:
   void StartExchange(std::chrono::milliseconds timeout);
-  // Takes the answer of the ended exchange; whether it became the best one.
+  // Takes the answer of the ended exchange; whether it narrowed the anchor.
   bool TakeAnswer(BootInstant quietFrom);
+  // Adds a reading (no value: no answer), dropping the oldest beyond kKeptReadings.
+  void Keep(const std::optional<SiteTime>& reading);
 
   SiteTimeSource& m_clock;
   PcClock& m_pc;

@@ -1,5 +1,5 @@
 // The scheduler's site-clock refinement in simulated time, through the real history reports:
-// the bid is timed by the reading with the least round-trip delay, a refinement cut short by a
+// the bid is timed by what the readings of the site clock agree on, a refinement cut short by a
 // near fire instant keeps the best so far, nothing moves the anchor in the last ten seconds,
 // and a refinement without answers changes nothing.
 
@@ -34,46 +34,49 @@ std::string HistoryValue(const std::string& line, const std::string& name) {
   return "<none>";
 }
 
-TEST(BidSchedulerClock, bid_is_timed_by_the_least_delay_reading_before_the_last_ten_seconds) {
+TEST(BidSchedulerClock, bid_is_timed_by_what_the_readings_agree_on_before_the_last_ten_seconds) {
   struct Case {
     const char* name;
     int endIn;  // seconds from the load; fires 17 s before (lead time 15 + 2)
     std::vector<std::optional<Scripted>> exchanges;
-    milliseconds anchorError;  // of the reading the bid is timed by
-    int asked;                 // exchanges made
-    const char* offset;        // the history's clock fields
+    nanoseconds anchorError;  // of the anchor the bid is timed by
+    int asked;                // exchanges made
+    const char* offset;       // the history's clock fields
     const char* delay;
     const char* readings;
   };
-  // Every reading of the site clock itself (the load's, the countdown's) is 30 ms ahead of the
-  // true time with a 40 ms round trip.
+  // Every reading of the site clock itself (the load's, the countdown's) is 15 ms ahead of the
+  // true time with a 40 ms round trip: the truth lies between 5 ms behind and 35 ms ahead of
+  // it. Readings a few seconds old widen by a few hundredths of a millisecond.
   const Case cases[] = {
-      {.name = "the lowest delay wins",
+      {.name = "the bounds of all readings cut each other down",
        .endIn = 60,
-       .exchanges = {Scripted{-10ms, 30ms}, Scripted{3ms, 6ms}, Scripted{20ms, 12ms}},
-       .anchorError = 3ms,
+       // [-25, 5], [-1, 7], [-2, 18]: the anchor's error lies in [-1, 5]
+       .exchanges = {Scripted{-10ms, 30ms}, Scripted{3ms, 8ms}, Scripted{8ms, 20ms}},
+       .anchorError = 2ms,
        .asked = 3,
-       .offset = "+3.0ms",
+       .offset = "+2.0ms",
        .delay = "6.0ms",
-       .readings = "+30.0ms/40.0ms,-10.0ms/30.0ms,+3.0ms/6.0ms,+20.0ms/12.0ms"},
+       .readings = "+15.0ms/40.0ms,+15.0ms/40.0ms,-10.0ms/30.0ms,+3.0ms/8.0ms,+8.0ms/20.0ms"},
       // Fire 16 s after the countdown's reading, quiet from 6 s: two exchanges, and the third,
       // the best of all, is never asked.
       {.name = "a near fire instant cuts the refinement, the best so far stays",
        .endIn = 33,
-       .exchanges = {Scripted{-8ms, 25ms}, Scripted{-12ms, 35ms}, Scripted{1ms, 1ms}},
-       .anchorError = -8ms,
+       // [-20, 4], then [-29.5, 5.5] which cuts nothing: [-5, 4]
+       .exchanges = {Scripted{-8ms, 24ms}, Scripted{-12ms, 35ms}, Scripted{1ms, 1ms}},
+       .anchorError = -500us,
        .asked = 2,
-       .offset = "-8.0ms",
-       .delay = "25.0ms",
-       .readings = "+30.0ms/40.0ms,-8.0ms/25.0ms,-12.0ms/35.0ms"},
+       .offset = "-0.5ms",
+       .delay = "9.0ms",
+       .readings = "+15.0ms/40.0ms,+15.0ms/40.0ms,-8.0ms/24.0ms,-12.0ms/35.0ms"},
       {.name = "no answer changes nothing",
        .endIn = 60,
        .exchanges = {std::nullopt, std::nullopt, std::nullopt},
-       .anchorError = 30ms,
+       .anchorError = 15ms,
        .asked = 3,
-       .offset = "+30.0ms",
+       .offset = "+15.0ms",
        .delay = "40.0ms",
-       .readings = "+30.0ms/40.0ms,-,-,-"},
+       .readings = "+15.0ms/40.0ms,+15.0ms/40.0ms,-,-,-"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -81,7 +84,7 @@ TEST(BidSchedulerClock, bid_is_timed_by_the_least_delay_reading_before_the_last_
     RecordingNotifier notifier;
     DesktopReports reports(h.pc, notifier);
     h.context.attempts = &reports;
-    h.siteClock.nowError = 30ms;
+    h.siteClock.nowError = 15ms;
     h.siteClock.nowDelay = 40ms;
     h.siteClock.exchanges.assign(c.exchanges.begin(), c.exchanges.end());
     std::optional<BootInstant> firstRequest;
@@ -114,8 +117,8 @@ TEST(BidSchedulerClock, bid_is_timed_by_the_least_delay_reading_before_the_last_
 
     EXPECT_EQ(h.siteClock.exchangeCalls, c.asked);
     ASSERT_TRUE(firstRequest.has_value());
-    // A reading ahead of the true time by e fires e early.
-    EXPECT_EQ(*firstRequest - trueFire, -c.anchorError);
+    // An anchor ahead of the true time by e fires e early.
+    EXPECT_LE(abs(*firstRequest - trueFire + c.anchorError), 100us);
     // From a second before the quiet time on, the planned instant never moved.
     ASSERT_FALSE(firesPlannedInQuietTime.empty());
     for (const BootInstant fire : firesPlannedInQuietTime) {

@@ -1,6 +1,6 @@
 // The site clock's refinement in simulated time: after a reading, up to three more exchanges
-// two seconds apart, the least round-trip delay wins, nothing is asked or handed out in the
-// quiet time before a fire instant, and exchanges without an answer change nothing.
+// two seconds apart, the anchor is what their bounds agree on, nothing is asked or handed out in
+// the quiet time before a fire instant, and exchanges without an answer change nothing.
 
 #include "common/site_clock_refinement.h"
 
@@ -38,66 +38,86 @@ struct RefinementFixture {
   }
 };
 
-TEST(SiteClockRefinement, the_reading_with_the_least_round_trip_delay_becomes_the_anchor) {
+// Readings a few seconds apart widen each other's bounds by their drift allowance, well under
+// this.
+constexpr nanoseconds kDriftSlack = 100us;
+
+void ExpectNear(const std::vector<nanoseconds>& errors, const std::vector<nanoseconds>& expected) {
+  ASSERT_EQ(errors.size(), expected.size());
+  for (std::size_t i = 0; i < errors.size(); ++i) {
+    EXPECT_LE(abs(errors[i] - expected[i]), kDriftSlack) << i;
+  }
+}
+
+TEST(SiteClockRefinement, the_anchor_becomes_what_the_readings_agree_on) {
   struct Case {
     std::string name;
     std::optional<milliseconds> firstDelay;  // none: the first reading had no answer
     std::vector<std::optional<Scripted>> exchanges;
-    std::vector<nanoseconds> handedOut;  // errors of the readings handed out, in order
-    milliseconds bestError;
+    std::vector<nanoseconds> handedOut;  // errors of the anchors handed out, in order
+    nanoseconds bestError;
+    std::optional<nanoseconds> bestWidth;
   };
+  // The first reading stands 15 ms off (30 ms with no answer); each reading bounds the truth
+  // within half its round trip: error 15 ms, delay 40 ms -> the anchor's error in [-5, 35] ms.
   const Case cases[] = {
-      {.name = "lowest delay wins, a later higher one does not replace it",
+      {.name = "the least-delay bound, cut down by the others",
+       .firstDelay = 40ms,  // [-5, 35]
+       .exchanges = {Scripted{-10ms, 30ms}, Scripted{3ms, 8ms}, Scripted{8ms, 20ms}},
+       .handedOut = {0ms, 2ms},  // [-5, 5], then [-1, 5]; [-2, 18] cuts nothing
+       .bestError = 2ms,
+       .bestWidth = 6ms},
+      {.name = "bounds that hold the first one's move nothing",
        .firstDelay = 40ms,
-       .exchanges = {Scripted{-10ms, 30ms}, Scripted{3ms, 6ms}, Scripted{20ms, 12ms}},
-       .handedOut = {-10ms, 3ms},
-       .bestError = 3ms},
-      {.name = "the first reading is the best: nothing moves",
-       .firstDelay = 5ms,
-       .exchanges = {Scripted{-10ms, 30ms}, Scripted{3ms, 20ms}, Scripted{20ms, 10ms}},
+       .exchanges = {Scripted{15ms, 80ms}, Scripted{10ms, 90ms}, Scripted{20ms, 100ms}},
        .handedOut = {},
-       .bestError = 30ms},
-      {.name = "an equal delay does not replace the reading before it",
-       .firstDelay = 10ms,
-       .exchanges = {Scripted{-4ms, 10ms}, std::nullopt, Scripted{8ms, 11ms}},
-       .handedOut = {},
-       .bestError = 30ms},
+       .bestError = 15ms,
+       .bestWidth = 40ms},
       {.name = "no answer at all changes nothing",
        .firstDelay = 40ms,
        .exchanges = {std::nullopt, std::nullopt, std::nullopt},
        .handedOut = {},
-       .bestError = 30ms},
+       .bestError = 15ms,
+       .bestWidth = 40ms},
       {.name = "answers between silences still count",
        .firstDelay = 40ms,
        .exchanges = {std::nullopt, Scripted{-2ms, 25ms}, std::nullopt},
-       .handedOut = {-2ms},
-       .bestError = -2ms},
-      {.name = "an answer claiming a negative round trip is not trusted",
+       .handedOut = {2750us},  // [-5, 10.5]
+       .bestError = 2750us,
+       .bestWidth = 15500us},
+      {.name = "an answer claiming a negative round trip bounds nothing",
        .firstDelay = 40ms,
-       .exchanges = {Scripted{-200ms, -5ms}, Scripted{4ms, 39ms}, std::nullopt},
-       .handedOut = {4ms},
-       .bestError = 4ms},
+       .exchanges = {Scripted{-200ms, -5ms}, Scripted{4ms, 10ms}, std::nullopt},
+       .handedOut = {4ms},  // [-1, 9]
+       .bestError = 4ms,
+       .bestWidth = 10ms},
       {.name = "any answer beats a first reading on the uncorrected PC clock",
        .firstDelay = std::nullopt,
        .exchanges = {std::nullopt, Scripted{7ms, 90ms}, Scripted{-1ms, 95ms}},
-       .handedOut = {7ms},
-       .bestError = 7ms},
+       .handedOut = {7ms, 4250us},  // [-38, 52], then [-38, 46.5]
+       .bestError = 4250us,
+       .bestWidth = 84500us},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RefinementFixture f;
-    f.site.nowError = 30ms;
+    f.site.nowError = c.firstDelay ? 15ms : 30ms;
     f.site.nowDelay = c.firstDelay;
     f.site.exchanges.assign(c.exchanges.begin(), c.exchanges.end());
     const SiteTime first = *f.site.Now();
-    f.refinement.Begin(first);
-    EXPECT_EQ(f.PassFor(10s, f.pc.BootNow() + 1h), c.handedOut);
+    f.refinement.Begin(first, EarlierReadings::Drop);
+    ExpectNear(f.PassFor(10s, f.pc.BootNow() + 1h), c.handedOut);
     EXPECT_TRUE(f.refinement.Finished());
     EXPECT_EQ(f.site.exchangeCalls, kRefiningExchanges);
-    EXPECT_EQ(f.refinement.Best().offset, c.bestError);
-    // The best reading ties the true site time to the boot clock, off by its own error only.
+    const SiteTime& best = f.refinement.Best();
+    EXPECT_LE(abs(best.offset - c.bestError), kDriftSlack);
+    ASSERT_EQ(best.roundTripDelay.has_value(), c.bestWidth.has_value());
+    if (c.bestWidth) {
+      EXPECT_LE(abs(*best.roundTripDelay - *c.bestWidth), 2 * kDriftSlack);
+    }
+    // The anchor ties the true site time to the boot clock, off by its own error only.
     const SiteTime truth = f.site.Exact();
-    EXPECT_EQ(f.refinement.Best().BootAt(truth.civil) - truth.BootAt(truth.civil), -c.bestError);
+    EXPECT_EQ(best.BootAt(truth.civil) - truth.BootAt(truth.civil), -best.offset);
     ASSERT_EQ(f.refinement.Readings().size(), 4u);
     EXPECT_EQ(f.refinement.Readings()[0]->roundTripDelay, first.roundTripDelay);
     for (std::size_t i = 0; i < c.exchanges.size(); ++i) {
@@ -106,15 +126,43 @@ TEST(SiteClockRefinement, the_reading_with_the_least_round_trip_delay_becomes_th
   }
 }
 
+TEST(SiteClockRefinement, earlier_readings_are_kept_across_refinements_until_dropped) {
+  RefinementFixture f;
+  f.site.nowError = 15ms;
+  f.site.nowDelay = 40ms;                      // [-5, 35]
+  f.site.exchanges = {Scripted{-10ms, 30ms}};  // [-25, 5]
+  f.refinement.Begin(*f.site.Now(), EarlierReadings::Drop);
+  f.PassFor(10s, f.pc.BootNow() + 1h);
+  EXPECT_LE(abs(f.refinement.Best().offset), kDriftSlack);  // [-5, 5]
+
+  // A later reading is agreed with the kept ones at once: [-4, 36] narrows them to [-4, 5].
+  f.pc.Advance(1s);
+  f.site.nowError = 16ms;
+  f.refinement.Begin(*f.site.Now(), EarlierReadings::Keep);
+  EXPECT_LE(abs(f.refinement.Best().offset - 500us), kDriftSlack);
+  EXPECT_EQ(f.refinement.Readings().size(), 2u + kRefiningExchanges);
+
+  // Only the latest kKeptReadings count.
+  for (std::size_t i = 0; i < kKeptReadings; ++i) {
+    f.refinement.Begin(*f.site.Now(), EarlierReadings::Keep);
+  }
+  EXPECT_EQ(f.refinement.Readings().size(), kKeptReadings);
+
+  // After a suspend or a step of the PC clock the new reading stands alone.
+  f.refinement.Begin(*f.site.Now(), EarlierReadings::Drop);
+  EXPECT_EQ(f.refinement.Best().offset, 16ms);
+  EXPECT_EQ(f.refinement.Readings().size(), 1u);
+}
+
 TEST(SiteClockRefinement, exchanges_come_two_seconds_apart_and_stop_at_the_quiet_time) {
   RefinementFixture f;
-  f.site.nowError = 30ms;
-  f.site.nowDelay = 40ms;
-  // The third would be the best, but it would fall into the quiet time.
+  f.site.nowError = 15ms;
+  f.site.nowDelay = 40ms;  // [-5, 35]
+  // The third would narrow the anchor most, but it would fall into the quiet time.
   f.site.exchanges = {Scripted{12ms, 35ms}, Scripted{-5ms, 15ms}, Scripted{1ms, 2ms}};
   std::vector<nanoseconds> askedAt;
   std::vector<milliseconds> timeouts;
-  f.refinement.Begin(*f.site.Now());
+  f.refinement.Begin(*f.site.Now(), EarlierReadings::Drop);
   const BootInstant begun = f.pc.BootNow();
   f.site.duringExchange = [&] {
     askedAt.push_back(f.pc.BootNow() - begun);
@@ -122,18 +170,18 @@ TEST(SiteClockRefinement, exchanges_come_two_seconds_apart_and_stop_at_the_quiet
   };
   const BootInstant quietFrom = begun + 4500ms;
 
-  EXPECT_EQ(f.PassFor(20s, quietFrom), (std::vector<nanoseconds>{12ms, -5ms}));
+  ExpectNear(f.PassFor(20s, quietFrom), {12250us, -1250us});  // [-5, 29.5], then [-5, 2.5]
   EXPECT_EQ(askedAt, (std::vector<nanoseconds>{2s, 4s}));
   // Each answer is awaited only until the quiet time begins, at most the usual five seconds.
   EXPECT_EQ(timeouts, (std::vector<milliseconds>{2500ms, 500ms}));
   EXPECT_TRUE(f.refinement.Finished());
-  EXPECT_EQ(f.refinement.Best().offset, -5ms);
+  EXPECT_LE(abs(f.refinement.Best().offset - -1250us), kDriftSlack);
   EXPECT_EQ(f.refinement.Readings().size(), 3u);
 
   // Far from any fire instant, the reply time-out is the usual one.
   RefinementFixture far;
   far.site.exchanges = {Scripted{1ms, 1ms}};
-  far.refinement.Begin(*far.site.Now());
+  far.refinement.Begin(*far.site.Now(), EarlierReadings::Drop);
   far.PassFor(3s, far.pc.BootNow() + 1h);
   EXPECT_EQ(far.site.lastExchangeTimeout, 5000ms);
 }
@@ -143,7 +191,7 @@ TEST(SiteClockRefinement, an_answer_that_comes_in_inside_the_quiet_time_moves_no
   f.site.nowError = 30ms;
   f.site.nowDelay = 40ms;
   f.site.exchanges = {Scripted{-3ms, 1ms}};
-  f.refinement.Begin(*f.site.Now());
+  f.refinement.Begin(*f.site.Now(), EarlierReadings::Drop);
   const BootInstant quietFrom = f.pc.BootNow() + 3s;
   // The exchange starts 2 s after the reading and its answer takes 1.5 s to come.
   f.site.duringExchange = [&] { f.pc.Advance(1500ms); };
@@ -156,13 +204,13 @@ TEST(SiteClockRefinement, an_answer_that_comes_in_inside_the_quiet_time_moves_no
 TEST(SiteClockRefinement, a_new_reading_starts_a_new_refinement_and_abandon_ends_it) {
   RefinementFixture f;
   f.site.exchanges = {Scripted{9ms, 1ms}, Scripted{4ms, 1ms}};
-  f.refinement.Begin(*f.site.Now());
+  f.refinement.Begin(*f.site.Now(), EarlierReadings::Drop);
   f.PassFor(3s, f.pc.BootNow() + 1h);
   EXPECT_EQ(f.refinement.Best().offset, 9ms);
 
   f.site.nowError = 50ms;
   f.site.nowDelay = 60ms;
-  f.refinement.Begin(*f.site.Now());
+  f.refinement.Begin(*f.site.Now(), EarlierReadings::Drop);
   EXPECT_EQ(f.refinement.Best().offset, 50ms);
   ASSERT_EQ(f.refinement.Readings().size(), 1u);
 

@@ -1,6 +1,6 @@
 // The practice site's time server on a jittery path: each request and each answer held back by
 // a seeded random delay of its own, seen through the real site clock's exchanges on the real
-// clock, and the refinement on a thread of its own choosing the least round-trip delay.
+// clock, and the refinement on a thread of its own anchoring where the readings agree.
 
 #include <gtest/gtest.h>
 
@@ -112,12 +112,13 @@ TEST(SandboxJitteryTimeServer, each_direction_is_held_back_by_its_own_seeded_dra
   }
 }
 
-TEST(SandboxJitteryTimeServer, refinement_on_its_own_thread_keeps_the_least_delay_reading) {
-  JitterySite s(milliseconds{-400});
+TEST(SandboxJitteryTimeServer, refinement_on_its_own_thread_anchors_where_the_readings_agree) {
+  constexpr milliseconds kSiteOffset{-400};
+  JitterySite s(kSiteOffset);
   SiteClockRefinement refinement(s.clock, s.pc, ExchangeThread::Own, milliseconds{20});
   const std::optional<SiteTime> first = s.clock.Exchange(kSntpReplyTimeout, {});
   ASSERT_TRUE(first.has_value());
-  refinement.Begin(*first);
+  refinement.Begin(*first, EarlierReadings::Drop);
   std::vector<SiteTime> handedOut;
   while (!refinement.Finished()) {  // the passes of a scheduler, on the real clock
     if (const auto better = refinement.Pass(s.pc.BootNow() + hours{1}))
@@ -130,12 +131,17 @@ TEST(SandboxJitteryTimeServer, refinement_on_its_own_thread_keeps_the_least_dela
   const SiteTime* least = nullptr;
   for (const std::optional<SiteTime>& reading : readings) {
     ASSERT_TRUE(reading.has_value());
-    ExpectReadingOfDraws(*reading, s.draws.Next(), milliseconds{-400});
+    ExpectReadingOfDraws(*reading, s.draws.Next(), kSiteOffset);
     if (least == nullptr || *reading->roundTripDelay < *least->roundTripDelay) least = &*reading;
   }
-  EXPECT_EQ(refinement.Best().roundTripDelay, least->roundTripDelay);
-  EXPECT_EQ(refinement.Best().offset, least->offset);
-  // Each reading handed out was better than every one before it.
+  // The anchor lies within the least-delay reading's own bound, in a bound no wider, and the
+  // site's true offset lies within it.
+  const SiteTime& anchor = refinement.Best();
+  ASSERT_TRUE(anchor.roundTripDelay.has_value());
+  EXPECT_LE(*anchor.roundTripDelay, *least->roundTripDelay);
+  EXPECT_LE(abs(anchor.offset - least->offset), *least->roundTripDelay / 2);
+  EXPECT_LE(abs(anchor.offset - kSiteOffset), *anchor.roundTripDelay / 2 + 1us);
+  // Each anchor handed out was narrower than every one before it.
   for (std::size_t i = 1; i < handedOut.size(); ++i) {
     EXPECT_LT(*handedOut[i].roundTripDelay, *handedOut[i - 1].roundTripDelay);
   }
