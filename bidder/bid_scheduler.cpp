@@ -11,16 +11,14 @@ namespace kestrim::bidder {
 
 using namespace std::chrono;
 
-BidScheduler::BidScheduler(BidderContext& context, BidderFields& fields, BidderView& view)
+BidScheduler::BidScheduler(BidderContext& context)
     : m_context(context),
-      m_fields(fields),
-      m_view(view),
       m_list(context.siteClock, context.power),
       m_retry(context.pc),
       m_classic(context.services.web, context.services.settings, m_retry),
       m_protocol(context.protocol != nullptr ? *context.protocol : m_classic) {}
 
-void BidScheduler::Pass() {
+const BidderDisplay& BidScheduler::Pass() {
   m_passAtOnce = false;
   switch (m_mode) {
     case SchedulerMode::Load:
@@ -36,6 +34,7 @@ void BidScheduler::Pass() {
   ChecksPass();
   // What the pass wrote (the headless log's lines, copies) leaves the process's buffers now.
   std::fflush(nullptr);
+  return m_display;
 }
 
 void BidScheduler::ChecksPass() {
@@ -50,7 +49,8 @@ void BidScheduler::ChecksPass() {
     credentials.userId = pair->userId;
     credentials.password = pair->password;
   }
-  if (m_checks.Pass(NextFire(), credentials, m_fields.m_statusLine)) ShowAndUpdate();
+  // The last step of a pass: a new status line from the checks is shown with the pass's display.
+  m_checks.Pass(NextFire(), credentials, m_display.statusLine);
 }
 
 std::optional<BootInstant> BidScheduler::NextFire() {
@@ -102,7 +102,6 @@ void BidScheduler::LoadPass() {
     return;
   }
   if (!m_list.LastReadFailed()) m_credentialNotice = m_protocol.LoadCredentials();
-  if (!m_credentialNotice.empty()) m_fields.m_statusLine = m_credentialNotice;
   m_checks.Loaded(PlannedBids(m_list.LoadedSiteNow()), m_list.LoadedSiteNow());
   const bool chosen = m_list.SelectNextSlot();
   ChosenSlot& slot = m_list.Chosen();
@@ -122,11 +121,14 @@ void BidScheduler::LoadPass() {
     return;
   }
 
-  m_fields.m_currentItem = slot.itemNumber;
+  // The credentials' notice is shown with the auction chosen; a stop keeps the line it shows.
+  if (!m_credentialNotice.empty()) m_display.statusLine = m_credentialNotice;
+  m_display.currentItem = slot.itemNumber;
   m_connectionsWarm = false;
   m_bidPrepared = false;
   ShowParts(slot.timeLeft);
-  m_view.UpdateControls();
+  // Before the power check, which may add a warning to the status line.
+  ShowAtOnce();
   m_mode = SchedulerMode::Watch;
   m_passAtOnce = true;
   m_chosenEnd = m_list.LoadedSiteNow().civil + slot.timeLeft;
@@ -143,7 +145,7 @@ void BidScheduler::LoadPass() {
   const bool wakeTimerSet = m_context.power.SetWakeTimer(
       floor<milliseconds>(m_context.pc.UtcNow() + untilEnd - minutes{5}));
   if (m_context.attempts != nullptr) {
-    m_context.attempts->PowerChecked(keptAwake, wakeTimerSet, m_fields.m_statusLine);
+    m_context.attempts->PowerChecked(keptAwake, wakeTimerSet, m_display.statusLine);
   }
 }
 
@@ -194,20 +196,19 @@ void BidScheduler::WatchPass() {
   for (int row = 0; row < kBidRows; ++row) {
     const LiveSlot& slot = slots[row];
     if (slot.IsBlank()) {
-      m_fields.m_itemNumber[row].clear();
-      m_fields.m_description[row].clear();
-      m_fields.m_maxBid[row].clear();
+      m_display.itemNumber[row].clear();
+      m_display.description[row].clear();
+      m_display.maxBid[row].clear();
     } else {
-      m_fields.m_itemNumber[row] = slot.itemNumber;
-      m_fields.m_description[row] = slot.description;
-      m_fields.m_maxBid[row] = MoneyText(slot.maxBidDollars, slot.maxBidCents);
+      m_display.itemNumber[row] = slot.itemNumber;
+      m_display.description[row] = slot.description;
+      m_display.maxBid[row] = MoneyText(slot.maxBidDollars, slot.maxBidCents);
     }
   }
   ChosenSlot& chosen = m_list.Chosen();
-  m_fields.m_currentItem = chosen.itemNumber;
+  m_display.currentItem = chosen.itemNumber;
   const DateTimeSpan remaining = Remaining();
   ShowParts(remaining);
-  ShowAndUpdate();
 
   // Keeps a local-network connection warm ahead of the last minutes of the last day: at 4:30,
   // 24:30 and 44:30 past each hour of time left.
@@ -216,6 +217,7 @@ void BidScheduler::WatchPass() {
   const std::int64_t intoHour = secondsLeft % 3600;
   if ((m_list.ConnectionFlags() & kConnectionLan) != 0 && secondsLeft >= 0 && secondsLeft < kDay &&
       (intoHour == 270 || intoHour == 1470 || intoHour == 2670)) {
+    ShowAtOnce();  // the count stays on time while the site clock is asked
     for (int i = 0; i < 2; ++i) m_context.siteClock.Now();
   }
 
@@ -230,6 +232,7 @@ void BidScheduler::WatchPass() {
     // Re-based on a fresh reading, so the drift of the PC's clock during a long wait cannot
     // move the bid. Without one the countdown goes on from the reading of the load and the bid
     // still goes out.
+    ShowAtOnce();
     if (!Reanchor(EarlierReadings::Keep)) {
       Stop(kNoConnectionMessage);
       return;
@@ -254,8 +257,7 @@ void BidScheduler::CountdownPass() {
   }
   ChosenSlot& chosen = m_list.Chosen();
   ShowParts(Remaining());
-  m_fields.m_currentItem = chosen.itemNumber;
-  ShowAndUpdate();
+  m_display.currentItem = chosen.itemNumber;
   const BootInstant now = m_context.pc.BootNow();
   if (now < m_fireAt) {
     if (chosen.itemNumber == kTestItemNumber) return;  // sends nothing: nothing to prepare
@@ -263,10 +265,11 @@ void BidScheduler::CountdownPass() {
     // ahead, before the warm-up starts, so the fire instant sends the bid alone.
     if (!m_bidPrepared && now >= m_fireAt - seconds{kPrepareBidSeconds}) {
       m_bidPrepared = true;
+      ShowAtOnce();  // the preparation may wait for the site
       const std::string problem = m_protocol.PrepareBid(UtcAt(m_fireAt));
       if (!problem.empty()) {
-        m_fields.m_statusLine = problem;
-        ShowAndUpdate();
+        m_display.statusLine = problem;
+        ShowAtOnce();
       }
     }
     // Open the placement's connections ahead, about ten seconds before the planned fire
@@ -282,14 +285,17 @@ void BidScheduler::CountdownPass() {
   // Never signs in with the blank texts of a damaged file, nor bids for an account that must be
   // connected again.
   if (const std::string problem = m_protocol.CheckCredentials(); !problem.empty()) {
-    m_fields.m_statusLine = problem;
-    ShowAndUpdate();
+    m_display.statusLine = problem;
+    ShowAtOnce();
     if (Remaining().TotalSeconds() < 0) BackToLoad();  // ended unbid: the row stays on disk
     return;
   }
-  std::string& item = m_fields.m_currentItem;
+  std::string item = chosen.itemNumber;
   item.erase(item.find_last_not_of(' ') + 1);
-  m_view.FocusWindow();
+  // The window comes to the front with the countdown before the placement holds its thread.
+  m_display.bringToFront = true;
+  ShowAtOnce();
+  m_display.bringToFront = false;
   m_warmUp.Abandon();  // returns at once; the bid never waits for the warm-up
   m_checks.Abandon();  // the same for a check beside the bids
   steady_clock::time_point budgetEnd = steady_clock::time_point::max();
@@ -306,9 +312,10 @@ void BidScheduler::CountdownPass() {
       item == kTestItemNumber
           ? SiteBidOutcome{*OutcomeMessage(kBidHighBidder, item), ""}
           : m_protocol.PlaceBid(item, chosen.dollars, chosen.cents, budgetEnd, recorder);
-  if (!outcome.statusText.empty()) m_fields.m_statusLine = outcome.statusText;
+  m_display.currentItem = item;
+  if (!outcome.statusText.empty()) m_display.statusLine = outcome.statusText;
   if (m_context.attempts != nullptr) {
-    m_context.attempts->AttemptEnded(m_fields.m_statusLine, outcome.historyFields);
+    m_context.attempts->AttemptEnded(m_display.statusLine, outcome.historyFields);
   }
   // What became of the auction is read after its end; the test item has no auction.
   if (item != kTestItemNumber) m_checks.Attempted(item, m_chosenEnd, m_anchor);
@@ -340,10 +347,10 @@ PcClock::TimePoint BidScheduler::UtcAt(BootInstant instant) {
 
 void BidScheduler::FinishSlot() {
   const ChosenSlot& chosen = m_list.Chosen();
-  if (!m_list.BlankAttemptedRow()) m_fields.m_statusLine += kListNotSavedSuffix;
+  if (!m_list.BlankAttemptedRow()) m_display.statusLine += kListNotSavedSuffix;
   BackToLoad();
-  m_fields.m_seconds = chosen.leadTime;
-  ShowAndUpdate();
+  m_display.seconds = chosen.leadTime;
+  ShowAtOnce();  // the outcome, before the checks' part may replace it
 }
 
 void BidScheduler::BackToLoad() {
@@ -360,25 +367,24 @@ bool BidScheduler::Reanchor(EarlierReadings earlier) {
 }
 
 void BidScheduler::Stop(const char* message) {
-  m_fields.m_statusLine = message;
-  ShowAndUpdate();
+  m_display.statusLine = message;
+  ShowAtOnce();
   m_stopped = true;
 }
 
 void BidScheduler::ShowParts(DateTimeSpan span) {
-  m_fields.m_days = static_cast<int>(span.Days());
-  m_fields.m_hours = span.Hours();
-  m_fields.m_minutes = span.Minutes();
-  m_fields.m_seconds = span.Seconds();
+  m_display.days = static_cast<int>(span.Days());
+  m_display.hours = span.Hours();
+  m_display.minutes = span.Minutes();
+  m_display.seconds = span.Seconds();
 }
 
 DateTimeSpan BidScheduler::Remaining() {
   return m_chosenEnd - m_anchor.CivilAt(m_context.pc.BootNow());
 }
 
-void BidScheduler::ShowAndUpdate() {
-  m_view.UpdateControls();
-  m_view.ShowWithoutActivating();
+void BidScheduler::ShowAtOnce() {
+  if (m_showNow) m_showNow(m_display);
 }
 
 }  // namespace kestrim::bidder

@@ -16,16 +16,21 @@
 // is abandoned right before each placement and starts nothing close to a fire instant.
 // Every decision is taken from the boot-clock instants (the planned fire instant, the time left
 // to the chosen auction's end), never from what the window shows.
+// Each pass returns what the window is to show (BidderDisplay); a pass that is about to block
+// shows it at once through the window's ShowNow callback.
 // Runs on the window's thread only; a pass may block for the site clock or the placement.
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "bid_list.h"
 #include "bidder_checks.h"
 #include "bidder_context.h"
+#include "bidder_display.h"
 #include "classic_bid_protocol.h"
 #include "common/network_retry.h"
 #include "connection_warm_up.h"
@@ -62,10 +67,21 @@ inline constexpr std::chrono::seconds kLatestRereadBeforeFire{10};
 
 class BidScheduler {
  public:
-  BidScheduler(BidderContext& context, BidderFields& fields, BidderView& view);
+  using ShowNow = std::function<void(const BidderDisplay&)>;
 
-  // One pass; the window runs it when NextPassAt falls due.
-  void Pass();
+  explicit BidScheduler(BidderContext& context);
+
+  // Shows the display in the middle of a pass: before a step that blocks the window's thread
+  // (the site clock, the preparation of a placement, the placement itself, with bringToFront
+  // set) and after each change of the status line that a later step of the same pass may
+  // replace. Empty: nothing is shown before the pass returns.
+  void SetShowNow(ShowNow showNow) { m_showNow = std::move(showNow); }
+  // The status line the window opens with; the passes replace it or add to it.
+  void SetStatusLine(std::string text) { m_display.statusLine = std::move(text); }
+
+  // One pass; the window runs it when NextPassAt falls due and shows what it returns.
+  const BidderDisplay& Pass();
+  const BidderDisplay& Display() const { return m_display; }
   // When the next pass is due on the boot clock: at once after a change of mode, else at the
   // next site-second boundary, or a little ahead of the planned fire instant, or sooner for a
   // check beside the bids (BidderChecks). No value: the scheduler has stopped and no check is
@@ -93,7 +109,8 @@ class BidScheduler {
   void Stop(const char* message);
   void ShowParts(DateTimeSpan span);
   DateTimeSpan Remaining();
-  void ShowAndUpdate();
+  // Hands the display to the window's ShowNow callback, if it set one.
+  void ShowAtOnce();
   // The one way back to Load: the next pass, at once, chooses again.
   void BackToLoad();
   // Reads the site clock again and counts down from what it agrees on with the earlier
@@ -129,8 +146,8 @@ class BidScheduler {
   bool UsesClassicPages() const { return &m_protocol == &m_classic; }
 
   BidderContext& m_context;
-  BidderFields& m_fields;
-  BidderView& m_view;
+  BidderDisplay m_display;
+  ShowNow m_showNow;
   BidList m_list;
   NetworkRetry m_retry;
   ClassicBidProtocol m_classic;    // the default, when the context names no protocol

@@ -29,28 +29,4 @@ struct BidderContext {
   SiteBidProtocol* protocol = nullptr;
 };
 
-// The bidder window's fields that the scheduler writes (one per control).
-struct BidderFields {
-  int m_hours = 0;
-  int m_minutes = 0;
-  int m_seconds = 0;
-  int m_days = 0;
-  std::string m_description[5];
-  std::string m_itemNumber[5];
-  std::string m_currentItem;
-  std::string m_maxBid[5];
-  std::string m_titleBanner;
-  std::string m_statusLine;
-};
-
-// What the scheduler asks of the window besides its fields.
-class BidderView {
- public:
-  virtual ~BidderView() = default;
-  // Moves the fields to the controls.
-  virtual void UpdateControls() = 0;
-  virtual void ShowWithoutActivating() = 0;
-  virtual void FocusWindow() = 0;
-};
-
 }  // namespace kestrim::bidder

@@ -13,7 +13,9 @@ CAboutDlg::CAboutDlg() : ui::CDialog(BidderAboutTemplate()) {}
 CBidderDlg::CBidderDlg(BidderContext& context)
     : ui::CDialog(BidderTemplate(BidListFile::Format().itemWidth)),
       m_context(context),
-      m_scheduler(context, *this, *this) {
+      m_scheduler(context) {
+  // Passes that block the window's thread show their state first.
+  m_scheduler.SetShowNow([this](const BidderDisplay& display) { Show(display); });
   OnButton(kIdMenu, [this] { OnMenu(); });
   OnButton(kIdBidEntry, [this] { OnBidEntry(); });
 }
@@ -25,18 +27,18 @@ bool CBidderDlg::BidsThroughRest() const {
 void CBidderDlg::DoDataExchange(ui::DataExchange& dx) {
   // A REST folder's list holds today's 12-digit item numbers.
   const int itemWidth = static_cast<int>(BidListFile::Format().itemWidth);
-  dx.Int(kIdHours, m_hours);
-  dx.Int(kIdMinutes, m_minutes);
-  dx.Int(kIdSeconds, m_seconds);
-  dx.Int(kIdDays, m_days);
-  for (int row = 0; row < 5; ++row) {
-    dx.Text(kIdDescription[row], m_description[row], 40);
-    dx.Text(kIdItemNumber[row], m_itemNumber[row], itemWidth);
-    dx.Text(kIdMaxBid[row], m_maxBid[row], 11);
+  dx.Int(kIdHours, m_shown.hours);
+  dx.Int(kIdMinutes, m_shown.minutes);
+  dx.Int(kIdSeconds, m_shown.seconds);
+  dx.Int(kIdDays, m_shown.days);
+  for (int row = 0; row < kBidRows; ++row) {
+    dx.Text(kIdDescription[row], m_shown.description[row], 40);
+    dx.Text(kIdItemNumber[row], m_shown.itemNumber[row], itemWidth);
+    dx.Text(kIdMaxBid[row], m_shown.maxBid[row], 11);
   }
-  dx.Text(kIdCurrentItem, m_currentItem, itemWidth);
+  dx.Text(kIdCurrentItem, m_shown.currentItem, itemWidth);
   dx.Text(kIdTitleBanner, m_titleBanner);
-  dx.Text(kIdStatusLine, m_statusLine);
+  dx.Text(kIdStatusLine, m_shown.statusLine);
 }
 
 bool CBidderDlg::OnInitDialog() {
@@ -44,7 +46,8 @@ bool CBidderDlg::OnInitDialog() {
   Window().SetProgramIcon(kBidderIconId);
   m_titleBanner = "BIDDER";
   // Bids through the REST API are told from the start; the classic window stays as it was.
-  if (BidsThroughRest()) m_statusLine = ProtocolDescription(SiteProtocolKind::Rest);
+  if (BidsThroughRest()) m_scheduler.SetStatusLine(ProtocolDescription(SiteProtocolKind::Rest));
+  m_shown = m_scheduler.Display();
   Window().SetCharFormat(kIdTitleBanner, ui::kBannerFormat, ui::kDialogGrey);
   Window().SetCharFormat(kIdStatusLine, ui::kStatusLineFormat, ui::kDialogGrey);
   Backend().SetScreenSaverActive(false);
@@ -63,8 +66,16 @@ void CBidderDlg::OnSysCommand(unsigned command) {
 void CBidderDlg::OnTimer(int id) {
   if (id != kSchedulerTimer) return;
   ui::EndOnFailure<FatalNetworkFailure>(Backend(), m_context.services.exit, kFatalNetworkBoxType,
-                                        kFatalNetworkExitStatus, [this] { m_scheduler.Pass(); });
+                                        kFatalNetworkExitStatus,
+                                        [this] { Show(m_scheduler.Pass()); });
   if (IsOpen()) ArmScheduler();
+}
+
+void CBidderDlg::Show(const BidderDisplay& display) {
+  m_shown = display;
+  UpdateData(false);
+  Window().ShowWithoutActivating();
+  if (display.bringToFront) Window().FocusWindow();
 }
 
 void CBidderDlg::ArmScheduler() {

@@ -1,10 +1,12 @@
 #pragma once
 // The bidder's window: the five rows of the list, the item counted down to, the time
 // remaining, a banner and a status line. All bidding happens in OnTimer (BidScheduler), one
-// pass per timer call; the scheduler names the instant of its next pass.
+// pass per timer call; the scheduler names the instant of its next pass and returns what the
+// window shows (BidderDisplay), which the window copies into its controls.
 
 #include "bid_scheduler.h"
 #include "bidder_context.h"
+#include "bidder_display.h"
 #include "platform/dialog/cdialog.h"
 
 namespace kestrim::bidder {
@@ -16,13 +18,15 @@ class CAboutDlg : public ui::CDialog {
 
 inline constexpr int kSchedulerTimer = 1;
 
-class CBidderDlg : public ui::CDialog, public BidderFields, private BidderView {
+class CBidderDlg : public ui::CDialog {
  public:
   explicit CBidderDlg(BidderContext& context);
 
   bool OnInitDialog() override;
   void OnSysCommand(unsigned command) override;
   BidScheduler& Scheduler() { return m_scheduler; }
+  // What the controls show of the scheduler's decisions.
+  const BidderDisplay& Shown() const { return m_shown; }
 
  protected:
   void DoDataExchange(ui::DataExchange& exchange) override;
@@ -34,13 +38,13 @@ class CBidderDlg : public ui::CDialog, public BidderFields, private BidderView {
   // Sets the scheduler's timer to its next pass; none when it has stopped.
   void ArmScheduler();
   bool BidsThroughRest() const;
-
-  // BidderView
-  void UpdateControls() override { UpdateData(false); }
-  void ShowWithoutActivating() override { Window().ShowWithoutActivating(); }
-  void FocusWindow() override { Window().FocusWindow(); }
+  // Copies `display` into the controls and shows the window without taking the focus, or
+  // with it when the display asks to be brought to the front.
+  void Show(const BidderDisplay& display);
 
   BidderContext& m_context;
+  BidderDisplay m_shown;
+  std::string m_titleBanner;
   BidScheduler m_scheduler;
 };
 

@@ -120,7 +120,7 @@ int RunHeadlessBidder(BidderContext& context, ui::EventLoopBackend& backend, Sta
     // want of a connection the site is also tried again a while later.
     const BidListFileStamp stamp = BidListFile::Stamp();
     std::optional<BootInstant> retryAt;
-    if (dialog.m_statusLine == kNoConnectionMessage) {
+    if (dialog.Shown().statusLine == kNoConnectionMessage) {
       retryAt = context.pc.BootNow() + kReconnectAfter;
       log.Write(LogPriority::Info, HeadlessReconnectMessage());
     } else {

@@ -21,6 +21,7 @@ namespace {
 
 using namespace std::chrono;
 using testing::BidderHarness;
+using testing::SchedulerRunner;
 using testing::ScratchDir;
 using testing::WriteRows;
 using Scripted = testing::FakeSiteClock::ScriptedExchange;
@@ -100,20 +101,15 @@ TEST(BidSchedulerClock, bid_is_timed_by_what_the_readings_agree_on_before_the_la
     // The true boot instant of the planned site second.
     const BootInstant trueFire = h.siteClock.Exact().BootAt(planned);
     std::vector<BootInstant> firesPlannedInQuietTime;
-    CBidderDlg dialog(h.context);
-    h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
-      ASSERT_TRUE(h.RunUntil(
-          w,
-          [&] {
-            if (h.pc.BootNow() >= trueFire - seconds{11} && !firstRequest) {
-              firesPlannedInQuietTime.push_back(dialog.Scheduler().PlannedFireAt());
-            }
-            return !notifier.shown.empty();
-          },
-          minutes{2}));
-      w.PressEscape();
-    });
-    dialog.DoModal(h.windows);
+    SchedulerRunner run(h);
+    ASSERT_TRUE(run.RunUntil(
+        [&] {
+          if (h.pc.BootNow() >= trueFire - seconds{11} && !firstRequest) {
+            firesPlannedInQuietTime.push_back(run.Scheduler().PlannedFireAt());
+          }
+          return !notifier.shown.empty();
+        },
+        minutes{2}));
 
     EXPECT_EQ(h.siteClock.exchangeCalls, c.asked);
     ASSERT_TRUE(firstRequest.has_value());

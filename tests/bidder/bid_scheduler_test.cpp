@@ -1,26 +1,28 @@
-// The scheduler in simulated time: loading, watching, the switch to the countdown, the fire
-// condition, outcomes, and the rewrite of bid.txt.
+// The scheduler in simulated time, run without a window (SchedulerRunner): loading, watching,
+// the switch to the countdown, the fire condition, outcomes, what each pass shows, and the
+// rewrite of bid.txt.
 
 #include "bidder/bid_scheduler.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "bidder/bidder_templates.h"
 #include "bidder/outcome_messages.h"
 #include "bidder/place_bid.h"
 #include "bidder_harness.h"
-#include "throwing_exit.h"
 
 namespace kestrim::bidder {
 namespace {
 
 using namespace std::chrono;
 using testing::BidderHarness;
+using testing::SchedulerRunner;
 using testing::ScratchDir;
 using testing::WriteRows;
 
@@ -49,14 +51,10 @@ struct ConfirmingSite {
 TEST(BidScheduler, five_blank_rows_show_no_item_and_rewrite_the_short_blank_form) {
   BidderHarness h;
   WriteRows(BidSlots{});
-  h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
-    w.RunTimers();
-    EXPECT_EQ(w.Text(kIdStatusLine), "NO ITEM TO BID ON");
-    w.PressEscape();
-  });
-  CBidderDlg dialog(h.context);
-  dialog.DoModal(h.windows);
-  EXPECT_TRUE(dialog.Scheduler().Stopped());
+  SchedulerRunner run(h);
+  run.RunDue();
+  EXPECT_EQ(run.Display().statusLine, "NO ITEM TO BID ON");
+  EXPECT_TRUE(run.Scheduler().Stopped());
   std::string five;
   for (int i = 0; i < 5; ++i) five += kShortBlank;
   EXPECT_EQ(ScratchDir::ReadFile("bid.txt"), five);
@@ -70,47 +68,17 @@ TEST(BidScheduler, test_item_is_counted_down_over_45_seconds_and_reported) {
   WriteRows(rows);
   std::optional<DateTime> firedAt;
   const DateTime loadedAt = h.siteClock.SiteNow();
-  h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
-    ASSERT_TRUE(h.RunUntil(
-        w, [&] { return !w.Text(kIdStatusLine).empty(); }, minutes{2}));
-    firedAt = h.siteClock.SiteNow();
-    EXPECT_EQ(w.Text(kIdStatusLine), "SUCCESSFUL BID ON ITEM 9999999999");
-    EXPECT_EQ(w.Text(kIdSeconds), "15");  // the lead time that was used
-    w.PressEscape();
-  });
-  CBidderDlg dialog(h.context);
-  dialog.DoModal(h.windows);
+  SchedulerRunner run(h);
+  ASSERT_TRUE(run.RunUntil([](const BidderDisplay& shown) { return !shown.statusLine.empty(); },
+                           minutes{2}));
+  firedAt = h.siteClock.SiteNow();
+  EXPECT_EQ(run.Display().statusLine, "SUCCESSFUL BID ON ITEM 9999999999");
+  EXPECT_EQ(run.Display().seconds, 15);  // the lead time that was used
   // Ends 45 s after the load; fires when 17 s (lead time + 2) remain.
   ASSERT_TRUE(firedAt.has_value());
   EXPECT_EQ((*firedAt - loadedAt).TotalSeconds(), 45 - 17);
   EXPECT_TRUE(h.fakeWeb.Urls().empty());  // the test item sends nothing
   EXPECT_EQ(ScratchDir::ReadFile("bid.txt").substr(0, 12), std::string(10, ' ') + "\r\n");
-}
-
-TEST(BidScheduler, second_network_failure_of_a_placement_is_shown_in_a_box_and_ends_the_bidder) {
-  BidderHarness h;
-  BidSlots rows;
-  rows[0] = h.Row("1111111111", 300);
-  WriteRows(rows);
-  h.fakeWeb.FailNextOpen("Couldn't connect to server");
-  h.fakeWeb.FailNextOpen("Couldn't connect to server");
-  h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
-    h.RunUntil(
-        w, [] { return false; }, minutes{10});
-    ADD_FAILURE() << "the bidder went on after the second failure";
-  });
-  CBidderDlg dialog(h.context);
-  int exitCode = -1;
-  try {
-    dialog.DoModal(h.windows);
-  } catch (const ProgramEnded& ended) {
-    exitCode = ended.exitCode;
-  }
-  EXPECT_EQ(exitCode, 1);
-  ASSERT_EQ(h.windows.MessageBoxes().size(), 1u);
-  EXPECT_EQ(h.windows.MessageBoxes()[0].text, "Ebay server error - Couldn't connect to server");
-  EXPECT_EQ(h.windows.MessageBoxes()[0].type, ui::kMbOk | ui::kMbIconExclamation);
-  EXPECT_EQ(h.fakeWeb.Urls().size(), 2u);  // the sign-in page, once more after the wait
 }
 
 TEST(BidScheduler, live_rows_are_bid_on_in_order_of_their_end_each_at_its_lead_time) {
@@ -122,15 +90,10 @@ TEST(BidScheduler, live_rows_are_bid_on_in_order_of_their_end_each_at_its_lead_t
   rows[2] = h.Row("3333333333", 300, 12, 0, 10);  // ends first
   rows[4] = h.Row("5555555555", 600, 7, 50, 5);
   WriteRows(rows);
-  h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
-    ASSERT_TRUE(h.RunUntil(
-        w, [&] { return site.confirmations.size() == 3; }, minutes{20}));
-    w.RunTimers();
-    EXPECT_EQ(w.Text(kIdStatusLine), "SUCCESSFUL BID ON ITEM 1111111111");
-    w.PressEscape();
-  });
-  CBidderDlg dialog(h.context);
-  dialog.DoModal(h.windows);
+  SchedulerRunner run(h);
+  ASSERT_TRUE(run.RunUntil([&] { return site.confirmations.size() == 3; }, minutes{20}));
+  run.RunDue();
+  EXPECT_EQ(run.Display().statusLine, "SUCCESSFUL BID ON ITEM 1111111111");
 
   struct Expected {
     const char* item;
@@ -152,7 +115,7 @@ TEST(BidScheduler, live_rows_are_bid_on_in_order_of_their_end_each_at_its_lead_t
   std::string five;
   for (int i = 0; i < 5; ++i) five += kShortBlank;
   EXPECT_EQ(ScratchDir::ReadFile("bid.txt"), five);
-  EXPECT_TRUE(dialog.Scheduler().Stopped());
+  EXPECT_TRUE(run.Scheduler().Stopped());
 }
 
 // Only the attempted row goes: the others, an unverified one included, are written back as
@@ -167,13 +130,8 @@ TEST(BidScheduler, attempt_removes_only_its_row_and_keeps_the_others_as_they_are
   rows[3] = h.Row("4444444444", 50);
   rows[3].statusFlag = ' ';  // never bid on, and kept
   WriteRows(rows);
-  h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
-    ASSERT_TRUE(h.RunUntil(
-        w, [&] { return site.confirmations.size() == 1; }, minutes{5}));
-    w.PressEscape();
-  });
-  CBidderDlg dialog(h.context);
-  dialog.DoModal(h.windows);
+  SchedulerRunner run(h);
+  ASSERT_TRUE(run.RunUntil([&] { return site.confirmations.size() == 1; }, minutes{5}));
   const std::string expected = BidListFile::FormatLine(rows[0], BlankRowForm::Short) + "\r\n" +
                                kShortBlank + BidListFile::FormatLine(rows[2], BlankRowForm::Short) +
                                "\r\n" + BidListFile::FormatLine(rows[3], BlankRowForm::Short) +
@@ -188,14 +146,10 @@ TEST(BidScheduler, clock_failure_at_load_stops_with_the_message) {
   WriteRows(rows);
   const std::string before = ScratchDir::ReadFile("bid.txt");
   h.siteClock.failing = true;
-  h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
-    w.RunTimers();
-    EXPECT_EQ(w.Text(kIdStatusLine), "unable to connect to internet");
-    w.PressEscape();
-  });
-  CBidderDlg dialog(h.context);
-  dialog.DoModal(h.windows);
-  EXPECT_TRUE(dialog.Scheduler().Stopped());
+  SchedulerRunner run(h);
+  run.RunDue();
+  EXPECT_EQ(run.Display().statusLine, "unable to connect to internet");
+  EXPECT_TRUE(run.Scheduler().Stopped());
   EXPECT_EQ(h.siteClock.calls, 1);
   EXPECT_EQ(ScratchDir::ReadFile("bid.txt"), before);
 }
@@ -207,21 +161,18 @@ TEST(BidScheduler, clock_failure_at_the_switch_still_fires_the_bid) {
   BidSlots rows;
   rows[0] = h.Row("1111111111", 250);  // 4:10 left
   WriteRows(rows);
-  h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
-    w.RunTimers(1);  // the load, with a working clock
-    h.siteClock.failing = true;
-    const auto stopped = [&] { return w.Text(kIdStatusLine) == "unable to connect to internet"; };
-    ASSERT_TRUE(h.RunUntil(w, stopped, minutes{1}));
-    // The stop does not end the countdown: its timer passes go on.
-    const auto fired = [&] { return !site.confirmations.empty(); };
-    ASSERT_TRUE(h.RunUntil(w, fired, minutes{5}));
-    w.PressEscape();
-  });
-  CBidderDlg dialog(h.context);
-  dialog.DoModal(h.windows);
+  SchedulerRunner run(h);
+  run.RunDue(1);  // the load, with a working clock
+  h.siteClock.failing = true;
+  const auto stopped = [](const BidderDisplay& shown) {
+    return shown.statusLine == "unable to connect to internet";
+  };
+  ASSERT_TRUE(run.RunUntil(stopped, minutes{1}));
+  // The stop does not end the countdown: its passes go on.
+  ASSERT_TRUE(run.RunUntil([&] { return !site.confirmations.empty(); }, minutes{5}));
   ASSERT_EQ(site.confirmations.size(), 1u);
   EXPECT_NE(site.confirmations[0].url.find("&item=1111111111"), std::string::npos);
-  EXPECT_TRUE(dialog.Scheduler().Stopped());
+  EXPECT_TRUE(run.Scheduler().Stopped());
 }
 
 TEST(BidScheduler, auction_that_ended_while_the_machine_slept_is_dropped_for_the_next) {
@@ -231,18 +182,13 @@ TEST(BidScheduler, auction_that_ended_while_the_machine_slept_is_dropped_for_the
   rows[0] = h.Row("1111111111", 600);
   rows[1] = h.Row("2222222222", 1800);
   WriteRows(rows);
-  h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
-    w.RunTimers();
-    EXPECT_EQ(w.Text(kIdCurrentItem), "1111111111");
-    h.pc.Advance(seconds{700});  // suspended past the end
-    w.RunTimers();
-    EXPECT_EQ(w.Text(kIdCurrentItem), "2222222222");
-    ASSERT_TRUE(h.RunUntil(
-        w, [&] { return !site.confirmations.empty(); }, minutes{30}));
-    w.PressEscape();
-  });
-  CBidderDlg dialog(h.context);
-  dialog.DoModal(h.windows);
+  SchedulerRunner run(h);
+  run.RunDue();
+  EXPECT_EQ(run.Display().currentItem, "1111111111");
+  h.pc.Advance(seconds{700});  // suspended past the end
+  run.RunDue();
+  EXPECT_EQ(run.Display().currentItem, "2222222222");
+  ASSERT_TRUE(run.RunUntil([&] { return !site.confirmations.empty(); }, minutes{30}));
   ASSERT_EQ(site.confirmations.size(), 1u);
   EXPECT_NE(site.confirmations[0].url.find("&item=2222222222"), std::string::npos);
   EXPECT_EQ(h.power.wakeTimes.size(), 2u);
@@ -253,13 +199,9 @@ TEST(BidScheduler, wake_timer_is_set_five_minutes_before_the_end_and_machine_kep
   BidSlots rows;
   rows[0] = h.Row("1111111111", 3600);
   WriteRows(rows);
-  h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
-    w.RunTimers(1);
-    w.PressEscape();
-  });
   const auto start = h.pc.UtcNow();
-  CBidderDlg dialog(h.context);
-  dialog.DoModal(h.windows);
+  SchedulerRunner run(h);
+  run.RunDue(1);
   ASSERT_EQ(h.power.wakeTimes.size(), 1u);
   EXPECT_EQ(h.power.wakeTimes[0], start + seconds{3600} - minutes{5});
   EXPECT_GE(h.power.keepAwakeCalls, 1);
@@ -276,12 +218,8 @@ TEST(BidScheduler, modem_line_is_hung_up_only_when_the_auction_is_five_minutes_a
     BidSlots rows;
     rows[0] = h.Row("1111111111", c.secondsLeft);
     WriteRows(rows);
-    h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
-      w.RunTimers(1);
-      w.Click(kIdMenu);
-    });
-    CBidderDlg dialog(h.context);
-    dialog.DoModal(h.windows);
+    SchedulerRunner run(h);
+    run.RunDue(1);
     EXPECT_EQ(h.power.hangUps, c.hangUps) << c.secondsLeft;
   }
 }
@@ -304,35 +242,27 @@ TEST(BidScheduler, local_network_is_warmed_up_at_half_past_4_24_and_44_minutes_o
     BidSlots rows;
     rows[0] = h.Row("1111111111", c.startLeft);
     WriteRows(rows);
-    h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
-      w.RunTimers(1);
-      h.pc.Advance(seconds{c.startLeft - c.secondLeft - 1});
-      w.RunTimers();
-      const int before = h.siteClock.calls;
-      h.pc.Advance(seconds{1});  // into the watched second
-      const int passes = w.RunTimers();
-      const int during = h.siteClock.calls - before;
-      h.pc.Advance(seconds{1});
-      w.RunTimers();
-      EXPECT_EQ(h.siteClock.calls - before, during) << c.startLeft;  // nothing the next second
-      EXPECT_EQ(during, c.queries ? 2 * passes : 0) << c.startLeft;
-      w.Click(kIdMenu);
-    });
-    CBidderDlg dialog(h.context);
-    dialog.DoModal(h.windows);
+    SchedulerRunner run(h);
+    run.RunDue(1);
+    h.pc.Advance(seconds{c.startLeft - c.secondLeft - 1});
+    run.RunDue();
+    const int before = h.siteClock.calls;
+    h.pc.Advance(seconds{1});  // into the watched second
+    const int passes = run.RunDue();
+    const int during = h.siteClock.calls - before;
+    h.pc.Advance(seconds{1});
+    run.RunDue();
+    EXPECT_EQ(h.siteClock.calls - before, during) << c.startLeft;  // nothing the next second
+    EXPECT_EQ(during, c.queries ? 2 * passes : 0) << c.startLeft;
   }
 }
 
 TEST(BidScheduler, unreadable_bid_list_is_reported_and_never_replaced_by_blank_rows) {
   BidderHarness h;
   std::filesystem::create_directory("bid.txt");  // cannot be opened as a file, even by root
-  h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
-    w.RunTimers();
-    EXPECT_EQ(w.Text(kIdStatusLine), "UNABLE TO READ BID LIST");
-    w.Click(kIdMenu);
-  });
-  CBidderDlg dialog(h.context);
-  dialog.DoModal(h.windows);
+  SchedulerRunner run(h);
+  run.RunDue();
+  EXPECT_EQ(run.Display().statusLine, "UNABLE TO READ BID LIST");
   EXPECT_TRUE(std::filesystem::is_directory("bid.txt"));
 }
 
@@ -342,20 +272,16 @@ TEST(BidScheduler, failed_rewrite_after_an_attempt_is_shown_and_the_scheduler_go
   rows[0] = h.Row("9999999999", 0, 1, 0, 15);
   rows[1] = h.Row("2222222222", 3600);
   WriteRows(rows);
-  h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
-    w.RunTimers(1);  // loaded
-    std::filesystem::remove("bid.txt");
-    std::filesystem::create_directory("bid.txt");
-    ASSERT_TRUE(h.RunUntil(
-        w, [&] { return !w.Text(kIdStatusLine).empty(); }, minutes{2}));
-    EXPECT_EQ(w.Text(kIdStatusLine),
-              std::string("SUCCESSFUL BID ON ITEM 9999999999") + kListNotSavedSuffix);
-    w.RunTimers();
-    EXPECT_EQ(w.Text(kIdCurrentItem), "2222222222");  // held in memory, still watched
-    w.Click(kIdMenu);
-  });
-  CBidderDlg dialog(h.context);
-  dialog.DoModal(h.windows);
+  SchedulerRunner run(h);
+  run.RunDue(1);  // loaded
+  std::filesystem::remove("bid.txt");
+  std::filesystem::create_directory("bid.txt");
+  ASSERT_TRUE(run.RunUntil([](const BidderDisplay& shown) { return !shown.statusLine.empty(); },
+                           minutes{2}));
+  EXPECT_EQ(run.Display().statusLine,
+            std::string("SUCCESSFUL BID ON ITEM 9999999999") + kListNotSavedSuffix);
+  run.RunDue();
+  EXPECT_EQ(run.Display().currentItem, "2222222222");  // held in memory, still watched
 }
 
 // Notes, for each placement request, how long it was given on the steady clock.
@@ -397,16 +323,10 @@ TEST(BidScheduler, placement_ends_by_the_fire_instant_of_the_next_row) {
     rows[0] = h.Row("1111111111", 120, 25, 0, 15);
     if (c.otherEnd) rows[2] = h.Row("2222222222", 120 + *c.otherEnd, 25, 0, c.otherLead);
     WriteRows(rows);
-    CBidderDlg dialog(h.context);
-    h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
-      // A row left behind is bid on at once after the first placement: the first four
-      // requests are the chosen row's.
-      ASSERT_TRUE(h.RunUntil(
-          w, [&] { return web.budgets.size() >= 4; }, minutes{5}))
-          << c.name;
-      w.Click(kIdMenu);
-    });
-    dialog.DoModal(h.windows);
+    SchedulerRunner run(h);
+    // A row left behind is bid on at once after the first placement: the first four requests
+    // are the chosen row's.
+    ASSERT_TRUE(run.RunUntil([&] { return web.budgets.size() >= 4; }, minutes{5})) << c.name;
     ASSERT_GE(web.budgets.size(), 4u) << c.name;
     EXPECT_NE(web.Urls()[2].find("item=1111111111"), std::string::npos) << web.Urls()[2];
     web.budgets.resize(4);
@@ -434,25 +354,20 @@ TEST(BidScheduler, placement_connections_are_opened_ten_seconds_before_the_fire_
   rows[1] = h.Row("9999999999", 3600, 1, 0, 15);  // the test item: never any traffic
   WriteRows(rows);
   std::optional<DateTime> warmUpStarted;  // site time of the pass that started it
-  CBidderDlg dialog(h.context);
-  h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
-    // The test item ends 45 s after the load and goes first, the auction after it.
-    ASSERT_TRUE(h.RunUntil(
-        w,
-        [&] {
-          if (!warmUpStarted && dialog.Scheduler().WarmUp().Starts() > 0) {
-            warmUpStarted = h.siteClock.SiteNow();
-          }
-          return w.Text(kIdStatusLine) == "SUCCESSFUL BID ON ITEM 1111111111";
-        },
-        minutes{5}));
-    w.Click(kIdMenu);
-  });
-  dialog.DoModal(h.windows);
+  SchedulerRunner run(h);
+  // The test item ends 45 s after the load and goes first, the auction after it.
+  ASSERT_TRUE(run.RunUntil(
+      [&](const BidderDisplay& shown) {
+        if (!warmUpStarted && run.Scheduler().WarmUp().Starts() > 0) {
+          warmUpStarted = h.siteClock.SiteNow();
+        }
+        return shown.statusLine == "SUCCESSFUL BID ON ITEM 1111111111";
+      },
+      minutes{5}));
 
   // One warm-up, of the three roots, on its own thread; 120 s to the end, fire at 17 s left,
   // connections at 27 s left.
-  EXPECT_EQ(dialog.Scheduler().WarmUp().Starts(), 1);
+  EXPECT_EQ(run.Scheduler().WarmUp().Starts(), 1);
   EXPECT_EQ(h.fakeWeb.WarmedUrls(),
             (std::vector<std::string>{"http://signin.ebay.com/", "https://signin.ebay.com/",
                                       "http://offer.ebay.com/"}));
@@ -461,7 +376,7 @@ TEST(BidScheduler, placement_connections_are_opened_ten_seconds_before_the_fire_
   ASSERT_EQ(asked.size(), 4u);  // the placement alone: the test item sends nothing
   EXPECT_TRUE(asked[0].first.find("/ws2/eBayISAPI.dll?SignIn") != std::string::npos);
   EXPECT_EQ((start + DateTimeSpan(120) - asked[0].second).TotalSeconds(), 17);
-  EXPECT_FALSE(dialog.Scheduler().Retry().Used());
+  EXPECT_FALSE(run.Scheduler().Retry().Used());
 }
 
 // The PC's local time follows `zone` (a POSIX TZ rule) while it lives.
@@ -486,18 +401,6 @@ class ProcessZone {
  private:
   std::optional<std::string> m_old;
 };
-
-// Delivers the window's timers for `span` of simulated time and leaves the clock at its end.
-void RunFor(BidderHarness& h, ui::HeadlessWindow& w, nanoseconds span) {
-  const MonotonicInstant end = h.pc.MonotonicNow() + span;
-  for (;;) {
-    h.timerCalls += w.RunTimers();
-    const auto next = w.NextTimerDue();
-    if (!next || *next > end) break;
-    if (*next > h.pc.MonotonicNow()) h.pc.Advance(*next - h.pc.MonotonicNow());
-  }
-  if (end > h.pc.MonotonicNow()) h.pc.Advance(end - h.pc.MonotonicNow());
-}
 
 TEST(BidScheduler, every_bid_leaves_at_its_planned_instant_whatever_the_pc_clock_does) {
   enum class Event { None, StepUtc, Suspend };
@@ -681,42 +584,76 @@ TEST(BidScheduler, every_bid_leaves_at_its_planned_instant_whatever_the_pc_clock
     WriteRows(rows);
     const DateTime localAtLoad = h.pc.LocalNow();
     const auto utcAtLoad = h.pc.UtcNow();
-    h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
-      if (c.event != Event::None) {
-        RunFor(h, w, c.eventAfter);
-        if (c.event == Event::StepUtc) h.pc.StepUtc(c.amount);
-        if (c.event == Event::Suspend) h.pc.Suspend(c.amount);
-      }
-      const auto stopped = [&] {
-        return w.Text(kIdStatusLine) != "" || w.NextTimerDue() == std::nullopt;
-      };
-      ASSERT_TRUE(h.RunUntil(w, stopped, hours{3}));
-      // One pass per site second and a few more at the changes of mode: nothing polls.
-      const auto elapsed = duration_cast<seconds>(h.pc.BootNow() - loaded.boot).count();
-      const auto suspended =
-          c.event == Event::Suspend ? duration_cast<seconds>(c.amount).count() : 0;
-      EXPECT_LE(h.timerCalls, elapsed - suspended + 8);
-      EXPECT_GE(h.timerCalls, elapsed - suspended - 2);
-      if (c.zoneSwitches) {
-        // The PC's local time really jumped by an hour against UTC meanwhile.
-        const auto localMoved = (h.pc.LocalNow() - localAtLoad).TotalSeconds();
-        const auto utcMoved = duration_cast<seconds>(h.pc.UtcNow() - utcAtLoad).count();
-        EXPECT_EQ(std::abs(localMoved - utcMoved), 3600);
-      }
-      w.Click(kIdMenu);
-    });
-    CBidderDlg dialog(h.context);
-    dialog.DoModal(h.windows);
+    SchedulerRunner run(h);
+    if (c.event != Event::None) {
+      run.RunFor(c.eventAfter);
+      if (c.event == Event::StepUtc) h.pc.StepUtc(c.amount);
+      if (c.event == Event::Suspend) h.pc.Suspend(c.amount);
+    }
+    const auto stopped = [&](const BidderDisplay& shown) {
+      return shown.statusLine != "" || run.NextDue() == std::nullopt;
+    };
+    ASSERT_TRUE(run.RunUntil(stopped, hours{3}));
+    // One pass per site second and a few more at the changes of mode: nothing polls.
+    const auto elapsed = duration_cast<seconds>(h.pc.BootNow() - loaded.boot).count();
+    const auto suspended = c.event == Event::Suspend ? duration_cast<seconds>(c.amount).count() : 0;
+    EXPECT_LE(run.passes, elapsed - suspended + 8);
+    EXPECT_GE(run.passes, elapsed - suspended - 2);
+    if (c.zoneSwitches) {
+      // The PC's local time really jumped by an hour against UTC meanwhile.
+      const auto localMoved = (h.pc.LocalNow() - localAtLoad).TotalSeconds();
+      const auto utcMoved = duration_cast<seconds>(h.pc.UtcNow() - utcAtLoad).count();
+      EXPECT_EQ(std::abs(localMoved - utcMoved), 3600);
+    }
     if (c.endedDuringSuspend) {
       EXPECT_EQ(requests, 0);
       EXPECT_FALSE(firstPlacementRequest.has_value());
-      EXPECT_TRUE(dialog.Scheduler().Stopped());
+      EXPECT_TRUE(run.Scheduler().Stopped());
       continue;
     }
     ASSERT_TRUE(firstPlacementRequest.has_value());
     EXPECT_EQ(duration_cast<microseconds>(*firstPlacementRequest - planned).count(), 0);
-    EXPECT_EQ(dialog.Scheduler().Mode(), SchedulerMode::Load);
+    EXPECT_EQ(run.Scheduler().Mode(), SchedulerMode::Load);
   }
+}
+
+// A pass that places a bid blocks the window's thread: the window is shown the countdown of the
+// fire second first, brought to the front once, and the outcome after the placement.
+TEST(BidScheduler, countdown_is_shown_and_the_window_brought_forward_before_the_placement) {
+  BidderHarness h;
+  std::vector<BidderDisplay> shown;  // each show in the middle of a pass
+  std::optional<std::size_t> shownAtFirstRequest;
+  h.fakeWeb.ServeBy([&](const std::string& url) -> std::optional<std::string> {
+    if (!shownAtFirstRequest) shownAtFirstRequest = shown.size();
+    if (url.find("?uiid=") != std::string::npos) return std::string("AcceptBid_HighBidder\n");
+    return std::string("Welcome to eBay\n");
+  });
+  BidSlots rows;
+  rows[0] = h.Row("1111111111", 120, 25, 0, 15);
+  WriteRows(rows);
+  SchedulerRunner run(h);
+  run.Scheduler().SetShowNow([&](const BidderDisplay& display) { shown.push_back(display); });
+  ASSERT_TRUE(run.RunUntil([](const BidderDisplay& display) { return !display.statusLine.empty(); },
+                           minutes{5}));
+
+  ASSERT_TRUE(shownAtFirstRequest.has_value());
+  ASSERT_GE(*shownAtFirstRequest, 1u);
+  const BidderDisplay& beforePlacement = shown[*shownAtFirstRequest - 1];
+  EXPECT_TRUE(beforePlacement.bringToFront);
+  EXPECT_EQ(beforePlacement.currentItem, "1111111111");
+  EXPECT_EQ(beforePlacement.minutes, 0);
+  EXPECT_EQ(beforePlacement.seconds, 17);  // lead time + 2
+  EXPECT_EQ(beforePlacement.statusLine, "");
+  EXPECT_EQ(beforePlacement.itemNumber[0], "1111111111");
+  EXPECT_EQ(beforePlacement.maxBid[0], "25.00");
+  EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                          [](const BidderDisplay& display) { return display.bringToFront; }),
+            1);
+  EXPECT_EQ(shown.back().statusLine, "SUCCESSFUL BID ON ITEM 1111111111");
+  EXPECT_EQ(shown.back().seconds, 15);  // the lead time that was used
+  EXPECT_FALSE(shown.back().bringToFront);
+  EXPECT_EQ(run.Display().statusLine, "SUCCESSFUL BID ON ITEM 1111111111");
+  EXPECT_FALSE(run.Display().bringToFront);
 }
 
 TEST(OutcomeMessages, every_result_code_has_its_exact_text) {

@@ -1,7 +1,13 @@
-// The bidder's window and its way out: banner, formats, the two hand-over buttons, and the
-// exit check with its restart prompt.
+// The bidder's window and its way out: banner, formats, what its controls show of the
+// scheduler's passes, the window brought forward before a placement, the box and the end after a
+// second network failure, the two hand-over buttons, and the exit check with its restart prompt.
+// The scheduler's own behaviour is tested without a window (bid_scheduler_test.cpp).
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/bidder_restart_offer.h"
 #include "bidder/bidder_templates.h"
@@ -10,7 +16,9 @@
 namespace kestrim::bidder {
 namespace {
 
+using namespace std::chrono;
 using testing::BidderHarness;
+using testing::WriteRows;
 
 TEST(BidderWindow, opens_with_banner_formats_and_the_screen_saver_off) {
   BidderHarness h;
@@ -34,6 +42,90 @@ TEST(BidderWindow, opens_with_banner_formats_and_the_screen_saver_off) {
   CBidderApp app(h.context);
   EXPECT_EQ(app.Run(), 0);
   EXPECT_EQ(h.windows.DialogColours()->first, ui::kDialogGrey);
+}
+
+TEST(BidderWindow, controls_show_the_passes_and_the_window_comes_forward_before_a_placement) {
+  BidderHarness h;
+  BidSlots rows;
+  rows[0] = h.Row("1111111111", 120, 25, 50, 15);
+  rows[3] = h.Row("4444444444", 3600, 7, 5, 10);
+  WriteRows(rows);
+  // What the window showed when each request of the placement left.
+  struct AtRequest {
+    int focusCalls;
+    std::string minutes, seconds, currentItem, statusLine;
+  };
+  std::vector<AtRequest> atRequests;
+  ui::HeadlessWindow* window = nullptr;
+  h.fakeWeb.ServeBy([&](const std::string& url) -> std::optional<std::string> {
+    atRequests.push_back({window->WindowFocusCalls(), window->Text(kIdMinutes),
+                          window->Text(kIdSeconds), window->Text(kIdCurrentItem),
+                          window->Text(kIdStatusLine)});
+    if (url.find("?uiid=") != std::string::npos) return std::string("AcceptBid_HighBidder\n");
+    return std::string("Welcome to eBay\n");
+  });
+  h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
+    window = &w;
+    w.RunTimers();  // the load and the first watch pass
+    EXPECT_EQ(w.Text(kIdItemNumber[0]), "1111111111");
+    EXPECT_EQ(w.Text(kIdDescription[0]), rows[0].description);
+    EXPECT_EQ(w.Text(kIdMaxBid[0]), "25.50");
+    EXPECT_EQ(w.Text(kIdItemNumber[1]), "");
+    EXPECT_EQ(w.Text(kIdMaxBid[1]), "");
+    EXPECT_EQ(w.Text(kIdItemNumber[3]), "4444444444");
+    EXPECT_EQ(w.Text(kIdMaxBid[3]), "7.05");
+    EXPECT_EQ(w.Text(kIdCurrentItem), "1111111111");
+    EXPECT_EQ(w.Text(kIdDays), "0");
+    EXPECT_EQ(w.Text(kIdHours), "0");
+    EXPECT_EQ(w.Text(kIdMinutes), "2");
+    EXPECT_EQ(w.Text(kIdSeconds), "0");
+    EXPECT_EQ(w.Text(kIdStatusLine), "");
+    EXPECT_EQ(w.Text(kIdTitleBanner), "BIDDER");
+    EXPECT_EQ(w.WindowFocusCalls(), 0);
+    ASSERT_TRUE(h.RunUntil(
+        w, [&] { return w.Text(kIdStatusLine) == "SUCCESSFUL BID ON ITEM 1111111111"; },
+        minutes{5}));
+    EXPECT_EQ(w.WindowFocusCalls(), 1);
+    EXPECT_EQ(w.Text(kIdCurrentItem), "4444444444");  // counted down to next, at once
+    w.Click(kIdMenu);
+  });
+  CBidderDlg dialog(h.context);
+  dialog.DoModal(h.windows);
+  // Every request of the placement left with the fire second shown and the window in front.
+  ASSERT_FALSE(atRequests.empty());
+  for (const AtRequest& shown : atRequests) {
+    EXPECT_EQ(shown.focusCalls, 1);
+    EXPECT_EQ(shown.minutes, "0");
+    EXPECT_EQ(shown.seconds, "17");  // lead time + 2
+    EXPECT_EQ(shown.currentItem, "1111111111");
+    EXPECT_EQ(shown.statusLine, "");
+  }
+}
+
+TEST(BidderWindow, second_network_failure_of_a_placement_is_shown_in_a_box_and_ends_the_bidder) {
+  BidderHarness h;
+  BidSlots rows;
+  rows[0] = h.Row("1111111111", 300);
+  WriteRows(rows);
+  h.fakeWeb.FailNextOpen("Couldn't connect to server");
+  h.fakeWeb.FailNextOpen("Couldn't connect to server");
+  h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
+    h.RunUntil(
+        w, [] { return false; }, minutes{10});
+    ADD_FAILURE() << "the bidder went on after the second failure";
+  });
+  CBidderDlg dialog(h.context);
+  int exitCode = -1;
+  try {
+    dialog.DoModal(h.windows);
+  } catch (const ProgramEnded& ended) {
+    exitCode = ended.exitCode;
+  }
+  EXPECT_EQ(exitCode, 1);
+  ASSERT_EQ(h.windows.MessageBoxes().size(), 1u);
+  EXPECT_EQ(h.windows.MessageBoxes()[0].text, "Ebay server error - Couldn't connect to server");
+  EXPECT_EQ(h.windows.MessageBoxes()[0].type, ui::kMbOk | ui::kMbIconExclamation);
+  EXPECT_EQ(h.fakeWeb.Urls().size(), 2u);  // the sign-in page, once more after the wait
 }
 
 struct ExitCase {

@@ -4,13 +4,17 @@
 // on the simulated clock, and a web client of the test's choosing. Site time is UTC-7 (June).
 // The checks beside the bids ask `checkWeb`, which answers nothing unless a test scripts it; the
 // check ahead of each bid is off unless a test sets settings.preBidCheckLead.
+// SchedulerRunner runs the harness's scheduler without a window, each pass at its instant.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <type_traits>
 
+#include "bidder/bid_scheduler.h"
 #include "bidder/bidder_dlg.h"
 #include "check_web.h"
 #include "common/bid_list_file.h"
@@ -105,6 +109,75 @@ struct BidderHarness {
   ThrowingExit exit;
   Settings settings = DefaultSettings();
   bidder::BidderContext context;
+};
+
+// The harness's scheduler on its own, as its window would run it: each pass when the simulated
+// boot clock reaches the instant the scheduler named after the previous one (NextPassAt; the
+// first at once), and what it returns is the display. Nothing is shown in the middle of a pass
+// unless the test sets a ShowNow callback.
+class SchedulerRunner {
+ public:
+  explicit SchedulerRunner(BidderHarness& harness)
+      : m_h(harness), m_scheduler(harness.context), m_due(m_scheduler.NextPassAt()) {
+    m_h.checks = &m_scheduler.Checks();
+  }
+
+  // Runs every pass due by now, also those that fall due at once after it, until none is due
+  // or `maxPasses` ran. Returns how many ran.
+  int RunDue(int maxPasses = 1000) {
+    int ran = 0;
+    while (ran < maxPasses && m_due && *m_due <= m_h.pc.BootNow()) {
+      m_display = m_scheduler.Pass();
+      m_due = m_scheduler.NextPassAt();
+      ++ran;
+    }
+    passes += ran;
+    return ran;
+  }
+
+  // Runs the passes, moving the simulated clock to each one's instant, until `done` (given the
+  // latest display, or nothing) holds or `limit` of simulated time has passed. Returns whether
+  // `done` held.
+  template <typename Done>
+  bool RunUntil(Done done, std::chrono::milliseconds limit = std::chrono::hours{1}) {
+    const BootInstant end = m_h.pc.BootNow() + limit;
+    for (;;) {
+      RunDue();
+      if constexpr (std::is_invocable_v<Done&, const bidder::BidderDisplay&>) {
+        if (done(m_display)) return true;
+      } else if (done()) {
+        return true;
+      }
+      m_h.WaitForChecks();
+      if (!m_due || *m_due > end) return false;
+      if (*m_due > m_h.pc.BootNow()) m_h.pc.Advance(*m_due - m_h.pc.BootNow());
+    }
+  }
+
+  // Runs the passes for `span` of simulated time and leaves the clock at its end.
+  void RunFor(std::chrono::nanoseconds span) {
+    const BootInstant end = m_h.pc.BootNow() + span;
+    for (;;) {
+      RunDue();
+      if (!m_due || *m_due > end) break;
+      if (*m_due > m_h.pc.BootNow()) m_h.pc.Advance(*m_due - m_h.pc.BootNow());
+    }
+    if (end > m_h.pc.BootNow()) m_h.pc.Advance(end - m_h.pc.BootNow());
+  }
+
+  bidder::BidScheduler& Scheduler() { return m_scheduler; }
+  // What the latest pass returned.
+  const bidder::BidderDisplay& Display() const { return m_display; }
+  // When the next pass is due; none once the scheduler has stopped and no check is owed.
+  std::optional<BootInstant> NextDue() const { return m_due; }
+
+  int passes = 0;  // passes run so far
+
+ private:
+  BidderHarness& m_h;
+  bidder::BidScheduler m_scheduler;
+  std::optional<BootInstant> m_due;
+  bidder::BidderDisplay m_display;
 };
 
 }  // namespace kestrim::testing
