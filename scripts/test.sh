@@ -20,8 +20,7 @@ start=$SECONDS
 # The builds are the presets in CMakePresets.json; each builds in build-<preset>.
 configure_and_build() {
   local preset=$1
-  cmake --preset "$preset"
-  cmake --build --preset "$preset" -j "$jobs"
+  cmake --preset "$preset" && cmake --build --preset "$preset" -j "$jobs"
 }
 
 # Many tests wait on sockets, child programs and X servers rather than compute, so two test
@@ -42,7 +41,15 @@ if [ "$only" = all ] || [ "$only" = release ]; then
   echo "== Optimised build of the programs (warnings as errors) and the package test =="
   # -O2 without debug information, as the package is built (tests/package/package_test.sh).
   configure_and_build release
-  run_tests build-release -L 'unit|package'
+  if [ "$only" = all ]; then
+    # The package test spends most of its time on one core or waiting (cpack, lintian, windows
+    # under Xvfb): it runs beside the sanitizer build, and its output follows that build's.
+    release_log=$(mktemp)
+    run_tests build-release -L 'unit|package' >"$release_log" 2>&1 &
+    release_tests=$!
+  else
+    run_tests build-release -L 'unit|package'
+  fi
 fi
 
 if [ "$only" = all ] || [ "$only" = asan ]; then
@@ -53,7 +60,17 @@ if [ "$only" = all ] || [ "$only" = asan ]; then
   # A unity build (sources compiled a few at a time) shares the cost of the headers among them,
   # in the compiler and in clang-tidy; the optimised build compiles each source alone, so a
   # source that leans on its batch's includes still fails there.
-  configure_and_build asan
+  build_status=0
+  configure_and_build asan || build_status=$?
+  if [ -n "${release_tests:-}" ]; then
+    release_status=0
+    wait "$release_tests" || release_status=$?
+    echo "== The package test (beside the sanitizer build) =="
+    cat "$release_log"
+    rm -f "$release_log"
+    [ "$release_status" -eq 0 ] || exit 1
+  fi
+  [ "$build_status" -eq 0 ] || exit 1
   # clang-tidy reads the sources while the tests mostly wait on sockets, programs and X servers.
   tidy_log=$(mktemp)
   nice bash scripts/check-tidy.sh build-asan >"$tidy_log" 2>&1 &
