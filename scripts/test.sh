@@ -35,6 +35,16 @@ run_tests() {
   return "$status"
 }
 
+# clang-tidy needs only the sanitizer build's compile commands, which its configure writes: it
+# starts at once at the lowest priority and reads the sources in whatever CPU time the builds
+# and the tests leave (link steps, tests that wait), rather than after them.
+if [ "$only" = all ] || [ "$only" = asan ]; then
+  cmake --preset asan
+  tidy_log=$(mktemp)
+  nice -n 19 bash scripts/check-tidy.sh build-asan >"$tidy_log" 2>&1 &
+  tidy=$!
+fi
+
 if [ "$only" = all ] || [ "$only" = release ]; then
   echo "== Formatting =="
   bash scripts/check-format.sh
@@ -71,10 +81,6 @@ if [ "$only" = all ] || [ "$only" = asan ]; then
     [ "$release_status" -eq 0 ] || exit 1
   fi
   [ "$build_status" -eq 0 ] || exit 1
-  # clang-tidy reads the sources while the tests mostly wait on sockets, programs and X servers.
-  tidy_log=$(mktemp)
-  nice bash scripts/check-tidy.sh build-asan >"$tidy_log" 2>&1 &
-  tidy=$!
   tests_status=0
   run_tests build-asan -LE package || tests_status=$?
   tidy_status=0
