@@ -4,10 +4,11 @@
 
 namespace kestrim {
 
-void OfferBidderRestart(ui::WindowBackend& windows, ProcessLauncher& launcher) {
-  if (!BidListFile::HasLiveRow()) return;
-  if (windows.MessageBox(kRestartPrompt, ui::kMbOkCancel | ui::kMbIconExclamation) == ui::kIdOk) {
-    launcher.Start(Program::Bidder);
+void OfferBidderRestart(const ProgramServices& services) {
+  if (!BidListFile::HasLiveRow(services.folder)) return;
+  if (services.windows.MessageBox(kRestartPrompt, ui::kMbOkCancel | ui::kMbIconExclamation) ==
+      ui::kIdOk) {
+    services.launcher.Start(Program::Bidder);
   }
 }
 

@@ -17,11 +17,11 @@ namespace {
 
 }  // namespace
 
-void EnterDataFolder(DataFolderChoice choice, ui::WindowBackend& windows, ProgramExit& exit,
-                     const EnvironmentLookup& lookup) {
-  if (const std::string problem = UseDataFolder(choice, lookup); !problem.empty()) {
-    EndWith(problem, kNoDataFolderExitStatus, windows, exit);
-  }
+DataFolder OpenDataFolder(DataFolderChoice choice, ui::WindowBackend& windows, ProgramExit& exit,
+                          const EnvironmentLookup& lookup) {
+  DataFolderOrProblem resolved = ResolveDataFolder(choice, lookup);
+  if (!resolved.folder) EndWith(resolved.problem, kNoDataFolderExitStatus, windows, exit);
+  return std::move(*resolved.folder);
 }
 
 Settings LoadProgramSettings(ui::WindowBackend& windows, ProgramExit& exit,

@@ -18,8 +18,8 @@ namespace kestrim {
 
 inline constexpr int kBadSettingExitStatus = 2;
 
-// Enters the folder the program was asked to use (common/data_folder.h); ends it when it cannot.
-void EnterDataFolder(
+// The folder the program was asked to use (common/data_folder.h); ends it when it cannot.
+DataFolder OpenDataFolder(
     DataFolderChoice choice, ui::WindowBackend& windows, ProgramExit& exit,
     const EnvironmentLookup& lookup = [](const char* name) { return std::getenv(name); });
 

@@ -1,7 +1,5 @@
 #include "bid_entry_app.h"
 
-#include <filesystem>
-
 #include "app/bidder_restart_offer.h"
 #include "bid_entry_dlg.h"
 #include "common/bid_list_file.h"
@@ -12,20 +10,19 @@ namespace kestrim {
 
 bool CBidEntryApp::InitInstance() {
   SetDialogBkColor(ui::kDialogGrey, ui::kBlack);
-  // The data folder (the current directory) decides the protocol for the whole run: the bid
-  // list's format, how items are looked up, and what the window says of it.
-  std::error_code error;
-  const std::filesystem::path folder = std::filesystem::current_path(error);
-  const SiteProtocolKind kind = ProtocolOfFolder(folder);
+  // The data folder decides the protocol for the whole run: the bid list's format, how items
+  // are looked up, and what the window says of it.
+  const DataFolder& folder = m_context.services.folder;
+  const SiteProtocolKind kind = ProtocolOfFolder(folder.Path());
   BidListFile::UseFormat(BidListFormatOf(kind));
-  NetworkRetry retry(m_context.pc);
+  NetworkRetry retry(m_context.services.pc);
   bid_entry::FolderItemLookup lookup(kind, folder, m_context.services.web,
-                                     m_context.services.settings, m_context.pc, retry);
+                                     m_context.services.settings, m_context.services.pc, retry);
   CBidEntryDlg dialog(m_context, lookup);
   // BIDDER and MENU end the window with a posted quit, which is neither OK nor Cancel: the
   // other program has been started already.
   if (dialog.DoModal(Backend()) == ui::kIdCancel) {
-    OfferBidderRestart(Backend(), m_context.services.launcher);
+    OfferBidderRestart(m_context.services);
   }
   return false;
 }

@@ -12,7 +12,6 @@ namespace kestrim {
 struct BidEntryContext {
   ProgramServices services;
   SiteTimeSource& siteClock;
-  PcClock& pc;  // the network retry's 5-second wait
 };
 
 }  // namespace kestrim

@@ -30,7 +30,7 @@ CBidEntryDlg::CBidEntryDlg(const BidEntryContext& context, FolderItemLookup& loo
       m_context(context),
       m_lookup(lookup),
       m_retry(lookup.Retry()),
-      m_update(context.siteClock, lookup.Source()) {
+      m_update(context.services.folder, context.siteClock, lookup.Source()) {
   OnButton(kBidderId, [this] { OnBidder(); });
   OnButton(kMenuId, [this] { OnMenu(); });
 }

@@ -59,7 +59,7 @@ DateTime BidListUpdate::TakeSiteNow() {
 }
 
 bool BidListUpdate::Load() {
-  const std::optional<BidSlots> read = BidListFile::Read();
+  const std::optional<BidSlots> read = BidListFile::Read(m_folder);
   m_passNow = TakeSiteNow();
   m_slots = read.value_or(BidSlots{});
   BlankEnded(m_slots, m_passNow);
@@ -175,7 +175,7 @@ std::string BidListUpdate::UpdateRows(EntryRows& rows, std::string statusText) {
 
 bool BidListUpdate::Save(const BidSlots& atStart, EntryRows& rows) {
   const BidSlots decided = m_slots;
-  const bool saved = BidListFile::Modify(BlankRowForm::Long, [&](BidSlots& onDisk) {
+  const bool saved = BidListFile::Modify(m_folder, BlankRowForm::Long, [&](BidSlots& onDisk) {
     BlankEnded(onDisk, m_passNow);
     for (std::size_t k = 0; k < onDisk.size(); ++k) {
       if (PassWritesRow(atStart[k], decided[k], onDisk[k])) onDisk[k] = decided[k];

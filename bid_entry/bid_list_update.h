@@ -42,8 +42,8 @@ struct EntryView {
 
 class BidListUpdate {
  public:
-  BidListUpdate(SiteTimeSource& siteTime, ItemLookupSource& lookup)
-      : m_siteTime(siteTime), m_lookup(lookup) {}
+  BidListUpdate(const DataFolder& folder, SiteTimeSource& siteTime, ItemLookupSource& lookup)
+      : m_folder(folder), m_siteTime(siteTime), m_lookup(lookup) {}
 
   // The saved list as the window shows it when it opens: ended rows blank, cents with two
   // digits, the lead time of the last row that has one above 0, else 15. Status: "" or
@@ -66,6 +66,7 @@ class BidListUpdate {
   // The one call of the site clock: "now" of the last successful call of the run.
   DateTime TakeSiteNow();
 
+  const DataFolder& m_folder;
   SiteTimeSource& m_siteTime;
   ItemLookupSource& m_lookup;
   SiteNow m_now;

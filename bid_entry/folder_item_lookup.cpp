@@ -4,11 +4,12 @@
 
 namespace kestrim::bid_entry {
 
-FolderItemLookup::FolderItemLookup(SiteProtocolKind kind, const std::filesystem::path& folder,
-                                   WebClient& web, const Settings& settings, PcClock& pc,
-                                   NetworkRetry& retry)
-    : m_kind(kind), m_retry(retry), m_site({.web = web, .settings = settings, .retry = retry}) {
-  if (kind == SiteProtocolKind::Rest) ConnectBrowse(folder, web, settings, pc);
+FolderItemLookup::FolderItemLookup(SiteProtocolKind kind, const DataFolder& folder, WebClient& web,
+                                   const Settings& settings, PcClock& pc, NetworkRetry& retry)
+    : m_kind(kind),
+      m_retry(retry),
+      m_site({.web = web, .settings = settings, .folder = folder, .retry = retry}) {
+  if (kind == SiteProtocolKind::Rest) ConnectBrowse(folder.Path(), web, settings, pc);
 }
 
 void FolderItemLookup::ConnectBrowse(const std::filesystem::path& folder, WebClient& web,

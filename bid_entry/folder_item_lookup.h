@@ -22,6 +22,7 @@
 #include <string>
 
 #include "common/bid_list_file.h"
+#include "common/data_folder.h"
 #include "common/network_retry.h"
 #include "common/settings.h"
 #include "common/site_protocol.h"
@@ -36,7 +37,7 @@ namespace kestrim::bid_entry {
 class FolderItemLookup {
  public:
   // `retry` is the program's one network retry, used by the lookups of either protocol.
-  FolderItemLookup(SiteProtocolKind kind, const std::filesystem::path& folder, WebClient& web,
+  FolderItemLookup(SiteProtocolKind kind, const DataFolder& folder, WebClient& web,
                    const Settings& settings, PcClock& pc, NetworkRetry& retry);
 
   SiteProtocolKind Kind() const { return m_kind; }

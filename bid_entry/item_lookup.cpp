@@ -28,7 +28,7 @@ ItemLookupResult TestItemResult() {
 
 ItemLookupResult ItemLookup(const ItemLookupContext& context, const ItemLookupRequest& request) {
   ItemLookupResult result;
-  VerifyCopyFile copy;
+  VerifyCopyFile copy(context.folder);
 
   const std::string& itemNumber = request.itemNumber;
   if (IsBlankItem(itemNumber)) {

@@ -44,6 +44,7 @@ inline constexpr const char* kVerifyFileName = "verify.data";
 struct ItemLookupContext {
   WebClient& web;
   const Settings& settings;  // ebayItemHost
+  const DataFolder& folder;  // where verify.data goes
   NetworkRetry& retry;       // the program-wide retry flag; a second failure ends the program
 };
 

@@ -15,19 +15,20 @@ int main(int argc, char** argv) {
   const DataFolderChoice dataFolder = TakeDataFolderOption(argc, argv);
   return ui::RunWxProgram(argc, argv, Program::BidEntry, [dataFolder](ui::WindowBackend& backend) {
     ProcessExit exit;
-    EnterDataFolder(dataFolder, backend, exit);
+    const DataFolder folder = OpenDataFolder(dataFolder, backend, exit);
     const Settings settings = LoadProgramSettings(backend, exit);
     const std::unique_ptr<WebClient> web = MakeWebClient(Program::BidEntry, settings);
     SystemPcClock pcClock;
     SiteClock siteClock(*web, pcClock, settings);
-    SpawnLauncher launcher;
+    SpawnLauncher launcher(folder.Path());
     const BidEntryContext context{.services = {.windows = backend,
                                                .launcher = launcher,
                                                .web = *web,
                                                .exit = exit,
-                                               .settings = settings},
-                                  .siteClock = siteClock,
-                                  .pc = pcClock};
+                                               .settings = settings,
+                                               .folder = folder,
+                                               .pc = pcClock},
+                                  .siteClock = siteClock};
     CBidEntryApp app(context);
     return app.Run();
   });

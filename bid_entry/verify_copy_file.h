@@ -7,13 +7,14 @@
 #include <string_view>
 
 #include "common/copy_file_cap.h"
+#include "common/data_folder.h"
 
 namespace kestrim {
 
 class VerifyCopyFile {
  public:
-  // Creates or empties verify.data in the current directory.
-  VerifyCopyFile();
+  // Creates or empties verify.data in the data folder.
+  explicit VerifyCopyFile(const DataFolder& folder);
   ~VerifyCopyFile();
   VerifyCopyFile(const VerifyCopyFile&) = delete;
   VerifyCopyFile& operator=(const VerifyCopyFile&) = delete;

@@ -134,7 +134,7 @@ std::string ResultHistoryLine(const OwedResult& auction, const std::string& resu
          "\tresult=" + Clean(result) + "\n";
 }
 
-std::vector<OwedResult> OwedResultChecks(const std::string& file) {
+std::vector<OwedResult> OwedResultChecks(const std::filesystem::path& file) {
   std::vector<OwedResult> owed;
   std::ifstream in(file, std::ios::binary);
   std::string line;
@@ -155,7 +155,7 @@ std::vector<OwedResult> OwedResultChecks(const std::string& file) {
   return owed;
 }
 
-bool AppendHistoryLine(const std::string& line, const std::string& file) {
+bool AppendHistoryLine(const std::string& line, const std::filesystem::path& file) {
   const int fd =
       open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
   if (fd < 0) return false;

@@ -35,6 +35,7 @@
 
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -84,9 +85,9 @@ std::string HistoryLine(const AttemptRecord& record);
 std::string ResultHistoryLine(const OwedResult& auction, const std::string& result);
 // The attempts of `file` with an end and no result line yet, oldest first, each once. Lines
 // that are not whole or not ours are passed over; a file that cannot be read owes nothing.
-std::vector<OwedResult> OwedResultChecks(const std::string& file = kHistoryFileName);
+std::vector<OwedResult> OwedResultChecks(const std::filesystem::path& file);
 // Appends one line to `file` (created 0600, a wider mode is narrowed); false when it cannot.
-bool AppendHistoryLine(const std::string& line, const std::string& file = kHistoryFileName);
+bool AppendHistoryLine(const std::string& line, const std::filesystem::path& file);
 
 // Fills a record's request times from the placement, read from `clock`. Given the site clock's
 // latest reading (UseSiteTime), each time is corrected by how far the site's clock stands from

@@ -22,7 +22,7 @@ bool BidList::BlankAttemptedRow() {
   m_chosen.cents = 0;
   if (attempted) m_loadedRows[index] = BidSlot{};
 
-  const bool saved = BidListFile::Modify(BlankRowForm::Short, [&](BidSlots& rows) {
+  const bool saved = BidListFile::Modify(m_folder, BlankRowForm::Short, [&](BidSlots& rows) {
     if (attempted && rows[index] == loaded) rows[index] = BidSlot{};
   });
   return saved || !attempted;
@@ -30,8 +30,8 @@ bool BidList::BlankAttemptedRow() {
 
 LoadResult BidList::LoadBidList() {
   // Taken before the read: a write that falls between the two shows as a change later.
-  m_loadedStamp = BidListFile::Stamp();
-  const std::optional<BidSlots> rows = BidListFile::Read();
+  m_loadedStamp = BidListFile::Stamp(m_folder);
+  const std::optional<BidSlots> rows = BidListFile::Read(m_folder);
   m_lastReadFailed = !rows.has_value();
   if (rows) {
     m_loadedRows = *rows;

@@ -35,8 +35,8 @@ enum class LoadResult { Loaded, ClockFailed };
 
 class BidList {
  public:
-  BidList(SiteTimeSource& siteClock, PowerServices& power)
-      : m_siteClock(siteClock), m_power(power) {}
+  BidList(const DataFolder& folder, SiteTimeSource& siteClock, PowerServices& power)
+      : m_folder(folder), m_siteClock(siteClock), m_power(power) {}
 
   LoadResult LoadBidList();
   // Whether a slot was chosen. ChosenSlot holds the earliest live slot even when its maximum
@@ -53,7 +53,7 @@ class BidList {
   // not be removed from the file.
   bool BlankAttemptedRow();
   // Whether bid.txt changed since the latest load (a stat, no read).
-  bool ListChanged() const { return BidListFile::Stamp() != m_loadedStamp; }
+  bool ListChanged() const { return BidListFile::Stamp(m_folder) != m_loadedStamp; }
 
   std::array<LiveSlot, kBidRows>& Slots() { return m_slots; }
   ChosenSlot& Chosen() { return m_chosen; }
@@ -68,6 +68,7 @@ class BidList {
  private:
   void CheckSlots();
 
+  const DataFolder& m_folder;
   SiteTimeSource& m_siteClock;
   PowerServices& m_power;
   std::array<LiveSlot, kBidRows> m_slots{};

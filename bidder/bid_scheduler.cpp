@@ -13,9 +13,9 @@ using namespace std::chrono;
 
 BidScheduler::BidScheduler(BidderContext& context)
     : m_context(context),
-      m_list(context.siteClock, context.power),
-      m_retry(context.pc),
-      m_classic(context.services.web, context.services.settings, m_retry),
+      m_list(context.services.folder, context.siteClock, context.power),
+      m_retry(context.services.pc),
+      m_classic(context.services.web, context.services.settings, context.services.folder, m_retry),
       m_protocol(context.protocol != nullptr ? *context.protocol : m_classic) {}
 
 const BidderDisplay& BidScheduler::Pass() {
@@ -55,7 +55,7 @@ void BidScheduler::ChecksPass() {
 
 std::optional<BootInstant> BidScheduler::NextFire() {
   if (m_anchor.boot == BootInstant{}) return std::nullopt;  // nothing loaded yet
-  const BootInstant now = m_context.pc.BootNow();
+  const BootInstant now = m_context.services.pc.BootNow();
   std::optional<BootInstant> next;
   for (const PlannedBid& bid : PlannedBids(m_anchor)) {
     if (bid.fireAt >= now - kCheckPoll && (!next || bid.fireAt < *next)) next = bid.fireAt;
@@ -76,7 +76,7 @@ std::vector<PlannedBid> BidScheduler::PlannedBids(const SiteTime& anchor) {
 std::optional<BootInstant> BidScheduler::NextPassAt() {
   const std::optional<BootInstant> checks = m_checks.NextPassAt(NextFire());
   if (m_mode == SchedulerMode::Load && m_stopped) return checks;
-  const BootInstant now = m_context.pc.BootNow();
+  const BootInstant now = m_context.services.pc.BootNow();
   if (m_passAtOnce || m_mode == SchedulerMode::Load) return now;
   const BootInstant own = OwnNextPassAt(now);
   return checks ? std::min(*checks, own) : own;
@@ -141,9 +141,9 @@ void BidScheduler::LoadPass() {
   // Wakes the machine from suspend five minutes before the end; nothing waits on it. The
   // alarm is set in UTC, so the end is carried over from the boot clock.
   const BootInstant end = m_anchor.BootAt(m_chosenEnd);
-  const auto untilEnd = duration_cast<system_clock::duration>(end - m_context.pc.BootNow());
+  const auto untilEnd = duration_cast<system_clock::duration>(end - m_context.services.pc.BootNow());
   const bool wakeTimerSet = m_context.power.SetWakeTimer(
-      floor<milliseconds>(m_context.pc.UtcNow() + untilEnd - minutes{5}));
+      floor<milliseconds>(m_context.services.pc.UtcNow() + untilEnd - minutes{5}));
   if (m_context.attempts != nullptr) {
     m_context.attempts->PowerChecked(keptAwake, wakeTimerSet, m_display.statusLine);
   }
@@ -169,7 +169,7 @@ void BidScheduler::Refine() {
 }
 
 bool BidScheduler::ClocksJumped() {
-  PcClock& pc = m_context.pc;
+  PcClock& pc = m_context.services.pc;
   const nanoseconds boot = pc.BootNow().time_since_epoch();
   const nanoseconds utcMinusBoot = pc.UtcNow().time_since_epoch() - boot;
   const nanoseconds bootMinusMonotonic = boot - pc.MonotonicNow().time_since_epoch();
@@ -243,9 +243,9 @@ void BidScheduler::WatchPass() {
 
 void BidScheduler::CountdownPass() {
   // The timer wakes the fire pass a little ahead; the rest is waited out on the boot clock.
-  const BootInstant woken = m_context.pc.BootNow();
+  const BootInstant woken = m_context.services.pc.BootNow();
   if (woken < m_fireAt && m_fireAt - woken <= 2 * kFireWakeAhead) {
-    m_context.pc.WaitUntil(m_fireAt);
+    m_context.services.pc.WaitUntil(m_fireAt);
   } else if (ClocksJumped() && m_fireAt - woken > kLatestRereadBeforeFire) {
     // The site-clock read is a web request: the warm-up, which shares the connection cache,
     // is ended first and started again by a later pass.
@@ -258,7 +258,7 @@ void BidScheduler::CountdownPass() {
   ChosenSlot& chosen = m_list.Chosen();
   ShowParts(Remaining());
   m_display.currentItem = chosen.itemNumber;
-  const BootInstant now = m_context.pc.BootNow();
+  const BootInstant now = m_context.services.pc.BootNow();
   if (now < m_fireAt) {
     if (chosen.itemNumber == kTestItemNumber) return;  // sends nothing: nothing to prepare
     // Whatever the placement needs from the site (a fresh access token) is had about a minute
@@ -337,12 +337,12 @@ std::optional<BootInstant> BidScheduler::NextFireAfterChosen() {
 
 steady_clock::time_point BidScheduler::SteadyAt(BootInstant instant) {
   return steady_clock::now() +
-         duration_cast<steady_clock::duration>(instant - m_context.pc.BootNow());
+         duration_cast<steady_clock::duration>(instant - m_context.services.pc.BootNow());
 }
 
 PcClock::TimePoint BidScheduler::UtcAt(BootInstant instant) {
-  return m_context.pc.UtcNow() +
-         duration_cast<system_clock::duration>(instant - m_context.pc.BootNow());
+  return m_context.services.pc.UtcNow() +
+         duration_cast<system_clock::duration>(instant - m_context.services.pc.BootNow());
 }
 
 void BidScheduler::FinishSlot() {
@@ -380,7 +380,7 @@ void BidScheduler::ShowParts(DateTimeSpan span) {
 }
 
 DateTimeSpan BidScheduler::Remaining() {
-  return m_chosenEnd - m_anchor.CivilAt(m_context.pc.BootNow());
+  return m_chosenEnd - m_anchor.CivilAt(m_context.services.pc.BootNow());
 }
 
 void BidScheduler::ShowAtOnce() {

@@ -23,7 +23,7 @@ BidderChecks::BidderChecks(BidderContext& context)
       m_preBid(FactoryOf(context), context.services.settings.preBidCheckLead) {}
 
 void BidderChecks::Loaded(const std::vector<PlannedBid>& bids, const SiteTime& anchor) {
-  const BootInstant now = m_context.pc.BootNow();
+  const BootInstant now = m_context.services.pc.BootNow();
   if (!m_restored) {
     m_restored = true;
     if (m_context.attempts != nullptr) {
@@ -36,12 +36,12 @@ void BidderChecks::Loaded(const std::vector<PlannedBid>& bids, const SiteTime& a
 }
 
 void BidderChecks::Attempted(const std::string& item, const DateTime& end, const SiteTime& anchor) {
-  m_results.Owe(OwedResult{item, end}, anchor.BootAt(end), m_context.pc.BootNow());
+  m_results.Owe(OwedResult{item, end}, anchor.BootAt(end), m_context.services.pc.BootNow());
 }
 
 bool BidderChecks::Pass(std::optional<BootInstant> nextFire, const CheckCredentials& credentials,
                         std::string& statusLine) {
-  PcClock& pc = m_context.pc;
+  PcClock& pc = m_context.services.pc;
   const auto clockText = [&pc](BootInstant instant) {
     // The instant on the PC's UTC clock, shifted by the zone's offset at this moment.
     const auto utc = pc.UtcNow();
@@ -69,7 +69,7 @@ bool BidderChecks::Pass(std::optional<BootInstant> nextFire, const CheckCredenti
 }
 
 std::optional<BootInstant> BidderChecks::NextPassAt(std::optional<BootInstant> nextFire) const {
-  const BootInstant now = m_context.pc.BootNow();
+  const BootInstant now = m_context.services.pc.BootNow();
   const std::optional<BootInstant> preBid = m_preBid.NextPassAt(now, nextFire);
   const std::optional<BootInstant> results = m_results.NextPassAt(now, nextFire);
   if (!preBid) return results;

@@ -16,7 +16,6 @@ class BidAttemptObserver;
 struct BidderContext {
   ProgramServices services;
   SiteTimeSource& siteClock;
-  PcClock& pc;
   PowerServices& power;
   BidAttemptObserver* attempts = nullptr;  // history, notifications and warnings; optional
   // Where the site clock's refining exchanges run: on a thread of their own, or in the

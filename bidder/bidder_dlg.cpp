@@ -84,7 +84,7 @@ void CBidderDlg::ArmScheduler() {
   // Rounded up: a window timer has whole milliseconds, and a pass that comes early only
   // finds the same second and sets the timer again.
   SetTimer(kSchedulerTimer,
-           std::chrono::ceil<std::chrono::milliseconds>(*due - m_context.pc.BootNow()));
+           std::chrono::ceil<std::chrono::milliseconds>(*due - m_context.services.pc.BootNow()));
 }
 
 void CBidderDlg::OnMenu() {
@@ -105,7 +105,7 @@ bool CBidderApp::InitInstance() {
   if (result == ui::kIdCancel) {
     // Exit check: the screen saver stays off, and a bidder is offered while verified rows wait.
     Backend().SetScreenSaverActive(false);
-    OfferBidderRestart(Backend(), m_context.services.launcher);
+    OfferBidderRestart(m_context.services);
   }
   return false;
 }

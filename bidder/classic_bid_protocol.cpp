@@ -7,14 +7,14 @@
 namespace kestrim::bidder {
 
 std::string ClassicBidProtocol::LoadCredentials() {
-  m_credentials = CredentialFile::Read(m_settings.credentialKey);
+  m_credentials = CredentialFile::Read(m_folder, m_settings.credentialKey);
   const char* notice = CredentialFileNotice(m_credentials);
   return notice != nullptr ? notice : "";
 }
 
 std::string ClassicBidProtocol::CheckCredentials() {
   if (m_credentials.state != CredentialFileState::Ok) {
-    m_credentials = CredentialFile::Read(m_settings.credentialKey);
+    m_credentials = CredentialFile::Read(m_folder, m_settings.credentialKey);
   }
   if (m_credentials.state == CredentialFileState::Ok) return "";
   return CredentialFileNotice(m_credentials);
@@ -27,7 +27,7 @@ std::vector<std::string> ClassicBidProtocol::ConnectionUrls() const {
 SiteBidOutcome ClassicBidProtocol::PlaceBid(const std::string& itemNumber, int dollars, int cents,
                                             std::chrono::steady_clock::time_point budgetEnd,
                                             SiteRequestRecorder* recorder) {
-  PlaceBidContext placement{m_web, m_settings, m_retry, recorder, budgetEnd};
+  PlaceBidContext placement{m_web, m_settings, m_folder, m_retry, recorder, budgetEnd};
   const int result = kestrim::PlaceBid(placement, m_credentials.userId, m_credentials.password,
                                        itemNumber, MoneyText(dollars, cents));
   return SiteBidOutcome{OutcomeMessage(result, itemNumber).value_or(""), ""};

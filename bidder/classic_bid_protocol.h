@@ -25,8 +25,9 @@ struct StoredSignIn {
 class ClassicBidProtocol final : public SiteBidProtocol {
  public:
   // `retry` is the scheduler's: one repeat in a run, a second failure ends the program.
-  ClassicBidProtocol(WebClient& web, const Settings& settings, NetworkRetry& retry)
-      : m_web(web), m_settings(settings), m_retry(retry) {}
+  ClassicBidProtocol(WebClient& web, const Settings& settings, const DataFolder& folder,
+                     NetworkRetry& retry)
+      : m_web(web), m_settings(settings), m_folder(folder), m_retry(retry) {}
 
   SiteProtocolKind Kind() const override { return SiteProtocolKind::Classic; }
   std::string RequestSteps() const override { return "ABCD"; }
@@ -47,6 +48,7 @@ class ClassicBidProtocol final : public SiteBidProtocol {
  private:
   WebClient& m_web;
   const Settings& m_settings;
+  const DataFolder& m_folder;
   NetworkRetry& m_retry;
   CredentialRead m_credentials;
 };

@@ -12,9 +12,9 @@ void AddWarning(std::string& statusLine, const std::string& warning) {
   }
 }
 
-DesktopReports::DesktopReports(PcClock& clock, DesktopNotifier& notifier, std::string historyFile)
+DesktopReports::DesktopReports(PcClock& clock, DesktopNotifier& notifier, const DataFolder& folder)
     : m_notifier(notifier),
-      m_historyFile(std::move(historyFile)),
+      m_historyFile(folder.File(kHistoryFileName)),
       m_recorder(clock, m_attempt.requests) {}
 
 SiteRequestRecorder* DesktopReports::AttemptStarting(

@@ -22,6 +22,7 @@
 #include "bidder/attempt_history.h"
 #include "bidder/attempt_observer.h"
 #include "bidder/outcome_command.h"
+#include "common/data_folder.h"
 #include "platform/notify/desktop_notifier.h"
 #include "platform/pc_clock.h"
 
@@ -42,9 +43,8 @@ void AddWarning(std::string& statusLine, const std::string& warning);
 
 class DesktopReports final : public BidAttemptObserver {
  public:
-  // `clock` stamps the requests; `historyFile` is relative to the data folder.
-  DesktopReports(PcClock& clock, DesktopNotifier& notifier,
-                 std::string historyFile = kHistoryFileName);
+  // `clock` stamps the requests; the history is the data folder's history.txt.
+  DesktopReports(PcClock& clock, DesktopNotifier& notifier, const DataFolder& folder);
 
   SiteRequestRecorder* AttemptStarting(const std::string& item, const DateTime& plannedSiteTime,
                                        const std::optional<DateTime>& auctionEnd,
@@ -68,7 +68,7 @@ class DesktopReports final : public BidAttemptObserver {
 
  private:
   DesktopNotifier& m_notifier;
-  std::string m_historyFile;
+  std::filesystem::path m_historyFile;
   AttemptRecord m_attempt;
   RequestTimesRecorder m_recorder;
   bool m_attemptOpen = false;

@@ -1,27 +1,23 @@
 #include "folder_bid_protocol.h"
 
-#include <filesystem>
-
 #include "common/bid_list_file.h"
 #include "rest/rest_bid_protocol.h"
 #include "rest_site_checks.h"
 
 namespace kestrim::bidder {
 
-std::unique_ptr<SiteBidProtocol> FolderBidProtocol(WebClient& web, PcClock& pc,
-                                                   const Settings& settings) {
-  const std::filesystem::path folder = std::filesystem::current_path();
-  const SiteProtocolKind kind = ProtocolOfFolder(folder);
+std::unique_ptr<SiteBidProtocol> FolderBidProtocol(const DataFolder& folder, WebClient& web,
+                                                   PcClock& pc, const Settings& settings) {
+  const SiteProtocolKind kind = ProtocolOfFolder(folder.Path());
   BidListFile::UseFormat(BidListFormatOf(kind));
   if (kind != SiteProtocolKind::Rest) return nullptr;
-  return std::make_unique<rest::RestBidProtocol>(web, pc, settings, folder);
+  return std::make_unique<rest::RestBidProtocol>(web, pc, settings, folder.Path());
 }
 
-SiteChecksFactory FolderSiteChecks(const Settings& settings) {
+SiteChecksFactory FolderSiteChecks(const DataFolder& folder, const Settings& settings) {
   static SystemPcClock clock;
-  const std::filesystem::path folder = std::filesystem::current_path();
-  if (ProtocolOfFolder(folder) != SiteProtocolKind::Rest) return {};
-  return RestSiteChecksFactory(settings, folder, clock);
+  if (ProtocolOfFolder(folder.Path()) != SiteProtocolKind::Rest) return {};
+  return RestSiteChecksFactory(settings, folder.Path(), clock);
 }
 
 }  // namespace kestrim::bidder

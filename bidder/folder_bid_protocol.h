@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "bidder/site_checks.h"
+#include "common/data_folder.h"
 #include "common/settings.h"
 #include "common/site_protocol.h"
 #include "platform/net/web_client.h"
@@ -15,11 +16,11 @@
 namespace kestrim::bidder {
 
 // Also makes the folder's bid list format the program's (BidListFile::UseFormat).
-// `web` and `pc` must outlive the protocol; the folder is the working directory.
-std::unique_ptr<SiteBidProtocol> FolderBidProtocol(WebClient& web, PcClock& pc,
-                                                   const Settings& settings);
+// `web` and `pc` must outlive the protocol.
+std::unique_ptr<SiteBidProtocol> FolderBidProtocol(const DataFolder& folder, WebClient& web,
+                                                   PcClock& pc, const Settings& settings);
 // The checks read the PC's own clock, which lives as long as the process: a check abandoned
 // right before a bid may still be ending after the bidder's window is gone.
-SiteChecksFactory FolderSiteChecks(const Settings& settings);
+SiteChecksFactory FolderSiteChecks(const DataFolder& folder, const Settings& settings);
 
 }  // namespace kestrim::bidder

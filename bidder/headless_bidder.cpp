@@ -38,10 +38,10 @@ class NoLauncher final : public ProcessLauncher {
 
 // Blocks until bid.txt differs from `stamp`, `limit` (if any) has passed, or an end is asked
 // for; returns false for the end.
-bool WaitForListChange(ui::LoopWaiter& waiter, PcClock& pc, const BidListFileStamp& stamp,
-                       std::optional<BootInstant> limit) {
-  waiter.WatchFile(BidListFile::FileName());
-  while (BidListFile::Stamp() == stamp) {
+bool WaitForListChange(ui::LoopWaiter& waiter, const DataFolder& folder, PcClock& pc,
+                       const BidListFileStamp& stamp, std::optional<BootInstant> limit) {
+  waiter.WatchFile(BidListFile::PathIn(folder).string());
+  while (BidListFile::Stamp(folder) == stamp) {
     if (limit && pc.BootNow() >= *limit) return !waiter.TerminationRequested();
     if (waiter.Wait(limit) == ui::LoopWaiter::Wake::Terminate) return false;
   }
@@ -118,15 +118,17 @@ int RunHeadlessBidder(BidderContext& context, ui::EventLoopBackend& backend, Sta
     if (backend.Terminated()) return kHeadlessEndedExitStatus;
     // The scheduler has stopped. A list the user changes brings new rows; after a stop for
     // want of a connection the site is also tried again a while later.
-    const BidListFileStamp stamp = BidListFile::Stamp();
+    const BidListFileStamp stamp = BidListFile::Stamp(context.services.folder);
     std::optional<BootInstant> retryAt;
     if (dialog.Shown().statusLine == kNoConnectionMessage) {
-      retryAt = context.pc.BootNow() + kReconnectAfter;
+      retryAt = context.services.pc.BootNow() + kReconnectAfter;
       log.Write(LogPriority::Info, HeadlessReconnectMessage());
     } else {
       log.Write(LogPriority::Info, HeadlessWaitingMessage());
     }
-    if (!WaitForListChange(waiter, context.pc, stamp, retryAt)) return kHeadlessEndedExitStatus;
+    if (!WaitForListChange(waiter, context.services.folder, context.services.pc, stamp, retryAt)) {
+      return kHeadlessEndedExitStatus;
+    }
   }
 }
 
@@ -146,7 +148,7 @@ int HeadlessBidderMain(DataFolderChoice dataFolder) {
                                  windowLog.TextChanged(controlId, text);
                                });
 
-  EnterDataFolder(dataFolder, backend, exit);
+  const DataFolder folder = OpenDataFolder(dataFolder, backend, exit);
   // A malformed setting is one log line (not also one on standard error, which the journal
   // would show twice).
   std::optional<Settings> loaded;
@@ -157,7 +159,7 @@ int HeadlessBidderMain(DataFolderChoice dataFolder) {
     return kBadSettingExitStatus;
   }
   const Settings& settings = *loaded;
-  const FolderLock folderLock = ClaimBidderFolder(backend, pc, BidderHolderText(true));
+  const FolderLock folderLock = ClaimBidderFolder(folder, backend, pc, BidderHolderText(true));
   if (folderLock.GetState() == FolderLock::State::HeldByAnother) {
     return kHeadlessFolderTakenExitStatus;
   }
@@ -168,7 +170,7 @@ int HeadlessBidderMain(DataFolderChoice dataFolder) {
   NoLauncher launcher;
   SystemPowerServices power;
   FreedesktopNotifier notifier(ApplicationName(Program::Bidder));
-  DesktopReports reports(pc, notifier);
+  DesktopReports reports(pc, notifier, folder);
   SpawnCommandRunner commandRunner;
   std::optional<OutcomeCommand> outcomeCommand;
   if (!settings.outcomeCommand.empty()) {
@@ -176,15 +178,14 @@ int HeadlessBidderMain(DataFolderChoice dataFolder) {
                            [&log](const std::string& line) { log->Write(LogPriority::Err, line); });
     reports.TellOutcomesTo(&*outcomeCommand);
   }
-  const std::unique_ptr<SiteBidProtocol> protocol = FolderBidProtocol(*web, pc, settings);
-  BidderContext context{{backend, launcher, *web, exit, settings}, stamp, pc, power, &reports};
+  const std::unique_ptr<SiteBidProtocol> protocol = FolderBidProtocol(folder, *web, pc, settings);
+  BidderContext context{
+      {backend, launcher, *web, exit, settings, folder, pc}, stamp, power, &reports};
   context.protocol = protocol.get();
-  context.makeSiteChecks = FolderSiteChecks(settings);
+  context.makeSiteChecks = FolderSiteChecks(folder, settings);
 
-  std::error_code error;
   log->Write(LogPriority::Info, std::string(ApplicationName(Program::Bidder)) +
-                                    " STARTED WITHOUT A WINDOW IN " +
-                                    std::filesystem::current_path(error).string());
+                                    " STARTED WITHOUT A WINDOW IN " + folder.Path().string());
   log->Write(
       LogPriority::Info,
       ProtocolDescription(protocol != nullptr ? protocol->Kind() : SiteProtocolKind::Classic));

@@ -26,18 +26,18 @@ int main(int argc, char** argv) {
   if (headless) return bidder::HeadlessBidderMain(dataFolder);
   return ui::RunWxProgram(argc, argv, Program::Bidder, [dataFolder](ui::WindowBackend& backend) {
     ProcessExit exit;
-    EnterDataFolder(dataFolder, backend, exit);
+    const DataFolder folder = OpenDataFolder(dataFolder, backend, exit);
     const Settings settings = LoadProgramSettings(backend, exit);
     SystemPcClock pc;
     const FolderLock folderLock =
-        bidder::ClaimBidderFolder(backend, pc, bidder::BidderHolderText(false));
+        bidder::ClaimBidderFolder(folder, backend, pc, bidder::BidderHolderText(false));
     if (folderLock.GetState() == FolderLock::State::HeldByAnother) return 1;
     auto web = MakeWebClient(Program::Bidder, settings);
     SiteClock siteClock(*web, pc, settings);
-    SpawnLauncher launcher;
+    SpawnLauncher launcher(folder.Path());
     SystemPowerServices power;
     FreedesktopNotifier notifier(ApplicationName(Program::Bidder));
-    bidder::DesktopReports reports(pc, notifier);
+    bidder::DesktopReports reports(pc, notifier, folder);
     SpawnCommandRunner commandRunner;
     std::optional<bidder::OutcomeCommand> outcomeCommand;
     if (!settings.outcomeCommand.empty()) {
@@ -46,11 +46,12 @@ int main(int argc, char** argv) {
       });
       reports.TellOutcomesTo(&*outcomeCommand);
     }
-    const std::unique_ptr<SiteBidProtocol> protocol = bidder::FolderBidProtocol(*web, pc, settings);
+    const std::unique_ptr<SiteBidProtocol> protocol =
+        bidder::FolderBidProtocol(folder, *web, pc, settings);
     bidder::BidderContext context{
-        {backend, launcher, *web, exit, settings}, siteClock, pc, power, &reports};
+        {backend, launcher, *web, exit, settings, folder, pc}, siteClock, power, &reports};
     context.protocol = protocol.get();
-    context.makeSiteChecks = bidder::FolderSiteChecks(settings);
+    context.makeSiteChecks = bidder::FolderSiteChecks(folder, settings);
     bidder::CBidderApp app(context);
     return app.Run();
   });

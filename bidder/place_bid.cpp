@@ -53,7 +53,7 @@ void ReadAnswer(PlaceBidContext& context, char step, const std::string& url, Pag
 // Step 1: the sign-in page, read up to the piece with the form's key. It decides nothing, but
 // a browser fetches it before signing in and the site may set cookies with it.
 void FetchSignInPage(PlaceBidContext& context, const std::string& itemNumber) {
-  PageCopyFile copy(itemNumber, 'A');
+  PageCopyFile copy(context.folder, itemNumber, 'A');
   ReadAnswer(context, 'A', SignInPageUrl(context.settings), copy, [](std::string_view piece) {
     return piece.find(kSignInPageEndMarker) == std::string_view::npos;
   });
@@ -63,7 +63,7 @@ void FetchSignInPage(PlaceBidContext& context, const std::string& itemNumber) {
 // answer with neither marker counts as signed in.
 bool SignIn(PlaceBidContext& context, const std::string& userId, const std::string& password,
             const std::string& itemNumber) {
-  PageCopyFile copy(itemNumber, 'B');
+  PageCopyFile copy(context.folder, itemNumber, 'B');
   bool refused = false;
   ReadAnswer(context, 'B', SignInUrl(context.settings, userId, password), copy,
              [&refused](std::string_view piece) {
@@ -85,7 +85,7 @@ bool SignIn(PlaceBidContext& context, const std::string& userId, const std::stri
 // the confirmation sends back.
 int FetchBidForm(PlaceBidContext& context, const std::string& itemNumber, const std::string& maxBid,
                  BidFormValues& form) {
-  PageCopyFile copy(itemNumber, 'C');
+  PageCopyFile copy(context.folder, itemNumber, 'C');
   int result = kBidNoVerdict;
   ReadAnswer(
       context, 'C', BidFormUrl(context.settings, itemNumber, maxBid), copy,
@@ -104,7 +104,7 @@ int FetchBidForm(PlaceBidContext& context, const std::string& itemNumber, const 
 // Step 4: the confirmation. Returns its verdict, 0 when the page holds no marker.
 int Confirm(PlaceBidContext& context, const std::string& userId, const std::string& itemNumber,
             const std::string& maxBid, const BidFormValues& form) {
-  PageCopyFile copy(itemNumber, 'D');
+  PageCopyFile copy(context.folder, itemNumber, 'D');
   int result = kBidNoVerdict;
   ReadAnswer(context, 'D', ConfirmationUrl(context.settings, userId, itemNumber, maxBid, form),
              copy, [&result](std::string_view piece) {

@@ -2,12 +2,13 @@
 // PlaceBid: signs in to the auction site and places one maximum bid, as a browser would:
 // sign-in page (HTTP), sign-in (HTTPS), bid form, confirmation (HTTP). Every answer is read in
 // pieces and judged by marker texts; the result is one of the codes below. Copies of the four
-// answers go to files named after the item number plus A to D in the current directory.
+// answers go to files named after the item number plus A to D in the data folder.
 
 #include <chrono>
 #include <string>
 
 #include "common/bid_list_file.h"
+#include "common/data_folder.h"
 #include "common/network_retry.h"
 #include "common/settings.h"
 #include "common/site_protocol.h"
@@ -32,6 +33,7 @@ enum BidResult : int {
 struct PlaceBidContext {
   WebClient& web;
   const Settings& settings;
+  const DataFolder& folder;  // where the copies of the answers go
   NetworkRetry& retry;  // the program-wide retry flag; a second failure ends the program
   // Optional; told of each request by its copy letter: 'A' sign-in page, 'B' sign-in, 'C' bid
   // form, 'D' confirmation.

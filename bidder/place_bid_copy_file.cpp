@@ -13,11 +13,11 @@ bool NamesAFileHere(const std::string& name) {
 
 }  // namespace
 
-PageCopyFile::PageCopyFile(const std::string& itemNumber, char letter) {
+PageCopyFile::PageCopyFile(const DataFolder& folder, const std::string& itemNumber, char letter) {
   const std::string name = itemNumber + letter;
   if (!NamesAFileHere(name)) return;
   // Owner-only: the sign-in answers are pages of the user's account.
-  m_fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  m_fd = ::open(folder.File(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 }
 
 PageCopyFile::~PageCopyFile() {

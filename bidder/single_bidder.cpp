@@ -37,11 +37,12 @@ std::string BidderRunningMessage(const std::string& holder) {
   return std::string(kBidderRunningMessage) + "\nRunning: " + holder;
 }
 
-FolderLock ClaimBidderFolder(ui::WindowBackend& windows, PcClock& clock,
+FolderLock ClaimBidderFolder(const DataFolder& folder, ui::WindowBackend& windows, PcClock& clock,
                              const std::string& holder) {
-  FolderLock lock = FolderLock::Acquire(kBidderLockFileName, kBidderLockWait, clock, holder);
+  const std::filesystem::path file = folder.File(kBidderLockFileName);
+  FolderLock lock = FolderLock::Acquire(file, kBidderLockWait, clock, holder);
   if (lock.GetState() == FolderLock::State::HeldByAnother) {
-    windows.MessageBox(BidderRunningMessage(FolderLock::Holder(kBidderLockFileName)),
+    windows.MessageBox(BidderRunningMessage(FolderLock::Holder(file)),
                        ui::kMbOk | ui::kMbIconExclamation);
   }
   return lock;

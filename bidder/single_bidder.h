@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 
+#include "common/data_folder.h"
 #include "common/folder_lock.h"
 #include "platform/dialog/window_backend.h"
 #include "platform/pc_clock.h"
@@ -30,7 +31,7 @@ std::string BidderRunningMessage(const std::string& holder);
 // into the lock file. When another bidder keeps it, says so (and which one) in a message box;
 // the caller then ends without touching anything. A folder where no lock file can be made
 // (read-only) does not stop the bidder.
-FolderLock ClaimBidderFolder(ui::WindowBackend& windows, PcClock& clock,
+FolderLock ClaimBidderFolder(const DataFolder& folder, ui::WindowBackend& windows, PcClock& clock,
                              const std::string& holder = {});
 
 }  // namespace kestrim::bidder

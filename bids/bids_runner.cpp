@@ -79,8 +79,9 @@ BidsAnswer Refused(const std::string& message, bool asJson) {
   return answer;
 }
 
-BidsAnswer List(const BidsCommand& command, const std::string& note = {}) {
-  const std::optional<BidSlots> slots = BidListFile::Read();
+BidsAnswer List(const BidsCommand& command, const DataFolder& folder,
+                const std::string& note = {}) {
+  const std::optional<BidSlots> slots = BidListFile::Read(folder);
   if (!slots) return Refused(bid_entry::kReadFailedMessage, command.json);
   BidsAnswer answer;
   if (command.json) {
@@ -103,7 +104,7 @@ BidsAnswer List(const BidsCommand& command, const std::string& note = {}) {
 BidsAnswer UpdatePass(
     const BidsCommand& command, BidsServices& services,
     const std::function<std::optional<std::string>(bid_entry::EntryRows&)>& edit) {
-  bid_entry::BidListUpdate update(services.siteClock, services.lookup);
+  bid_entry::BidListUpdate update(services.folder, services.siteClock, services.lookup);
   const bid_entry::EntryView opened = update.Open();
   if (Trimmed(opened.statusText) != "") return Refused(opened.statusText, command.json);
   bid_entry::EntryRows typed = opened.rows;
@@ -112,7 +113,7 @@ BidsAnswer UpdatePass(
   }
   const bid_entry::EntryView done = update.Update(typed);
   if (Trimmed(done.statusText) != "") return Refused(done.statusText, command.json);
-  return List(command);
+  return List(command, services.folder);
 }
 
 int RowOf(const bid_entry::EntryRows& rows, const std::string& item) {
@@ -172,11 +173,12 @@ std::string HistoryField(const std::string& line, const std::string& name) {
 }
 
 BidsAnswer Status(const BidsCommand& command, BidsServices& services) {
-  const std::optional<BidSlots> slots = BidListFile::Read();
+  const std::optional<BidSlots> slots = BidListFile::Read(services.folder);
   if (!slots) return Refused(bid_entry::kReadFailedMessage, command.json);
 
-  const bool running = FolderLock::IsHeld(bidder::kBidderLockFileName);
-  const std::string holder = running ? FolderLock::Holder(bidder::kBidderLockFileName) : "";
+  const std::filesystem::path lock = services.folder.File(bidder::kBidderLockFileName);
+  const bool running = FolderLock::IsHeld(lock);
+  const std::string holder = running ? FolderLock::Holder(lock) : "";
 
   // The next bid: the live row whose fire instant (end less lead time and 2 s) comes first
   // among those whose auction has not ended, in site time by the PC's clock.
@@ -194,7 +196,7 @@ BidsAnswer Status(const BidsCommand& command, BidsServices& services) {
   }
 
   std::deque<std::string> last;
-  std::ifstream history(bidder::kHistoryFileName);
+  std::ifstream history(services.folder.File(bidder::kHistoryFileName));
   for (std::string line; std::getline(history, line);) {
     last.push_back(line);
     if (last.size() > kLastOutcomes) last.pop_front();
@@ -250,12 +252,13 @@ BidsAnswer SignIn(const BidsCommand& command, BidsServices& services) {
       password->size() > CredentialFile::kMaxTextLength) {
     return Refused(credentials::kTooLongMessage, command.json);
   }
-  if (credentials::RunSignInCheck(services.web, services.retry, services.settings.ebayItemHost,
-                                  *userId, *password) == credentials::SignInVerdict::Rejected) {
+  if (credentials::RunSignInCheck(services.web, services.retry, services.folder,
+                                  services.settings.ebayItemHost, *userId,
+                                  *password) == credentials::SignInVerdict::Rejected) {
     return Refused(credentials::kInvalidPairMessage, command.json);
   }
   try {
-    CredentialFile::Write(*userId, *password, services.settings.credentialKey);
+    CredentialFile::Write(services.folder, *userId, *password, services.settings.credentialKey);
   } catch (const CredentialFileError& error) {
     return Refused(error.what(), command.json);
   }
@@ -273,7 +276,7 @@ BidsAnswer RunBidsCommand(const BidsCommand& command, BidsServices& services) {
     case Verb::SignIn:
       return SignIn(command, services);
     case Verb::List:
-      return List(command);
+      return List(command, services.folder);
     case Verb::Add:
       return Add(command, services);
     case Verb::Remove:

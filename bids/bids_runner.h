@@ -15,6 +15,7 @@
 
 #include "bid_entry/item_lookup.h"
 #include "bids/bids_command.h"
+#include "common/data_folder.h"
 #include "common/network_retry.h"
 #include "common/settings.h"
 #include "common/site_clock.h"
@@ -37,6 +38,7 @@ struct BidsServices {
   WebClient& web;
   NetworkRetry& retry;
   const Settings& settings;
+  const DataFolder& folder;
   PcClock& pc;
   AskLine ask;
 };

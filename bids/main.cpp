@@ -2,7 +2,6 @@
 // script (bids_command.h). No window and no display.
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -34,16 +33,14 @@ int main(int argc, char** argv) {
   }
   bids::ConsoleMessages messages("kestrim-bids");
   ProcessExit exit;
-  EnterDataFolder(dataFolder, messages, exit);
+  const DataFolder folder = OpenDataFolder(dataFolder, messages, exit);
   const Settings settings = LoadProgramSettings(messages, exit);
   const std::unique_ptr<WebClient> web = MakeWebClient(Program::BidEntry, settings);
   SystemPcClock pc;
   SiteClock siteClock(*web, pc, settings);
   NetworkRetry retry(pc);
   // The data folder's protocol decides the bid list's format and how an added item is checked.
-  std::error_code folderError;
-  const std::filesystem::path folder = std::filesystem::current_path(folderError);
-  const SiteProtocolKind protocol = ProtocolOfFolder(folder);
+  const SiteProtocolKind protocol = ProtocolOfFolder(folder.Path());
   BidListFile::UseFormat(BidListFormatOf(protocol));
   bid_entry::FolderItemLookup lookup(protocol, folder, *web, settings, pc, retry);
   bids::BidsServices services{.siteClock = siteClock,
@@ -51,6 +48,7 @@ int main(int argc, char** argv) {
                               .web = *web,
                               .retry = retry,
                               .settings = settings,
+                              .folder = folder,
                               .pc = pc,
                               .ask = bids::AskTerminalLine};
   // A second network failure ends the command with its message on standard error, status 1.

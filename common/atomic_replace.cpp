@@ -25,8 +25,10 @@ bool WriteAll(int fd, std::string_view contents) {
 
 // Makes the rename itself durable. The file is already in place by then, so a folder that
 // cannot be synced (some file systems refuse) does not turn the write into a failure.
-void SyncCurrentDirectory() {
-  const UniqueFd folder(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+void SyncFolderOf(const std::filesystem::path& file) {
+  const std::filesystem::path parent = file.parent_path();
+  const UniqueFd folder(
+      ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder) ::fsync(folder.Get());
 }
 
@@ -47,27 +49,28 @@ bool IsTemporaryNameOf(const std::string& fileName, const std::string& name) {
   return true;
 }
 
-int RemoveStaleTemporaryFiles(const std::string& fileName, std::chrono::seconds minAge) {
+int RemoveStaleTemporaryFiles(const std::filesystem::path& file, std::chrono::seconds minAge) {
+  const std::string fileName = file.filename().string();
+  const std::filesystem::path parent = file.parent_path();
   std::error_code error;
-  std::filesystem::directory_iterator entries(".", error);
+  std::filesystem::directory_iterator entries(parent.empty() ? "." : parent, error);
   if (error) return 0;
   const std::time_t now = std::time(nullptr);
   int removed = 0;
   for (const auto& entry : entries) {
-    const std::string name = entry.path().filename().string();
-    if (!IsTemporaryNameOf(fileName, name)) continue;
+    if (!IsTemporaryNameOf(fileName, entry.path().filename().string())) continue;
     struct stat info {};
     // lstat: a symbolic link of that name is not ours and stays.
-    if (::lstat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
     if (now - info.st_mtime < minAge.count()) continue;
-    if (::unlink(name.c_str()) == 0) ++removed;
+    if (::unlink(entry.path().c_str()) == 0) ++removed;
   }
   return removed;
 }
 
-std::error_code ReplaceFileAtomically(const std::string& fileName, std::string_view contents,
+std::error_code ReplaceFileAtomically(const std::filesystem::path& file, std::string_view contents,
                                       mode_t mode) {
-  std::string tempName = fileName + ".XXXXXX";
+  std::string tempName = file.string() + ".XXXXXX";
   UniqueFd temp(::mkostemp(tempName.data(), O_CLOEXEC));
   if (!temp) return {errno, std::system_category()};
 
@@ -79,8 +82,8 @@ std::error_code ReplaceFileAtomically(const std::string& fileName, std::string_v
   if (!WriteAll(temp.Get(), contents)) return fail(errno);
   if (::fsync(temp.Get()) != 0) return fail(errno);
   if (temp.Close() != 0) return fail(errno);
-  if (::rename(tempName.c_str(), fileName.c_str()) != 0) return fail(errno);
-  SyncCurrentDirectory();
+  if (::rename(tempName.c_str(), file.c_str()) != 0) return fail(errno);
+  SyncFolderOf(file);
   return {};
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -46,22 +47,20 @@ class UniqueFd {
   int m_fd = -1;
 };
 
-// Replaces `fileName` (relative to the current directory) with `contents`; the new file gets
-// the permission bits `mode`. The temporary file is named after the target, as in
-// "bid.txt.Xa81Qz", and is removed again when any step fails. Returns the error of the step
-// that failed, or an empty error code.
-std::error_code ReplaceFileAtomically(const std::string& fileName, std::string_view contents,
+// Replaces `file` with `contents`; the new file gets the permission bits `mode`. The temporary
+// file lies beside it, named after it, as in "bid.txt.Xa81Qz", and is removed again when any
+// step fails. Returns the error of the step that failed, or an empty error code.
+std::error_code ReplaceFileAtomically(const std::filesystem::path& file, std::string_view contents,
                                       mode_t mode);
 
 // Whether `name` has the form of one of ReplaceFileAtomically's temporary files for
 // `fileName`: the name, a dot and six letters or digits ("bid.txt.Xa81Qz").
 bool IsTemporaryNameOf(const std::string& fileName, const std::string& name);
 
-// Removes the temporary files of `fileName` that a killed writer left in the current
-// directory: regular files named as IsTemporaryNameOf says and last changed at least `minAge`
-// ago. A caller that holds the file's write lock, so that no other writer can be at work,
+// Removes the temporary files of `file` that a killed writer left beside it: regular files
+// named as IsTemporaryNameOf says and last changed at least `minAge` ago. A caller that holds the file's write lock, so that no other writer can be at work,
 // passes 0; otherwise the age keeps a temporary file that a concurrent writer is still
 // filling. Returns how many were removed.
-int RemoveStaleTemporaryFiles(const std::string& fileName, std::chrono::seconds minAge);
+int RemoveStaleTemporaryFiles(const std::filesystem::path& file, std::chrono::seconds minAge);
 
 }  // namespace kestrim

@@ -69,14 +69,14 @@ int FlockRetryingOnSignal(int fd, int operation) {
 // name, so a lock obtained after waiting may be on a file that no longer carries the name:
 // then the current file is opened and locked again, so the lock is always on the file that
 // the file name names. An invalid descriptor (errno set) when the file cannot be opened or locked.
-LockedFile OpenLocked(int operation) {
+LockedFile OpenLocked(const std::filesystem::path& path, int operation) {
   const auto deadline = std::chrono::steady_clock::now() + kRelockDeadline;
   for (;;) {
     LockedFile file;
-    file.fd = UniqueFd(::open(BidListFile::FileName(), O_RDONLY | O_CLOEXEC));
+    file.fd = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.fd && errno == ENOENT) {
       file.fd =
-          UniqueFd(::open(BidListFile::FileName(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+          UniqueFd(::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
       file.created = static_cast<bool>(file.fd);
       if (!file.fd && errno == EEXIST) continue;  // another process created it meanwhile
     }
@@ -90,7 +90,7 @@ LockedFile OpenLocked(int operation) {
       return {};
     }
     struct stat named {};
-    if (::stat(BidListFile::FileName(), &named) == 0 && named.st_dev == opened.st_dev &&
+    if (::stat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
         named.st_ino == opened.st_ino) {
       return file;
     }
@@ -139,8 +139,8 @@ std::optional<std::vector<std::string>> ReadLines(int fd) {
   return lines;
 }
 
-std::optional<std::vector<std::string>> ReadLockedLines() {
-  const LockedFile file = OpenLocked(LOCK_SH);
+std::optional<std::vector<std::string>> ReadLockedLines(const std::filesystem::path& path) {
+  const LockedFile file = OpenLocked(path, LOCK_SH);
   if (!file.fd) return std::nullopt;
   return ReadLines(file.fd.Get());
 }
@@ -262,48 +262,51 @@ BidSlots ParseLines(const std::vector<std::string>& lines) {
 }
 
 // Replaces the file that `file` holds locked exclusively.
-bool WriteLocked(const LockedFile& file, const BidSlots& slots, BlankRowForm blankForm) {
+bool WriteLocked(const std::filesystem::path& path, const LockedFile& file, const BidSlots& slots,
+                 BlankRowForm blankForm) {
   std::string contents;
   for (const BidSlot& slot : slots) contents += BidListFile::FormatLine(slot, blankForm) + "\r\n";
   struct stat current {};
   if (::fstat(file.fd.Get(), &current) != 0) return false;
   // Under the exclusive lock no other writer is at work: every temporary file of ours is left
   // over from a writer that was killed.
-  RemoveStaleTemporaryFiles(BidListFile::FileName(), std::chrono::seconds{0});
-  const std::error_code error =
-      ReplaceFileAtomically(BidListFile::FileName(), contents, current.st_mode & 07777);
+  RemoveStaleTemporaryFiles(path, std::chrono::seconds{0});
+  const std::error_code error = ReplaceFileAtomically(path, contents, current.st_mode & 07777);
   // A file this call created empty goes again, so a failed write leaves things as they were.
   // The exclusive lock on it means no one else can have renamed another file over the name.
-  if (error && file.created) ::unlink(BidListFile::FileName());
+  if (error && file.created) ::unlink(path.c_str());
   return !error;
 }
 
 }  // namespace
 
-std::optional<BidSlots> BidListFile::Read() {
-  const auto lines = ReadLockedLines();
+std::optional<BidSlots> BidListFile::Read(const DataFolder& folder) {
+  const auto lines = ReadLockedLines(PathIn(folder));
   if (!lines) return std::nullopt;
   return ParseLines(*lines);
 }
 
-bool BidListFile::Write(const BidSlots& slots, BlankRowForm blankForm) {
-  const LockedFile file = OpenLocked(LOCK_EX);
-  return file.fd && WriteLocked(file, slots, blankForm);
+bool BidListFile::Write(const DataFolder& folder, const BidSlots& slots, BlankRowForm blankForm) {
+  const std::filesystem::path path = PathIn(folder);
+  const LockedFile file = OpenLocked(path, LOCK_EX);
+  return file.fd && WriteLocked(path, file, slots, blankForm);
 }
 
-bool BidListFile::Modify(BlankRowForm blankForm, const std::function<void(BidSlots&)>& edit) {
-  const LockedFile file = OpenLocked(LOCK_EX);
+bool BidListFile::Modify(const DataFolder& folder, BlankRowForm blankForm,
+                         const std::function<void(BidSlots&)>& edit) {
+  const std::filesystem::path path = PathIn(folder);
+  const LockedFile file = OpenLocked(path, LOCK_EX);
   if (!file.fd) return false;
   const auto lines = ReadLines(file.fd.Get());
   if (!lines) return false;
   BidSlots slots = ParseLines(*lines);
   edit(slots);
-  return WriteLocked(file, slots, blankForm);
+  return WriteLocked(path, file, slots, blankForm);
 }
 
-BidListFileStamp BidListFile::Stamp() {
+BidListFileStamp BidListFile::Stamp(const DataFolder& folder) {
   struct stat info {};
-  if (::stat(BidListFile::FileName(), &info) != 0) return {};
+  if (::stat(PathIn(folder).c_str(), &info) != 0) return {};
   return {.device = static_cast<std::uint64_t>(info.st_dev),
           .inode = static_cast<std::uint64_t>(info.st_ino),
           .size = static_cast<std::int64_t>(info.st_size),
@@ -311,13 +314,13 @@ BidListFileStamp BidListFile::Stamp() {
                         info.st_mtim.tv_nsec};
 }
 
-bool BidListFile::Exists() {
+bool BidListFile::Exists(const DataFolder& folder) {
   std::error_code error;
-  return std::filesystem::exists(BidListFile::FileName(), error);
+  return std::filesystem::exists(PathIn(folder), error);
 }
 
-bool BidListFile::HasLiveRow() {
-  const auto lines = ReadLockedLines();
+bool BidListFile::HasLiveRow(const DataFolder& folder) {
+  const auto lines = ReadLockedLines(PathIn(folder));
   return lines && std::any_of(lines->begin(), lines->end(), IsLiveLine);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The bid list: the five rows that the bid-entry program writes and the bidder reads and
-// rewrites. One line per row, CR LF, in the current directory. Two formats, one per site
+// rewrites. One line per row, CR LF, in the data folder. Two formats, one per site
 // protocol (common/site_protocol.h), alike but for the width of the item column:
 //
 // bid.txt (classic folders), a row with an item:
@@ -33,6 +33,7 @@
 #include <optional>
 #include <string>
 
+#include "common/data_folder.h"
 #include "common/site_protocol.h"
 #include "platform/date_time.h"
 
@@ -99,7 +100,7 @@ struct BidListFileStamp {
   bool operator==(const BidListFileStamp&) const = default;
 };
 
-// Every call works on the file of the format in use, in the current directory.
+// Every call works on the file of the format in use, in the data folder it is given.
 class BidListFile {
  public:
   // Chooses the format for the rest of the program, from its data folder, at start-up before
@@ -107,28 +108,30 @@ class BidListFile {
   static void UseFormat(const BidListFormat& format);
   static const BidListFormat& Format();
   static const char* FileName() { return Format().fileName; }
+  static std::filesystem::path PathIn(const DataFolder& folder) { return folder.File(FileName()); }
 
   // Reads the five rows, creating an empty file when there is none. std::nullopt when the file
   // cannot be opened (then nothing was read). A line that does not hold a whole, valid row
   // reads as a blank slot. Waits while another process is replacing the file; when writers
   // keep replacing it for several seconds, reads the whole version it last waited for.
-  static std::optional<BidSlots> Read();
+  static std::optional<BidSlots> Read(const DataFolder& folder);
   // Replaces the file with the five rows. Returns false, leaving the old file as it was, when it
   // cannot be written. Waits while another process is reading or replacing the file. Removes
   // the temporary files of earlier writers that were killed.
-  static bool Write(const BidSlots& slots, BlankRowForm blankForm);
+  static bool Write(const DataFolder& folder, const BidSlots& slots, BlankRowForm blankForm);
   // Reads the rows and replaces the file with what `edit` makes of them, all under one
   // exclusive lock, so no other program's write can fall between the read and the write and be
   // lost. Returns false, leaving the old file as it was, when it cannot be read or written.
-  static bool Modify(BlankRowForm blankForm, const std::function<void(BidSlots&)>& edit);
-  static bool Exists();
+  static bool Modify(const DataFolder& folder, BlankRowForm blankForm,
+                     const std::function<void(BidSlots&)>& edit);
+  static bool Exists(const DataFolder& folder);
   // The current version of the file, for a cheap test whether it changed since a read. Taken
   // before a read, a change that falls between the two shows as a change.
-  static BidListFileStamp Stamp();
+  static BidListFileStamp Stamp(const DataFolder& folder);
   // Whether one of the first five lines is a live row: first nine characters digits, flag "V"
   // (column 50 in bid.txt, 52 in bid-rest.txt).
   // Creates an empty file when there is none.
-  static bool HasLiveRow();
+  static bool HasLiveRow(const DataFolder& folder);
 
   // One line (without CR LF) as a slot, and a slot as a line; exposed for the tests.
   static BidSlot ParseLine(const std::string& line);

@@ -29,25 +29,22 @@ constexpr std::chrono::seconds kAbandonedAfter{60};
 
 using Record = std::array<unsigned char, kRecordSize>;
 
-// The file's full path, for messages: "/home/ann/bids/wor.txt".
-std::string FullPath() {
-  std::error_code error;
-  const std::filesystem::path path = std::filesystem::absolute(CredentialFile::kFileName, error);
-  return error ? CredentialFile::kFileName : path.string();
+// Names the file's full path, "/home/ann/bids/wor.txt", for the user.
+[[noreturn]] void Fail(const std::filesystem::path& file, const std::string& why) {
+  throw CredentialFileError("cannot write " + file.string() + ": " + why);
 }
 
-[[noreturn]] void Fail(const std::string& why) {
-  throw CredentialFileError("cannot write " + FullPath() + ": " + why);
-}
-
-void CheckWritable(const char* what, const std::string& text, const std::string& key) {
+void CheckWritable(const std::filesystem::path& file, const char* what, const std::string& text,
+                   const std::string& key) {
   // Cutting the text would store a user ID or password that is not the user's, and the
   // bidder would then fail to sign in at the moment it bids.
   if (text.size() > CredentialFile::kMaxTextLength) {
-    Fail(std::string(what) + " is longer than " + std::to_string(CredentialFile::kMaxTextLength) +
+    Fail(file, std::string(what) + " is longer than " + std::to_string(CredentialFile::kMaxTextLength) +
          " bytes");
   }
-  if (text.size() > key.size()) Fail(std::string("the credential key is shorter than the ") + what);
+  if (text.size() > key.size()) {
+    Fail(file, std::string("the credential key is shorter than the ") + what);
+  }
 }
 
 // XOR is its own inverse: the same step scrambles and unscrambles.
@@ -78,16 +75,15 @@ std::optional<std::string> DecodeRecord(Record record, const std::string& key) {
 
 // Opens wor.txt for reading; an absent file is first created empty, readable and writable by
 // the user only.
-UniqueFd OpenOrCreate() {
-  UniqueFd fd(::open(CredentialFile::kFileName, O_RDONLY | O_CLOEXEC));
+UniqueFd OpenOrCreate(const std::filesystem::path& file) {
+  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd || errno != ENOENT) return fd;
-  fd = UniqueFd(
-      ::open(CredentialFile::kFileName, O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, kOwnerOnly));
+  fd = UniqueFd(::open(file.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, kOwnerOnly));
   if (fd) {
     ::fchmod(fd.Get(), kOwnerOnly);  // whatever the umask took away, the mode is exactly 0600
     return fd;
   }
-  return UniqueFd(::open(CredentialFile::kFileName, O_RDONLY | O_CLOEXEC));  // created meanwhile
+  return UniqueFd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));  // created meanwhile
 }
 
 // Up to `size` bytes from the start of the file; std::nullopt when it cannot be read.
@@ -117,10 +113,11 @@ CredentialFileAccess MakeOwnerOnly(int fd, const struct stat& info) {
 
 }  // namespace
 
-void CredentialFile::Write(const std::string& userId, const std::string& password,
-                           const std::string& key) {
-  CheckWritable("user ID", userId, key);
-  CheckWritable("password", password, key);
+void CredentialFile::Write(const DataFolder& folder, const std::string& userId,
+                           const std::string& password, const std::string& key) {
+  const std::filesystem::path file = folder.File(kFileName);
+  CheckWritable(file, "user ID", userId, key);
+  CheckWritable(file, "password", password, key);
   const Record user = EncodeRecord(userId, key);
   const Record pass = EncodeRecord(password, key);
   std::string contents(reinterpret_cast<const char*>(user.data()), user.size());
@@ -128,14 +125,14 @@ void CredentialFile::Write(const std::string& userId, const std::string& passwor
 
   // The replacement is atomic, so readers need no lock: they see the old file or the new one.
   // Writers take no lock either, so a temporary file goes only once it is clearly abandoned.
-  RemoveStaleTemporaryFiles(kFileName, kAbandonedAfter);
-  const std::error_code error = ReplaceFileAtomically(kFileName, contents, kOwnerOnly);
-  if (error) Fail(error.message());
+  RemoveStaleTemporaryFiles(file, kAbandonedAfter);
+  const std::error_code error = ReplaceFileAtomically(file, contents, kOwnerOnly);
+  if (error) Fail(file, error.message());
 }
 
-CredentialRead CredentialFile::Read(const std::string& key) {
+CredentialRead CredentialFile::Read(const DataFolder& folder, const std::string& key) {
   CredentialRead result;
-  const UniqueFd fd = OpenOrCreate();
+  const UniqueFd fd = OpenOrCreate(folder.File(kFileName));
   struct stat info {};
   if (!fd || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
     result.state = CredentialFileState::Unreadable;
@@ -190,9 +187,9 @@ const char* CredentialFileNotice(const CredentialRead& read) {
   return nullptr;
 }
 
-bool CredentialFile::Exists() {
+bool CredentialFile::Exists(const DataFolder& folder) {
   std::error_code error;
-  return std::filesystem::exists(kFileName, error);
+  return std::filesystem::exists(folder.File(kFileName), error);
 }
 
 }  // namespace kestrim

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/data_folder.h"
+
 namespace kestrim {
 
 struct Credentials {
@@ -52,12 +54,13 @@ class CredentialFile {
 
   // Replaces wor.txt atomically; throws CredentialFileError naming the full path on failure,
   // and also, writing nothing, when a text is longer than kMaxTextLength bytes.
-  static void Write(const std::string& userId, const std::string& password, const std::string& key);
+  static void Write(const DataFolder& folder, const std::string& userId,
+                    const std::string& password, const std::string& key);
   // An absent file is created empty (mode 0600). A file that is not empty and not exactly two
   // valid records is Damaged and gives two empty texts, never one text of a torn file. A file
   // open to other users is made 0600 first.
-  static CredentialRead Read(const std::string& key);
-  static bool Exists();
+  static CredentialRead Read(const DataFolder& folder, const std::string& key);
+  static bool Exists(const DataFolder& folder);
 };
 
 }  // namespace kestrim

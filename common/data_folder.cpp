@@ -70,19 +70,29 @@ std::error_code MakePrivateFolder(const std::filesystem::path& folder) {
   return {};
 }
 
-std::string UseDataFolder(DataFolderChoice choice, const EnvironmentLookup& lookup) {
-  if (choice == DataFolderChoice::CurrentDirectory) return "";
+DataFolderOrProblem ResolveDataFolder(DataFolderChoice choice, const EnvironmentLookup& lookup) {
   if (choice == DataFolderChoice::Invalid) {
-    return "The only data folder option is " + std::string(kUserDataFolderOption) + ".";
+    return {.problem = "The only data folder option is " + std::string(kUserDataFolderOption) + "."};
+  }
+  std::error_code error;
+  if (choice == DataFolderChoice::CurrentDirectory) {
+    std::filesystem::path here = std::filesystem::current_path(error);
+    if (error) return {.problem = "Cannot use the current folder: " + error.message() + "."};
+    return {.folder = DataFolder(std::move(here))};
   }
   const std::filesystem::path folder = UserDataFolder(lookup);
   if (folder.empty()) {
-    return "There is no data folder: neither XDG_DATA_HOME nor HOME is set to a full path.";
+    return {.problem =
+                "There is no data folder: neither XDG_DATA_HOME nor HOME is set to a full path."};
   }
-  std::error_code error = MakePrivateFolder(folder);
-  if (!error && chdir(folder.c_str()) != 0) error = {errno, std::generic_category()};
-  if (error) return "Cannot use the data folder " + folder.string() + ": " + error.message() + ".";
-  return "";
+  error = MakePrivateFolder(folder);
+  if (!error && ::access(folder.c_str(), X_OK) != 0) {
+    error = {errno, std::generic_category()};
+  }
+  if (error) {
+    return {.problem = "Cannot use the data folder " + folder.string() + ": " + error.message() + "."};
+  }
+  return {.folder = DataFolder(folder)};
 }
 
 }  // namespace kestrim

@@ -1,13 +1,14 @@
 #pragma once
-// Where the data files live. Every program keeps its files in its current directory. Started
-// from a terminal that is the folder the user is in; started from the application menu the
-// desktop entry passes "--data-folder=user" and the program first enters the per-user data
-// folder:
+// Where the data files live. Each program decides its data folder once, at start-up, and hands
+// it to everything that opens a file as a DataFolder; nothing reads or writes relative to the
+// working directory after that. Started from a terminal the folder is the one the user is in;
+// started from the application menu the desktop entry passes "--data-folder=user" and the
+// program uses the per-user data folder:
 //
 //   $XDG_DATA_HOME/kestrim        e.g. /home/ann/.local/share/kestrim
 //   $HOME/.local/share/kestrim    when XDG_DATA_HOME is unset, empty or not absolute
 //
-// A program started by another inherits the folder as its current directory and gets no option.
+// A program started by another is started in its starter's data folder and gets no option.
 // A missing folder (and any missing parent) is created with mode 0700. A folder that exists is
 // used as it is: its mode is the user's own choice, and the file that holds a secret (wor.txt)
 // is private (0600) by itself.
@@ -15,10 +16,24 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace kestrim {
+
+// The folder every data file of the program lies in: an absolute path, fixed from start-up on.
+class DataFolder {
+ public:
+  explicit DataFolder(std::filesystem::path path) : m_path(std::move(path)) {}
+
+  const std::filesystem::path& Path() const { return m_path; }
+  // One data file of the folder: File("bid.txt") is "/home/ann/bids/bid.txt".
+  std::filesystem::path File(std::string_view name) const { return m_path / name; }
+
+ private:
+  std::filesystem::path m_path;
+};
 
 using EnvironmentLookup = std::function<const char*(const char*)>;
 
@@ -43,11 +58,16 @@ std::filesystem::path UserDataFolder(const EnvironmentLookup& lookup);
 // Fails when the path exists but is not a folder.
 std::error_code MakePrivateFolder(const std::filesystem::path& folder);
 
-// Enters the per-user data folder for DataFolderChoice::User (nothing to do for
-// CurrentDirectory). "" when done, else the words of a folder that cannot be made or entered,
-// or of an invalid option; the program then must not go on (app/startup.h tells the user and
-// ends it), so that it never scatters its files into whatever folder it was started in.
-std::string UseDataFolder(
+// The data folder a choice names: the current directory for DataFolderChoice::CurrentDirectory,
+// the per-user data folder (made when missing) for User. Either the folder, or the words of a
+// folder that cannot be made or used, or of an invalid option; the program then must not go on
+// (app/startup.h tells the user and ends it), so that it never scatters its files into whatever
+// folder it was started in.
+struct DataFolderOrProblem {
+  std::optional<DataFolder> folder;
+  std::string problem;  // empty when `folder` holds the folder
+};
+DataFolderOrProblem ResolveDataFolder(
     DataFolderChoice choice,
     const EnvironmentLookup& lookup = [](const char* name) { return std::getenv(name); });
 

@@ -10,9 +10,9 @@
 
 namespace kestrim {
 
-FolderLock FolderLock::Acquire(const char* fileName, std::chrono::milliseconds wait, PcClock& clock,
-                               const std::string& holder) {
-  UniqueFd fd(::open(fileName, O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+FolderLock FolderLock::Acquire(const std::filesystem::path& file, std::chrono::milliseconds wait,
+                               PcClock& clock, const std::string& holder) {
+  UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
   if (!fd) return {State::Unavailable, UniqueFd()};
   const auto deadline = clock.UtcNow() + wait;
   for (;;) {
@@ -31,8 +31,8 @@ FolderLock FolderLock::Acquire(const char* fileName, std::chrono::milliseconds w
   }
 }
 
-bool FolderLock::IsHeld(const char* fileName) {
-  UniqueFd fd(::open(fileName, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+bool FolderLock::IsHeld(const std::filesystem::path& file) {
+  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (!fd) return false;
   int result = 0;
   do {
@@ -41,8 +41,8 @@ bool FolderLock::IsHeld(const char* fileName) {
   return result != 0 && errno == EWOULDBLOCK;
 }
 
-std::string FolderLock::Holder(const char* fileName) {
-  UniqueFd fd(::open(fileName, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+std::string FolderLock::Holder(const std::filesystem::path& file) {
+  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (!fd) return {};
   std::array<char, 512> buffer{};
   const ssize_t length = ::pread(fd.Get(), buffer.data(), buffer.size(), 0);

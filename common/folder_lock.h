@@ -1,5 +1,5 @@
 #pragma once
-// An advisory lock on a file in the current directory, held for the life of the object: one
+// An advisory lock on a file in the data folder, held for the life of the object: one
 // process per data folder. Only the lock counts, and the kernel lets go of it when the process
 // ends, however it ends. The holder writes one line into the file that says who it is
 // ("the headless bidder (process 4242) of the systemd user service kestrim-bidder.service"),
@@ -7,6 +7,7 @@
 // process that has ended means nothing, since the lock is free then.
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "common/atomic_replace.h"
@@ -22,18 +23,18 @@ class FolderLock {
     Unavailable,    // the lock file cannot be opened or locked (read-only folder, say)
   };
 
-  // Takes the lock on `fileName`, created when absent. While another process holds it, tries
+  // Takes the lock on `file`, created when absent. While another process holds it, tries
   // again every 100 ms of `clock` until `wait` has passed. The descriptor is not inherited by
   // programs this process starts, so a started program never holds the lock by accident.
   // Once held, the file's text is replaced by `holder` (nothing when it is empty).
-  static FolderLock Acquire(const char* fileName, std::chrono::milliseconds wait, PcClock& clock,
-                            const std::string& holder = {});
-  // Whether a process holds the lock on `fileName` now (tried and let go at once; a missing
+  static FolderLock Acquire(const std::filesystem::path& file, std::chrono::milliseconds wait,
+                            PcClock& clock, const std::string& holder = {});
+  // Whether a process holds the lock on `file` now (tried and let go at once; a missing
   // file is not held).
-  static bool IsHeld(const char* fileName);
-  // What the holder wrote into `fileName` (at most 512 bytes, up to the first line break);
+  static bool IsHeld(const std::filesystem::path& file);
+  // What the holder wrote into `file` (at most 512 bytes, up to the first line break);
   // empty when nothing or no file.
-  static std::string Holder(const char* fileName);
+  static std::string Holder(const std::filesystem::path& file);
 
   State GetState() const { return m_state; }
 

@@ -25,9 +25,8 @@ inline constexpr const char* kBannerText = "KESTRIM CONNECT";
 // Everything the connect program reaches outside itself; tests hand in fakes and the practice
 // site.
 struct ConnectProgramContext {
-  ProgramServices services;  // launcher: opens the consent page (or nothing, --no-browser)
-  PcClock& pc;               // the tokens' expiry instants
-  std::filesystem::path folder;
+  // launcher: opens the consent page (or nothing, --no-browser); pc: the tokens' expiry instants
+  ProgramServices services;
   rest::RestEnvironment environment = rest::RestEnvironment::Production;  // chosen at the start
   std::function<bool()> keyringAnswers = &rest::KeyringAnswers;
 };

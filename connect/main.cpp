@@ -89,7 +89,7 @@ std::optional<std::string> ReadTerminalLine(const std::string& prompt, bool secr
 int RunInTerminal(DataFolderChoice dataFolder, const Options& options) {
   ui::HeadlessBackend backend(ApplicationName(Program::Connect));
   ProcessExit programExit;
-  EnterDataFolder(dataFolder, backend, programExit);
+  const DataFolder folder = OpenDataFolder(dataFolder, backend, programExit);
   Settings settings;
   try {
     settings = Settings::FromEnvironment([](const char* name) { return std::getenv(name); });
@@ -99,10 +99,9 @@ int RunInTerminal(DataFolderChoice dataFolder, const Options& options) {
   }
   const std::unique_ptr<WebClient> web = MakeWebClient(Program::Connect, settings);
   SystemPcClock clock;
-  SpawnLauncher opener;
+  SpawnLauncher opener(folder.Path());
   PrintOnlyLauncher printOnly;
-  std::error_code error;
-  rest::ConnectAccount connect(*web, clock, settings, std::filesystem::current_path(error),
+  rest::ConnectAccount connect(*web, clock, settings, folder.Path(),
                                options.browser ? static_cast<ProcessLauncher&>(opener) : printOnly);
   const connect::DialogueIo io{.readLine = &ReadTerminalLine, .out = std::cout};
   return connect::RunConnectDialogue(connect, options.environment, io);
@@ -111,22 +110,21 @@ int RunInTerminal(DataFolderChoice dataFolder, const Options& options) {
 int RunWindow(int argc, char** argv, DataFolderChoice dataFolder, const Options& options) {
   return ui::RunWxProgram(argc, argv, Program::Connect, [&](ui::WindowBackend& backend) {
     ProcessExit programExit;
-    EnterDataFolder(dataFolder, backend, programExit);
+    const DataFolder folder = OpenDataFolder(dataFolder, backend, programExit);
     const Settings settings = LoadProgramSettings(backend, programExit);
     const std::unique_ptr<WebClient> web = MakeWebClient(Program::Connect, settings);
     SystemPcClock clock;
-    SpawnLauncher opener;
+    SpawnLauncher opener(folder.Path());
     PrintOnlyLauncher printOnly;
-    std::error_code error;
     const connect::ConnectProgramContext context{
         .services = {.windows = backend,
                      .launcher =
                          options.browser ? static_cast<ProcessLauncher&>(opener) : printOnly,
                      .web = *web,
                      .exit = programExit,
-                     .settings = settings},
-        .pc = clock,
-        .folder = std::filesystem::current_path(error),
+                     .settings = settings,
+                     .folder = folder,
+                     .pc = clock},
         .environment = options.environment};
     connect::CConnectApp app(context);
     return app.Run();

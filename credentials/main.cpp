@@ -13,17 +13,18 @@ int main(int argc, char** argv) {
   const DataFolderChoice dataFolder = TakeDataFolderOption(argc, argv);
   return ui::RunWxProgram(argc, argv, Program::Password, [dataFolder](ui::WindowBackend& backend) {
     ProcessExit programExit;
-    EnterDataFolder(dataFolder, backend, programExit);
+    const DataFolder folder = OpenDataFolder(dataFolder, backend, programExit);
     const Settings settings = LoadProgramSettings(backend, programExit);
     const std::unique_ptr<WebClient> web = MakeWebClient(Program::Password, settings);
     SystemPcClock clock;
-    SpawnLauncher starter;
+    SpawnLauncher starter(folder.Path());
     const credentials::PasswordProgramContext context{.services = {.windows = backend,
                                                                    .launcher = starter,
                                                                    .web = *web,
                                                                    .exit = programExit,
-                                                                   .settings = settings},
-                                                      .pc = clock};
+                                                                   .settings = settings,
+                                                                   .folder = folder,
+                                                                   .pc = clock}};
     credentials::CPasswordApp app(context);
     return app.Run();
   });

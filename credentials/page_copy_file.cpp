@@ -5,10 +5,10 @@
 
 namespace kestrim::credentials {
 
-PageCopyFile::PageCopyFile(const char* name) {
+PageCopyFile::PageCopyFile(const DataFolder& folder, const char* name) {
   // Unlinking first gives a fresh file with our mode even when an earlier copy had another.
   ::unlink(name);
-  m_fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  m_fd = ::open(folder.File(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 }
 
 PageCopyFile::~PageCopyFile() {

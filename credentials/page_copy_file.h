@@ -9,13 +9,14 @@
 #include <string>
 
 #include "common/copy_file_cap.h"
+#include "common/data_folder.h"
 
 namespace kestrim::credentials {
 
 class PageCopyFile {
  public:
-  // Creates `name` in the current directory, replacing any earlier file.
-  explicit PageCopyFile(const char* name);
+  // Creates `name` in the data folder, replacing any earlier file.
+  PageCopyFile(const DataFolder& folder, const char* name);
   ~PageCopyFile();
   PageCopyFile(const PageCopyFile&) = delete;
   PageCopyFile& operator=(const PageCopyFile&) = delete;

@@ -1,7 +1,5 @@
 #include "password_app.h"
 
-#include <filesystem>
-
 #include "common/site_protocol.h"
 
 namespace kestrim::credentials {
@@ -9,8 +7,7 @@ namespace kestrim::credentials {
 bool CPasswordApp::InitInstance() {
   SetDialogBkColor(ui::kDialogGrey, ui::kBlack);
   // A REST folder's user is told that bids do not go through these details.
-  std::error_code error;
-  const SiteProtocolKind protocol = ProtocolOfFolder(std::filesystem::current_path(error));
+  const SiteProtocolKind protocol = ProtocolOfFolder(m_context.services.folder.Path());
   CPasswordDlg dialog(m_context,
                       protocol == SiteProtocolKind::Rest ? ProtocolDescription(protocol) : "");
   dialog.DoModal(Backend());

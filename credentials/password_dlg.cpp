@@ -47,16 +47,17 @@ void CPasswordDlg::OnUpdatePasswordInformation() {
   }
 
   // Each press starts with no failure counted: one wait and repeat per press.
-  NetworkRetry retry(m_context.pc);
+  NetworkRetry retry(m_context.services.pc);
   const SignInVerdict verdict = ui::EndOnFailure<FatalNetworkFailure>(
       Backend(), m_context.services.exit, kFatalNetworkBoxType, kFatalNetworkExitStatus, [&] {
-        return RunSignInCheck(m_context.services.web, retry,
+        return RunSignInCheck(m_context.services.web, retry, m_context.services.folder,
                               m_context.services.settings.ebayItemHost, m_userId, m_password);
       });
   if (verdict == SignInVerdict::Rejected) return ShowStatus(kInvalidPairMessage);
 
   try {
-    CredentialFile::Write(m_userId, m_password, m_context.services.settings.credentialKey);
+    CredentialFile::Write(m_context.services.folder, m_userId, m_password,
+                          m_context.services.settings.credentialKey);
   } catch (const CredentialFileError& error) {
     MessageBox(error.what(), ui::kMbOk | ui::kMbIconExclamation);
     return;

@@ -29,7 +29,6 @@ inline constexpr const char* kBannerText = "PASSWORD";
 // Everything the credentials program reaches outside itself; tests hand in fakes.
 struct PasswordProgramContext {
   ProgramServices services;
-  PcClock& pc;  // the network retry's 5-second wait
 };
 
 class CPasswordDlg : public ui::CDialog {

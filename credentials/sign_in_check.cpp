@@ -26,10 +26,11 @@ SignInVerdict ReadAnswer(WebClient& web, const std::string& url, PageCopyFile& c
 
 }  // namespace
 
-SignInVerdict RunSignInCheck(WebClient& web, NetworkRetry& retry, const std::string& itemHost,
-                             const std::string& userId, const std::string& password) {
+SignInVerdict RunSignInCheck(WebClient& web, NetworkRetry& retry, const DataFolder& folder,
+                             const std::string& itemHost, const std::string& userId,
+                             const std::string& password) {
   const std::string url = SignInCheckUrl(itemHost, userId, password);
-  PageCopyFile copy(kAnswerCopyFileName);
+  PageCopyFile copy(folder, kAnswerCopyFileName);
   return WithNetworkRetry(retry, [&] { return ReadAnswer(web, url, copy); });
 }
 

@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "common/data_folder.h"
 #include "common/network_retry.h"
 #include "common/sign_in_markers.h"
 #include "platform/net/web_client.h"
@@ -27,10 +28,11 @@ std::string SignInCheckUrl(const std::string& itemHost, const std::string& userI
                            const std::string& password);
 
 // Sends the check and reads the answer. Every piece read, up to and including the one that
-// stopped reading, is copied into pwB in the current directory; pieces of a failed attempt stay
+// stopped reading, is copied into pwB in the data folder; pieces of a failed attempt stay
 // in the copy before those of the repeat. A failed request or read goes to `retry`, which
 // either waits and lets the request repeat, or ends the program (then nothing returns).
-SignInVerdict RunSignInCheck(WebClient& web, NetworkRetry& retry, const std::string& itemHost,
-                             const std::string& userId, const std::string& password);
+SignInVerdict RunSignInCheck(WebClient& web, NetworkRetry& retry, const DataFolder& folder,
+                             const std::string& itemHost, const std::string& userId,
+                             const std::string& password);
 
 }  // namespace kestrim::credentials

@@ -1,7 +1,5 @@
 #include "menu_app.h"
 
-#include <filesystem>
-
 #include "common/bid_list_file.h"
 #include "common/site_protocol.h"
 
@@ -9,9 +7,8 @@ namespace kestrim::launcher {
 
 bool CMenuApp::InitInstance() {
   SetDialogBkColor(ui::kDialogGrey, ui::kBlack);
-  // The data folder (the current directory) decides which files the buttons look for.
-  std::error_code error;
-  const SiteProtocolKind protocol = ProtocolOfFolder(std::filesystem::current_path(error));
+  // The data folder decides which files the buttons look for.
+  const SiteProtocolKind protocol = ProtocolOfFolder(m_context.services.folder.Path());
   BidListFile::UseFormat(BidListFormatOf(protocol));
   CMenuDlg dialog(m_context, protocol);
   dialog.DoModal(Backend());

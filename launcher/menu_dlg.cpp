@@ -36,7 +36,8 @@ bool CMenuDlg::OnInitDialog() {
   RunVersionCheck({.web = m_context.services.web,
                    .windows = Backend(),
                    .exit = m_context.services.exit,
-                   .settings = m_context.services.settings});
+                   .settings = m_context.services.settings,
+                   .folder = m_context.services.folder});
   UpdateData(false);
   return true;  // the first tab stop (BIDDER) takes the focus
 }
@@ -65,7 +66,7 @@ void CMenuDlg::HandOver(Program program) {
 // same style; one that was open to others (and is now the user's only, or could not be made
 // so) is told in a message box before the program starts.
 bool CMenuDlg::CredentialFileUsable() {
-  const CredentialRead read = CredentialFile::Read(m_context.services.settings.credentialKey);
+  const CredentialRead read = CredentialFile::Read(m_context.services.folder, m_context.services.settings.credentialKey);
   const char* notice = CredentialFileNotice(read);
   if (notice == nullptr) return true;
   if (read.state != CredentialFileState::Ok) {
@@ -78,12 +79,12 @@ bool CMenuDlg::CredentialFileUsable() {
 
 bool CMenuDlg::SignInDetailsUsable() {
   if (m_protocol == SiteProtocolKind::Rest) {
-    const std::string problem = RestAccountProblem(".");
+    const std::string problem = RestAccountProblem(m_context.services.folder.Path());
     if (problem.empty()) return true;
     ShowStatus(problem + kStatusPadding);
     return false;
   }
-  if (!CredentialFile::Exists()) {
+  if (!CredentialFile::Exists(m_context.services.folder)) {
     ShowStatus(kProvidePasswordMessage);
     return false;
   }
@@ -94,7 +95,7 @@ bool CMenuDlg::SignInDetailsUsable() {
 // bid-rest.txt.
 void CMenuDlg::OnBidder() {
   if (!SignInDetailsUsable()) return;
-  if (!BidListFile::Exists()) return ShowStatus(kProvideBidEntryMessage);
+  if (!BidListFile::Exists(m_context.services.folder)) return ShowStatus(kProvideBidEntryMessage);
   HandOver(Program::Bidder);
 }
 

@@ -4,8 +4,9 @@
 
 namespace kestrim::launcher {
 
-VersionCheckResult ReadVersionFile(WebClient& web, const std::string& url) {
-  VersionCopyFile copy(kVersionCopyFileName);
+VersionCheckResult ReadVersionFile(WebClient& web, const DataFolder& folder,
+                                   const std::string& url) {
+  VersionCopyFile copy(folder, kVersionCopyFileName);
   const std::unique_ptr<WebAnswer> answer = web.OpenUrl(url);
   std::string piece;
   while (answer->ReadPiece(piece)) {
@@ -27,7 +28,7 @@ std::string Describe(const InternetError& error) {
 void RunVersionCheck(const VersionCheckContext& context) {
   VersionCheckResult result = VersionCheckResult::Current;
   try {
-    result = ReadVersionFile(context.web, context.settings.versionFileUrl);
+    result = ReadVersionFile(context.web, context.folder, context.settings.versionFileUrl);
   } catch (const InternetError& error) {
     context.windows.MessageBox(Describe(error), ui::kMbOk | ui::kMbIconStop);
     return;

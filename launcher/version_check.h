@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "common/data_folder.h"
 #include "common/settings.h"
 #include "common/version.h"
 #include "platform/dialog/window_backend.h"
@@ -31,13 +32,15 @@ enum class VersionCheckResult { Current, NoVersionFile, Outdated };
 // ver.data up to and including the one with the first marker. Throws InternetError when the
 // request or the reading fails, VersionCopyError when ver.data cannot be created or written
 // (then no request is sent, or the reading stops).
-VersionCheckResult ReadVersionFile(WebClient& web, const std::string& url);
+VersionCheckResult ReadVersionFile(WebClient& web, const DataFolder& folder,
+                                   const std::string& url);
 
 struct VersionCheckContext {
   WebClient& web;
   ui::WindowBackend& windows;
   ProgramExit& exit;
   const Settings& settings;
+  const DataFolder& folder;  // where ver.data goes
 };
 
 // Returns when the version is current, when there is no version file, or after the stop-icon

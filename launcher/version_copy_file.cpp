@@ -5,20 +5,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 namespace kestrim::launcher {
 
-namespace {
-std::string FullPath(const char* name) {
-  std::error_code error;
-  const std::filesystem::path folder = std::filesystem::current_path(error);
-  return error ? std::string(name) : (folder / name).string();
-}
-}  // namespace
-
-VersionCopyFile::VersionCopyFile(const char* name) : m_path(FullPath(name)) {
-  m_fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+VersionCopyFile::VersionCopyFile(const DataFolder& folder, const char* name)
+    : m_path(folder.File(name).string()) {
+  m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (m_fd < 0) {
     throw VersionCopyError("Cannot create " + m_path + ": " + std::strerror(errno));
   }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/copy_file_cap.h"
+#include "common/data_folder.h"
 
 namespace kestrim::launcher {
 
@@ -17,9 +18,8 @@ class VersionCopyError : public std::runtime_error {
 
 class VersionCopyFile {
  public:
-  // Creates `name` in the current directory, replacing any earlier file. Throws
-  // VersionCopyError.
-  explicit VersionCopyFile(const char* name);
+  // Creates `name` in the data folder, replacing any earlier file. Throws VersionCopyError.
+  VersionCopyFile(const DataFolder& folder, const char* name);
   ~VersionCopyFile();
   VersionCopyFile(const VersionCopyFile&) = delete;
   VersionCopyFile& operator=(const VersionCopyFile&) = delete;

@@ -75,9 +75,9 @@ void IgnoreChildExits() {
 }
 
 // Starts `args` (the program, then its arguments; the program looked up in PATH when
-// `searchPath`) and does not wait for it. The child must not inherit "ignore SIGCHLD"; it gets
-// the default back.
-bool SpawnDetached(std::vector<std::string> args, bool searchPath) {
+// `searchPath`) in the folder `startIn` (this process's current directory when empty) and does
+// not wait for it. The child must not inherit "ignore SIGCHLD"; it gets the default back.
+bool SpawnDetached(std::vector<std::string> args, bool searchPath, const fs::path& startIn = {}) {
   IgnoreChildExits();
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
@@ -91,32 +91,36 @@ bool SpawnDetached(std::vector<std::string> args, bool searchPath) {
   sigaddset(&defaults, SIGCHLD);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!startIn.empty()) posix_spawn_file_actions_addchdir_np(&actions, startIn.c_str());
   const int result = searchPath
-                         ? posix_spawnp(&pid, argv[0], nullptr, &attributes, argv.data(), environ)
-                         : posix_spawn(&pid, argv[0], nullptr, &attributes, argv.data(), environ);
+                         ? posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ)
+                         : posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   return result == 0;
 }
 }  // namespace
 
-SpawnLauncher::SpawnLauncher(std::string ownFolder)
-    : m_ownFolder(ownFolder.empty() ? OwnFolder() : std::move(ownFolder)) {}
+SpawnLauncher::SpawnLauncher(fs::path dataFolder, std::string ownFolder)
+    : m_dataFolder(std::move(dataFolder)),
+      m_ownFolder(ownFolder.empty() ? OwnFolder() : std::move(ownFolder)) {}
 
 std::string SpawnLauncher::Resolve(Program program) const {
   const char* name = ExecutableName(program);
   if (!m_ownFolder.empty() && IsExecutableFile(fs::path(m_ownFolder) / name)) {
     return (fs::path(m_ownFolder) / name).string();
   }
-  std::error_code error;
-  const fs::path here = fs::current_path(error) / name;
-  if (!error && IsExecutableFile(here)) return here.string();
+  const fs::path here = m_dataFolder / name;
+  if (!m_dataFolder.empty() && IsExecutableFile(here)) return here.string();
   return {};
 }
 
 bool SpawnLauncher::Start(Program program) {
   const std::string path = Resolve(program);
   if (path.empty()) return false;
-  return SpawnDetached({path}, false);
+  return SpawnDetached({path}, false, m_dataFolder);
 }
 
 std::string CommandResult::Describe(std::chrono::milliseconds limit) const {

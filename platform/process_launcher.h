@@ -1,10 +1,12 @@
 #pragma once
 // Starting a sibling program of the suite: a plain launch of its file, looked for in the
-// starting program's own folder and then in the current directory. No shell, no waiting;
-// the result is ignored by the callers, and the new process inherits the current directory.
+// starting program's own folder and then in its data folder. No shell, no waiting; the result
+// is ignored by the callers. The new process starts in the starter's data folder as its current
+// directory, which makes that folder its own.
 // Also running a command the user named (CommandRunner): no shell, a time limit.
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,14 +31,16 @@ class ProcessLauncher {
 
 class SpawnLauncher final : public ProcessLauncher {
  public:
-  // `ownFolder` is where the running executable lies; empty means "ask /proc/self/exe".
-  explicit SpawnLauncher(std::string ownFolder = {});
+  // `dataFolder` is the starter's data folder; `ownFolder` is where the running executable
+  // lies, empty for "ask /proc/self/exe".
+  explicit SpawnLauncher(std::filesystem::path dataFolder, std::string ownFolder = {});
   bool Start(Program program) override;
   bool OpenWebAddress(const std::string& address) override;
   // The file that Start would launch, or empty when there is none.
   std::string Resolve(Program program) const;
 
  private:
+  std::filesystem::path m_dataFolder;
   std::string m_ownFolder;
 };
 

@@ -9,16 +9,20 @@
 namespace kestrim::testing {
 namespace fs = std::filesystem;
 
-ScratchDir::ScratchDir() : m_previous(fs::current_path()) {
+namespace {
+
+fs::path MakeTemporaryFolder() {
   std::string pattern = (fs::temp_directory_path() / "kestrim-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  m_path = pattern;
-  fs::current_path(m_path);
+  return pattern;
 }
+
+}  // namespace
+
+ScratchDir::ScratchDir() : m_path(MakeTemporaryFolder()), m_folder(m_path) {}
 
 ScratchDir::~ScratchDir() {
   std::error_code error;
-  fs::current_path(m_previous, error);
   fs::remove_all(m_path, error);
 }
 

@@ -1,12 +1,14 @@
 #pragma once
-// A fresh folder that the test runs in: the programs keep their data files in the current
-// directory. The folder is removed and the old current directory restored afterwards.
+// A fresh folder for a test's data files, handed to the code under test as its data folder
+// (Folder()); removed afterwards. The test's current directory stays as it is.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
+
+#include "common/data_folder.h"
 
 namespace kestrim::testing {
 
@@ -18,6 +20,9 @@ class ScratchDir {
   ScratchDir& operator=(const ScratchDir&) = delete;
 
   const std::filesystem::path& Path() const { return m_path; }
+  const DataFolder& Folder() const { return m_folder; }
+  // A file of the folder: File("bid.txt").
+  std::filesystem::path File(std::string_view name) const { return m_path / name; }
   // Whole file contents, or std::nullopt-like empty with `exists` false.
   static std::string ReadFile(const std::filesystem::path& path);
   static void WriteFile(const std::filesystem::path& path, const std::string& contents);
@@ -30,8 +35,8 @@ class ScratchDir {
   }
 
  private:
-  std::filesystem::path m_previous;
   std::filesystem::path m_path;
+  DataFolder m_folder;
 };
 
 // A test fixture that runs each test in its own ScratchDir.
