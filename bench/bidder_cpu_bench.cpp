@@ -24,6 +24,7 @@
 
 #include "common/bid_list_file.h"
 #include "common/credential_file.h"
+#include "common/data_folder.h"
 #include "common/settings.h"
 #include "platform/pc_clock.h"
 #include "practice_site.h"
@@ -58,7 +59,9 @@ long ResidentKiB(pid_t pid) {
   return 0;
 }
 
-void Measure(const char* mode, int endSeconds, int span, const std::string& bidder) {
+// The bidder is started in `folder`, its data folder, as the launcher starts it.
+void Measure(const char* mode, int endSeconds, int span, const std::string& bidder,
+             const DataFolder& folder) {
   SystemPcClock clock;
   sandbox::Scenario scenario;
   scenario.accounts = {{.user = "bench", .password = "bench-pass"}};
@@ -67,11 +70,13 @@ void Measure(const char* mode, int endSeconds, int span, const std::string& bidd
                         .end = seconds{endSeconds},
                         .price = 100,
                         .increment = 10}};
-  sandbox::PracticeSite site(scenario, clock, sandbox::PracticeSiteOptions{.writeLogFile = false});
+  sandbox::PracticeSite site(
+      scenario, clock,
+      sandbox::PracticeSiteOptions{.workFolder = folder.Path(), .writeLogFile = false});
   site.Start();
   const auto environment = site.Environment();
   const Settings settings = Settings::FromEnvironment(sandbox::EnvironmentLookup(environment));
-  CredentialFile::Write("bench", "bench-pass", settings.credentialKey);
+  CredentialFile::Write(folder, "bench", "bench-pass", settings.credentialKey);
   const sandbox::Auction auction = *site.FindAuction("3000000001");
   BidSlots rows;
   rows[0].itemNumber = auction.item;
@@ -80,13 +85,18 @@ void Measure(const char* mode, int endSeconds, int span, const std::string& bidd
   rows[0].maxBidDollars = 5;
   rows[0].end = auction.end;
   rows[0].leadTime = 5;
-  BidListFile::Write(rows, BlankRowForm::Long);
+  BidListFile::Write(folder, rows, BlankRowForm::Long);
 
   for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
   std::string path = bidder;
   char* argv[] = {path.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.Path().c_str());
   pid_t pid = 0;
-  if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) {
+  const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
     std::fprintf(stderr, "cannot start %s\n", path.c_str());
     return;
   }
@@ -109,10 +119,10 @@ int main(int argc, char** argv) {
       std::filesystem::canonical("/proc/self/exe").parent_path() / "kestrim-bidder";
   char folder[] = "/tmp/kestrim-cpu-bench-XXXXXX";
   if (mkdtemp(folder) == nullptr) return 1;
-  std::filesystem::current_path(folder);
-  kestrim::Measure("watching", 3600, span, bidder.string());        // an hour away
-  kestrim::Measure("countdown", span + 60, span, bidder.string());  // under four minutes
-  std::filesystem::current_path("/");
+  const kestrim::DataFolder dataFolder(folder);
+  kestrim::Measure("watching", 3600, span, bidder.string(), dataFolder);  // an hour away
+  // Under four minutes to the end.
+  kestrim::Measure("countdown", span + 60, span, bidder.string(), dataFolder);
   std::filesystem::remove_all(folder);
   return 0;
 }

@@ -33,7 +33,7 @@ namespace kestrim {
 namespace {
 using namespace std::chrono;
 
-std::vector<double> RunRound(int round) {
+std::vector<double> RunRound(int round, const DataFolder& folder) {
   SystemPcClock clock;
   SystemPcClock siteClockSource;
   sandbox::Scenario scenario;
@@ -45,14 +45,15 @@ std::vector<double> RunRound(int round) {
                                  .price = 100,
                                  .increment = 10});
   }
-  sandbox::PracticeSite site(scenario, siteClockSource,
-                             sandbox::PracticeSiteOptions{.writeLogFile = false});
+  sandbox::PracticeSite site(
+      scenario, siteClockSource,
+      sandbox::PracticeSiteOptions{.workFolder = folder.Path(), .writeLogFile = false});
   site.Start();
   const auto environment = site.Environment();
   const Settings settings = Settings::FromEnvironment(sandbox::EnvironmentLookup(environment));
   auto web = MakeWebClient(Program::Bidder, settings);
   SiteClock siteClock(*web, clock, settings);
-  CredentialFile::Write("bench", "bench-pass", settings.credentialKey);
+  CredentialFile::Write(folder, "bench", "bench-pass", settings.credentialKey);
   BidSlots rows;
   for (int i = 0; i < 5; ++i) {
     const sandbox::Auction auction = *site.FindAuction(scenario.auctions[i].item);
@@ -64,13 +65,14 @@ std::vector<double> RunRound(int round) {
     row.end = auction.end;
     row.leadTime = 3;
   }
-  BidListFile::Write(rows, BlankRowForm::Long);
+  BidListFile::Write(folder, rows, BlankRowForm::Long);
 
   ui::HeadlessBackend windows("KESTRIM BIDDER");
   RecordingLauncher launcher;
   RecordingPowerServices power;
   ProcessExit exit;
-  bidder::BidderContext context{{windows, launcher, *web, exit, settings}, siteClock, clock, power};
+  bidder::BidderContext context{
+      {windows, launcher, *web, exit, settings, folder, clock}, siteClock, power};
   windows.UseClock(clock);
   bidder::CBidderDlg dialog(context);
   bench::RunBidderUntilStopped(windows, dialog, clock, seconds{60});
@@ -97,13 +99,12 @@ int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
   char folder[] = "/tmp/kestrim-fire-bench-XXXXXX";
   if (mkdtemp(folder) == nullptr) return 1;
-  std::filesystem::current_path(folder);
+  const kestrim::DataFolder dataFolder(folder);
   std::vector<double> all;
   for (int round = 0; round < rounds; ++round) {
-    const auto latencies = kestrim::RunRound(round);
+    const auto latencies = kestrim::RunRound(round, dataFolder);
     all.insert(all.end(), latencies.begin(), latencies.end());
   }
-  std::filesystem::current_path("/");
   std::filesystem::remove_all(folder);
   if (all.empty()) {
     std::fprintf(stderr, "no fire was measured\n");

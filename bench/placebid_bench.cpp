@@ -27,6 +27,7 @@
 
 #include "bidder/place_bid.h"
 #include "bidder/place_bid_requests.h"
+#include "common/data_folder.h"
 #include "common/network_retry.h"
 #include "common/web_client_factory.h"
 #include "platform/dialog/headless_backend.h"
@@ -101,11 +102,13 @@ class TimingWebClient final : public WebClient {
   std::array<duration<double, std::milli>, kRequests> m_spent{};
 };
 
-// A practice site and a bidder's web client pointed at it.
+// A practice site and a bidder's web client pointed at it. The site's certificate and the
+// placements' page copies go into `folder`.
 class BenchSite {
  public:
-  BenchSite(PcClock& clock, milliseconds delay)
-      : m_site(BenchScenario(delay), clock, {.writeLogFile = false}) {
+  BenchSite(PcClock& clock, milliseconds delay, const DataFolder& folder)
+      : m_folder(folder),
+        m_site(BenchScenario(delay), clock, {.workFolder = folder.Path(), .writeLogFile = false}) {
     m_site.Start();
     m_environment = m_site.Environment();
     m_settings = Settings::FromEnvironment(sandbox::EnvironmentLookup(m_environment));
@@ -122,11 +125,12 @@ class BenchSite {
   }
 
   int Place(NetworkRetry& retry) {
-    PlaceBidContext context{*m_web, m_settings, retry};
+    PlaceBidContext context{*m_web, m_settings, m_folder, retry};
     return PlaceBid(context, kUser, kPassword, kItem, "25.00");
   }
 
  private:
+  const DataFolder& m_folder;
   sandbox::PracticeSite m_site;
   std::map<std::string, std::string> m_environment;
   Settings m_settings;
@@ -157,10 +161,10 @@ void Report(benchmark::State& state, milliseconds delay, duration<double, std::m
   }
 }
 
-void BM_PlaceBidWarm(benchmark::State& state) {
+void BM_PlaceBidWarm(benchmark::State& state, const DataFolder& folder) {
   const milliseconds delay{state.range(0)};
   Bidder bidder;
-  BenchSite site(bidder.clock, delay);
+  BenchSite site(bidder.clock, delay, folder);
   if (site.Place(bidder.retry) != kBidHighBidder) {  // first placement opens the connections
     state.SkipWithError("the placement did not end as high bidder");
     return;
@@ -183,14 +187,14 @@ void BM_PlaceBidWarm(benchmark::State& state) {
   Report(state, delay, total, spent);
 }
 
-void BM_PlaceBidCold(benchmark::State& state) {
+void BM_PlaceBidCold(benchmark::State& state, const DataFolder& folder) {
   const milliseconds delay{state.range(0)};
   const bool warmedUp = state.range(1) != 0;
   Bidder bidder;
   duration<double, std::milli> total{0};
   Spent spent{};
   for (auto _ : state) {
-    BenchSite site(bidder.clock, delay);  // not timed: SetIterationTime below
+    BenchSite site(bidder.clock, delay, folder);  // not timed: SetIterationTime below
     if (warmedUp) site.WarmUp();
     const auto start = steady_clock::now();
     const int result = site.Place(bidder.retry);
@@ -206,41 +210,50 @@ void BM_PlaceBidCold(benchmark::State& state) {
   Report(state, delay, total, spent);
 }
 
-BENCHMARK(BM_PlaceBidWarm)
-    ->Arg(0)
-    ->Arg(20)
-    ->Arg(50)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
-// Second argument 1: the bidder's warm-up ran before the placement (a new site all the same).
-BENCHMARK(BM_PlaceBidCold)
-    ->Args({0, 0})
-    ->Args({20, 0})
-    ->Args({50, 0})
-    ->Args({50, 1})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
+// Both run with `folder` as the data folder, which must outlive the run.
+void RegisterBenchmarks(const DataFolder& folder) {
+  benchmark::RegisterBenchmark(
+      "BM_PlaceBidWarm", [&folder](benchmark::State& state) { BM_PlaceBidWarm(state, folder); })
+      ->Arg(0)
+      ->Arg(20)
+      ->Arg(50)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->MinTime(2.0);
+  // Second argument 1: the bidder's warm-up ran before the placement (a new site all the same).
+  benchmark::RegisterBenchmark(
+      "BM_PlaceBidCold", [&folder](benchmark::State& state) { BM_PlaceBidCold(state, folder); })
+      ->Args({0, 0})
+      ->Args({20, 0})
+      ->Args({50, 0})
+      ->Args({50, 1})
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(10);
+}
 
-// The placements write their page copies and the site its certificate into the current
-// directory: run in a folder of our own.
+// The placements write their page copies and the site its certificate into the data folder: a
+// folder of our own, removed afterwards.
 class ScratchFolder {
  public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "placebid-bench-XXXXXX");
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    m_path = pattern;
-    std::filesystem::current_path(m_path);
-  }
+  ScratchFolder() : m_folder(MakeFolder()) {}
   ~ScratchFolder() {
     std::error_code error;
-    std::filesystem::current_path("/", error);
-    std::filesystem::remove_all(m_path, error);
+    std::filesystem::remove_all(m_folder.Path(), error);
   }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const DataFolder& Folder() const { return m_folder; }
 
  private:
-  std::filesystem::path m_path;
+  static DataFolder MakeFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "placebid-bench-XXXXXX");
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    return DataFolder(pattern);
+  }
+
+  DataFolder m_folder;
 };
 
 }  // namespace
@@ -249,6 +262,7 @@ class ScratchFolder {
 int main(int argc, char** argv) {
   try {
     const kestrim::ScratchFolder folder;
+    kestrim::RegisterBenchmarks(folder.Folder());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

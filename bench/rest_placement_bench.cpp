@@ -10,10 +10,13 @@
 // what decides whether the bid is in) and of the whole Place call (placement plus the read of
 // the result), and each over D.
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -87,12 +90,13 @@ double Median(std::vector<double> values) {
   return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
-int Run(int placements) {
+// The sites keep their certificates in `workFolder`.
+int Run(int placements, const std::filesystem::path& workFolder) {
   std::printf("%-6s %-14s %-8s %-14s %-8s\n", "D_ms", "placement_ms", "x_D", "whole_ms", "x_D");
   for (const int delayMs : {0, 20, 50}) {
     SystemPcClock clock;
     sandbox::PracticeSite site(BenchScenario(milliseconds{delayMs}), clock,
-                               {.writeLogFile = false});
+                               {.workFolder = workFolder, .writeLogFile = false});
     site.Start();
     const auto environment = site.Environment();
     const Settings settings = Settings::FromEnvironment(sandbox::EnvironmentLookup(environment));
@@ -128,5 +132,9 @@ int Run(int placements) {
 
 int main(int argc, char** argv) {
   const int placements = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
-  return kestrim::Run(placements);
+  char folder[] = "/tmp/kestrim-rest-bench-XXXXXX";
+  if (mkdtemp(folder) == nullptr) return 1;
+  const int status = kestrim::Run(placements, folder);
+  std::filesystem::remove_all(folder);
+  return status;
 }

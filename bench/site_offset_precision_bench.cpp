@@ -105,8 +105,9 @@ struct Measured {
 };
 
 // Signed milliseconds from the planned instant to each bid's first request at the site, the
-// bidder started `phase` past a second of the PC clock.
-Measured RunOffset(milliseconds offset, milliseconds phase, int bids, const Path& path) {
+// bidder started `phase` past a second of the PC clock, its data files in `folder`.
+Measured RunOffset(milliseconds offset, milliseconds phase, int bids, const Path& path,
+                   const DataFolder& folder) {
   SystemPcClock pc;
   sandbox::Scenario scenario;
   scenario.clockOffset = offset;
@@ -121,7 +122,9 @@ Measured RunOffset(milliseconds offset, milliseconds phase, int bids, const Path
                                  .price = 100,
                                  .increment = 10});
   }
-  sandbox::PracticeSite site(scenario, pc, sandbox::PracticeSiteOptions{.writeLogFile = false});
+  sandbox::PracticeSite site(
+      scenario, pc,
+      sandbox::PracticeSiteOptions{.workFolder = folder.Path(), .writeLogFile = false});
   site.Start();
   const auto environment = site.Environment();
   const Settings settings = Settings::FromEnvironment(sandbox::EnvironmentLookup(environment));
@@ -129,7 +132,7 @@ Measured RunOffset(milliseconds offset, milliseconds phase, int bids, const Path
   SiteClock realClock(*web, pc, settings);
   FirstExchangeOnly firstOnly(realClock);
   SiteTimeSource& siteClock = path.refine ? static_cast<SiteTimeSource&>(realClock) : firstOnly;
-  CredentialFile::Write("bench", "bench-pass", settings.credentialKey);
+  CredentialFile::Write(folder, "bench", "bench-pass", settings.credentialKey);
   BidSlots rows;
   std::map<std::string, system_clock::time_point> planned;
   for (int i = 0; i < bids; ++i) {
@@ -143,7 +146,7 @@ Measured RunOffset(milliseconds offset, milliseconds phase, int bids, const Path
     row.leadTime = kLeadTime;
     planned[auction.item] = PcInstantOf(auction.end + DateTimeSpan(-(kLeadTime + 2)), offset, pc);
   }
-  BidListFile::Write(rows, BlankRowForm::Long);
+  BidListFile::Write(folder, rows, BlankRowForm::Long);
 
   ui::HeadlessBackend windows("KESTRIM BIDDER");
   RecordingLauncher launcher;
@@ -151,7 +154,7 @@ Measured RunOffset(milliseconds offset, milliseconds phase, int bids, const Path
   ProcessExit exit;
   AnchorLog anchors;
   bidder::BidderContext context{
-      {windows, launcher, *web, exit, settings}, siteClock, pc, power, &anchors};
+      {windows, launcher, *web, exit, settings, folder, pc}, siteClock, power, &anchors};
   windows.UseClock(pc);
   bidder::CBidderDlg dialog(context);
   std::this_thread::sleep_until(ceil<seconds>(system_clock::now()) + phase);
@@ -227,7 +230,7 @@ int main(int argc, char** argv) {
   }
   char folder[] = "/tmp/kestrim-offset-bench-XXXXXX";
   if (mkdtemp(folder) == nullptr) return 1;
-  std::filesystem::current_path(folder);
+  const kestrim::DataFolder dataFolder(folder);
   std::vector<double> all;
   std::vector<double> allClock;
   std::printf(
@@ -240,8 +243,8 @@ int main(int argc, char** argv) {
     for (int start = 0; start < starts; ++start) {
       kestrim::Path bidPath = path;
       bidPath.seed = path.seed + static_cast<std::uint64_t>(tenths * starts + start);
-      const auto round = kestrim::RunOffset(milliseconds{100 * tenths},
-                                            milliseconds{1000 * start / starts}, 1, bidPath);
+      const auto round = kestrim::RunOffset(
+          milliseconds{100 * tenths}, milliseconds{1000 * start / starts}, 1, bidPath, dataFolder);
       errors.insert(errors.end(), round.fireErrors.begin(), round.fireErrors.end());
       clockErrors.insert(clockErrors.end(), round.clockErrors.begin(), round.clockErrors.end());
     }
@@ -255,7 +258,6 @@ int main(int argc, char** argv) {
     all.insert(all.end(), errors.begin(), errors.end());
     allClock.insert(allClock.end(), clockErrors.begin(), clockErrors.end());
   }
-  std::filesystem::current_path("/");
   std::filesystem::remove_all(folder);
   if (all.empty() || allClock.empty()) {
     std::fprintf(stderr, "no bid was measured\n");

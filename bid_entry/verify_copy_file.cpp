@@ -8,7 +8,8 @@
 namespace kestrim {
 
 VerifyCopyFile::VerifyCopyFile(const DataFolder& folder)
-    : m_fd(::open(folder.File(kVerifyFileName).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {}
+    : m_fd(::open(folder.File(kVerifyFileName).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                  0666)) {}
 
 VerifyCopyFile::~VerifyCopyFile() {
   if (m_fd >= 0) ::close(m_fd);

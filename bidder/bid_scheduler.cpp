@@ -141,7 +141,8 @@ void BidScheduler::LoadPass() {
   // Wakes the machine from suspend five minutes before the end; nothing waits on it. The
   // alarm is set in UTC, so the end is carried over from the boot clock.
   const BootInstant end = m_anchor.BootAt(m_chosenEnd);
-  const auto untilEnd = duration_cast<system_clock::duration>(end - m_context.services.pc.BootNow());
+  const auto untilEnd =
+      duration_cast<system_clock::duration>(end - m_context.services.pc.BootNow());
   const bool wakeTimerSet = m_context.power.SetWakeTimer(
       floor<milliseconds>(m_context.services.pc.UtcNow() + untilEnd - minutes{5}));
   if (m_context.attempts != nullptr) {

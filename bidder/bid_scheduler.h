@@ -165,7 +165,8 @@ class BidScheduler {
   std::chrono::nanoseconds m_bootMinusMonotonic{};
   bool m_connectionsWarm = false;  // for the chosen slot
   bool m_bidPrepared = false;      // for the chosen slot
-  SiteClockRefinement m_refinement{m_context.siteClock, m_context.services.pc, m_context.timeExchanges};
+  SiteClockRefinement m_refinement{m_context.siteClock, m_context.services.pc,
+                                   m_context.timeExchanges};
   BidderChecks m_checks{m_context};
   ConnectionWarmUp m_warmUp{m_context.services.web};  // declared last: abandoned first
 };

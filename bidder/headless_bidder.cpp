@@ -40,7 +40,7 @@ class NoLauncher final : public ProcessLauncher {
 // for; returns false for the end.
 bool WaitForListChange(ui::LoopWaiter& waiter, const DataFolder& folder, PcClock& pc,
                        const BidListFileStamp& stamp, std::optional<BootInstant> limit) {
-  waiter.WatchFile(BidListFile::PathIn(folder).string());
+  waiter.WatchFile(BidListFile::PathIn(folder));
   while (BidListFile::Stamp(folder) == stamp) {
     if (limit && pc.BootNow() >= *limit) return !waiter.TerminationRequested();
     if (waiter.Wait(limit) == ui::LoopWaiter::Wake::Terminate) return false;
@@ -171,7 +171,7 @@ int HeadlessBidderMain(DataFolderChoice dataFolder) {
   SystemPowerServices power;
   FreedesktopNotifier notifier(ApplicationName(Program::Bidder));
   DesktopReports reports(pc, notifier, folder);
-  SpawnCommandRunner commandRunner;
+  SpawnCommandRunner commandRunner(folder.Path());
   std::optional<OutcomeCommand> outcomeCommand;
   if (!settings.outcomeCommand.empty()) {
     outcomeCommand.emplace(settings.outcomeCommand, commandRunner,

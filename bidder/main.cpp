@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     SystemPowerServices power;
     FreedesktopNotifier notifier(ApplicationName(Program::Bidder));
     bidder::DesktopReports reports(pc, notifier, folder);
-    SpawnCommandRunner commandRunner;
+    SpawnCommandRunner commandRunner(folder.Path());
     std::optional<bidder::OutcomeCommand> outcomeCommand;
     if (!settings.outcomeCommand.empty()) {
       outcomeCommand.emplace(settings.outcomeCommand, commandRunner, [](const std::string& line) {

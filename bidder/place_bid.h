@@ -34,7 +34,7 @@ struct PlaceBidContext {
   WebClient& web;
   const Settings& settings;
   const DataFolder& folder;  // where the copies of the answers go
-  NetworkRetry& retry;  // the program-wide retry flag; a second failure ends the program
+  NetworkRetry& retry;       // the program-wide retry flag; a second failure ends the program
   // Optional; told of each request by its copy letter: 'A' sign-in page, 'B' sign-in, 'C' bid
   // form, 'D' confirmation.
   SiteRequestRecorder* recorder = nullptr;

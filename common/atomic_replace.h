@@ -58,9 +58,9 @@ std::error_code ReplaceFileAtomically(const std::filesystem::path& file, std::st
 bool IsTemporaryNameOf(const std::string& fileName, const std::string& name);
 
 // Removes the temporary files of `file` that a killed writer left beside it: regular files
-// named as IsTemporaryNameOf says and last changed at least `minAge` ago. A caller that holds the file's write lock, so that no other writer can be at work,
-// passes 0; otherwise the age keeps a temporary file that a concurrent writer is still
-// filling. Returns how many were removed.
+// named as IsTemporaryNameOf says and last changed at least `minAge` ago. A caller that holds the
+// file's write lock, so that no other writer can be at work, passes 0; otherwise the age keeps a
+// temporary file that a concurrent writer is still filling. Returns how many were removed.
 int RemoveStaleTemporaryFiles(const std::filesystem::path& file, std::chrono::seconds minAge);
 
 }  // namespace kestrim

@@ -75,8 +75,7 @@ LockedFile OpenLocked(const std::filesystem::path& path, int operation) {
     LockedFile file;
     file.fd = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.fd && errno == ENOENT) {
-      file.fd =
-          UniqueFd(::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+      file.fd = UniqueFd(::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
       file.created = static_cast<bool>(file.fd);
       if (!file.fd && errno == EEXIST) continue;  // another process created it meanwhile
     }

@@ -39,8 +39,8 @@ void CheckWritable(const std::filesystem::path& file, const char* what, const st
   // Cutting the text would store a user ID or password that is not the user's, and the
   // bidder would then fail to sign in at the moment it bids.
   if (text.size() > CredentialFile::kMaxTextLength) {
-    Fail(file, std::string(what) + " is longer than " + std::to_string(CredentialFile::kMaxTextLength) +
-         " bytes");
+    Fail(file, std::string(what) + " is longer than " +
+                   std::to_string(CredentialFile::kMaxTextLength) + " bytes");
   }
   if (text.size() > key.size()) {
     Fail(file, std::string("the credential key is shorter than the ") + what);

@@ -72,7 +72,8 @@ std::error_code MakePrivateFolder(const std::filesystem::path& folder) {
 
 DataFolderOrProblem ResolveDataFolder(DataFolderChoice choice, const EnvironmentLookup& lookup) {
   if (choice == DataFolderChoice::Invalid) {
-    return {.problem = "The only data folder option is " + std::string(kUserDataFolderOption) + "."};
+    return {.problem =
+                "The only data folder option is " + std::string(kUserDataFolderOption) + "."};
   }
   std::error_code error;
   if (choice == DataFolderChoice::CurrentDirectory) {
@@ -90,7 +91,8 @@ DataFolderOrProblem ResolveDataFolder(DataFolderChoice choice, const Environment
     error = {errno, std::generic_category()};
   }
   if (error) {
-    return {.problem = "Cannot use the data folder " + folder.string() + ": " + error.message() + "."};
+    return {.problem =
+                "Cannot use the data folder " + folder.string() + ": " + error.message() + "."};
   }
   return {.folder = DataFolder(folder)};
 }

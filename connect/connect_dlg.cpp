@@ -6,8 +6,8 @@ namespace kestrim::connect {
 
 CConnectDlg::CConnectDlg(const ConnectProgramContext& context)
     : CDialog(ConnectTemplate()),
-      m_account(context.services.web, context.services.pc, context.services.settings, context.services.folder.Path(),
-                context.services.launcher, context.keyringAnswers),
+      m_account(context.services.web, context.services.pc, context.services.settings,
+                context.services.folder.Path(), context.services.launcher, context.keyringAnswers),
       m_steps(m_account, context.services.folder.Path()),
       m_environmentChoice(context.environment) {
   OnButton(kIdProduction, [this] { OnChooseEnvironment(rest::RestEnvironment::Production); });

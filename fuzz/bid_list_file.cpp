@@ -37,21 +37,23 @@ std::vector<std::string> ExpectedLines(std::string_view text) {
   return lines;
 }
 
+const kestrim::DataFolder& Folder() { return kestrim::fuzz::ScratchFolder(); }
+
 void WriteFile(std::string_view bytes) {
-  std::ofstream file(BidListFile::FileName(), std::ios::binary | std::ios::trunc);
+  std::ofstream file(BidListFile::PathIn(Folder()), std::ios::binary | std::ios::trunc);
   file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   KESTRIM_FUZZ_CHECK(file.good());
 }
 
 std::string FileText() {
-  std::ifstream file(BidListFile::FileName(), std::ios::binary);
+  std::ifstream file(BidListFile::PathIn(Folder()), std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  kestrim::fuzz::EnterScratchFolder();
+  Folder();
   return 0;
 }
 
@@ -61,7 +63,7 @@ void CheckFile(std::string_view text, const kestrim::BidListFormat& format) {
   BidListFile::UseFormat(format);
   WriteFile(text);
 
-  const auto slots = BidListFile::Read();
+  const auto slots = BidListFile::Read(Folder());
   KESTRIM_FUZZ_CHECK(slots.has_value());
   const std::vector<std::string> lines = ExpectedLines(text);
   for (std::size_t row = 0; row < slots->size(); ++row) {
@@ -72,12 +74,13 @@ void CheckFile(std::string_view text, const kestrim::BidListFormat& format) {
 
   for (const BlankRowForm form : {BlankRowForm::Long, BlankRowForm::Short}) {
     BidSlots seen{};
-    KESTRIM_FUZZ_CHECK(BidListFile::Modify(form, [&](BidSlots& current) { seen = current; }));
+    KESTRIM_FUZZ_CHECK(
+        BidListFile::Modify(Folder(), form, [&](BidSlots& current) { seen = current; }));
     KESTRIM_FUZZ_CHECK(seen == *slots);
     std::string written;
     for (const auto& slot : *slots) written += BidListFile::FormatLine(slot, form) + "\r\n";
     KESTRIM_FUZZ_CHECK(FileText() == written);
-    const auto reread = BidListFile::Read();
+    const auto reread = BidListFile::Read(Folder());
     KESTRIM_FUZZ_CHECK(reread.has_value());
     KESTRIM_FUZZ_CHECK(*reread == *slots);
   }

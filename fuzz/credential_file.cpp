@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 
@@ -42,29 +43,31 @@ void CheckRecord(std::string_view file, std::size_t offset, const kestrim::Crede
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  kestrim::fuzz::EnterScratchFolder();
+  kestrim::fuzz::ScratchFolder();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes = kestrim::fuzz::AsText(data, size);
+  const kestrim::DataFolder& folder = kestrim::fuzz::ScratchFolder();
+  const std::filesystem::path path = folder.File(CredentialFile::kFileName);
   {
-    std::ofstream file(CredentialFile::kFileName, std::ios::binary | std::ios::trunc);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     KESTRIM_FUZZ_CHECK(file.good());
   }
-  const kestrim::CredentialRead read = CredentialFile::Read(kKey);
+  const kestrim::CredentialRead read = CredentialFile::Read(folder, kKey);
   KESTRIM_FUZZ_CHECK(read.state != kestrim::CredentialFileState::Unreadable);
   KESTRIM_FUZZ_CHECK(read.state == kestrim::CredentialFileState::Ok || !bytes.empty());
   CheckRecord(bytes, 0, read, read.userId);
   CheckRecord(bytes, 30, read, read.password);
 
-  CredentialFile::Write(read.userId, read.password, kKey);
+  CredentialFile::Write(folder, read.userId, read.password, kKey);
   struct stat written {};
-  KESTRIM_FUZZ_CHECK(::stat(CredentialFile::kFileName, &written) == 0);
+  KESTRIM_FUZZ_CHECK(::stat(path.c_str(), &written) == 0);
   KESTRIM_FUZZ_CHECK(written.st_size == 60);
   KESTRIM_FUZZ_CHECK((written.st_mode & 0777) == 0600);
-  const kestrim::CredentialRead reread = CredentialFile::Read(kKey);
+  const kestrim::CredentialRead reread = CredentialFile::Read(folder, kKey);
   KESTRIM_FUZZ_CHECK(reread.state == kestrim::CredentialFileState::Ok);
   KESTRIM_FUZZ_CHECK(reread.userId == read.userId);
   KESTRIM_FUZZ_CHECK(reread.password == read.password);

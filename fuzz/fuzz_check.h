@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/data_folder.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 // Optional; called once before the first input, with the program's arguments.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) __attribute__((weak));
@@ -28,8 +30,9 @@ inline std::string_view AsText(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }
 
-// Enters a fresh scratch folder for targets that read files from the current directory, as
-// the programs do; the folder is removed when the process ends normally.
-void EnterScratchFolder();
+// A fresh scratch folder, made on the first call, that the targets which read and write data
+// files hand to the code under test as its data folder, as the programs hand theirs. It is
+// removed when the process ends normally.
+const DataFolder& ScratchFolder();
 
 }  // namespace kestrim::fuzz

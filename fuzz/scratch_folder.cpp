@@ -1,4 +1,4 @@
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,24 +9,26 @@
 namespace kestrim::fuzz {
 namespace {
 
-std::string g_scratchFolder;  // set once, before the first input
-
-void RemoveScratchFolder() {
-  std::error_code error;
-  std::filesystem::current_path(std::filesystem::temp_directory_path(error), error);
-  std::filesystem::remove_all(g_scratchFolder, error);
-}
-
-}  // namespace
-
-void EnterScratchFolder() {
+DataFolder MakeScratchFolder() {
   std::error_code error;
   std::string pattern =
       (std::filesystem::temp_directory_path(error) / "kestrim-fuzz-XXXXXX").string();
   KESTRIM_FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr);
-  g_scratchFolder = pattern;
-  KESTRIM_FUZZ_CHECK(::chdir(g_scratchFolder.c_str()) == 0);
-  std::atexit(RemoveScratchFolder);
+  return DataFolder(pattern);
+}
+
+void RemoveScratchFolder() {
+  std::error_code error;
+  std::filesystem::remove_all(ScratchFolder().Path(), error);
+}
+
+}  // namespace
+
+const DataFolder& ScratchFolder() {
+  static const DataFolder folder = MakeScratchFolder();
+  // Registered once the folder is made, so that it runs while the folder object still exists.
+  [[maybe_unused]] static const bool removedAtExit = std::atexit(RemoveScratchFolder) == 0;
+  return folder;
 }
 
 }  // namespace kestrim::fuzz

@@ -32,7 +32,7 @@ std::vector<std::filesystem::path> Inputs(const std::filesystem::path& argument)
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Paths are made absolute first: the target's set-up may change the current directory.
+  // Paths are made absolute first, so that each names its input whatever the target does.
   std::vector<std::vector<std::filesystem::path>> groups;
   for (int i = 1; i < argc; ++i) {
     groups.push_back(Inputs(argv[i]));

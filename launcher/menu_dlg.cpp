@@ -66,7 +66,8 @@ void CMenuDlg::HandOver(Program program) {
 // same style; one that was open to others (and is now the user's only, or could not be made
 // so) is told in a message box before the program starts.
 bool CMenuDlg::CredentialFileUsable() {
-  const CredentialRead read = CredentialFile::Read(m_context.services.folder, m_context.services.settings.credentialKey);
+  const CredentialRead read =
+      CredentialFile::Read(m_context.services.folder, m_context.services.settings.credentialKey);
   const char* notice = CredentialFileNotice(read);
   if (notice == nullptr) return true;
   if (read.state != CredentialFileState::Ok) {

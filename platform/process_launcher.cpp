@@ -198,6 +198,7 @@ CommandResult SpawnCommandRunner::Run(const std::vector<std::string>& argv,
   posix_spawn_file_actions_init(&files);
   posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&files, STDERR_FILENO, STDOUT_FILENO);
+  if (!m_startIn.empty()) posix_spawn_file_actions_addchdir_np(&files, m_startIn.c_str());
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   // Default actions for what this program catches or ignores, no blocked signal, and a

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrim {
@@ -79,9 +80,15 @@ class CommandRunner {
 
 class SpawnCommandRunner final : public CommandRunner {
  public:
+  // Commands run with `startIn` (the program's data folder) as their working directory; empty:
+  // this process's.
+  explicit SpawnCommandRunner(std::filesystem::path startIn = {}) : m_startIn(std::move(startIn)) {}
   CommandResult Run(const std::vector<std::string>& argv,
                     const std::vector<std::string>& environment,
                     std::chrono::milliseconds limit) override;
+
+ private:
+  std::filesystem::path m_startIn;
 };
 
 }  // namespace kestrim

@@ -241,10 +241,12 @@ void PracticeSite::Impl::Start() {
   house = std::make_unique<AuctionHouse>(scenario.accounts, std::move(auctions));
   rest = std::make_unique<RestApi>(scenario.keysets, *house, clock, [this] { return SiteNow(); });
 
-  std::filesystem::path folder = options.workFolder;
+  // A site that made up a folder of its own would leave files where nobody looks for them.
+  if (options.workFolder.empty()) {
+    throw PracticeSiteError("no work folder given for the certificate and the request log");
+  }
   std::error_code error;
-  if (folder.empty()) folder = std::filesystem::current_path(error);
-  folder = std::filesystem::absolute(folder, error);
+  const std::filesystem::path folder = std::filesystem::absolute(options.workFolder, error);
   std::filesystem::create_directories(folder, error);
   try {
     certificate = MakeSelfSignedCertificate(scenario.hosts.Played());

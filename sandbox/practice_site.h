@@ -64,7 +64,7 @@ struct PracticeSiteOptions {
   int httpPort = 0;  // 0: any free port
   int httpsPort = 0;
   int sntpPort = 0;
-  std::filesystem::path workFolder;  // empty: the current directory at Start
+  std::filesystem::path workFolder;  // for the certificate and the log; must be given
   bool writeLogFile = true;
 };
 

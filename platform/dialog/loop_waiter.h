@@ -4,6 +4,7 @@
 // program (SIGTERM, SIGINT, SIGHUP). SystemLoopWaiter is the real one; tests move a
 // ManualPcClock instead of waiting.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -24,9 +25,9 @@ class LoopWaiter {
   // time limit), a watched file changes, or an end is requested. An end request wins over the
   // others.
   virtual Wake Wait(std::optional<BootInstant> due) = 0;
-  // From now on, Wait also returns when `fileName` in the current directory is created,
-  // written or replaced. Watching the same name again changes nothing.
-  virtual void WatchFile(const std::string& fileName) = 0;
+  // From now on, Wait also returns when `file` (a full path) is created, written or replaced.
+  // Watching the same file again changes nothing.
+  virtual void WatchFile(const std::filesystem::path& file) = 0;
   // Whether an end was requested.
   virtual bool TerminationRequested() = 0;
 };

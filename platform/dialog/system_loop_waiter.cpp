@@ -92,14 +92,19 @@ bool SystemLoopWaiter::TerminationRequested() {
 
 int SystemLoopWaiter::TerminationSignal() const { return g_endSignal.load(); }
 
-void SystemLoopWaiter::WatchFile(const std::string& fileName) {
+void SystemLoopWaiter::WatchFile(const std::filesystem::path& file) {
   if (m_inotify < 0) {
     m_inotify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     if (m_inotify < 0) return;
-    m_directoryWatch = ::inotify_add_watch(
-        m_inotify, ".", IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_ATTRIB);
   }
-  m_watched.insert(fileName);
+  // The folder is watched, not the file: writers replace the file by renaming a new one over
+  // it, and a file that does not exist yet cannot be watched. The same folder gives the same
+  // watch descriptor again.
+  const std::filesystem::path folder = file.parent_path();
+  const int watch =
+      ::inotify_add_watch(m_inotify, folder.empty() ? "." : folder.c_str(),
+                          IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_ATTRIB);
+  if (watch >= 0) m_watched[watch].insert(file.filename().string());
 }
 
 bool SystemLoopWaiter::WatchedFileTouched() {
@@ -113,7 +118,9 @@ bool SystemLoopWaiter::WatchedFileTouched() {
       inotify_event event{};
       std::memcpy(&event, buffer.data() + offset, sizeof event);
       const char* name = buffer.data() + offset + sizeof(inotify_event);
-      if (event.len > 0 && m_watched.count(std::string(name, strnlen(name, event.len))) != 0) {
+      const auto names = m_watched.find(event.wd);
+      if (event.len > 0 && names != m_watched.end() &&
+          names->second.count(std::string(name, strnlen(name, event.len))) != 0) {
         touched = true;
       }
       offset += static_cast<ssize_t>(sizeof(inotify_event) + event.len);

@@ -12,6 +12,7 @@
 // previous signal actions back when it goes.
 
 #include <csignal>
+#include <map>
 #include <set>
 #include <string>
 
@@ -27,7 +28,7 @@ class SystemLoopWaiter final : public LoopWaiter {
   SystemLoopWaiter& operator=(const SystemLoopWaiter&) = delete;
 
   Wake Wait(std::optional<BootInstant> due) override;
-  void WatchFile(const std::string& fileName) override;
+  void WatchFile(const std::filesystem::path& file) override;
   bool TerminationRequested() override;
   // The signal that asked for the end (SIGTERM ...), 0 while none did.
   int TerminationSignal() const;
@@ -40,8 +41,8 @@ class SystemLoopWaiter final : public LoopWaiter {
   int m_signalRead = -1;
   int m_signalWrite = -1;
   int m_inotify = -1;
-  int m_directoryWatch = -1;
-  std::set<std::string> m_watched;
+  // The watched names of each watched folder, by the folder's watch descriptor.
+  std::map<int, std::set<std::string>> m_watched;
   bool m_terminate = false;
   struct sigaction m_previous[3]{};
 };

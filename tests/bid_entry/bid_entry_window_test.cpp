@@ -80,7 +80,7 @@ TEST_F(BidEntryWindow, template_holds_every_control_at_its_place_in_the_tab_orde
 }
 
 TEST_F(BidEntryWindow, fields_refuse_letters_where_digits_belong_and_input_beyond_their_limit) {
-  BidEntryHarness h;
+  BidEntryHarness h(m_scratch.Folder());
   h.Run([](HeadlessWindow& w) {
     struct Case {
       int id;
@@ -104,8 +104,8 @@ TEST_F(BidEntryWindow, fields_refuse_letters_where_digits_belong_and_input_beyon
 }
 
 TEST_F(BidEntryWindow, opening_shows_the_saved_rows_with_two_digit_cents_and_blanks_ended_rows) {
-  WriteBidFile({kTelescope, LongBlankLine(), kSextant, kEnded, std::string(10, ' ')});
-  BidEntryHarness h;
+  WriteBidFile(m_scratch, {kTelescope, LongBlankLine(), kSextant, kEnded, std::string(10, ' ')});
+  BidEntryHarness h(m_scratch.Folder());
   h.Run([&](HeadlessWindow& w) {
     EXPECT_EQ(w.Text(1010), "1234567890");
     EXPECT_EQ(w.Text(1013), "12.05");
@@ -126,13 +126,13 @@ TEST_F(BidEntryWindow, opening_shows_the_saved_rows_with_two_digit_cents_and_bla
   });
   EXPECT_EQ(h.siteTime.calls, 1);
   EXPECT_TRUE(h.site.Urls().empty()) << "saved rows are not looked up again";
-  EXPECT_EQ(BidFile(), testing::BidFileText(
-                           {kTelescope, LongBlankLine(), kSextant, kEnded, std::string(10, ' ')}))
+  EXPECT_EQ(BidFile(m_scratch), testing::BidFileText({kTelescope, LongBlankLine(), kSextant, kEnded,
+                                                      std::string(10, ' ')}))
       << "opening changes nothing in the file";
 }
 
 TEST_F(BidEntryWindow, opening_sets_look_system_menu_and_icon) {
-  BidEntryHarness h;
+  BidEntryHarness h(m_scratch.Folder());
   h.Run([](HeadlessWindow& w) {
     const auto banner = w.Format(1042);
     ASSERT_TRUE(banner.has_value());
@@ -172,8 +172,8 @@ TEST_F(BidEntryWindow, lead_time_shown_is_that_of_the_last_row_above_zero_or_15)
       {"no rows", {}, "15"},
   };
   for (const Case& c : cases) {
-    WriteBidFile(c.lines);
-    BidEntryHarness h;
+    WriteBidFile(m_scratch, c.lines);
+    BidEntryHarness h(m_scratch.Folder());
     h.Run([&](HeadlessWindow& w) {
       EXPECT_EQ(w.Text(1037), c.shown) << c.name;
       w.PressEscape();
@@ -182,21 +182,21 @@ TEST_F(BidEntryWindow, lead_time_shown_is_that_of_the_last_row_above_zero_or_15)
 }
 
 TEST_F(BidEntryWindow, opening_without_a_bid_list_shows_empty_rows_and_creates_the_file) {
-  BidEntryHarness h;
+  BidEntryHarness h(m_scratch.Folder());
   h.Run([](HeadlessWindow& w) {
     for (int id : kItemNumberIds) EXPECT_EQ(w.Text(id), "") << id;
     for (int id : kMaxBidIds) EXPECT_EQ(w.Text(id), "") << id;
     EXPECT_EQ(w.Text(1037), "15");
     w.PressEscape();
   });
-  EXPECT_TRUE(std::filesystem::is_regular_file("bid.txt"));
-  EXPECT_EQ(BidFile(), "");
+  EXPECT_TRUE(std::filesystem::is_regular_file(m_scratch.File("bid.txt")));
+  EXPECT_EQ(BidFile(m_scratch), "");
   EXPECT_TRUE(h.backend.MessageBoxes().empty());
 }
 
 TEST_F(BidEntryWindow, failing_site_clock_at_opening_treats_no_row_as_ended_and_says_nothing) {
-  WriteBidFile({kEnded});
-  BidEntryHarness h;
+  WriteBidFile(m_scratch, {kEnded});
+  BidEntryHarness h(m_scratch.Folder());
   h.siteTime.failing = true;
   h.Run([](HeadlessWindow& w) {
     EXPECT_EQ(w.Text(1010), "3333333333");
@@ -207,7 +207,7 @@ TEST_F(BidEntryWindow, failing_site_clock_at_opening_treats_no_row_as_ended_and_
 }
 
 TEST_F(BidEntryWindow, enter_saves_a_new_item_verified_and_keeps_the_window_open) {
-  BidEntryHarness h;
+  BidEntryHarness h(m_scratch.Folder());
   h.site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope 20c"));
   h.Run([&](HeadlessWindow& w) {
     w.Type(1010, "1234567890");
@@ -222,7 +222,7 @@ TEST_F(BidEntryWindow, enter_saves_a_new_item_verified_and_keeps_the_window_open
     EXPECT_FALSE(w.WaitCursor());
     w.PressEscape();
   });
-  EXPECT_EQ(BidFile(),
+  EXPECT_EQ(BidFile(m_scratch),
             BidFileText(
                 {"1234567890" + Padded40("Brass telescope 20c ") + "V^25^50^2005^7^24^18^30^0^15^",
                  LongBlankLine(), LongBlankLine(), LongBlankLine(), LongBlankLine()}));
@@ -230,8 +230,8 @@ TEST_F(BidEntryWindow, enter_saves_a_new_item_verified_and_keeps_the_window_open
 }
 
 TEST_F(BidEntryWindow, unrecognised_item_page_is_named_on_the_status_line_and_the_row_kept) {
-  WriteBidFile({kTelescope});
-  BidEntryHarness h;  // the fake site answers the item with its not-found page
+  WriteBidFile(m_scratch, {kTelescope});
+  BidEntryHarness h(m_scratch.Folder());  // the fake site answers the item with its not-found page
   h.Run([&](HeadlessWindow& w) {
     w.Type(1012, "5555555555");
     w.Type(1014, "10");
@@ -242,13 +242,13 @@ TEST_F(BidEntryWindow, unrecognised_item_page_is_named_on_the_status_line_and_th
     EXPECT_EQ(w.Text(1029), Padded40(""));
     w.PressEscape();
   });
-  EXPECT_EQ(BidFile(), BidFileText({kTelescope, LongBlankLine(), LongBlankLine(), LongBlankLine(),
-                                    LongBlankLine()}));
+  EXPECT_EQ(BidFile(m_scratch), BidFileText({kTelescope, LongBlankLine(), LongBlankLine(),
+                                             LongBlankLine(), LongBlankLine()}));
 }
 
 TEST_F(BidEntryWindow, second_network_failure_is_shown_in_a_box_and_ends_the_program) {
-  WriteBidFile({kTelescope});
-  BidEntryHarness h;
+  WriteBidFile(m_scratch, {kTelescope});
+  BidEntryHarness h(m_scratch.Folder());
   h.site.FailNextOpen("Couldn't resolve host name");
   h.site.FailNextOpen("Couldn't resolve host name");
   int exitCode = -1;
@@ -266,7 +266,7 @@ TEST_F(BidEntryWindow, second_network_failure_is_shown_in_a_box_and_ends_the_pro
   ASSERT_EQ(h.backend.MessageBoxes().size(), 1u);
   EXPECT_EQ(h.backend.MessageBoxes()[0].text, "Ebay server error - Couldn't resolve host name");
   EXPECT_EQ(h.backend.MessageBoxes()[0].type, ui::kMbOk | ui::kMbIconExclamation);
-  EXPECT_EQ(BidFile(), BidFileText({kTelescope}));
+  EXPECT_EQ(BidFile(m_scratch), BidFileText({kTelescope}));
 }
 
 TEST_F(BidEntryWindow, closing_offers_to_start_the_bidder_while_a_live_row_is_saved) {
@@ -297,9 +297,9 @@ TEST_F(BidEntryWindow, closing_offers_to_start_the_bidder_while_a_live_row_is_sa
       {"no file", {}, true, ui::kIdOk, false, false},
   };
   for (const Case& c : cases) {
-    std::filesystem::remove("bid.txt");
-    if (!c.lines.empty()) WriteBidFile(c.lines);
-    BidEntryHarness h;
+    std::filesystem::remove(m_scratch.File("bid.txt"));
+    if (!c.lines.empty()) WriteBidFile(m_scratch, c.lines);
+    BidEntryHarness h(m_scratch.Folder());
     h.backend.AnswerNextMessageBox(c.answer);
     h.Run([&](HeadlessWindow& w) { c.closeBox ? w.PressCloseBox() : w.PressEscape(); });
     ASSERT_EQ(h.backend.MessageBoxes().size(), c.boxShown ? 1u : 0u) << c.name;
@@ -320,8 +320,8 @@ TEST_F(BidEntryWindow, bidder_and_menu_start_their_program_and_end_without_savin
     Program started;
   };
   for (const Case& c : {Case{1038, Program::Bidder}, Case{3, Program::Menu}}) {
-    WriteBidFile({kTelescope});
-    BidEntryHarness h;
+    WriteBidFile(m_scratch, {kTelescope});
+    BidEntryHarness h(m_scratch.Folder());
     h.Run([&](HeadlessWindow& w) {
       w.Type(1012, "5555555555");
       w.Type(1014, "10");
@@ -333,12 +333,12 @@ TEST_F(BidEntryWindow, bidder_and_menu_start_their_program_and_end_without_savin
     EXPECT_EQ(h.launcher.started, std::vector<Program>{c.started});
     EXPECT_TRUE(h.backend.MessageBoxes().empty());
     EXPECT_TRUE(h.site.Urls().empty());
-    EXPECT_EQ(BidFile(), testing::BidFileText({kTelescope}));
+    EXPECT_EQ(BidFile(m_scratch), testing::BidFileText({kTelescope}));
   }
 }
 
 TEST_F(BidEntryWindow, about_box_opens_from_the_system_menu_and_closes_with_ok) {
-  BidEntryHarness h;
+  BidEntryHarness h(m_scratch.Folder());
   bool aboutShown = false;
   h.Run([&](HeadlessWindow& w) {
     h.backend.OnNextModal([&](HeadlessWindow& about) {

@@ -22,10 +22,13 @@ inline std::string BidFileText(const std::vector<std::string>& lines) {
   return text;
 }
 
-inline void WriteBidFile(const std::vector<std::string>& lines) {
-  ScratchDir::WriteFile("bid.txt", BidFileText(lines));
+// bid.txt of the test's data folder.
+inline void WriteBidFile(const ScratchDir& scratch, const std::vector<std::string>& lines) {
+  ScratchDir::WriteFile(scratch.File("bid.txt"), BidFileText(lines));
 }
 
-inline std::string BidFile() { return ScratchDir::ReadFile("bid.txt"); }
+inline std::string BidFile(const ScratchDir& scratch) {
+  return ScratchDir::ReadFile(scratch.File("bid.txt"));
+}
 
 }  // namespace kestrim::testing

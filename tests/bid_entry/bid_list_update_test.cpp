@@ -78,8 +78,8 @@ class HookedLookup final : public ItemLookupSource {
 
 // The bidder's rewrite after an attempt: the attempted row is blanked (the bidder's short blank
 // line) while it still holds that item; every other row stays as it is in the file.
-void BidderAttempts(const std::string& item) {
-  ASSERT_TRUE(BidListFile::Modify(BlankRowForm::Short, [&](BidSlots& slots) {
+void BidderAttempts(const DataFolder& folder, const std::string& item) {
+  ASSERT_TRUE(BidListFile::Modify(folder, BlankRowForm::Short, [&](BidSlots& slots) {
     for (BidSlot& slot : slots) {
       if (slot.itemNumber == item) slot = BidSlot{};
     }
@@ -97,9 +97,10 @@ class BidListUpdate : public testing::InScratchDir {
   ThrowingExit m_exit;
   NetworkRetry m_retry{m_pcClock};
   Settings m_settings = testing::TestSettings();
-  SiteItemLookup m_realLookup{{.web = m_site, .settings = m_settings, .retry = m_retry}};
+  SiteItemLookup m_realLookup{
+      {.web = m_site, .settings = m_settings, .folder = m_scratch.Folder(), .retry = m_retry}};
   HookedLookup m_lookup{m_realLookup};
-  bid_entry::BidListUpdate m_engine{m_siteTime, m_lookup};
+  bid_entry::BidListUpdate m_engine{m_scratch.Folder(), m_siteTime, m_lookup};
 };
 
 TEST_F(BidListUpdate, new_item_is_saved_verified_with_its_title_shown) {
@@ -110,7 +111,7 @@ TEST_F(BidListUpdate, new_item_is_saved_verified_with_its_title_shown) {
   EXPECT_EQ(view.rows.maxBid[0], "25.50");
   EXPECT_EQ(view.rows.description[0], Padded40("Brass telescope 20c "));
   EXPECT_EQ(view.rows.description[1], Padded40(""));
-  EXPECT_EQ(BidFile(),
+  EXPECT_EQ(BidFile(m_scratch),
             BidFileText(
                 {"1234567890" + Padded40("Brass telescope 20c ") + "V^25^50^2005^7^24^18^30^0^15^",
                  LongBlankLine(), LongBlankLine(), LongBlankLine(), LongBlankLine()}));
@@ -119,13 +120,13 @@ TEST_F(BidListUpdate, new_item_is_saved_verified_with_its_title_shown) {
 }
 
 TEST_F(BidListUpdate, five_empty_rows_write_five_long_blank_lines_and_a_blank_status_line) {
-  WriteBidFile({kOldWatch, std::string(10, ' ')});
+  WriteBidFile(m_scratch, {kOldWatch, std::string(10, ' ')});
   m_engine.Open();
   const EntryView view = m_engine.Update(Typed({}));  // the user emptied the saved row
   // The status text starts each pass as a single space and no message replaced it.
   EXPECT_EQ(view.statusText, " ");
   EXPECT_EQ(view.rows.description[0], Padded40(""));
-  EXPECT_EQ(BidFile(), BidFileText(kFiveBlankLines));
+  EXPECT_EQ(BidFile(m_scratch), BidFileText(kFiveBlankLines));
   EXPECT_TRUE(m_site.Urls().empty());
 }
 
@@ -138,8 +139,8 @@ TEST_F(BidListUpdate, duplicate_item_numbers_are_cleared_silently) {
   EXPECT_EQ(view.rows.maxBid[2], "");
   EXPECT_EQ(view.rows.maxBid[3], "");
   EXPECT_EQ(view.statusText, " ");
-  EXPECT_EQ(BidFile(), BidFileText({kTelescopeLine, LongBlankLine(), LongBlankLine(),
-                                    LongBlankLine(), LongBlankLine()}));
+  EXPECT_EQ(BidFile(m_scratch), BidFileText({kTelescopeLine, LongBlankLine(), LongBlankLine(),
+                                             LongBlankLine(), LongBlankLine()}));
   EXPECT_EQ(m_site.Urls(), std::vector<std::string>{ItemUrl("1234567890")});
 }
 
@@ -155,13 +156,15 @@ TEST_F(BidListUpdate, first_failing_row_stops_itself_and_every_later_row) {
       {"page not recognised", "", "ITEM 5555555555 PAGE NOT RECOGNISED", false},
   };
   for (const Case& c : cases) {
-    WriteBidFile({LongBlankLine(), kOldWatch, kOldSextant, LongBlankLine(), LongBlankLine()});
+    WriteBidFile(m_scratch,
+                 {LongBlankLine(), kOldWatch, kOldSextant, LongBlankLine(), LongBlankLine()});
     FakeItemSite fakeSite;
     fakeSite.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
     if (!c.page.empty()) fakeSite.Serve(ItemUrl("5555555555"), c.page);
     fakeSite.Serve(ItemUrl("6666666666"), ItemPage("6666666666", "Ship in a bottle"));
-    SiteItemLookup siteLookup({.web = fakeSite, .settings = m_settings, .retry = m_retry});
-    bid_entry::BidListUpdate update(m_siteTime, siteLookup);
+    SiteItemLookup siteLookup(
+        {.web = fakeSite, .settings = m_settings, .folder = m_scratch.Folder(), .retry = m_retry});
+    bid_entry::BidListUpdate update(m_scratch.Folder(), m_siteTime, siteLookup);
     update.Open();
 
     const EntryView view =
@@ -176,8 +179,8 @@ TEST_F(BidListUpdate, first_failing_row_stops_itself_and_every_later_row) {
     EXPECT_EQ(view.rows.itemNumber[2], "6666666666") << c.name;
     EXPECT_EQ(view.rows.maxBid[2], "10") << c.name;
     EXPECT_EQ(view.rows.description[2], Padded40("Old sextant")) << c.name;
-    EXPECT_EQ(BidFile(), BidFileText({kTelescopeLine, kOldWatch, kOldSextant, LongBlankLine(),
-                                      LongBlankLine()}))
+    EXPECT_EQ(BidFile(m_scratch), BidFileText({kTelescopeLine, kOldWatch, kOldSextant,
+                                               LongBlankLine(), LongBlankLine()}))
         << c.name;
     EXPECT_EQ(fakeSite.Urls(),
               (std::vector<std::string>{ItemUrl("1234567890"), ItemUrl("5555555555")}))
@@ -215,16 +218,17 @@ TEST_F(BidListUpdate, each_refused_row_shows_its_message_and_keeps_or_empties_it
        false},
   };
   for (const Case& c : cases) {
-    std::filesystem::remove("bid.txt");
+    std::filesystem::remove(m_scratch.File("bid.txt"));
     FakeItemSite fakeSite;
     if (!c.page.empty()) fakeSite.Serve(ItemUrl(c.item), c.page);
-    SiteItemLookup siteLookup({.web = fakeSite, .settings = m_settings, .retry = m_retry});
-    bid_entry::BidListUpdate update(m_siteTime, siteLookup);
+    SiteItemLookup siteLookup(
+        {.web = fakeSite, .settings = m_settings, .folder = m_scratch.Folder(), .retry = m_retry});
+    bid_entry::BidListUpdate update(m_scratch.Folder(), m_siteTime, siteLookup);
     const EntryView view = update.Update(Typed({{c.item, c.maxBid}}));
     EXPECT_EQ(view.statusText, c.message) << c.name;
     EXPECT_EQ(view.rows.itemNumber[0], c.fieldsEmptied ? "" : c.item) << c.name;
     EXPECT_EQ(view.rows.maxBid[0], c.fieldsEmptied ? "" : c.maxBid) << c.name;
-    const std::string file = BidFile();
+    const std::string file = BidFile(m_scratch);
     EXPECT_EQ(file.find("1234567890") == 0 && file[50] == 'V', c.savedVerified) << c.name;
     if (!c.savedVerified) {
       EXPECT_EQ(file, BidFileText(kFiveBlankLines)) << c.name;
@@ -239,29 +243,29 @@ TEST_F(BidListUpdate, ended_new_item_is_saved_verified_and_dropped_by_the_next_p
   EXPECT_EQ(view.statusText, "ITEM 1234567890 AUCTION HAS ENDED");
   EXPECT_EQ(view.rows.description[0], Padded40("Brass telescope "));
   EXPECT_EQ(
-      BidFile(),
+      BidFile(m_scratch),
       BidFileText({"1234567890" + Padded40("Brass telescope ") + "V^25^0^2005^7^23^18^30^0^15^",
                    LongBlankLine(), LongBlankLine(), LongBlankLine(), LongBlankLine()}));
   view = m_engine.Update(view.rows);
   EXPECT_EQ(view.statusText, " ");
   EXPECT_EQ(view.rows.description[0], Padded40(""));
-  EXPECT_EQ(BidFile(), BidFileText(kFiveBlankLines));
+  EXPECT_EQ(BidFile(m_scratch), BidFileText(kFiveBlankLines));
   EXPECT_EQ(m_site.Urls().size(), 1u);
 }
 
 TEST_F(BidListUpdate, unchanged_verified_row_is_not_looked_up_and_takes_new_amount_and_lead) {
-  WriteBidFile({kOldWatch});
+  WriteBidFile(m_scratch, {kOldWatch});
   EntryView view = m_engine.Open();
   view = m_engine.Update(view.rows);
-  EXPECT_EQ(BidFile(), BidFileText({kOldWatch, LongBlankLine(), LongBlankLine(), LongBlankLine(),
-                                    LongBlankLine()}));
+  EXPECT_EQ(BidFile(m_scratch), BidFileText({kOldWatch, LongBlankLine(), LongBlankLine(),
+                                             LongBlankLine(), LongBlankLine()}));
   view.rows.maxBid[0] = "";  // an emptied amount of a saved row is 0.00, no message
   view.rows.leadTime = "20";
   view = m_engine.Update(view.rows);
   EXPECT_EQ(view.statusText, " ");
   EXPECT_EQ(view.rows.description[1], Padded40(""));
   EXPECT_EQ(view.rows.description[0], Padded40("Old pocket watch"));
-  EXPECT_EQ(BidFile(),
+  EXPECT_EQ(BidFile(m_scratch),
             BidFileText({"2222222222" + Padded40("Old pocket watch") + "V^0^0^2005^7^30^20^0^0^20^",
                          LongBlankLine(), LongBlankLine(), LongBlankLine(), LongBlankLine()}));
   EXPECT_TRUE(m_site.Urls().empty());
@@ -279,15 +283,15 @@ TEST_F(BidListUpdate, lead_time_of_zero_is_saved_then_asked_for_after_the_write)
   };
   m_site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
   for (const Case& c : cases) {
-    WriteBidFile({kOldWatch});
-    bid_entry::BidListUpdate update(m_siteTime, m_lookup);
+    WriteBidFile(m_scratch, {kOldWatch});
+    bid_entry::BidListUpdate update(m_scratch.Folder(), m_siteTime, m_lookup);
     EntryView view = update.Open();
     view.rows.itemNumber[1] = "1234567890";
     view.rows.maxBid[1] = "30";
     view.rows.leadTime = c.leadTime;
     EXPECT_EQ(update.Update(view.rows).statusText, c.message) << '"' << c.leadTime << '"';
     EXPECT_EQ(
-        BidFile(),
+        BidFile(m_scratch),
         BidFileText({"2222222222" + Padded40("Old pocket watch") + "V^40^0^2005^7^30^20^0^0^0^",
                      "1234567890" + Padded40("Brass telescope ") + "V^30^0^2005^7^24^18^30^0^0^",
                      LongBlankLine(), LongBlankLine(), LongBlankLine()}))
@@ -298,14 +302,14 @@ TEST_F(BidListUpdate, lead_time_of_zero_is_saved_then_asked_for_after_the_write)
 TEST_F(BidListUpdate, test_item_is_saved_with_the_test_description_and_end_time) {
   m_site.Serve(ItemUrl("9999999999"), InvalidItemPage());
   EXPECT_EQ(m_engine.Update(Typed({{"9999999999", "1"}})).statusText, " ");
-  EXPECT_EQ(BidFile(),
+  EXPECT_EQ(BidFile(m_scratch),
             BidFileText({std::string("9999999999***THIS IS A TEST***THIS IS A TEST******") +
                              "V^1^0^2029^9^9^9^9^9^15^",
                          LongBlankLine(), LongBlankLine(), LongBlankLine(), LongBlankLine()}));
 }
 
 TEST_F(BidListUpdate, second_network_failure_ends_the_program_with_status_1_and_saves_nothing) {
-  WriteBidFile({kOldWatch});
+  WriteBidFile(m_scratch, {kOldWatch});
   EntryView view = m_engine.Open();
   m_site.FailNextOpen("Couldn't resolve host name");
   m_site.FailNextOpen("Couldn't resolve host name");
@@ -314,7 +318,7 @@ TEST_F(BidListUpdate, second_network_failure_ends_the_program_with_status_1_and_
   EXPECT_EQ(testing::FatalNetworkMessage([&] { m_engine.Update(view.rows); }),
             "Ebay server error - Couldn't resolve host name");
   EXPECT_EQ(m_site.Urls().size(), 2u);
-  EXPECT_EQ(BidFile(), BidFileText({kOldWatch}));
+  EXPECT_EQ(BidFile(m_scratch), BidFileText({kOldWatch}));
 }
 
 TEST_F(BidListUpdate, network_retry_is_one_per_run_across_passes) {
@@ -327,15 +331,15 @@ TEST_F(BidListUpdate, network_retry_is_one_per_run_across_passes) {
   view.rows.maxBid[1] = "30";
   // The second failure of the run is fatal.
   EXPECT_THROW(m_engine.Update(view.rows), FatalNetworkFailure);
-  EXPECT_EQ(BidFile().substr(0, 10), "1234567890");
+  EXPECT_EQ(BidFile(m_scratch).substr(0, 10), "1234567890");
 }
 
 TEST_F(BidListUpdate, unreadable_bid_list_is_reported_and_not_overwritten) {
-  std::filesystem::create_directory("bid.txt");
+  std::filesystem::create_directory(m_scratch.File("bid.txt"));
   m_site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
   EXPECT_EQ(m_engine.Open().statusText, "UNABLE TO READ BID LIST");
   EXPECT_EQ(m_engine.Update(Typed({{"1234567890", "30"}})).statusText, "UNABLE TO READ BID LIST");
-  EXPECT_TRUE(std::filesystem::is_directory("bid.txt"));
+  EXPECT_TRUE(std::filesystem::is_directory(m_scratch.File("bid.txt")));
   EXPECT_TRUE(m_site.Urls().empty());
 }
 
@@ -363,7 +367,7 @@ class FileSizeLimit {
 };
 
 TEST_F(BidListUpdate, failed_save_is_shown_on_the_status_line) {
-  WriteBidFile({kOldWatch});
+  WriteBidFile(m_scratch, {kOldWatch});
   EntryView view = m_engine.Open();
   view.rows.maxBid[0] = "45";
   view.rows.leadTime = "";  // the save failure outranks the lead-time message
@@ -372,7 +376,7 @@ TEST_F(BidListUpdate, failed_save_is_shown_on_the_status_line) {
     view = m_engine.Update(view.rows);
   }
   EXPECT_EQ(view.statusText, "UNABLE TO SAVE BID LIST");
-  EXPECT_EQ(BidFile(), BidFileText({kOldWatch}));
+  EXPECT_EQ(BidFile(m_scratch), BidFileText({kOldWatch}));
 }
 
 // Rows with another lead time, as the pass saves them.
@@ -417,20 +421,22 @@ TEST_F(BidListUpdate, row_the_bidder_attempts_during_the_lookups_stays_gone) {
   m_site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
   m_site.Serve(ItemUrl("5555555555"), ItemPage("5555555555", "Ship in a bottle"));
   for (const Case& c : cases) {
-    WriteBidFile({kOldWatch, kOldSextant});
-    bid_entry::BidListUpdate update(m_siteTime, m_lookup);
+    WriteBidFile(m_scratch, {kOldWatch, kOldSextant});
+    bid_entry::BidListUpdate update(m_scratch.Folder(), m_siteTime, m_lookup);
     EntryView view = update.Open();
     view.rows.itemNumber[0] = c.row1.item;
     view.rows.maxBid[0] = c.row1.maxBid;
     view.rows.itemNumber[2] = "1234567890";
     view.rows.maxBid[2] = "30";
     view.rows.leadTime = c.leadTime;
-    m_lookup.beforeLookup = [](const ItemLookupRequest&) { BidderAttempts("2222222222"); };
+    m_lookup.beforeLookup = [this](const ItemLookupRequest&) {
+      BidderAttempts(m_scratch.Folder(), "2222222222");
+    };
 
     view = update.Update(view.rows);
     EXPECT_TRUE(m_lookup.beforeLookup == nullptr) << c.name << ": the bidder never wrote";
     EXPECT_EQ(view.statusText, " ") << c.name;
-    EXPECT_EQ(BidFile(), BidFileText(c.file)) << c.name;
+    EXPECT_EQ(BidFile(m_scratch), BidFileText(c.file)) << c.name;
     // The window no longer shows the attempted row, so the next pass cannot bring it back.
     EXPECT_EQ(view.rows.itemNumber[0], c.row1Shown.item) << c.name;
     EXPECT_EQ(view.rows.maxBid[0], c.row1Shown.maxBid) << c.name;
@@ -449,27 +455,28 @@ TEST_F(BidListUpdate, row_the_bidder_attempts_between_passes_is_not_brought_back
   const Case cases[] = {{"row 1 unchanged", "40.00"}, {"row 1's amount changed", "45"}};
   m_site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
   for (const Case& c : cases) {
-    WriteBidFile({kOldWatch});
-    bid_entry::BidListUpdate update(m_siteTime, m_lookup);
+    WriteBidFile(m_scratch, {kOldWatch});
+    bid_entry::BidListUpdate update(m_scratch.Folder(), m_siteTime, m_lookup);
     EntryView view = update.Open();
     view.rows.itemNumber[1] = "1234567890";
     view.rows.maxBid[1] = "30";
     view = update.Update(view.rows);
-    ASSERT_EQ(BidFile(), BidFileText({kOldWatch, kTelescopeLine, LongBlankLine(), LongBlankLine(),
-                                      LongBlankLine()}))
+    ASSERT_EQ(BidFile(m_scratch), BidFileText({kOldWatch, kTelescopeLine, LongBlankLine(),
+                                               LongBlankLine(), LongBlankLine()}))
         << c.name;
     // The bidder loaded the list before that pass and attempts row 1 now.
-    BidderAttempts("2222222222");
+    BidderAttempts(m_scratch.Folder(), "2222222222");
     const std::string tenSpaces(10, ' ');
-    ASSERT_EQ(BidFile(), BidFileText({tenSpaces, kTelescopeLine, tenSpaces, tenSpaces, tenSpaces}))
+    ASSERT_EQ(BidFile(m_scratch),
+              BidFileText({tenSpaces, kTelescopeLine, tenSpaces, tenSpaces, tenSpaces}))
         << c.name << ": every row accounted for";
 
     const std::size_t requestsBefore = m_site.Urls().size();
     view.rows.maxBid[0] = c.row1Amount;
     view = update.Update(view.rows);
     EXPECT_EQ(view.statusText, " ") << c.name;
-    EXPECT_EQ(BidFile(), BidFileText({LongBlankLine(), kTelescopeLine, LongBlankLine(),
-                                      LongBlankLine(), LongBlankLine()}))
+    EXPECT_EQ(BidFile(m_scratch), BidFileText({LongBlankLine(), kTelescopeLine, LongBlankLine(),
+                                               LongBlankLine(), LongBlankLine()}))
         << c.name;
     EXPECT_EQ(m_site.Urls().size(), requestsBefore) << c.name << ": row 1 looked up again";
     EXPECT_EQ(view.rows.itemNumber[0], "") << c.name;
@@ -482,17 +489,17 @@ TEST_F(BidListUpdate, rows_another_program_changed_during_the_pass_are_kept_and_
   const std::string sextantRaised =
       "3333333333" + Padded40("Old sextant") + "V^75^0^2005^7^31^9^15^0^15^";
   const std::string lamp = "4444444444" + Padded40("Brass lamp") + "V^9^0^2005^8^1^1^1^1^15^";
-  WriteBidFile({kOldWatch, kOldSextant});
+  WriteBidFile(m_scratch, {kOldWatch, kOldSextant});
   m_site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
   EntryView view = m_engine.Open();
   view.rows.itemNumber[2] = "1234567890";
   view.rows.maxBid[2] = "30";
   m_lookup.beforeLookup = [&](const ItemLookupRequest&) {
-    WriteBidFile({kOldWatch, sextantRaised, LongBlankLine(), lamp});
+    WriteBidFile(m_scratch, {kOldWatch, sextantRaised, LongBlankLine(), lamp});
   };
 
   view = m_engine.Update(view.rows);
-  EXPECT_EQ(BidFile(),
+  EXPECT_EQ(BidFile(m_scratch),
             BidFileText({kOldWatch, sextantRaised, kTelescopeLine, lamp, LongBlankLine()}));
   EXPECT_EQ(view.rows.maxBid[1], "75.00");
   EXPECT_EQ(view.rows.itemNumber[3], "4444444444");

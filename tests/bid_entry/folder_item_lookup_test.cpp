@@ -44,7 +44,7 @@ class FolderItemLookupTest : public testing::InScratchDir {
 };
 
 TEST_F(FolderItemLookupTest, classic_folder_looks_items_up_on_their_pages_as_always) {
-  FolderItemLookup lookup(SiteProtocolKind::Classic, m_scratch.Path(), m_web, m_settings, m_clock,
+  FolderItemLookup lookup(SiteProtocolKind::Classic, m_scratch.Folder(), m_web, m_settings, m_clock,
                           m_retry);
   EXPECT_EQ(lookup.ItemNumberLimit(), 10u);
   EXPECT_EQ(lookup.ProtocolLine(), "");
@@ -59,7 +59,7 @@ TEST_F(FolderItemLookupTest, classic_folder_looks_items_up_on_their_pages_as_alw
 TEST_F(FolderItemLookupTest, rest_folder_looks_items_up_through_browse_of_its_environment) {
   WriteAccount();
   rest::MakeFileSecretStore(m_scratch.Path())->Store(rest::SecretKind::ClientSecret, "demo-secret");
-  FolderItemLookup lookup(SiteProtocolKind::Rest, m_scratch.Path(), m_web, m_settings, m_clock,
+  FolderItemLookup lookup(SiteProtocolKind::Rest, m_scratch.Folder(), m_web, m_settings, m_clock,
                           m_retry);
   EXPECT_EQ(lookup.ItemNumberLimit(), 12u);
   EXPECT_EQ(lookup.ProtocolLine(), "BIDS GO THROUGH THE EBAY REST API");
@@ -89,14 +89,14 @@ TEST_F(FolderItemLookupTest, rest_account_that_cannot_be_used_is_named_and_nothi
   const Case cases[] = {
       {"no account file", [] {}, "PLEASE CONNECT YOUR EBAY ACCOUNT AGAIN"},
       {"damaged account file",
-       [] { ScratchDir::WriteFile("ebay-account.json", R"({"client_id":)"); },
+       [this] { ScratchDir::WriteFile(m_scratch.File("ebay-account.json"), R"({"client_id":)"); },
        "EBAY ACCOUNT FILE DAMAGED - PLEASE CONNECT AGAIN"},
       {"no client secret", [this] { WriteAccount(); }, "PLEASE CONNECT YOUR EBAY ACCOUNT AGAIN"},
   };
   for (const Case& c : cases) {
-    std::filesystem::remove("ebay-account.json");
+    std::filesystem::remove(m_scratch.File("ebay-account.json"));
     c.prepare();
-    FolderItemLookup lookup(SiteProtocolKind::Rest, m_scratch.Path(), m_web, m_settings, m_clock,
+    FolderItemLookup lookup(SiteProtocolKind::Rest, m_scratch.Folder(), m_web, m_settings, m_clock,
                             m_retry);
     EXPECT_EQ(lookup.AccountProblem(), c.problem) << c.name;
     EXPECT_EQ(lookup.OpeningStatus(""), c.problem) << c.name;

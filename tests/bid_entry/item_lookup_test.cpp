@@ -49,7 +49,7 @@ class ItemLookupTest : public testing::InScratchDir {
   ItemLookupResult Lookup(const ItemLookupRequest& request) {
     return ItemLookup(m_context, request);
   }
-  static std::string VerifyData() { return ScratchDir::ReadFile(kVerifyFileName); }
+  std::string VerifyData() const { return ScratchDir::ReadFile(m_scratch.File(kVerifyFileName)); }
   std::chrono::seconds SimulatedTimePassed() {
     return std::chrono::duration_cast<std::chrono::seconds>(m_pcClock.UtcNow() - m_start);
   }
@@ -61,7 +61,7 @@ class ItemLookupTest : public testing::InScratchDir {
   ThrowingExit m_exit;
   NetworkRetry m_retry{m_pcClock};
   Settings m_settings = testing::TestSettings();
-  ItemLookupContext m_context{m_site, m_settings, m_retry};
+  ItemLookupContext m_context{m_site, m_settings, m_scratch.Folder(), m_retry};
 };
 
 TEST_F(ItemLookupTest, blank_short_and_zero_bid_rows_are_answered_without_traffic) {
@@ -80,14 +80,14 @@ TEST_F(ItemLookupTest, blank_short_and_zero_bid_rows_are_answered_without_traffi
       {"1234567890", 0, 0, LookupResult::ZeroBid, false},
   };
   for (const Case& c : cases) {
-    ScratchDir::WriteFile(kVerifyFileName, "the page of an earlier lookup\n");
+    ScratchDir::WriteFile(m_scratch.File(kVerifyFileName), "the page of an earlier lookup\n");
     const ItemLookupResult result = Lookup(Request(c.item, c.dollars, c.cents));
     EXPECT_EQ(result.code, c.code) << '"' << c.item << '"';
     EXPECT_EQ(result.blankRow, c.blankRow) << '"' << c.item << '"';
     EXPECT_EQ(result.statusFlag, ' ');
     EXPECT_EQ(result.description, std::string(40, ' '));
     EXPECT_FALSE(result.endTime.has_value());
-    EXPECT_TRUE(std::filesystem::exists(kVerifyFileName));
+    EXPECT_TRUE(std::filesystem::exists(m_scratch.File(kVerifyFileName)));
     EXPECT_EQ(VerifyData(), "") << '"' << c.item << '"';
   }
   EXPECT_TRUE(m_site.Urls().empty());
@@ -194,8 +194,9 @@ TEST_F(ItemLookupTest, page_without_any_marker_is_not_recognised) {
   for (const Case& c : cases) {
     FakeItemSite site;
     if (!c.page.empty()) site.Serve(ItemUrl("1234567890"), c.page);
-    const ItemLookupResult result =
-        ItemLookup({.web = site, .settings = m_settings, .retry = m_retry}, Request("1234567890"));
+    const ItemLookupResult result = ItemLookup(
+        {.web = site, .settings = m_settings, .folder = m_scratch.Folder(), .retry = m_retry},
+        Request("1234567890"));
     EXPECT_EQ(result.code, LookupResult::PageNotRecognised) << c.name;
     EXPECT_EQ(result.statusFlag, ' ') << c.name;
     EXPECT_EQ(result.description, std::string(40, ' ')) << c.name;
@@ -228,7 +229,7 @@ TEST_F(ItemLookupTest, first_failure_waits_five_seconds_and_repeats_the_request)
     c.atOpen ? site.FailNextOpen("Connection refused")
              : site.BreakNextAnswerAfter(1, "Transfer closed");
     NetworkRetry retry{m_pcClock};
-    ItemLookupContext context{site, m_settings, retry};
+    ItemLookupContext context{site, m_settings, m_scratch.Folder(), retry};
     const auto before = m_pcClock.UtcNow();
     const int sleepsBefore = m_pcClock.SleepCalls();
 
@@ -265,7 +266,7 @@ TEST_F(ItemLookupTest, second_failure_of_the_run_shows_the_box_and_ends_with_sta
     FakeItemSite site;
     ui::HeadlessBackend backend{"KESTRIM BID ENTRY"};
     NetworkRetry retry{m_pcClock};
-    ItemLookupContext context{site, m_settings, retry};
+    ItemLookupContext context{site, m_settings, m_scratch.Folder(), retry};
     auto lookup = [&] { return ItemLookup(context, Request("1234567890")).code; };
     site.FailNextOpen(c.errorText);
     if (!c.bothInOneLookup) {

@@ -64,8 +64,9 @@ class PracticeSiteLookup : public testing::InScratchDir {
   }
 
   ItemLookupResult Lookup(const std::string& item) {
-    return ItemLookup({.web = *m_web, .settings = m_settings, .retry = m_retry},
-                      {.itemNumber = item, .dollars = 25, .cents = 0, .now = m_site.SiteNow()});
+    return ItemLookup(
+        {.web = *m_web, .settings = m_settings, .folder = m_scratch.Folder(), .retry = m_retry},
+        {.itemNumber = item, .dollars = 25, .cents = 0, .now = m_site.SiteNow()});
   }
 
   int ItemViewRequests() const {
@@ -75,7 +76,7 @@ class PracticeSiteLookup : public testing::InScratchDir {
   }
 
   ManualPcClock m_pcClock{kStart};
-  sandbox::PracticeSite m_site{LookupScenario(), m_pcClock};
+  sandbox::PracticeSite m_site{LookupScenario(), m_pcClock, {.workFolder = m_scratch.Path()}};
   std::map<std::string, std::string> m_environment;
   Settings m_settings;
   std::unique_ptr<WebClient> m_web;
@@ -92,7 +93,7 @@ TEST_F(PracticeSiteLookup, listed_unknown_test_ended_and_long_titled_items) {
   EXPECT_EQ(listed.statusFlag, 'V');
   EXPECT_EQ(listed.description, "Brass ship clock " + std::string(23, ' '));
   EXPECT_EQ(listed.endTime, m_site.FindAuction("1000000001")->end);
-  const std::string copy = ScratchDir::ReadFile(kVerifyFileName);
+  const std::string copy = ScratchDir::ReadFile(m_scratch.File(kVerifyFileName));
   EXPECT_NE(copy.find("><title>eBay: Brass ship clock ("), std::string::npos);
   EXPECT_EQ(copy.find('\r'), std::string::npos);
 
@@ -132,7 +133,7 @@ TEST_F(PracticeSiteLookup, one_retry_per_run_then_the_second_failure_ends_with_s
   EXPECT_GE(m_pcClock.UtcNow() - kStart, seconds{5});
   EXPECT_LT(m_pcClock.UtcNow() - kStart, seconds{7});
   // verify.data holds the pieces of both attempts.
-  const std::string copy = ScratchDir::ReadFile(kVerifyFileName);
+  const std::string copy = ScratchDir::ReadFile(m_scratch.File(kVerifyFileName));
   const std::string firstLine = copy.substr(0, copy.find('\n') + 1);
   ASSERT_FALSE(firstLine.empty());
   EXPECT_EQ(copy.find(firstLine, 1), firstLine.size()) << copy;
@@ -165,7 +166,7 @@ TEST_F(PracticeSiteLookup, trickling_or_endless_page_fails_within_the_deadline_a
     EXPECT_TRUE(testing::FatalNetworkMessage([&] {
                   Lookup("1000000001");
                 }).starts_with("Ebay server error - "));
-    EXPECT_LE(ScratchDir::SizeOrZero(kVerifyFileName), kCopyFileCap);
+    EXPECT_LE(ScratchDir::SizeOrZero(m_scratch.File(kVerifyFileName)), kCopyFileCap);
   }
 }
 
@@ -177,9 +178,10 @@ TEST_F(PracticeSiteLookup, update_pass_saves_verified_rows_from_the_site) {
                                              .launcher = launcher,
                                              .web = *m_web,
                                              .exit = m_exit,
-                                             .settings = m_settings},
-                                .siteClock = siteTime,
-                                .pc = m_pcClock};
+                                             .settings = m_settings,
+                                             .folder = m_scratch.Folder(),
+                                             .pc = m_pcClock},
+                                .siteClock = siteTime};
   m_backend.OnNextModal([](ui::HeadlessWindow& w) {
     w.Type(1010, "1000000001");
     w.Type(1013, "30");
@@ -200,7 +202,7 @@ TEST_F(PracticeSiteLookup, update_pass_saves_verified_rows_from_the_site) {
                                 "^" + std::to_string(end.Minute()) + "^" +
                                 std::to_string(end.Second()) + "^";
   EXPECT_EQ(
-      testing::BidFile(),
+      testing::BidFile(m_scratch),
       testing::BidFileText(
           {"1000000001" + testing::Padded40("Brass ship clock ") + "V^30^0^" + endFields + "8^",
            "9999999999***THIS IS A TEST***THIS IS A TEST******V^1^0^2029^9^9^9^9^9^8^",

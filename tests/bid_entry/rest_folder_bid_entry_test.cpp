@@ -76,9 +76,10 @@ class RestFolderBidEntry : public testing::InScratchDir {
                                                                        .launcher = m_launcher,
                                                                        .web = *m_web,
                                                                        .exit = m_exit,
-                                                                       .settings = m_settings},
-                                                          .siteClock = m_siteTime,
-                                                          .pc = m_pcClock});
+                                                                       .settings = m_settings,
+                                                                       .folder = m_scratch.Folder(),
+                                                                       .pc = m_pcClock},
+                                                          .siteClock = m_siteTime});
   }
 
   // Connects the folder to the practice site's keyset, secrets in the folder's file store.
@@ -107,7 +108,7 @@ class RestFolderBidEntry : public testing::InScratchDir {
   // The app chooses the REST format itself; the guard puts the classic one back afterwards.
   testing::BidListFormatGuard m_format{kClassicBidList};
   ManualPcClock m_pcClock{kStart};
-  sandbox::PracticeSite m_site{RestScenario(), m_pcClock};
+  sandbox::PracticeSite m_site{RestScenario(), m_pcClock, {.workFolder = m_scratch.Path()}};
   std::map<std::string, std::string> m_environment;
   Settings m_settings;
   std::unique_ptr<WebClient> m_web;
@@ -162,13 +163,13 @@ TEST_F(RestFolderBidEntry, items_go_through_browse_into_bid_rest_txt) {
 
   const DateTime clockEnd = m_site.FindAuction("1000000001")->end;
   const DateTime penEnd = m_site.FindAuction("1000000002")->end;
-  EXPECT_EQ(ScratchDir::ReadFile("bid-rest.txt"),
+  EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File("bid-rest.txt")),
             testing::BidFileText({"110000000001" + Padded40("Brass ship clock, working order") +
                                       "V^31^0^" + EndFields(clockEnd) + "15^",
                                   "1000000002  " + Padded40("Vintage fountain pen with case") +
                                       "V^40^50^" + EndFields(penEnd) + "15^",
                                   RestLongBlank(), RestLongBlank(), RestLongBlank()}));
-  EXPECT_FALSE(std::filesystem::exists("bid.txt"));
+  EXPECT_FALSE(std::filesystem::exists(m_scratch.File("bid.txt")));
   EXPECT_EQ(Requests("browse_item"), 4);  // two saved, two refused; the digits need no request
   EXPECT_EQ(Requests("oauth_token"), 1) << "one application token for the whole run";
   EXPECT_EQ(Requests("item_view"), 0);
@@ -180,7 +181,7 @@ TEST_F(RestFolderBidEntry, saved_ten_digit_row_reads_back_as_typed_and_is_not_lo
   const DateTime penEnd = m_site.FindAuction("1000000002")->end;
   const std::string penRow =
       "1000000002  " + Padded40("Vintage fountain pen with case") + "V^40^0^" + EndFields(penEnd);
-  ScratchDir::WriteFile("bid-rest.txt",
+  ScratchDir::WriteFile(m_scratch.File("bid-rest.txt"),
                         testing::BidFileText({penRow + "20^", std::string(12, ' ')}));
   Run([](ui::HeadlessWindow& w) {
     EXPECT_EQ(w.Text(kItemNumberIds[0]), "1000000002");
@@ -192,7 +193,7 @@ TEST_F(RestFolderBidEntry, saved_ten_digit_row_reads_back_as_typed_and_is_not_lo
     EXPECT_EQ(w.Text(kStatusLineId), " ");
     w.Click(kMenuId);
   });
-  EXPECT_EQ(ScratchDir::ReadFile("bid-rest.txt"),
+  EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File("bid-rest.txt")),
             testing::BidFileText({penRow + "9^", RestLongBlank(), RestLongBlank(), RestLongBlank(),
                                   RestLongBlank()}));
   EXPECT_EQ(Requests("browse_item"), 0);
@@ -210,7 +211,7 @@ TEST_F(RestFolderBidEntry, refused_keyset_asks_to_connect_again) {
     w.Click(kMenuId);
   });
   EXPECT_EQ(Requests("browse_item"), 0);
-  EXPECT_FALSE(std::filesystem::exists("bid.txt"));
+  EXPECT_FALSE(std::filesystem::exists(m_scratch.File("bid.txt")));
 }
 
 }  // namespace rest_folder_bid_entry_test

@@ -17,10 +17,9 @@ namespace {
 using namespace std::chrono;
 using testing::BidderHarness;
 using testing::ScratchDir;
-using testing::WriteRows;
 
-BidSlots ReadRows() {
-  const std::optional<BidSlots> rows = BidListFile::Read();
+BidSlots ReadRows(const DataFolder& folder) {
+  const std::optional<BidSlots> rows = BidListFile::Read(folder);
   return rows ? *rows : BidSlots{};
 }
 
@@ -61,16 +60,16 @@ TEST(BidListSharing, rows_written_during_the_countdown_are_all_accounted_for_aft
     rows[3] = h.Row("4444444444", 7200);
     rows[4] = h.Row("7777777777", 3600);
     rows[4].statusFlag = ' ';  // unverified: the bidder leaves it to the bid-entry program
-    WriteRows(rows);
+    h.WriteRows(rows);
     BidSlots expected = rows;
     expected[0] = BidSlot{};
     CBidderDlg dialog(h.context);
     h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
       ASSERT_TRUE(h.RunUntil(
           w, [&] { return dialog.Scheduler().Mode() == SchedulerMode::Countdown; }, minutes{5}));
-      BidSlots edited = ReadRows();
+      BidSlots edited = ReadRows(h.scratch.Folder());
       edited[c.otherRow] = c.otherItem ? h.Row(c.otherItem, 1800) : BidSlot{};
-      WriteRows(edited);
+      h.WriteRows(edited);
       expected[c.otherRow] = edited[c.otherRow];
       ASSERT_TRUE(h.RunUntil(
           w, [&] { return !site.confirmed.empty(); }, minutes{5}));
@@ -78,7 +77,7 @@ TEST(BidListSharing, rows_written_during_the_countdown_are_all_accounted_for_aft
     });
     dialog.DoModal(h.windows);
     ASSERT_EQ(site.confirmed, std::vector<std::string>{"1111111111"}) << c.name;
-    EXPECT_EQ(ReadRows(), expected) << c.name;
+    EXPECT_EQ(ReadRows(h.scratch.Folder()), expected) << c.name;
   }
 }
 
@@ -87,14 +86,14 @@ TEST(BidListSharing, attempt_after_another_program_added_a_row_removes_only_the_
   BidderHarness h;
   BidSlots rows;
   rows[1] = h.Row("9999999999", 0, 1, 0, 15);  // the test item: bid on 45 s after the load
-  WriteRows(rows);
+  h.WriteRows(rows);
   CBidderDlg dialog(h.context);
   h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
     ASSERT_TRUE(h.RunUntil(
         w, [&] { return dialog.Scheduler().Mode() == SchedulerMode::Countdown; }, minutes{2}));
-    BidSlots added = ReadRows();
+    BidSlots added = ReadRows(h.scratch.Folder());
     added[0] = h.Row("1234567890", 3600);
-    WriteRows(added);
+    h.WriteRows(added);
     ASSERT_TRUE(h.RunUntil(
         w, [&] { return !w.Text(kIdStatusLine).empty(); }, minutes{2}));
     EXPECT_EQ(w.Text(kIdStatusLine), "SUCCESSFUL BID ON ITEM 9999999999");
@@ -103,9 +102,9 @@ TEST(BidListSharing, attempt_after_another_program_added_a_row_removes_only_the_
     w.Click(kIdMenu);
   });
   dialog.DoModal(h.windows);
-  const std::string file = ScratchDir::ReadFile("bid.txt");
+  const std::string file = ScratchDir::ReadFile(h.scratch.File("bid.txt"));
   EXPECT_EQ(file.substr(0, 10), "1234567890");
-  EXPECT_EQ(ReadRows()[1], BidSlot{});
+  EXPECT_EQ(ReadRows(h.scratch.Folder())[1], BidSlot{});
 }
 
 TEST(BidListSharing, watching_bidder_chooses_again_when_a_sooner_auction_is_added) {
@@ -113,12 +112,12 @@ TEST(BidListSharing, watching_bidder_chooses_again_when_a_sooner_auction_is_adde
   ConfirmingSiteByItem site(h);
   BidSlots rows;
   rows[0] = h.Row("1111111111", 3600);
-  WriteRows(rows);
+  h.WriteRows(rows);
   h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
     w.RunTimers();
     EXPECT_EQ(w.Text(kIdCurrentItem), "1111111111");
     rows[3] = h.Row("4444444444", 300);
-    WriteRows(rows);
+    h.WriteRows(rows);
     // Noticed at the next pass, a site second later.
     EXPECT_TRUE(h.RunUntil(
         w, [&] { return w.Text(kIdCurrentItem) == "4444444444"; }, seconds{2}));
@@ -129,7 +128,7 @@ TEST(BidListSharing, watching_bidder_chooses_again_when_a_sooner_auction_is_adde
   CBidderDlg dialog(h.context);
   dialog.DoModal(h.windows);
   EXPECT_EQ(site.confirmed, std::vector<std::string>{"4444444444"});
-  EXPECT_EQ(ReadRows()[0].itemNumber, "1111111111");
+  EXPECT_EQ(ReadRows(h.scratch.Folder())[0].itemNumber, "1111111111");
 }
 
 // Sixty bytes that are not two records: what a damaged disk or a stray copy might leave.
@@ -159,13 +158,13 @@ TEST(BidListSharing, damaged_or_unreadable_password_file_is_told_at_load_and_nev
     BidderHarness h;
     ConfirmingSiteByItem site(h);
     if (c.unreadable) {
-      std::filesystem::create_directory(CredentialFile::kFileName);
+      std::filesystem::create_directory(h.scratch.File(CredentialFile::kFileName));
     } else {
-      ScratchDir::WriteFile(CredentialFile::kFileName, NoiseBytes());
+      ScratchDir::WriteFile(h.scratch.File(CredentialFile::kFileName), NoiseBytes());
     }
     BidSlots rows;
     rows[0] = h.Row("1111111111", 600);
-    WriteRows(rows);
+    h.WriteRows(rows);
     const DateTime end = h.siteClock.SiteNow() + DateTimeSpan(600);
     CBidderDlg dialog(h.context);
     h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
@@ -184,24 +183,24 @@ TEST(BidListSharing, damaged_or_unreadable_password_file_is_told_at_load_and_nev
       // Only the bare warm-up connections, no sign-in and no bid request.
       EXPECT_EQ(url.find("eBayISAPI"), std::string::npos) << c.name << ": " << url;
     }
-    EXPECT_EQ(ReadRows()[0].itemNumber, "1111111111") << c.name;
+    EXPECT_EQ(ReadRows(h.scratch.Folder())[0].itemNumber, "1111111111") << c.name;
   }
 }
 
 TEST(BidListSharing, password_file_mended_after_the_bid_time_still_lets_the_bid_go_out) {
   BidderHarness h;
   ConfirmingSiteByItem site(h);
-  ScratchDir::WriteFile(CredentialFile::kFileName, NoiseBytes());
+  ScratchDir::WriteFile(h.scratch.File(CredentialFile::kFileName), NoiseBytes());
   BidSlots rows;
   rows[0] = h.Row("1111111111", 600);  // lead time 15: fires when 17 s remain
-  WriteRows(rows);
+  h.WriteRows(rows);
   const DateTime end = h.siteClock.SiteNow() + DateTimeSpan(600);
   h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
     ASSERT_TRUE(h.RunUntil(
         w, [&] { return h.siteClock.SiteNow() >= end - DateTimeSpan(10); }, minutes{15}));
     EXPECT_TRUE(site.confirmed.empty());
     EXPECT_EQ(w.Text(kIdStatusLine), kCredentialFileDamagedMessage);
-    CredentialFile::Write("buyer", "secret", h.settings.credentialKey);
+    CredentialFile::Write(h.scratch.Folder(), "buyer", "secret", h.settings.credentialKey);
     ASSERT_TRUE(h.RunUntil(
         w, [&] { return !site.confirmed.empty(); }, seconds{5}));
     w.Click(kIdMenu);
@@ -209,16 +208,17 @@ TEST(BidListSharing, password_file_mended_after_the_bid_time_still_lets_the_bid_
   CBidderDlg dialog(h.context);
   dialog.DoModal(h.windows);
   EXPECT_EQ(site.confirmed, std::vector<std::string>{"1111111111"});
-  EXPECT_TRUE(ReadRows()[0].IsBlank());
+  EXPECT_TRUE(ReadRows(h.scratch.Folder())[0].IsBlank());
 }
 
 TEST(BidListSharing, password_file_open_to_others_is_made_private_and_told) {
   BidderHarness h;
-  CredentialFile::Write("buyer", "secret", h.settings.credentialKey);
-  std::filesystem::permissions(CredentialFile::kFileName, std::filesystem::perms(0644));
+  CredentialFile::Write(h.scratch.Folder(), "buyer", "secret", h.settings.credentialKey);
+  std::filesystem::permissions(h.scratch.File(CredentialFile::kFileName),
+                               std::filesystem::perms(0644));
   BidSlots rows;
   rows[0] = h.Row("1111111111", 3600);
-  WriteRows(rows);
+  h.WriteRows(rows);
   h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
     w.RunTimers();
     EXPECT_EQ(w.Text(kIdStatusLine), kCredentialFileMadePrivateMessage);
@@ -227,7 +227,7 @@ TEST(BidListSharing, password_file_open_to_others_is_made_private_and_told) {
   });
   CBidderDlg dialog(h.context);
   dialog.DoModal(h.windows);
-  EXPECT_EQ(std::filesystem::status(CredentialFile::kFileName).permissions(),
+  EXPECT_EQ(std::filesystem::status(h.scratch.File(CredentialFile::kFileName)).permissions(),
             std::filesystem::perms(0600));
 }
 
@@ -252,11 +252,11 @@ TEST(BidListSharing, second_bidder_in_the_folder_is_refused_unless_the_first_end
     BidderHarness h;
     BidSlots rows;
     rows[0] = h.Row("1111111111", 3600);
-    WriteRows(rows);
-    std::optional<FolderLock> first =
-        ClaimBidderFolder(h.windows, h.pc, "the headless bidder (process 4242)");
+    h.WriteRows(rows);
+    std::optional<FolderLock> first = ClaimBidderFolder(h.scratch.Folder(), h.windows, h.pc,
+                                                        "the headless bidder (process 4242)");
     ASSERT_EQ(first->GetState(), FolderLock::State::Held);
-    const std::string before = ScratchDir::ReadFile("bid.txt");
+    const std::string before = ScratchDir::ReadFile(h.scratch.File("bid.txt"));
     const auto start = h.pc.UtcNow();
 
     // Hands the lock over after a few waits, as a bidder that is ending would.
@@ -265,7 +265,7 @@ TEST(BidListSharing, second_bidder_in_the_folder_is_refused_unless_the_first_end
       if (++sleeps == c.releaseAfterSleeps) first.reset();
       return true;
     });
-    const FolderLock second = ClaimBidderFolder(h.windows, h.pc);
+    const FolderLock second = ClaimBidderFolder(h.scratch.Folder(), h.windows, h.pc);
     EXPECT_EQ(second.GetState(), c.state) << c.name;
     if (c.told) {
       ASSERT_EQ(h.windows.MessageBoxes().size(), 1u) << c.name;
@@ -277,7 +277,7 @@ TEST(BidListSharing, second_bidder_in_the_folder_is_refused_unless_the_first_end
     } else {
       EXPECT_TRUE(h.windows.MessageBoxes().empty()) << c.name;
     }
-    EXPECT_EQ(ScratchDir::ReadFile("bid.txt"), before) << c.name;
+    EXPECT_EQ(ScratchDir::ReadFile(h.scratch.File("bid.txt")), before) << c.name;
   }
 }
 

@@ -34,7 +34,7 @@ BidSlot Row(const std::string& item, DateTime end, int dollars = 10, char flag =
 class BidListTest : public testing::InScratchDir {
  protected:
   void WriteRows(const BidSlots& rows) {
-    ASSERT_TRUE(BidListFile::Write(rows, BlankRowForm::Long));
+    ASSERT_TRUE(BidListFile::Write(m_scratch.Folder(), rows, BlankRowForm::Long));
   }
   DateTime SiteNow() { return m_siteClock.SiteNow(); }
 
@@ -45,7 +45,7 @@ class BidListTest : public testing::InScratchDir {
     lan.connectionFlags = kConnectionLan;
     return lan;
   }();
-  BidList m_list{m_siteClock, m_power};
+  BidList m_list{m_scratch.Folder(), m_siteClock, m_power};
 };
 
 TEST_F(BidListTest, earliest_end_is_chosen_with_the_tie_rules) {
@@ -85,7 +85,7 @@ TEST_F(BidListTest, rows_without_flag_or_already_ended_are_blanked_in_memory_onl
   rows[1] = Row("2222222222", SiteNow() - DateTimeSpan(1));  // one second before now
   rows[2] = Row("3333333333", SiteNow());                    // ends right now: still live
   WriteRows(rows);
-  const std::string before = testing::ScratchDir::ReadFile("bid.txt");
+  const std::string before = testing::ScratchDir::ReadFile(m_scratch.File("bid.txt"));
   ASSERT_EQ(m_list.LoadBidList(), LoadResult::Loaded);
   EXPECT_TRUE(m_list.Slots()[0].IsBlank());
   EXPECT_TRUE(m_list.Slots()[1].IsBlank());
@@ -93,7 +93,7 @@ TEST_F(BidListTest, rows_without_flag_or_already_ended_are_blanked_in_memory_onl
   EXPECT_EQ(m_list.Slots()[2].timeLeft.TotalSeconds(), 0);
   ASSERT_TRUE(m_list.SelectNextSlot());
   EXPECT_EQ(m_list.Chosen().index, 2);
-  EXPECT_EQ(testing::ScratchDir::ReadFile("bid.txt"), before);
+  EXPECT_EQ(testing::ScratchDir::ReadFile(m_scratch.File("bid.txt")), before);
 }
 
 TEST_F(BidListTest, minutes_left_are_whole_minutes) {
@@ -169,8 +169,8 @@ TEST_F(BidListTest, unreadable_bid_list_keeps_the_slots_held_and_is_flagged) {
   ASSERT_EQ(m_list.LoadBidList(), LoadResult::Loaded);
   EXPECT_FALSE(m_list.LastReadFailed());
   // A folder in place of the file cannot be opened for reading, also by root.
-  std::filesystem::remove("bid.txt");
-  std::filesystem::create_directory("bid.txt");
+  std::filesystem::remove(m_scratch.File("bid.txt"));
+  std::filesystem::create_directory(m_scratch.File("bid.txt"));
   ASSERT_EQ(m_list.LoadBidList(), LoadResult::Loaded);
   EXPECT_TRUE(m_list.LastReadFailed());
   EXPECT_EQ(m_list.Slots()[0].itemNumber, "1111111111");
@@ -204,9 +204,10 @@ TEST_F(BidListTest, attempted_row_is_blanked_only_while_still_as_loaded) {
     EXPECT_EQ(m_list.Chosen().itemNumber, std::string(10, ' ')) << c.name;
     BidSlots expected = onDisk;
     if (c.rowGone) expected[0] = BidSlot{};
-    EXPECT_EQ(BidListFile::Read(), expected) << c.name;
-    EXPECT_EQ(testing::ScratchDir::ReadFile("bid.txt").substr(0, c.rowGone ? 12 : 10),
-              c.rowGone ? std::string(10, ' ') + "\r\n" : "1111111111")
+    EXPECT_EQ(BidListFile::Read(m_scratch.Folder()), expected) << c.name;
+    EXPECT_EQ(
+        testing::ScratchDir::ReadFile(m_scratch.File("bid.txt")).substr(0, c.rowGone ? 12 : 10),
+        c.rowGone ? std::string(10, ' ') + "\r\n" : "1111111111")
         << c.name;
   }
 }
@@ -217,7 +218,8 @@ TEST_F(BidListTest, list_changed_since_the_load_is_noticed_until_the_next_load) 
   WriteRows(rows);
   ASSERT_EQ(m_list.LoadBidList(), LoadResult::Loaded);
   EXPECT_FALSE(m_list.ListChanged());
-  ASSERT_TRUE(BidListFile::Read().has_value());  // another program reading changes nothing
+  ASSERT_TRUE(BidListFile::Read(m_scratch.Folder())
+                  .has_value());  // another program reading changes nothing
   EXPECT_FALSE(m_list.ListChanged());
   WriteRows(rows);  // the same rows, saved again
   EXPECT_TRUE(m_list.ListChanged());

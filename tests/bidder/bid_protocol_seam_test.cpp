@@ -20,7 +20,6 @@ namespace {
 using namespace std::chrono;
 using testing::BidderHarness;
 using testing::ScratchDir;
-using testing::WriteRows;
 
 const std::string kConnectAgain = "PLEASE CONNECT YOUR EBAY ACCOUNT AGAIN";
 
@@ -99,7 +98,7 @@ struct ProtocolBidder {
   BidderHarness h;
   RecordingProtocol protocol{h.pc};
   RecordingNotifier notifier;
-  DesktopReports reports{h.pc, notifier};
+  DesktopReports reports{h.pc, notifier, h.scratch.Folder()};
   BootInstant fireAt;
 };
 
@@ -108,7 +107,7 @@ TEST(BidProtocolSeam, one_placement_at_the_fire_instant_after_one_preparation_a_
   const testing::BidListFormatGuard restList(kRestBidList);  // today's twelve-digit items
   BidSlots rows;
   rows[0] = b.h.Row("110000000001", 600, 25, 50, 5);
-  WriteRows(rows);
+  b.h.WriteRows(rows);
   EXPECT_EQ(b.RunUntilStatus("SUCCESSFUL BID ON ITEM 110000000001"),
             "SUCCESSFUL BID ON ITEM 110000000001");
 
@@ -129,7 +128,7 @@ TEST(BidProtocolSeam, one_placement_at_the_fire_instant_after_one_preparation_a_
   EXPECT_GE(b.protocol.loads, 1);
 
   // The history names the protocol's steps and carries its fields; no classic step appears.
-  const std::string history = ScratchDir::ReadFile("history.txt");
+  const std::string history = ScratchDir::ReadFile(b.h.scratch.File("history.txt"));
   EXPECT_NE(history.find("\tP.sent=2026-06-15 "), std::string::npos) << history;
   EXPECT_NE(history.find("\tP.date=Mon, 15 Jun 2026 19:00:00 GMT\tR.sent=-"), std::string::npos)
       << history;
@@ -138,8 +137,9 @@ TEST(BidProtocolSeam, one_placement_at_the_fire_instant_after_one_preparation_a_
             std::string::npos)
       << history;
   // The classic password file is no part of a REST folder, and the row left the REST list.
-  EXPECT_FALSE(CredentialFile::Exists());
-  EXPECT_EQ(ScratchDir::ReadFile("bid-rest.txt").substr(0, 14), std::string(12, ' ') + "\r\n");
+  EXPECT_FALSE(CredentialFile::Exists(b.h.scratch.Folder()));
+  EXPECT_EQ(ScratchDir::ReadFile(b.h.scratch.File("bid-rest.txt")).substr(0, 14),
+            std::string(12, ' ') + "\r\n");
 }
 
 TEST(BidProtocolSeam, protocol_words_reach_the_status_line_and_a_refusal_sends_nothing) {
@@ -166,7 +166,7 @@ TEST(BidProtocolSeam, protocol_words_reach_the_status_line_and_a_refusal_sends_n
     b.protocol.outcome.statusText = "SUCCESSFUL BID ON ITEM 1100000000";
     BidSlots rows;
     rows[0] = b.h.Row("1100000000", 300);
-    WriteRows(rows);
+    b.h.WriteRows(rows);
     std::vector<std::string> statusLines;
     b.h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
       b.h.RunUntil(
@@ -200,7 +200,7 @@ TEST(BidProtocolSeam, the_test_item_never_reaches_the_protocol) {
   ProtocolBidder b;
   BidSlots rows;
   rows[0] = b.h.Row("9999999999", 3600, 1, 0, 15);
-  WriteRows(rows);
+  b.h.WriteRows(rows);
   EXPECT_EQ(b.RunUntilStatus("SUCCESSFUL BID ON ITEM 9999999999", minutes{2}),
             "SUCCESSFUL BID ON ITEM 9999999999");
   EXPECT_TRUE(b.protocol.placements.empty());
@@ -209,7 +209,7 @@ TEST(BidProtocolSeam, the_test_item_never_reaches_the_protocol) {
 
 TEST(BidProtocolSeam, the_window_of_a_rest_folder_says_so) {
   ProtocolBidder b;
-  WriteRows(BidSlots{});
+  b.h.WriteRows(BidSlots{});
   std::string first;
   b.h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
     first = w.Text(kIdStatusLine);

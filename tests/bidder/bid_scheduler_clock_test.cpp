@@ -23,7 +23,6 @@ using namespace std::chrono;
 using testing::BidderHarness;
 using testing::SchedulerRunner;
 using testing::ScratchDir;
-using testing::WriteRows;
 using Scripted = testing::FakeSiteClock::ScriptedExchange;
 
 // The value of one name=value field of a history line, "<none>" without it.
@@ -83,7 +82,7 @@ TEST(BidSchedulerClock, bid_is_timed_by_what_the_readings_agree_on_before_the_la
     SCOPED_TRACE(c.name);
     BidderHarness h;
     RecordingNotifier notifier;
-    DesktopReports reports(h.pc, notifier);
+    DesktopReports reports(h.pc, notifier, h.scratch.Folder());
     h.context.attempts = &reports;
     h.siteClock.nowError = 15ms;
     h.siteClock.nowDelay = 40ms;
@@ -97,7 +96,7 @@ TEST(BidSchedulerClock, bid_is_timed_by_what_the_readings_agree_on_before_the_la
     const DateTime planned = h.siteClock.SiteNow() + DateTimeSpan(c.endIn - 17);
     BidSlots rows;
     rows[0] = h.Row("1111111111", c.endIn, 25, 0, 15);
-    WriteRows(rows);
+    h.WriteRows(rows);
     // The true boot instant of the planned site second.
     const BootInstant trueFire = h.siteClock.Exact().BootAt(planned);
     std::vector<BootInstant> firesPlannedInQuietTime;
@@ -120,7 +119,7 @@ TEST(BidSchedulerClock, bid_is_timed_by_what_the_readings_agree_on_before_the_la
     for (const BootInstant fire : firesPlannedInQuietTime) {
       EXPECT_EQ(fire, firesPlannedInQuietTime.back());
     }
-    const std::string line = ScratchDir::ReadFile(kHistoryFileName);
+    const std::string line = ScratchDir::ReadFile(h.scratch.File(kHistoryFileName));
     EXPECT_EQ(HistoryValue(line, "outcome"), "SUCCESSFUL BID ON ITEM 1111111111");
     EXPECT_EQ(HistoryValue(line, "clock.offset"), c.offset);
     EXPECT_EQ(HistoryValue(line, "clock.delay"), c.delay);

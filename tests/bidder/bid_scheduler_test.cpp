@@ -24,7 +24,6 @@ using namespace std::chrono;
 using testing::BidderHarness;
 using testing::SchedulerRunner;
 using testing::ScratchDir;
-using testing::WriteRows;
 
 const std::string kShortBlank = std::string(10, ' ') + "\r\n";
 
@@ -50,14 +49,14 @@ struct ConfirmingSite {
 
 TEST(BidScheduler, five_blank_rows_show_no_item_and_rewrite_the_short_blank_form) {
   BidderHarness h;
-  WriteRows(BidSlots{});
+  h.WriteRows(BidSlots{});
   SchedulerRunner run(h);
   run.RunDue();
   EXPECT_EQ(run.Display().statusLine, "NO ITEM TO BID ON");
   EXPECT_TRUE(run.Scheduler().Stopped());
   std::string five;
   for (int i = 0; i < 5; ++i) five += kShortBlank;
-  EXPECT_EQ(ScratchDir::ReadFile("bid.txt"), five);
+  EXPECT_EQ(ScratchDir::ReadFile(h.scratch.File("bid.txt")), five);
 }
 
 TEST(BidScheduler, test_item_is_counted_down_over_45_seconds_and_reported) {
@@ -65,7 +64,7 @@ TEST(BidScheduler, test_item_is_counted_down_over_45_seconds_and_reported) {
   h.pc.Advance(seconds{5});  // site second 5
   BidSlots rows;
   rows[0] = h.Row("9999999999", 3600, 1, 0, 15);
-  WriteRows(rows);
+  h.WriteRows(rows);
   std::optional<DateTime> firedAt;
   const DateTime loadedAt = h.siteClock.SiteNow();
   SchedulerRunner run(h);
@@ -78,7 +77,8 @@ TEST(BidScheduler, test_item_is_counted_down_over_45_seconds_and_reported) {
   ASSERT_TRUE(firedAt.has_value());
   EXPECT_EQ((*firedAt - loadedAt).TotalSeconds(), 45 - 17);
   EXPECT_TRUE(h.fakeWeb.Urls().empty());  // the test item sends nothing
-  EXPECT_EQ(ScratchDir::ReadFile("bid.txt").substr(0, 12), std::string(10, ' ') + "\r\n");
+  EXPECT_EQ(ScratchDir::ReadFile(h.scratch.File("bid.txt")).substr(0, 12),
+            std::string(10, ' ') + "\r\n");
 }
 
 TEST(BidScheduler, live_rows_are_bid_on_in_order_of_their_end_each_at_its_lead_time) {
@@ -89,7 +89,7 @@ TEST(BidScheduler, live_rows_are_bid_on_in_order_of_their_end_each_at_its_lead_t
   rows[0] = h.Row("1111111111", 900, 30, 5, 20);  // ends last
   rows[2] = h.Row("3333333333", 300, 12, 0, 10);  // ends first
   rows[4] = h.Row("5555555555", 600, 7, 50, 5);
-  WriteRows(rows);
+  h.WriteRows(rows);
   SchedulerRunner run(h);
   ASSERT_TRUE(run.RunUntil([&] { return site.confirmations.size() == 3; }, minutes{20}));
   run.RunDue();
@@ -114,7 +114,7 @@ TEST(BidScheduler, live_rows_are_bid_on_in_order_of_their_end_each_at_its_lead_t
   }
   std::string five;
   for (int i = 0; i < 5; ++i) five += kShortBlank;
-  EXPECT_EQ(ScratchDir::ReadFile("bid.txt"), five);
+  EXPECT_EQ(ScratchDir::ReadFile(h.scratch.File("bid.txt")), five);
   EXPECT_TRUE(run.Scheduler().Stopped());
 }
 
@@ -129,29 +129,29 @@ TEST(BidScheduler, attempt_removes_only_its_row_and_keeps_the_others_as_they_are
   rows[2] = h.Row("3333333333", 7200);
   rows[3] = h.Row("4444444444", 50);
   rows[3].statusFlag = ' ';  // never bid on, and kept
-  WriteRows(rows);
+  h.WriteRows(rows);
   SchedulerRunner run(h);
   ASSERT_TRUE(run.RunUntil([&] { return site.confirmations.size() == 1; }, minutes{5}));
   const std::string expected = BidListFile::FormatLine(rows[0], BlankRowForm::Short) + "\r\n" +
                                kShortBlank + BidListFile::FormatLine(rows[2], BlankRowForm::Short) +
                                "\r\n" + BidListFile::FormatLine(rows[3], BlankRowForm::Short) +
                                "\r\n" + kShortBlank;
-  EXPECT_EQ(ScratchDir::ReadFile("bid.txt"), expected);
+  EXPECT_EQ(ScratchDir::ReadFile(h.scratch.File("bid.txt")), expected);
 }
 
 TEST(BidScheduler, clock_failure_at_load_stops_with_the_message) {
   BidderHarness h;
   BidSlots rows;
   rows[0] = h.Row("1111111111", 600);
-  WriteRows(rows);
-  const std::string before = ScratchDir::ReadFile("bid.txt");
+  h.WriteRows(rows);
+  const std::string before = ScratchDir::ReadFile(h.scratch.File("bid.txt"));
   h.siteClock.failing = true;
   SchedulerRunner run(h);
   run.RunDue();
   EXPECT_EQ(run.Display().statusLine, "unable to connect to internet");
   EXPECT_TRUE(run.Scheduler().Stopped());
   EXPECT_EQ(h.siteClock.calls, 1);
-  EXPECT_EQ(ScratchDir::ReadFile("bid.txt"), before);
+  EXPECT_EQ(ScratchDir::ReadFile(h.scratch.File("bid.txt")), before);
 }
 
 TEST(BidScheduler, clock_failure_at_the_switch_still_fires_the_bid) {
@@ -160,7 +160,7 @@ TEST(BidScheduler, clock_failure_at_the_switch_still_fires_the_bid) {
   h.power.connectionFlags = 0;
   BidSlots rows;
   rows[0] = h.Row("1111111111", 250);  // 4:10 left
-  WriteRows(rows);
+  h.WriteRows(rows);
   SchedulerRunner run(h);
   run.RunDue(1);  // the load, with a working clock
   h.siteClock.failing = true;
@@ -181,7 +181,7 @@ TEST(BidScheduler, auction_that_ended_while_the_machine_slept_is_dropped_for_the
   BidSlots rows;
   rows[0] = h.Row("1111111111", 600);
   rows[1] = h.Row("2222222222", 1800);
-  WriteRows(rows);
+  h.WriteRows(rows);
   SchedulerRunner run(h);
   run.RunDue();
   EXPECT_EQ(run.Display().currentItem, "1111111111");
@@ -198,7 +198,7 @@ TEST(BidScheduler, wake_timer_is_set_five_minutes_before_the_end_and_machine_kep
   BidderHarness h;
   BidSlots rows;
   rows[0] = h.Row("1111111111", 3600);
-  WriteRows(rows);
+  h.WriteRows(rows);
   const auto start = h.pc.UtcNow();
   SchedulerRunner run(h);
   run.RunDue(1);
@@ -217,7 +217,7 @@ TEST(BidScheduler, modem_line_is_hung_up_only_when_the_auction_is_five_minutes_a
     h.power.connectionFlags = kConnectionModem;
     BidSlots rows;
     rows[0] = h.Row("1111111111", c.secondsLeft);
-    WriteRows(rows);
+    h.WriteRows(rows);
     SchedulerRunner run(h);
     run.RunDue(1);
     EXPECT_EQ(h.power.hangUps, c.hangUps) << c.secondsLeft;
@@ -241,7 +241,7 @@ TEST(BidScheduler, local_network_is_warmed_up_at_half_past_4_24_and_44_minutes_o
     h.power.connectionFlags = kConnectionLan;
     BidSlots rows;
     rows[0] = h.Row("1111111111", c.startLeft);
-    WriteRows(rows);
+    h.WriteRows(rows);
     SchedulerRunner run(h);
     run.RunDue(1);
     h.pc.Advance(seconds{c.startLeft - c.secondLeft - 1});
@@ -259,11 +259,12 @@ TEST(BidScheduler, local_network_is_warmed_up_at_half_past_4_24_and_44_minutes_o
 
 TEST(BidScheduler, unreadable_bid_list_is_reported_and_never_replaced_by_blank_rows) {
   BidderHarness h;
-  std::filesystem::create_directory("bid.txt");  // cannot be opened as a file, even by root
+  std::filesystem::create_directory(
+      h.scratch.File("bid.txt"));  // cannot be opened as a file, even by root
   SchedulerRunner run(h);
   run.RunDue();
   EXPECT_EQ(run.Display().statusLine, "UNABLE TO READ BID LIST");
-  EXPECT_TRUE(std::filesystem::is_directory("bid.txt"));
+  EXPECT_TRUE(std::filesystem::is_directory(h.scratch.File("bid.txt")));
 }
 
 TEST(BidScheduler, failed_rewrite_after_an_attempt_is_shown_and_the_scheduler_goes_on) {
@@ -271,11 +272,11 @@ TEST(BidScheduler, failed_rewrite_after_an_attempt_is_shown_and_the_scheduler_go
   BidSlots rows;
   rows[0] = h.Row("9999999999", 0, 1, 0, 15);
   rows[1] = h.Row("2222222222", 3600);
-  WriteRows(rows);
+  h.WriteRows(rows);
   SchedulerRunner run(h);
   run.RunDue(1);  // loaded
-  std::filesystem::remove("bid.txt");
-  std::filesystem::create_directory("bid.txt");
+  std::filesystem::remove(h.scratch.File("bid.txt"));
+  std::filesystem::create_directory(h.scratch.File("bid.txt"));
   ASSERT_TRUE(run.RunUntil([](const BidderDisplay& shown) { return !shown.statusLine.empty(); },
                            minutes{2}));
   EXPECT_EQ(run.Display().statusLine,
@@ -322,7 +323,7 @@ TEST(BidScheduler, placement_ends_by_the_fire_instant_of_the_next_row) {
     BidSlots rows;
     rows[0] = h.Row("1111111111", 120, 25, 0, 15);
     if (c.otherEnd) rows[2] = h.Row("2222222222", 120 + *c.otherEnd, 25, 0, c.otherLead);
-    WriteRows(rows);
+    h.WriteRows(rows);
     SchedulerRunner run(h);
     // A row left behind is bid on at once after the first placement: the first four requests
     // are the chosen row's.
@@ -352,7 +353,7 @@ TEST(BidScheduler, placement_connections_are_opened_ten_seconds_before_the_fire_
   BidSlots rows;
   rows[0] = h.Row("1111111111", 120, 25, 0, 15);
   rows[1] = h.Row("9999999999", 3600, 1, 0, 15);  // the test item: never any traffic
-  WriteRows(rows);
+  h.WriteRows(rows);
   std::optional<DateTime> warmUpStarted;  // site time of the pass that started it
   SchedulerRunner run(h);
   // The test item ends 45 s after the load and goes first, the auction after it.
@@ -581,7 +582,7 @@ TEST(BidScheduler, every_bid_leaves_at_its_planned_instant_whatever_the_pc_clock
     const BootInstant planned = loaded.BootAt(end - DateTimeSpan(c.lead + 2));
     BidSlots rows;
     rows[0] = h.Row("1111111111", c.endIn.count(), 25, 0, c.lead);
-    WriteRows(rows);
+    h.WriteRows(rows);
     const DateTime localAtLoad = h.pc.LocalNow();
     const auto utcAtLoad = h.pc.UtcNow();
     SchedulerRunner run(h);
@@ -630,7 +631,7 @@ TEST(BidScheduler, countdown_is_shown_and_the_window_brought_forward_before_the_
   });
   BidSlots rows;
   rows[0] = h.Row("1111111111", 120, 25, 0, 15);
-  WriteRows(rows);
+  h.WriteRows(rows);
   SchedulerRunner run(h);
   run.Scheduler().SetShowNow([&](const BidderDisplay& display) { shown.push_back(display); });
   ASSERT_TRUE(run.RunUntil([](const BidderDisplay& display) { return !display.statusLine.empty(); },

@@ -59,8 +59,10 @@ class BidderAgainstPracticeSite : public testing::InScratchDir {
     m_settings.preBidCheckLead = seconds{0};
     m_web = MakeWebClient(Program::Bidder, m_settings);
     m_siteClock = std::make_unique<SiteClock>(*m_web, m_pc, m_settings);
-    m_context = std::make_unique<BidderContext>(BidderContext{
-        {m_windows, m_launcher, *m_web, m_exit, m_settings}, *m_siteClock, m_pc, m_power});
+    m_context = std::make_unique<BidderContext>(
+        BidderContext{{m_windows, m_launcher, *m_web, m_exit, m_settings, m_scratch.Folder(), m_pc},
+                      *m_siteClock,
+                      m_power});
     m_windows.UseClock(m_pc);
   }
 
@@ -105,8 +107,9 @@ class BidderAgainstPracticeSite : public testing::InScratchDir {
   }
 
   ManualPcClock m_pc{sys_days{year{2026} / June / 15} + hours{19}};
-  sandbox::PracticeSite m_site{ThreeAuctions(), m_pc,
-                               sandbox::PracticeSiteOptions{.writeLogFile = false}};
+  sandbox::PracticeSite m_site{
+      ThreeAuctions(), m_pc,
+      sandbox::PracticeSiteOptions{.workFolder = m_scratch.Path(), .writeLogFile = false}};
   std::map<std::string, std::string> m_environment;
   Settings m_settings;
   std::unique_ptr<WebClient> m_web;
@@ -120,13 +123,13 @@ class BidderAgainstPracticeSite : public testing::InScratchDir {
 };
 
 TEST_F(BidderAgainstPracticeSite, bids_on_every_listed_auction_in_order_at_its_lead_time) {
-  CredentialFile::Write("demo", "p&ss word", m_settings.credentialKey);
+  CredentialFile::Write(m_scratch.Folder(), "demo", "p&ss word", m_settings.credentialKey);
   BidSlots rows;
   rows[0] = RowFor("1000000001", 40, 15);
   rows[1] = RowFor("1000000002", 60, 15);  // a rival holds 90.00: outbid
   rows[3] = RowFor("1000000003", 20, 15);
   rows[4] = RowFor("9999999999", 1, 15);  // the test item, ending 45 s after the load
-  ASSERT_TRUE(BidListFile::Write(rows, BlankRowForm::Long));
+  ASSERT_TRUE(BidListFile::Write(m_scratch.Folder(), rows, BlankRowForm::Long));
 
   std::vector<std::string> statuses;
   m_windows.OnNextModal([&](ui::HeadlessWindow& w) {
@@ -166,7 +169,7 @@ TEST_F(BidderAgainstPracticeSite, bids_on_every_listed_auction_in_order_at_its_l
   EXPECT_EQ(signIns, 3);
   std::string blank5;
   for (int i = 0; i < 5; ++i) blank5 += std::string(10, ' ') + "\r\n";
-  EXPECT_EQ(testing::ScratchDir::ReadFile("bid.txt"), blank5);
+  EXPECT_EQ(testing::ScratchDir::ReadFile(m_scratch.File("bid.txt")), blank5);
 }
 
 // "2026-06-15T19:04:43.000Z" as an instant of the PC clock.
@@ -183,12 +186,12 @@ system_clock::time_point FromStamp(const std::string& stamp) {
 TEST_F(BidderAgainstPracticeSite, root_pages_that_never_answer_or_trickle_do_not_hold_the_bid) {
   const system_clock::time_point pcStart = m_pc.UtcNow();
   const DateTime siteStart = m_site.SiteNow();
-  CredentialFile::Write("demo", "p&ss word", m_settings.credentialKey);
+  CredentialFile::Write(m_scratch.Folder(), "demo", "p&ss word", m_settings.credentialKey);
   BidSlots rows;
   rows[0] = RowFor("1000000002", 60, 15);  // ends first; a rival holds 90.00: outbid
   rows[1] = RowFor("1000000001", 40, 15);
   rows[2] = RowFor("1000000003", 20, 15);
-  ASSERT_TRUE(BidListFile::Write(rows, BlankRowForm::Long));
+  ASSERT_TRUE(BidListFile::Write(m_scratch.Folder(), rows, BlankRowForm::Long));
   // The roots of the second warm-up never answer, those of the third trickle.
   m_site.AddFault({.kind = sandbox::FaultKind::NoAnswer,
                    .request = sandbox::RequestKind::Other,
@@ -279,7 +282,7 @@ TEST_F(BidderAgainstPracticeSite, unreachable_site_at_load_stops_with_the_messag
   m_site.Stop();
   BidSlots rows;
   rows[0] = RowFor("1000000001", 40, 15);
-  ASSERT_TRUE(BidListFile::Write(rows, BlankRowForm::Long));
+  ASSERT_TRUE(BidListFile::Write(m_scratch.Folder(), rows, BlankRowForm::Long));
   m_windows.OnNextModal([&](ui::HeadlessWindow& w) {
     w.RunTimers();
     EXPECT_EQ(w.Text(kIdStatusLine), "unable to connect to internet");

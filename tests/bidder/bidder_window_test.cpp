@@ -18,7 +18,6 @@ namespace {
 
 using namespace std::chrono;
 using testing::BidderHarness;
-using testing::WriteRows;
 
 TEST(BidderWindow, opens_with_banner_formats_and_the_screen_saver_off) {
   BidderHarness h;
@@ -49,7 +48,7 @@ TEST(BidderWindow, controls_show_the_passes_and_the_window_comes_forward_before_
   BidSlots rows;
   rows[0] = h.Row("1111111111", 120, 25, 50, 15);
   rows[3] = h.Row("4444444444", 3600, 7, 5, 10);
-  WriteRows(rows);
+  h.WriteRows(rows);
   // What the window showed when each request of the placement left.
   struct AtRequest {
     int focusCalls;
@@ -106,7 +105,7 @@ TEST(BidderWindow, second_network_failure_of_a_placement_is_shown_in_a_box_and_e
   BidderHarness h;
   BidSlots rows;
   rows[0] = h.Row("1111111111", 300);
-  WriteRows(rows);
+  h.WriteRows(rows);
   h.fakeWeb.FailNextOpen("Couldn't connect to server");
   h.fakeWeb.FailNextOpen("Couldn't connect to server");
   h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
@@ -171,7 +170,7 @@ TEST(BidderWindow, exit_check_offers_a_new_bidder_while_verified_rows_wait) {
   };
   for (const ExitCase& c : cases) {
     BidderHarness h;
-    testing::ScratchDir::WriteFile("bid.txt", std::string(c.row1) + "\r\n");
+    testing::ScratchDir::WriteFile(h.scratch.File("bid.txt"), std::string(c.row1) + "\r\n");
     h.windows.AnswerNextMessageBox(c.answer);
     h.windows.OnNextModal(
         [&](ui::HeadlessWindow& w) { c.closeBox ? w.PressCloseBox() : w.PressEscape(); });
@@ -195,7 +194,7 @@ TEST(BidderWindow, missing_bid_list_at_exit_is_created_and_gives_no_prompt) {
   h.windows.OnNextModal([](ui::HeadlessWindow& w) { w.PressEscape(); });
   CBidderApp app(h.context);
   app.Run();
-  EXPECT_TRUE(BidListFile::Exists());
+  EXPECT_TRUE(BidListFile::Exists(h.scratch.Folder()));
   EXPECT_TRUE(h.windows.MessageBoxes().empty());
 }
 
@@ -206,8 +205,8 @@ TEST(BidderWindow, menu_and_bid_entry_hand_over_without_the_prompt) {
   };
   for (const Case c : {Case{kIdMenu, Program::Menu}, Case{kIdBidEntry, Program::BidEntry}}) {
     BidderHarness h;
-    testing::ScratchDir::WriteFile(
-        "bid.txt", "1234567890" + std::string(40, 'x') + "V^1^0^2029^9^9^9^9^9^15^\r\n");
+    testing::ScratchDir::WriteFile(h.scratch.File("bid.txt"), "1234567890" + std::string(40, 'x') +
+                                                                  "V^1^0^2029^9^9^9^9^9^15^\r\n");
     h.windows.OnNextModal([&](ui::HeadlessWindow& w) { w.Click(c.button); });
     CBidderApp app(h.context);
     app.Run();

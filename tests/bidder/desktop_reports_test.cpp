@@ -26,12 +26,13 @@ namespace {
 using namespace std::chrono;
 using testing::BidderHarness;
 using testing::ScratchDir;
-using testing::WriteRows;
 
-// The harness with the real reports wired in, notifying a recorder.
+// The harness with the real reports wired in, notifying a recorder. The history goes into the
+// data folder, or into the scratch folder's `historyFolder` when one is named.
 struct ReportingHarness {
-  explicit ReportingHarness(std::string historyFile = kHistoryFileName)
-      : reports(h.pc, notifier, std::move(historyFile)) {
+  explicit ReportingHarness(const std::string& historyFolder = {})
+      : historyIn(historyFolder.empty() ? h.scratch.Path() : h.scratch.File(historyFolder)),
+        reports(h.pc, notifier, historyIn) {
     h.context.attempts = &reports;
     h.fakeWeb.ServeBy([](const std::string& url) -> std::optional<std::string> {
       if (url.find("?uiid=") != std::string::npos) {
@@ -42,6 +43,7 @@ struct ReportingHarness {
   }
   BidderHarness h;
   RecordingNotifier notifier;
+  DataFolder historyIn;
   DesktopReports reports;
 };
 
@@ -67,7 +69,7 @@ TEST(DesktopReports, each_attempt_leaves_one_history_line_and_one_notification_o
   BidSlots rows;
   rows[0] = h.Row("1111111111", 300, 12, 0, 10);  // site 12:05:00, fired at 12:04:48
   rows[1] = h.Row("9999999999", 0, 1, 0, 15);     // the test item: 45 s, no request at all
-  WriteRows(rows);
+  h.WriteRows(rows);
   std::vector<std::string> shownOutcomes;
   h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
     ASSERT_TRUE(h.RunUntil(
@@ -84,7 +86,8 @@ TEST(DesktopReports, each_attempt_leaves_one_history_line_and_one_notification_o
   EXPECT_EQ(shownOutcomes, std::vector<std::string>{r.notifier.shown[1].text});
   for (const auto& shown : r.notifier.shown) EXPECT_EQ(shown.urgency, NotificationUrgency::Normal);
 
-  const std::vector<std::string> lines = Lines(ScratchDir::ReadFile(kHistoryFileName));
+  const std::vector<std::string> lines =
+      Lines(ScratchDir::ReadFile(h.scratch.File(kHistoryFileName)));
   ASSERT_EQ(lines.size(), 2U);
   EXPECT_EQ(Field(lines[0], "item"), "9999999999");
   EXPECT_EQ(Field(lines[0], "planned"), "2026-06-15 12:00:28.000");
@@ -110,10 +113,10 @@ TEST(DesktopReports, each_attempt_leaves_one_history_line_and_one_notification_o
   EXPECT_EQ(Field(lines[1], "outcome"), "SUCCESSFUL BID ON ITEM 1111111111");
 
   struct stat status {};
-  ASSERT_EQ(stat(kHistoryFileName, &status), 0);
+  ASSERT_EQ(stat(h.scratch.File(kHistoryFileName).c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0600U);
   // Times and texts only: no request, so no password or cookie.
-  EXPECT_EQ(ScratchDir::ReadFile(kHistoryFileName).find("pass"), std::string::npos);
+  EXPECT_EQ(ScratchDir::ReadFile(h.scratch.File(kHistoryFileName)).find("pass"), std::string::npos);
 }
 
 // The history's times are the site's, by its clock: with the PC's clock off by a fraction of
@@ -127,7 +130,7 @@ TEST(DesktopReports, history_times_follow_the_site_clock_not_the_pc_clock) {
     h.siteClock.SetOffset(hours{-7} + ahead);  // the site's zone (June), plus its lead
     BidSlots rows;
     rows[0] = h.Row("1111111111", 300, 12, 0, 10);
-    WriteRows(rows);
+    h.WriteRows(rows);
     h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
       ASSERT_TRUE(h.RunUntil(
           w, [&] { return r.notifier.shown.size() == 1; }, minutes{15}));
@@ -136,7 +139,8 @@ TEST(DesktopReports, history_times_follow_the_site_clock_not_the_pc_clock) {
     CBidderDlg dialog(h.context);
     dialog.DoModal(h.windows);
 
-    const std::vector<std::string> lines = Lines(ScratchDir::ReadFile(kHistoryFileName));
+    const std::vector<std::string> lines =
+        Lines(ScratchDir::ReadFile(h.scratch.File(kHistoryFileName)));
     ASSERT_EQ(lines.size(), 1U);
     // Simulated time stands still while the placement runs: every request at the instant.
     const std::string planned = Field(lines[0], "planned");
@@ -147,11 +151,11 @@ TEST(DesktopReports, history_times_follow_the_site_clock_not_the_pc_clock) {
 }
 
 TEST(DesktopReports, a_history_line_that_cannot_be_written_is_told_with_the_outcome) {
-  ReportingHarness r("no-such-folder/history.txt");
+  ReportingHarness r("no-such-folder");
   BidderHarness& h = r.h;
   BidSlots rows;
   rows[0] = h.Row("9999999999", 0, 1, 0, 15);
-  WriteRows(rows);
+  h.WriteRows(rows);
   std::string status;
   h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
     ASSERT_TRUE(h.RunUntil(
@@ -175,7 +179,7 @@ TEST(DesktopReports, a_missing_wake_timer_is_told_once_and_never_hides_an_outcom
   BidSlots rows;
   rows[0] = h.Row("9999999999", 60, 1, 0, 15);
   rows[1] = h.Row("1111111111", 600, 12, 0, 10);
-  WriteRows(rows);
+  h.WriteRows(rows);
   std::vector<std::string> statusLines;
   h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
     w.RunTimers();  // loaded, first auction chosen
@@ -239,7 +243,7 @@ TEST(DesktopReports, warnings_join_the_status_line_and_each_is_told_once) {
     SCOPED_TRACE(c.name);
     ManualPcClock clock{sys_days{year{2026} / June / 15}};
     RecordingNotifier notifier;
-    DesktopReports reports(clock, notifier, "/nonexistent/history.txt");
+    DesktopReports reports(clock, notifier, DataFolder("/nonexistent"));
     for (const Check& check : c.checks) {
       std::string status = check.statusBefore;
       reports.PowerChecked(check.keptAwake, check.wakeTimerSet, status);
@@ -308,48 +312,50 @@ TEST(AttemptHistory, line_has_every_field_in_order_and_outside_text_cannot_break
 
 TEST(AttemptHistory, file_is_appended_and_kept_to_its_owner) {
   ScratchDir scratch;
-  ASSERT_TRUE(AppendHistoryLine("one\n"));
-  ASSERT_TRUE(AppendHistoryLine("two\n"));
-  EXPECT_EQ(ScratchDir::ReadFile(kHistoryFileName), "one\ntwo\n");
+  const std::filesystem::path history = scratch.File(kHistoryFileName);
+  ASSERT_TRUE(AppendHistoryLine("one\n", history));
+  ASSERT_TRUE(AppendHistoryLine("two\n", history));
+  EXPECT_EQ(ScratchDir::ReadFile(history), "one\ntwo\n");
   struct stat status {};
-  ASSERT_EQ(stat(kHistoryFileName, &status), 0);
+  ASSERT_EQ(stat(history.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0600U);
 
   // A file left readable by others is narrowed at the next line.
-  ASSERT_EQ(chmod(kHistoryFileName, 0644), 0);
-  ASSERT_TRUE(AppendHistoryLine("three\n"));
-  ASSERT_EQ(stat(kHistoryFileName, &status), 0);
+  ASSERT_EQ(chmod(history.c_str(), 0644), 0);
+  ASSERT_TRUE(AppendHistoryLine("three\n", history));
+  ASSERT_EQ(stat(history.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0600U);
 
   // Never through a link, never into something that is not a plain file.
-  std::filesystem::create_symlink("elsewhere.txt", "linked.txt");
-  EXPECT_FALSE(AppendHistoryLine("x\n", "linked.txt"));
-  EXPECT_FALSE(std::filesystem::exists("elsewhere.txt"));
-  std::filesystem::create_directory("folder.txt");
-  EXPECT_FALSE(AppendHistoryLine("x\n", "folder.txt"));
+  std::filesystem::create_symlink("elsewhere.txt", scratch.File("linked.txt"));
+  EXPECT_FALSE(AppendHistoryLine("x\n", scratch.File("linked.txt")));
+  EXPECT_FALSE(std::filesystem::exists(scratch.File("elsewhere.txt")));
+  std::filesystem::create_directory(scratch.File("folder.txt"));
+  EXPECT_FALSE(AppendHistoryLine("x\n", scratch.File("folder.txt")));
 }
 
 TEST(AttemptHistory, an_ordinary_user_gets_an_owner_only_file_whatever_the_umask) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
   ScratchDir scratch;
-  ASSERT_EQ(chmod(".", 0777), 0);
+  const std::filesystem::path history = scratch.File(kHistoryFileName);
+  ASSERT_EQ(chmod(scratch.Path().c_str(), 0777), 0);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     // As nobody, with a umask that would leave the file open to everyone.
     umask(0);
     const bool ok = setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 &&
-                    setresuid(65534, 65534, 65534) == 0 && AppendHistoryLine("one\n");
+                    setresuid(65534, 65534, 65534) == 0 && AppendHistoryLine("one\n", history);
     _exit(ok ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   struct stat file {};
-  ASSERT_EQ(stat(kHistoryFileName, &file), 0);
+  ASSERT_EQ(stat(history.c_str(), &file), 0);
   EXPECT_EQ(file.st_uid, 65534U);
   EXPECT_EQ(file.st_mode & 07777, 0600U);
-  EXPECT_EQ(ScratchDir::ReadFile(kHistoryFileName), "one\n");
+  EXPECT_EQ(ScratchDir::ReadFile(history), "one\n");
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ TEST(HeadlessBidder, a_stop_for_want_of_a_connection_is_tried_again_a_minute_lat
   BidderHarness h;
   BidSlots rows;
   rows[0] = h.Row("1000000101", 3600);
-  kestrim::testing::WriteRows(rows);
+  h.WriteRows(rows);
   ManualLoopWaiter waiter(h.pc);
   const BootInstant start = h.pc.BootNow();
   waiter.TerminateAt(start + minutes{3});
@@ -53,8 +53,9 @@ TEST(HeadlessBidder, a_stop_for_want_of_a_connection_is_tried_again_a_minute_lat
   ui::EventLoopBackend backend(
       "KESTRIM BIDDER", h.pc, waiter, log,
       [&](int id, const std::string& text) { windowLog.TextChanged(id, text); });
-  BidderContext context{
-      {backend, h.launcher, h.web, h.exit, h.settings}, h.siteClock, h.pc, h.power};
+  BidderContext context{{backend, h.launcher, h.web, h.exit, h.settings, h.scratch.Folder(), h.pc},
+                        h.siteClock,
+                        h.power};
   // The connection is back as soon as the bidder has said it will try again.
   h.siteClock.failing = true;
   log.onLine = [&](const std::string& text) {
@@ -70,7 +71,8 @@ TEST(HeadlessBidder, a_stop_for_want_of_a_connection_is_tried_again_a_minute_lat
   EXPECT_THAT(log.lines[2].text, HasSubstr("NEXT BID: ITEM 1000000101, MAX 25.00"));
   EXPECT_EQ(log.lines[2].at - start, kReconnectAfter);
   EXPECT_TRUE(backend.Terminated());
-  EXPECT_EQ(kestrim::testing::ScratchDir::ReadFile("bid.txt").substr(0, 10), "1000000101")
+  EXPECT_EQ(kestrim::testing::ScratchDir::ReadFile(h.scratch.File("bid.txt")).substr(0, 10),
+            "1000000101")
       << "the row stays";
 }
 

@@ -68,7 +68,7 @@ TEST_F(PlaceBidTest, form_values_sent_with_the_confirmation) {
     web.Serve(kSignInPrefix, kGoodSignIn);
     web.Serve(kBidFormPrefix, c.bidForm);
     web.Serve(kConfirmationPrefix, kHighBidder);
-    PlaceBidContext context{web, m_settings, m_retry};
+    PlaceBidContext context{web, m_settings, m_scratch.Folder(), m_retry};
     EXPECT_EQ(PlaceBid(context, "bidder1", "secret", "123456789", "12.50"), kBidHighBidder);
     ASSERT_EQ(web.Requests().size(), 4u);
     EXPECT_EQ(SentValues(web.Urls()[3]), c.sent);
@@ -127,7 +127,7 @@ TEST_F(PlaceBidTest, unreadable_form_value_is_a_parse_error_without_confirmation
     web.Serve(kSignInPrefix, kGoodSignIn);
     web.Serve(kBidFormPrefix, c.bidForm);
     web.Serve(kConfirmationPrefix, kHighBidder);
-    PlaceBidContext context{web, m_settings, m_retry};
+    PlaceBidContext context{web, m_settings, m_scratch.Folder(), m_retry};
     EXPECT_EQ(PlaceBid(context, "bidder1", "secret", "123456789", "12.50"), c.result);
     EXPECT_EQ(web.Requests().size(), 3u);
   }

@@ -75,11 +75,14 @@ sandbox::Scenario PracticeScenario() {
 }
 
 // One practice site and the bidder's side of it: the real web client set up from the
-// variables the site gives, the retry, a headless message box and a throwing program end.
+// variables the site gives, the retry, a headless message box and a throwing program end. The
+// site's certificate and the copies of the answers go into `folder`.
 class PracticeSiteBidder {
  public:
-  explicit PracticeSiteBidder(PcClock& clock)
-      : m_clock(clock), m_site(PracticeScenario(), clock, {.writeLogFile = false}) {
+  PracticeSiteBidder(PcClock& clock, const DataFolder& folder)
+      : m_clock(clock),
+        m_folder(folder),
+        m_site(PracticeScenario(), clock, {.workFolder = folder.Path(), .writeLogFile = false}) {
     m_site.Start();
     m_environment = m_site.Environment();
     m_settings = Settings::FromEnvironment(sandbox::EnvironmentLookup(m_environment));
@@ -88,7 +91,7 @@ class PracticeSiteBidder {
 
   int Place(const std::string& item, const std::string& maxBid, const std::string& userId = kUser,
             const std::string& password = kPassword, SiteRequestRecorder* recorder = nullptr) {
-    PlaceBidContext context{*m_web, m_settings, m_retry, recorder, m_budgetEnd};
+    PlaceBidContext context{*m_web, m_settings, m_folder, m_retry, recorder, m_budgetEnd};
     return PlaceBid(context, userId, password, item, maxBid);
   }
 
@@ -108,6 +111,7 @@ class PracticeSiteBidder {
 
  private:
   PcClock& m_clock;
+  const DataFolder& m_folder;
   sandbox::PracticeSite m_site;
   std::map<std::string, std::string> m_environment;
   Settings m_settings;
@@ -222,7 +226,7 @@ TEST_F(PlaceBidPracticeSiteTest, every_result_code_through_real_page_flows) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PracticeSiteBidder bidder(m_clock);
+    PracticeSiteBidder bidder(m_clock, m_scratch.Folder());
     for (const FaultRule& fault : c.faults) bidder.Site().AddFault(fault);
 
     EXPECT_EQ(bidder.Place(c.item, c.maxBid, kUser, c.password), c.result);
@@ -237,7 +241,7 @@ TEST_F(PlaceBidPracticeSiteTest, every_result_code_through_real_page_flows) {
 }
 
 TEST_F(PlaceBidPracticeSiteTest, user_id_error_when_the_session_belongs_to_another_user) {
-  PracticeSiteBidder bidder(m_clock);
+  PracticeSiteBidder bidder(m_clock, m_scratch.Folder());
   ASSERT_EQ(bidder.Place(kOpenItem, "25.00"), kBidHighBidder);
   // The next sign-in gets a page without markers, which counts as signed in: the bid goes on
   // with the first user's session cookie and names the other user.
@@ -250,7 +254,7 @@ TEST_F(PlaceBidPracticeSiteTest, user_id_error_when_the_session_belongs_to_anoth
 }
 
 TEST_F(PlaceBidPracticeSiteTest, site_log_shows_the_four_requests_as_sent) {
-  PracticeSiteBidder bidder(m_clock);
+  PracticeSiteBidder bidder(m_clock, m_scratch.Folder());
   ASSERT_EQ(bidder.Place(kOpenItem, "25.00"), kBidHighBidder);
   const std::string domain = bidder.GetSettings().ebayHomeAddress.substr(11);  // "http://www."
 
@@ -290,7 +294,7 @@ TEST_F(PlaceBidPracticeSiteTest, site_log_shows_the_four_requests_as_sent) {
 
   // The confirmation sends back the three values of the form page that was read (the site
   // masks the pass value in its log as well; the site accepting the bid shows it came back).
-  const std::string form = ScratchDir::ReadFile("1000000001C");
+  const std::string form = ScratchDir::ReadFile(m_scratch.File("1000000001C"));
   EXPECT_EQ(log[3].scheme, "http");
   EXPECT_EQ(log[3].host, "offer." + domain);
   EXPECT_EQ(log[3].query, "uiid=" + FormValueIn(form, "uiid") +
@@ -302,7 +306,7 @@ TEST_F(PlaceBidPracticeSiteTest, site_log_shows_the_four_requests_as_sent) {
   EXPECT_EQ(log[3].outcome, "high_bidder");
 
   for (const char letter : {'A', 'B', 'C', 'D'}) {
-    const std::string copy = ScratchDir::ReadFile(std::string(kOpenItem) + letter);
+    const std::string copy = ScratchDir::ReadFile(m_scratch.File(std::string(kOpenItem) + letter));
     EXPECT_FALSE(copy.empty()) << letter;
     EXPECT_EQ(copy.find(kPassword), std::string::npos) << letter;
     EXPECT_EQ(copy.find("sandbox_session"), std::string::npos) << letter;
@@ -349,15 +353,16 @@ TEST_F(PlaceBidPracticeSiteTest, history_line_of_a_real_attempt_agrees_with_the_
   // The real clock on both sides: the bidder's times and the site's stamps are taken as the
   // requests really go and come, so each stamp must fall between its sending and answer.
   SystemPcClock clock;
-  PracticeSiteBidder bidder(clock);
+  PracticeSiteBidder bidder(clock, m_scratch.Folder());
   bidder::AttemptRecord record{.item = kOpenItem, .planned = DateTime(2026, 6, 15, 11, 0, 43)};
   bidder::RequestTimesRecorder recorder(clock, record.requests);
   const int result = bidder.Place(kOpenItem, "25.00", kUser, kPassword, &recorder);
   ASSERT_EQ(result, kBidHighBidder);
   record.outcome = *bidder::OutcomeMessage(result, kOpenItem);
-  ASSERT_TRUE(bidder::AppendHistoryLine(bidder::HistoryLine(record)));
+  ASSERT_TRUE(bidder::AppendHistoryLine(bidder::HistoryLine(record),
+                                        m_scratch.File(bidder::kHistoryFileName)));
 
-  const std::string line = ScratchDir::ReadFile(bidder::kHistoryFileName);
+  const std::string line = ScratchDir::ReadFile(m_scratch.File(bidder::kHistoryFileName));
   const auto log = bidder.Site().RequestLog();
   ASSERT_EQ(Kinds(log), kFourRequests);
   EXPECT_TRUE(line.starts_with("item=1000000001\tplanned=2026-06-15 11:00:43.000\t")) << line;
@@ -389,7 +394,7 @@ TEST_F(PlaceBidPracticeSiteTest, history_line_of_a_real_attempt_agrees_with_the_
 }
 
 TEST_F(PlaceBidPracticeSiteTest, broken_transfer_is_repeated_once_after_five_seconds) {
-  PracticeSiteBidder bidder(m_clock);
+  PracticeSiteBidder bidder(m_clock, m_scratch.Folder());
   // The confirmation is cut off after 60 bytes; the site has taken the bid, and the repeat
   // confirms the same form again.
   bidder.Site().AddFault(
@@ -405,13 +410,13 @@ TEST_F(PlaceBidPracticeSiteTest, broken_transfer_is_repeated_once_after_five_sec
                                                   "confirm"}));
   ASSERT_EQ(log.size(), 5u);
   EXPECT_EQ(log[4].query, log[3].query);
-  const std::string copy = ScratchDir::ReadFile(std::string(kOpenItem) + "D");
+  const std::string copy = ScratchDir::ReadFile(m_scratch.File(std::string(kOpenItem) + "D"));
   EXPECT_EQ(Count(copy, "<!DOCTYPE html>"), 2u);  // both attempts
   EXPECT_EQ(Count(copy, "AcceptBid_HighBidder"), 1u);
 }
 
 TEST_F(PlaceBidPracticeSiteTest, second_broken_transfer_ends_the_program_with_status_1) {
-  PracticeSiteBidder bidder(m_clock);
+  PracticeSiteBidder bidder(m_clock, m_scratch.Folder());
   bidder.Site().AddFault({.kind = FaultKind::Reset, .request = RequestKind::BidForm, .count = 2});
   const std::string message = FatalNetworkMessage([&] { bidder.Place(kOpenItem, "25.00"); });
   EXPECT_TRUE(message.starts_with("Ebay server error - ")) << message;
@@ -450,7 +455,7 @@ TEST_F(PlaceBidPracticeSiteTest, warm_up_opens_the_placements_connections_and_ne
   };
   using std::chrono::steady_clock;
   for (const Case& c : cases) {
-    PracticeSiteBidder bidder(m_clock);
+    PracticeSiteBidder bidder(m_clock, m_scratch.Folder());
     if (c.rootFault) bidder.Site().AddFault(*c.rootFault);
     const auto rootRequests = [&bidder] {
       std::vector<RequestLogEntry> roots;
@@ -523,7 +528,7 @@ TEST_F(PlaceBidPracticeSiteTest, trickling_or_endless_answer_at_any_step_fails_w
   for (const FaultKind fault : {FaultKind::Trickle, FaultKind::Endless}) {
     for (const Step& step : steps) {
       SCOPED_TRACE(std::string(sandbox::FaultKindName(fault)) + " " + step.copyLetter);
-      PracticeSiteBidder bidder(m_clock);
+      PracticeSiteBidder bidder(m_clock, m_scratch.Folder());
       // Short, so that a trickle meets it soon; an endless answer meets the 4 MiB answer cap.
       bidder.UseDeadline(300ms);
       // Long filler lines: fewer pieces to read before the cap, so the test stays quick.
@@ -534,13 +539,14 @@ TEST_F(PlaceBidPracticeSiteTest, trickling_or_endless_answer_at_any_step_fails_w
       EXPECT_TRUE(FatalNetworkMessage([&] {
                     bidder.Place(kOpenItem, "25.00");
                   }).starts_with("Ebay server error - "));
-      EXPECT_LE(ScratchDir::SizeOrZero(std::string(kOpenItem) + step.copyLetter), kCopyFileCap);
+      EXPECT_LE(ScratchDir::SizeOrZero(m_scratch.File(std::string(kOpenItem) + step.copyLetter)),
+                kCopyFileCap);
     }
   }
 }
 
 TEST_F(PlaceBidPracticeSiteTest, placement_past_its_budget_ends_without_verdict_or_retry) {
-  PracticeSiteBidder bidder(m_clock);
+  PracticeSiteBidder bidder(m_clock, m_scratch.Folder());
   // The request deadline stays at its 30 s default: only the budget can end this trickle soon.
   bidder.Site().AddFault(
       {.kind = FaultKind::Trickle, .request = RequestKind::BidForm, .duration = 20ms});

@@ -59,7 +59,7 @@ TEST_F(PlaceBidRetryTest, first_failure_waits_five_seconds_and_repeats_the_same_
     web.Serve(kConfirmationPrefix, kHighBidder);
     web.Fail(c.request, c.afterPieces, "Connection reset by peer");
     NetworkRetry retry(m_clock);
-    PlaceBidContext context{web, m_settings, retry};
+    PlaceBidContext context{web, m_settings, m_scratch.Folder(), retry};
 
     EXPECT_EQ(PlaceBid(context, "bidder1", "secret", "123456789", "12.50"), kBidHighBidder);
 
@@ -68,7 +68,7 @@ TEST_F(PlaceBidRetryTest, first_failure_waits_five_seconds_and_repeats_the_same_
     const std::size_t failed = static_cast<std::size_t>(c.request - 1);
     EXPECT_EQ(requests[failed + 1].url, requests[failed].url);
     EXPECT_EQ(requests[failed + 1].at - requests[failed].at, 5s);
-    EXPECT_EQ(ScratchDir::ReadFile(c.copyFile), c.copy);
+    EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File(c.copyFile)), c.copy);
     EXPECT_TRUE(retry.Used());
     EXPECT_TRUE(m_windows.MessageBoxes().empty());
   }
@@ -127,7 +127,7 @@ TEST_F(PlaceBidRetryTest, second_failure_shows_the_error_and_ends_the_program_wi
     web.Fail(c.firstFailure, ScriptedWebClient::kAtOpen, "Connection refused");
     web.Fail(c.secondFailure, 0, c.text);
     NetworkRetry retry(m_clock);
-    PlaceBidContext context{web, m_settings, retry};
+    PlaceBidContext context{web, m_settings, m_scratch.Folder(), retry};
 
     // Placements go on until one fails fatally; a placement that returns had only the first
     // failure.

@@ -23,9 +23,9 @@ std::string MarkerSplitAcrossPieces(const std::string& marker, std::size_t cut) 
   return std::string(kMaxPieceLength - cut, 'x') + marker + "\n";
 }
 
-std::vector<std::string> FilesHere() {
+std::vector<std::string> FilesIn(const fs::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(".")) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
@@ -35,7 +35,7 @@ std::vector<std::string> FilesHere() {
 TEST_F(PlaceBidTest, test_item_is_high_bidder_without_traffic_or_files) {
   EXPECT_EQ(Place("9999999999"), kBidHighBidder);
   EXPECT_TRUE(m_web.Requests().empty());
-  EXPECT_TRUE(FilesHere().empty());
+  EXPECT_TRUE(FilesIn(m_scratch.Path()).empty());
 }
 
 TEST_F(PlaceBidTest, verdict_follows_the_markers_and_their_precedence) {
@@ -180,7 +180,7 @@ TEST_F(PlaceBidTest, verdict_follows_the_markers_and_their_precedence) {
     web.Serve(kSignInPrefix, c.signIn);
     web.Serve(kBidFormPrefix, c.bidForm);
     web.Serve(kConfirmationPrefix, c.confirmation);
-    PlaceBidContext context{web, m_settings, m_retry};
+    PlaceBidContext context{web, m_settings, m_scratch.Folder(), m_retry};
     EXPECT_EQ(PlaceBid(context, "bidder1", "secret", "123456789", "12.50"), c.result);
     EXPECT_EQ(web.Requests().size(), c.requests);
   }
@@ -217,18 +217,19 @@ TEST_F(PlaceBidTest, copy_files_hold_each_answer_as_read) {
   m_web.Serve(kConfirmationPrefix, "line one\r\nAcceptBid_HighBidder\r\nafter the verdict\r\n");
   ASSERT_EQ(Place("123456789"), kBidHighBidder);
 
-  EXPECT_EQ(FilesHere(),
+  EXPECT_EQ(FilesIn(m_scratch.Path()),
             (std::vector<std::string>{"123456789A", "123456789B", "123456789C", "123456789D"}));
   // The sign-in page is read up to the piece with "key="; every other answer up to its verdict.
-  EXPECT_EQ(ScratchDir::ReadFile("123456789A"),
+  EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File("123456789A")),
             "<html><head><title>Sign In</title></head>\n"
             "<form action=\"https://signin.example.test/ws/eBayISAPI.dll?SignIn&key=a1b2\">\n");
-  EXPECT_EQ(ScratchDir::ReadFile("123456789B"), "<html>\n<h1>Welcome to eBay</h1>\n");
-  EXPECT_EQ(ScratchDir::ReadFile("123456789C"), kGoodBidForm);
-  EXPECT_EQ(ScratchDir::ReadFile("123456789D"), "line one\nAcceptBid_HighBidder\n");
+  EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File("123456789B")),
+            "<html>\n<h1>Welcome to eBay</h1>\n");
+  EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File("123456789C")), kGoodBidForm);
+  EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File("123456789D")), "line one\nAcceptBid_HighBidder\n");
 
   struct stat info {};
-  ASSERT_EQ(::stat("123456789B", &info), 0);
+  ASSERT_EQ(::stat(m_scratch.File("123456789B").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
@@ -250,11 +251,11 @@ TEST_F(PlaceBidTest, copy_files_exist_only_for_the_requests_sent) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const std::string& name : FilesHere()) fs::remove(name);
+    for (const std::string& name : FilesIn(m_scratch.Path())) fs::remove(m_scratch.File(name));
     m_web.Serve(kSignInPrefix, c.signIn);
     m_web.Serve(kBidFormPrefix, c.bidForm);
     Place("77");
-    EXPECT_EQ(FilesHere(), c.files);
+    EXPECT_EQ(FilesIn(m_scratch.Path()), c.files);
   }
 }
 
@@ -263,21 +264,22 @@ TEST_F(PlaceBidTest, later_placement_on_the_same_item_overwrites_the_copies) {
   ASSERT_EQ(Place(), kBidOutbid);
   m_web.Serve(kConfirmationPrefix, "AcceptBid_HighBidder\n");
   ASSERT_EQ(Place(), kBidHighBidder);
-  EXPECT_EQ(ScratchDir::ReadFile("123456789D"), "AcceptBid_HighBidder\n");
+  EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File("123456789D")), "AcceptBid_HighBidder\n");
 }
 
 TEST_F(PlaceBidTest, copy_file_that_cannot_be_created_does_not_stop_the_bid) {
-  fs::create_directory("123456789C");  // a folder where the bid form's copy would go
+  fs::create_directory(
+      m_scratch.File("123456789C"));  // a folder where the bid form's copy would go
   EXPECT_EQ(Place(), kBidHighBidder);
   EXPECT_EQ(m_web.Requests().size(), 4u);
-  EXPECT_TRUE(fs::is_directory("123456789C"));
-  EXPECT_EQ(ScratchDir::ReadFile("123456789D"), kHighBidder);
+  EXPECT_TRUE(fs::is_directory(m_scratch.File("123456789C")));
+  EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File("123456789D")), kHighBidder);
 }
 
 TEST_F(PlaceBidTest, item_number_with_a_slash_writes_no_copy_outside_the_folder) {
-  fs::create_directory("sub");
+  fs::create_directory(m_scratch.File("sub"));
   EXPECT_EQ(Place("sub/1"), kBidHighBidder);
-  EXPECT_TRUE(fs::is_empty("sub"));
+  EXPECT_TRUE(fs::is_empty(m_scratch.File("sub")));
 }
 
 TEST_F(PlaceBidTest, password_is_written_to_no_file_and_no_output) {
@@ -290,8 +292,8 @@ TEST_F(PlaceBidTest, password_is_written_to_no_file_and_no_output) {
   ASSERT_EQ(result, kBidHighBidder);
   EXPECT_EQ(out.find(password), std::string::npos);
   EXPECT_EQ(err.find(password), std::string::npos);
-  for (const std::string& name : FilesHere()) {
-    EXPECT_EQ(ScratchDir::ReadFile(name).find(password), std::string::npos) << name;
+  for (const std::string& name : FilesIn(m_scratch.Path())) {
+    EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File(name)).find(password), std::string::npos) << name;
   }
   // It did go out, in the sign-in request only.
   EXPECT_NE(m_web.Urls()[1].find("&pass=" + password), std::string::npos);

@@ -22,7 +22,6 @@ using testing::CheckingHarness;
 using testing::EndedItemPage;
 using testing::LiveItemPage;
 using testing::ScriptedWebClient;
-using testing::WriteRows;
 
 constexpr const char* kCheckedItem = "1000000001";
 
@@ -72,7 +71,7 @@ TEST(PreBidCheck, trouble_found_five_minutes_ahead_is_told_at_once_and_the_bid_s
     BidSlots rows;
     rows[0] = h.Row(kCheckedItem, 600, 25, 0, 15);
     const DateTime end = rows[0].EndTime();
-    WriteRows(rows);
+    h.WriteRows(rows);
     h.checkWeb.Script([&c, end](ScriptedWebClient& pages) {
       pages.ServeBy([&c, end](const std::string& url) -> std::optional<std::string> {
         if (url.find("SignInWelcome") != std::string::npos) {
@@ -132,7 +131,7 @@ TEST(PreBidCheck, row_loaded_less_than_ninety_seconds_before_its_bid_gets_no_che
   h.settings.preBidCheckLead = seconds{300};
   BidSlots rows;
   rows[0] = h.Row(kCheckedItem, 100, 25, 0, 15);  // fires 83 s after the load
-  WriteRows(rows);
+  h.WriteRows(rows);
   CBidderDlg dialog(h.context);
   h.checks = &dialog.Scheduler().Checks();
   h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
@@ -153,7 +152,7 @@ TEST(PreBidCheck, check_still_running_at_the_fire_instant_is_abandoned) {
   BidSlots rows;
   rows[0] = h.Row(kCheckedItem, 600, 25, 0, 15);
   const DateTime end = rows[0].EndTime();
-  WriteRows(rows);
+  h.WriteRows(rows);
   h.checkWeb.Script([](ScriptedWebClient& pages) {
     pages.ServeBy([](const std::string&) -> std::optional<std::string> {
       return std::string("<html><head><title>Invalid Item</title></head>\n");

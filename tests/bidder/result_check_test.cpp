@@ -24,7 +24,6 @@ using testing::LiveItemPage;
 using testing::ScratchDir;
 using testing::ScriptedWebClient;
 using testing::TextLines;
-using testing::WriteRows;
 
 constexpr const char* kItem = "1000000001";
 
@@ -60,7 +59,7 @@ TEST(ResultCheck, result_after_the_end_is_told_in_our_words_everywhere) {
     BidSlots rows;
     rows[0] = h.Row(kItem, 120, 25, 0, 15);
     const DateTime end = rows[0].EndTime();
-    WriteRows(rows);
+    h.WriteRows(rows);
     // The site shows the auction ended only ten seconds after its end.
     h.checkWeb.Script([&](ScriptedWebClient& pages) {
       pages.ServeBy([&h, end, c](const std::string&) -> std::optional<std::string> {
@@ -79,7 +78,8 @@ TEST(ResultCheck, result_after_the_end_is_told_in_our_words_everywhere) {
 
     EXPECT_EQ(t.Shown(),
               (std::vector<std::string>{"SUCCESSFUL BID ON ITEM 1000000001", c.expected}));
-    const std::vector<std::string> lines = TextLines(ScratchDir::ReadFile(kHistoryFileName));
+    const std::vector<std::string> lines =
+        TextLines(ScratchDir::ReadFile(h.scratch.File(kHistoryFileName)));
     ASSERT_EQ(lines.size(), 2U);
     EXPECT_NE(lines[0].find("\toutcome=SUCCESSFUL BID ON ITEM 1000000001"
                             "\tend=2026-06-15 12:02:00\t"),
@@ -93,7 +93,7 @@ TEST(ResultCheck, result_after_the_end_is_told_in_our_words_everywhere) {
     EXPECT_EQ(requests[0].at, endUtc + seconds{5});
     EXPECT_EQ(requests[1].at, endUtc + seconds{15});
     EXPECT_EQ(requests[0].url, "http://cgi.ebay.com/ws/eBayISAPI.dll?ViewItem&item=1000000001");
-    EXPECT_TRUE(OwedResultChecks().empty());
+    EXPECT_TRUE(OwedResultChecks(h.scratch.File(kHistoryFileName)).empty());
   }
 }
 
@@ -107,7 +107,7 @@ TEST(ResultCheck, result_pages_that_never_come_are_given_up_after_thirty_minutes
     BidSlots rows;
     rows[0] = h.Row(kItem, 120, 25, 0, 15);
     const DateTime end = rows[0].EndTime();
-    WriteRows(rows);
+    h.WriteRows(rows);
     if (reachable) {
       h.checkWeb.Script([&](ScriptedWebClient& pages) {
         pages.ServeBy(
@@ -134,7 +134,7 @@ TEST(ResultCheck, result_pages_that_never_come_are_given_up_after_thirty_minutes
       EXPECT_EQ(requests[i].at, endUtc + kResultCheckTimes[i]) << i;
     }
     EXPECT_EQ(t.Shown().back(), expected);
-    EXPECT_EQ(TextLines(ScratchDir::ReadFile(kHistoryFileName)).back(),
+    EXPECT_EQ(TextLines(ScratchDir::ReadFile(h.scratch.File(kHistoryFileName))).back(),
               "item=1000000001\tend=2026-06-15 12:02:00\tresult=" + expected);
   }
 }
@@ -144,15 +144,16 @@ TEST(ResultCheck, result_pages_that_never_come_are_given_up_after_thirty_minutes
 TEST(ResultCheck, restarted_bidder_finishes_the_check_the_history_still_owes) {
   CheckingHarness t;
   auto& h = t.h;
-  WriteRows(BidSlots{});
+  h.WriteRows(BidSlots{});
   const DateTime end = h.siteClock.SiteNow() - DateTimeSpan(600);
   AttemptRecord attempt{.item = kItem, .planned = end - DateTimeSpan(17), .auctionEnd = end};
   attempt.outcome = "SUCCESSFUL BID ON ITEM 1000000001";
   AttemptRecord testItem{.item = kTestItemNumber, .planned = end, .auctionEnd = std::nullopt};
   testItem.outcome = "SUCCESSFUL BID ON ITEM 9999999999";
-  ASSERT_TRUE(AppendHistoryLine(HistoryLine(attempt)));
-  ASSERT_TRUE(AppendHistoryLine(HistoryLine(testItem)));
-  ASSERT_EQ(OwedResultChecks(), (std::vector<OwedResult>{{kItem, end}}));
+  ASSERT_TRUE(AppendHistoryLine(HistoryLine(attempt), h.scratch.File(kHistoryFileName)));
+  ASSERT_TRUE(AppendHistoryLine(HistoryLine(testItem), h.scratch.File(kHistoryFileName)));
+  ASSERT_EQ(OwedResultChecks(h.scratch.File(kHistoryFileName)),
+            (std::vector<OwedResult>{{kItem, end}}));
   h.checkWeb.Script([&](ScriptedWebClient& pages) {
     pages.Serve("http://cgi.ebay.com/", EndedItemPage(kItem, end, "buyer", "31.00"));
   });
@@ -168,8 +169,8 @@ TEST(ResultCheck, restarted_bidder_finishes_the_check_the_history_still_owes) {
   dialog.DoModal(h.windows);
   EXPECT_EQ(t.Shown(), std::vector<std::string>{"WON ITEM 1000000001 AT $31.00"});
   ASSERT_EQ(h.checkWeb.Requests().size(), 1U);
-  EXPECT_TRUE(OwedResultChecks().empty());
-  EXPECT_EQ(TextLines(ScratchDir::ReadFile(kHistoryFileName)).size(), 3U);
+  EXPECT_TRUE(OwedResultChecks(h.scratch.File(kHistoryFileName)).empty());
+  EXPECT_EQ(TextLines(ScratchDir::ReadFile(h.scratch.File(kHistoryFileName))).size(), 3U);
 }
 
 // The classic item page read for the result and ahead of the bid, one table of pages.
@@ -228,7 +229,7 @@ TEST(ResultCheck, history_owes_the_attempts_without_a_result_line) {
   ScratchDir scratch;
   const std::string attempt = "item=1000000001\tplanned=2026-06-15 11:00:43.000\toutcome=X";
   ScratchDir::WriteFile(
-      kHistoryFileName,
+      scratch.File(kHistoryFileName),
       attempt + "\n" +                               // no end: an older bidder
           attempt + "\tend=2026-06-15 11:01:00\n" +  // owed
           attempt + "\tend=2026-06-15 11:01:00\n" +  // the same, once
@@ -236,9 +237,9 @@ TEST(ResultCheck, history_owes_the_attempts_without_a_result_line) {
           "item=1000000003\tplanned=x\toutcome=Z\tend=2026-02-30 11:03:00\n" +  // no such day
           "item=1000000002\tend=2026-06-15 11:02:00\tresult=WON ITEM 1000000002 AT $1.00\n" +
           "item=1000000004\tplanned=x\toutcome=W\tend=2026-06-15 11:0");  // cut short
-  EXPECT_EQ(OwedResultChecks(),
+  EXPECT_EQ(OwedResultChecks(scratch.File(kHistoryFileName)),
             (std::vector<OwedResult>{{"1000000001", DateTime(2026, 6, 15, 11, 1, 0)}}));
-  EXPECT_TRUE(OwedResultChecks("no-such-file.txt").empty());
+  EXPECT_TRUE(OwedResultChecks(scratch.File("no-such-file.txt")).empty());
 }
 
 // A result due a few seconds before the next row's fire instant waits until that bid is out.
@@ -249,7 +250,7 @@ TEST(ResultCheck, result_read_waits_until_the_next_bid_is_out) {
   rows[0] = h.Row(kItem, 120, 25, 0, 15);         // fires at 103 s, result due at 125 s
   rows[1] = h.Row("1000000002", 157, 25, 0, 15);  // fires at 140 s
   const DateTime start = h.siteClock.SiteNow();
-  WriteRows(rows);
+  h.WriteRows(rows);
   h.checkWeb.Script([&](ScriptedWebClient& pages) {
     pages.ServeBy([start](const std::string& url) {
       return std::optional(EndedItemPage(url.substr(url.size() - 10), start, "buyer", "1.00"));

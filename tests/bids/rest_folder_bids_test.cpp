@@ -49,7 +49,7 @@ class RestFolderBids : public testing::InScratchDir {
     // As kestrim-bids' start-up does.
     const SiteProtocolKind protocol = ProtocolOfFolder(m_scratch.Path());
     BidListFile::UseFormat(BidListFormatOf(protocol));
-    m_lookup = std::make_unique<bid_entry::FolderItemLookup>(protocol, m_scratch.Path(), *m_web,
+    m_lookup = std::make_unique<bid_entry::FolderItemLookup>(protocol, m_scratch.Folder(), *m_web,
                                                              m_settings, m_pc, m_retry);
   }
 
@@ -62,6 +62,7 @@ class RestFolderBids : public testing::InScratchDir {
                           .web = *m_web,
                           .retry = m_retry,
                           .settings = m_settings,
+                          .folder = m_scratch.Folder(),
                           .pc = m_pc,
                           .ask = {}};
     return RunBidsCommand(*command, services);
@@ -75,7 +76,7 @@ class RestFolderBids : public testing::InScratchDir {
 
   testing::BidListFormatGuard m_format{kClassicBidList};
   ManualPcClock m_pc{kStart};
-  sandbox::PracticeSite m_site{sandbox::Scenario::Demo(), m_pc};
+  sandbox::PracticeSite m_site{sandbox::Scenario::Demo(), m_pc, {.workFolder = m_scratch.Path()}};
   std::map<std::string, std::string> m_environment;
   Settings m_settings;
   std::unique_ptr<WebClient> m_web;
@@ -104,14 +105,15 @@ TEST_F(RestFolderBids, add_list_and_remove_twelve_digit_items) {
   EXPECT_EQ(rows[1]["item"], "1000000002");
   EXPECT_EQ(rows[0]["lead_time"], 9);
 
-  const std::string file = ScratchDir::ReadFile("bid-rest.txt");
+  const std::string file = ScratchDir::ReadFile(m_scratch.File("bid-rest.txt"));
   EXPECT_TRUE(file.starts_with("110000000001Brass ship clock, working order")) << file;
   EXPECT_NE(file.find("\r\n1000000002  Vintage fountain pen with case"), std::string::npos) << file;
 
   EXPECT_EQ(Run({"remove", "110000000001"}).status, 0);
-  EXPECT_TRUE(ScratchDir::ReadFile("bid-rest.txt").starts_with(std::string(102, ' ') + "^\r\n"));
+  EXPECT_TRUE(ScratchDir::ReadFile(m_scratch.File("bid-rest.txt"))
+                  .starts_with(std::string(102, ' ') + "^\r\n"));
   EXPECT_EQ(Run({"remove", "1000000002"}).status, 0);
-  EXPECT_FALSE(std::filesystem::exists("bid.txt"));
+  EXPECT_FALSE(std::filesystem::exists(m_scratch.File("bid.txt")));
 }
 
 }  // namespace rest_folder_bids_test

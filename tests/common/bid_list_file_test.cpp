@@ -79,15 +79,16 @@ TEST_F(BidListFileTest, written_file_matches_the_golden_file_of_each_blank_form)
       {.form = BlankRowForm::Short, .golden = "bid_short_blanks.txt"},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(BidListFile::Write(GoldenSlots(), c.form)) << c.golden;
-    EXPECT_EQ(ScratchDir::ReadFile(BidListFile::FileName()), ReadGolden(c.golden)) << c.golden;
+    ASSERT_TRUE(BidListFile::Write(m_scratch.Folder(), GoldenSlots(), c.form)) << c.golden;
+    EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File(BidListFile::FileName())), ReadGolden(c.golden))
+        << c.golden;
   }
 }
 
 TEST_F(BidListFileTest, both_blank_row_forms_read_as_the_same_slots) {
   for (const char* golden : {"bid_long_blanks.txt", "bid_short_blanks.txt"}) {
-    ScratchDir::WriteFile(BidListFile::FileName(), ReadGolden(golden));
-    const std::optional<BidSlots> slots = BidListFile::Read();
+    ScratchDir::WriteFile(m_scratch.File(BidListFile::FileName()), ReadGolden(golden));
+    const std::optional<BidSlots> slots = BidListFile::Read(m_scratch.Folder());
     ASSERT_TRUE(slots.has_value()) << golden;
     EXPECT_EQ(*slots, GoldenSlots()) << golden;
   }
@@ -95,8 +96,8 @@ TEST_F(BidListFileTest, both_blank_row_forms_read_as_the_same_slots) {
 
 TEST_F(BidListFileTest, rows_keep_their_places_and_numbers_through_write_and_read) {
   for (const BlankRowForm form : {BlankRowForm::Long, BlankRowForm::Short}) {
-    ASSERT_TRUE(BidListFile::Write(GoldenSlots(), form));
-    const std::optional<BidSlots> slots = BidListFile::Read();
+    ASSERT_TRUE(BidListFile::Write(m_scratch.Folder(), GoldenSlots(), form));
+    const std::optional<BidSlots> slots = BidListFile::Read(m_scratch.Folder());
     ASSERT_TRUE(slots.has_value());
     EXPECT_TRUE((*slots)[1].IsBlank());
     EXPECT_EQ((*slots)[2].itemNumber, "1234567890");
@@ -229,12 +230,12 @@ TEST_F(BidListFileTest, tolerated_variations_of_a_row_line) {
 }
 
 TEST_F(BidListFileTest, missing_file_is_created_empty_and_reads_five_blank_rows) {
-  ASSERT_FALSE(BidListFile::Exists());
-  const std::optional<BidSlots> slots = BidListFile::Read();
+  ASSERT_FALSE(BidListFile::Exists(m_scratch.Folder()));
+  const std::optional<BidSlots> slots = BidListFile::Read(m_scratch.Folder());
   ASSERT_TRUE(slots.has_value());
   EXPECT_EQ(*slots, BidSlots{});
-  EXPECT_TRUE(BidListFile::Exists());
-  EXPECT_EQ(fs::file_size(BidListFile::FileName()), 0u);
+  EXPECT_TRUE(BidListFile::Exists(m_scratch.Folder()));
+  EXPECT_EQ(fs::file_size(m_scratch.File(BidListFile::FileName())), 0u);
 }
 
 TEST_F(BidListFileTest, short_or_oddly_ended_files_fill_the_missing_rows_blank) {
@@ -257,8 +258,8 @@ TEST_F(BidListFileTest, short_or_oddly_ended_files_fill_the_missing_rows_blank) 
        .itemRows = 5},
   };
   for (const Case& c : cases) {
-    ScratchDir::WriteFile(BidListFile::FileName(), c.contents);
-    const std::optional<BidSlots> slots = BidListFile::Read();
+    ScratchDir::WriteFile(m_scratch.File(BidListFile::FileName()), c.contents);
+    const std::optional<BidSlots> slots = BidListFile::Read(m_scratch.Folder());
     ASSERT_TRUE(slots.has_value()) << c.what;
     for (int row = 0; row < kBidRows; ++row) {
       const BidSlot expected = row < c.itemRows ? Telescope() : BidSlot{};
@@ -270,9 +271,9 @@ TEST_F(BidListFileTest, short_or_oddly_ended_files_fill_the_missing_rows_blank) 
 TEST_F(BidListFileTest, a_huge_line_is_one_row_and_is_read_as_blank) {
   const std::string huge(std::size_t{3} << 20, '7');
   const std::string hugeBlank = std::string(10, ' ') + std::string(std::size_t{1} << 20, 'x');
-  ScratchDir::WriteFile(BidListFile::FileName(),
+  ScratchDir::WriteFile(m_scratch.File(BidListFile::FileName()),
                         huge + "\r\n" + hugeBlank + "\r\n" + kTelescopeLine + "\r\n");
-  const std::optional<BidSlots> slots = BidListFile::Read();
+  const std::optional<BidSlots> slots = BidListFile::Read(m_scratch.Folder());
   ASSERT_TRUE(slots.has_value());
   EXPECT_EQ(*slots, (BidSlots{BidSlot{}, BidSlot{}, Telescope(), BidSlot{}, BidSlot{}}));
 }
@@ -311,50 +312,53 @@ TEST_F(BidListFileTest, live_row_needs_nine_digits_and_the_flag_in_one_of_five_l
       {.what = "empty file", .contents = "", .live = false},
   };
   for (const Case& c : cases) {
-    ScratchDir::WriteFile(BidListFile::FileName(), c.contents);
-    EXPECT_EQ(BidListFile::HasLiveRow(), c.live) << c.what;
+    ScratchDir::WriteFile(m_scratch.File(BidListFile::FileName()), c.contents);
+    EXPECT_EQ(BidListFile::HasLiveRow(m_scratch.Folder()), c.live) << c.what;
   }
 }
 
 TEST_F(BidListFileTest, live_row_check_creates_a_missing_file) {
-  EXPECT_FALSE(BidListFile::HasLiveRow());
-  EXPECT_TRUE(BidListFile::Exists());
+  EXPECT_FALSE(BidListFile::HasLiveRow(m_scratch.Folder()));
+  EXPECT_TRUE(BidListFile::Exists(m_scratch.Folder()));
 }
 
 TEST_F(BidListFileTest, write_that_runs_out_of_space_leaves_the_old_file_intact) {
-  ScratchDir::WriteFile(BidListFile::FileName(), ReadGolden("bid_short_blanks.txt"));
+  ScratchDir::WriteFile(m_scratch.File(BidListFile::FileName()),
+                        ReadGolden("bid_short_blanks.txt"));
   BidSlots changed = GoldenSlots();
   changed[1] = Telescope();
-  const int written =
-      RunWithFileSizeLimit(100, [&] { return BidListFile::Write(changed, BlankRowForm::Long); });
+  const int written = RunWithFileSizeLimit(
+      100, [&] { return BidListFile::Write(m_scratch.Folder(), changed, BlankRowForm::Long); });
   EXPECT_EQ(written, 0) << "the write must fail and say so";
-  EXPECT_EQ(ScratchDir::ReadFile(BidListFile::FileName()), ReadGolden("bid_short_blanks.txt"));
-  EXPECT_EQ(FolderEntries(), std::vector<std::string>{BidListFile::FileName()});
+  EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File(BidListFile::FileName())),
+            ReadGolden("bid_short_blanks.txt"));
+  EXPECT_EQ(FolderEntries(m_scratch.Path()), std::vector<std::string>{BidListFile::FileName()});
 }
 
 TEST_F(BidListFileTest, failed_write_where_there_was_no_file_leaves_none) {
-  const int written = RunWithFileSizeLimit(
-      100, [&] { return BidListFile::Write(GoldenSlots(), BlankRowForm::Long); });
+  const int written = RunWithFileSizeLimit(100, [&] {
+    return BidListFile::Write(m_scratch.Folder(), GoldenSlots(), BlankRowForm::Long);
+  });
   EXPECT_EQ(written, 0);
-  EXPECT_EQ(FolderEntries(), std::vector<std::string>{});
+  EXPECT_EQ(FolderEntries(m_scratch.Path()), std::vector<std::string>{});
 }
 
 TEST_F(BidListFileTest, a_folder_named_bid_txt_cannot_be_read_or_replaced) {
-  fs::create_directory(BidListFile::FileName());
-  ScratchDir::WriteFile(fs::path(BidListFile::FileName()) / "keep", "kept");
-  EXPECT_FALSE(BidListFile::Write(GoldenSlots(), BlankRowForm::Long));
-  EXPECT_FALSE(BidListFile::Read().has_value());
-  EXPECT_FALSE(BidListFile::HasLiveRow());
-  EXPECT_TRUE(BidListFile::Exists());
-  EXPECT_EQ(ScratchDir::ReadFile(fs::path(BidListFile::FileName()) / "keep"), "kept");
-  EXPECT_EQ(FolderEntries(), std::vector<std::string>{BidListFile::FileName()});
+  fs::create_directory(m_scratch.File(BidListFile::FileName()));
+  ScratchDir::WriteFile(m_scratch.File(BidListFile::FileName()) / "keep", "kept");
+  EXPECT_FALSE(BidListFile::Write(m_scratch.Folder(), GoldenSlots(), BlankRowForm::Long));
+  EXPECT_FALSE(BidListFile::Read(m_scratch.Folder()).has_value());
+  EXPECT_FALSE(BidListFile::HasLiveRow(m_scratch.Folder()));
+  EXPECT_TRUE(BidListFile::Exists(m_scratch.Folder()));
+  EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File(BidListFile::FileName()) / "keep"), "kept");
+  EXPECT_EQ(FolderEntries(m_scratch.Path()), std::vector<std::string>{BidListFile::FileName()});
 }
 
 TEST_F(BidListFileTest, replacement_keeps_the_permission_bits_of_the_old_file) {
-  ScratchDir::WriteFile(BidListFile::FileName(), "");
-  fs::permissions(BidListFile::FileName(), fs::perms(0640));
-  ASSERT_TRUE(BidListFile::Write(GoldenSlots(), BlankRowForm::Long));
-  EXPECT_EQ(fs::status(BidListFile::FileName()).permissions(), fs::perms(0640));
+  ScratchDir::WriteFile(m_scratch.File(BidListFile::FileName()), "");
+  fs::permissions(m_scratch.File(BidListFile::FileName()), fs::perms(0640));
+  ASSERT_TRUE(BidListFile::Write(m_scratch.Folder(), GoldenSlots(), BlankRowForm::Long));
+  EXPECT_EQ(fs::status(m_scratch.File(BidListFile::FileName())).permissions(), fs::perms(0640));
 }
 
 // The lock tests hold a lock on bid.txt themselves, as another program would, and wait (with
@@ -362,8 +366,9 @@ TEST_F(BidListFileTest, replacement_keeps_the_permission_bits_of_the_old_file) {
 
 TEST_F(BidListFileTest, reader_waits_while_a_writer_holds_the_file) {
   if (!fs::exists("/proc/locks")) GTEST_SKIP() << "the kernel lists no locks here";
-  ScratchDir::WriteFile(BidListFile::FileName(), ReadGolden("bid_short_blanks.txt"));
-  const int fd = ::open(BidListFile::FileName(), O_WRONLY | O_CLOEXEC);
+  ScratchDir::WriteFile(m_scratch.File(BidListFile::FileName()),
+                        ReadGolden("bid_short_blanks.txt"));
+  const int fd = ::open(m_scratch.File(BidListFile::FileName()).c_str(), O_WRONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
   // Half of a new list, written in place, as a writer without atomic replacement would leave it.
@@ -371,8 +376,10 @@ TEST_F(BidListFileTest, reader_waits_while_a_writer_holds_the_file) {
   ASSERT_EQ(::ftruncate(fd, 0), 0);
   ASSERT_EQ(::write(fd, newList.data(), 150), 150);
 
-  auto reader = std::async(std::launch::async, [] { return BidListFile::Read(); });
-  const bool waited = WaitUntilSomeoneWaitsForLock(FileInode(BidListFile::FileName()));
+  auto reader =
+      std::async(std::launch::async, [this] { return BidListFile::Read(m_scratch.Folder()); });
+  const bool waited =
+      WaitUntilSomeoneWaitsForLock(FileInode(m_scratch.File(BidListFile::FileName())));
   // No ASSERT from here until the lock is released: the reader would wait for ever.
   EXPECT_EQ(::write(fd, newList.data() + 150, newList.size() - 150),
             static_cast<ssize_t>(newList.size() - 150));
@@ -387,36 +394,40 @@ TEST_F(BidListFileTest, reader_waits_while_a_writer_holds_the_file) {
 TEST_F(BidListFileTest, writer_waits_while_a_reader_holds_the_file) {
   if (!fs::exists("/proc/locks")) GTEST_SKIP() << "the kernel lists no locks here";
   const std::string oldList = ReadGolden("bid_short_blanks.txt");
-  ScratchDir::WriteFile(BidListFile::FileName(), oldList);
-  const int fd = ::open(BidListFile::FileName(), O_RDONLY | O_CLOEXEC);
+  ScratchDir::WriteFile(m_scratch.File(BidListFile::FileName()), oldList);
+  const int fd = ::open(m_scratch.File(BidListFile::FileName()).c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_SH), 0);
 
-  auto writer = std::async(std::launch::async,
-                           [] { return BidListFile::Write(GoldenSlots(), BlankRowForm::Long); });
-  const bool waited = WaitUntilSomeoneWaitsForLock(FileInode(BidListFile::FileName()));
-  const std::string whileReading = ScratchDir::ReadFile(BidListFile::FileName());
+  auto writer = std::async(std::launch::async, [this] {
+    return BidListFile::Write(m_scratch.Folder(), GoldenSlots(), BlankRowForm::Long);
+  });
+  const bool waited =
+      WaitUntilSomeoneWaitsForLock(FileInode(m_scratch.File(BidListFile::FileName())));
+  const std::string whileReading = ScratchDir::ReadFile(m_scratch.File(BidListFile::FileName()));
   ::close(fd);
   const bool written = writer.get();
 
   EXPECT_TRUE(waited) << "the writer never waited for the lock";
   EXPECT_EQ(whileReading, oldList);
   EXPECT_TRUE(written);
-  EXPECT_EQ(ScratchDir::ReadFile(BidListFile::FileName()), ReadGolden("bid_long_blanks.txt"));
+  EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File(BidListFile::FileName())),
+            ReadGolden("bid_long_blanks.txt"));
 }
 
 TEST_F(BidListFileTest, reader_waiting_on_a_replaced_file_reads_the_new_one) {
   if (!fs::exists("/proc/locks")) GTEST_SKIP() << "the kernel lists no locks here";
-  ScratchDir::WriteFile(BidListFile::FileName(), "");
-  const int fd = ::open(BidListFile::FileName(), O_RDONLY | O_CLOEXEC);
+  ScratchDir::WriteFile(m_scratch.File(BidListFile::FileName()), "");
+  const int fd = ::open(m_scratch.File(BidListFile::FileName()).c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-  const ino_t oldInode = FileInode(BidListFile::FileName());
+  const ino_t oldInode = FileInode(m_scratch.File(BidListFile::FileName()));
 
-  auto reader = std::async(std::launch::async, [] { return BidListFile::Read(); });
+  auto reader =
+      std::async(std::launch::async, [this] { return BidListFile::Read(m_scratch.Folder()); });
   const bool waited = WaitUntilSomeoneWaitsForLock(oldInode);
-  ScratchDir::WriteFile("new-list", ReadGolden("bid_long_blanks.txt"));
-  fs::rename("new-list", BidListFile::FileName());
+  ScratchDir::WriteFile(m_scratch.File("new-list"), ReadGolden("bid_long_blanks.txt"));
+  fs::rename(m_scratch.File("new-list"), m_scratch.File(BidListFile::FileName()));
   ::close(fd);
   const std::optional<BidSlots> slots = reader.get();
 
@@ -428,25 +439,26 @@ TEST_F(BidListFileTest, reader_waiting_on_a_replaced_file_reads_the_new_one) {
 // Modify: the read and the write of one edit fall under one exclusive lock.
 
 TEST_F(BidListFileTest, modify_edits_the_rows_on_disk_and_writes_the_requested_blank_form) {
-  ASSERT_TRUE(BidListFile::Write(GoldenSlots(), BlankRowForm::Long));
+  ASSERT_TRUE(BidListFile::Write(m_scratch.Folder(), GoldenSlots(), BlankRowForm::Long));
   BidSlots seen;
-  ASSERT_TRUE(BidListFile::Modify(BlankRowForm::Short, [&](BidSlots& rows) {
+  ASSERT_TRUE(BidListFile::Modify(m_scratch.Folder(), BlankRowForm::Short, [&](BidSlots& rows) {
     seen = rows;
     rows[2] = BidSlot{};
   }));
   EXPECT_EQ(seen, GoldenSlots());
   const std::string shortBlank = std::string(10, ' ') + "\r\n";
   EXPECT_EQ(
-      ScratchDir::ReadFile(BidListFile::FileName()),
+      ScratchDir::ReadFile(m_scratch.File(BidListFile::FileName())),
       std::string(kTestItemLine) + "\r\n" + shortBlank + shortBlank + shortBlank + shortBlank);
 }
 
 TEST_F(BidListFileTest, modify_of_an_unreadable_file_edits_and_writes_nothing) {
-  fs::create_directory(BidListFile::FileName());
+  fs::create_directory(m_scratch.File(BidListFile::FileName()));
   bool edited = false;
-  EXPECT_FALSE(BidListFile::Modify(BlankRowForm::Short, [&](BidSlots&) { edited = true; }));
+  EXPECT_FALSE(BidListFile::Modify(m_scratch.Folder(), BlankRowForm::Short,
+                                   [&](BidSlots&) { edited = true; }));
   EXPECT_FALSE(edited);
-  EXPECT_TRUE(fs::is_directory(BidListFile::FileName()));
+  EXPECT_TRUE(fs::is_directory(m_scratch.File(BidListFile::FileName())));
 }
 
 // Another program is halfway through its own write (holds the lock) when Modify starts: Modify
@@ -455,29 +467,31 @@ TEST_F(BidListFileTest, modify_waiting_for_another_writer_edits_what_that_writer
   if (!fs::exists("/proc/locks")) GTEST_SKIP() << "the kernel lists no locks here";
   BidSlots before;
   before[0] = TestItem();
-  ASSERT_TRUE(BidListFile::Write(before, BlankRowForm::Long));
-  const int fd = ::open(BidListFile::FileName(), O_RDONLY | O_CLOEXEC);
+  ASSERT_TRUE(BidListFile::Write(m_scratch.Folder(), before, BlankRowForm::Long));
+  const int fd = ::open(m_scratch.File(BidListFile::FileName()).c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
 
-  auto modifier = std::async(std::launch::async, [] {
-    return BidListFile::Modify(BlankRowForm::Short, [](BidSlots& rows) { rows[0] = BidSlot{}; });
+  auto modifier = std::async(std::launch::async, [this] {
+    return BidListFile::Modify(m_scratch.Folder(), BlankRowForm::Short,
+                               [](BidSlots& rows) { rows[0] = BidSlot{}; });
   });
-  const bool waited = WaitUntilSomeoneWaitsForLock(FileInode(BidListFile::FileName()));
+  const bool waited =
+      WaitUntilSomeoneWaitsForLock(FileInode(m_scratch.File(BidListFile::FileName())));
   // The other program's write: the old row and a new one, renamed over the name.
   BidSlots added = before;
   added[3] = Telescope();
   std::string contents;
   for (const BidSlot& row : added)
     contents += BidListFile::FormatLine(row, BlankRowForm::Long) + "\r\n";
-  ScratchDir::WriteFile("other-writer", contents);
-  fs::rename("other-writer", BidListFile::FileName());
+  ScratchDir::WriteFile(m_scratch.File("other-writer"), contents);
+  fs::rename(m_scratch.File("other-writer"), m_scratch.File(BidListFile::FileName()));
   ::close(fd);
   const bool modified = modifier.get();
 
   EXPECT_TRUE(waited) << "Modify never waited for the lock";
   EXPECT_TRUE(modified);
-  const std::optional<BidSlots> after = BidListFile::Read();
+  const std::optional<BidSlots> after = BidListFile::Read(m_scratch.Folder());
   ASSERT_TRUE(after.has_value());
   EXPECT_EQ(*after, (BidSlots{BidSlot{}, BidSlot{}, BidSlot{}, Telescope(), BidSlot{}}));
 }
@@ -488,22 +502,22 @@ TEST_F(BidListFileTest, concurrent_modifications_are_never_lost) {
   BidSlots start;
   start[0] = Telescope();
   start[0].maxBidDollars = 0;
-  ASSERT_TRUE(BidListFile::Write(start, BlankRowForm::Long));
+  ASSERT_TRUE(BidListFile::Write(m_scratch.Folder(), start, BlankRowForm::Long));
   constexpr int kEach = 60;
-  const auto increment = [] {
+  const auto increment = [this] {
     int done = 0;
     for (int i = 0; i < kEach; ++i) {
-      done +=
-          BidListFile::Modify(BlankRowForm::Long, [](BidSlots& rows) { ++rows[0].maxBidDollars; })
-              ? 1
-              : 0;
+      done += BidListFile::Modify(m_scratch.Folder(), BlankRowForm::Long,
+                                  [](BidSlots& rows) { ++rows[0].maxBidDollars; })
+                  ? 1
+                  : 0;
     }
     return done;
   };
   auto first = std::async(std::launch::async, increment);
   auto second = std::async(std::launch::async, increment);
   EXPECT_EQ(first.get() + second.get(), 2 * kEach);
-  const std::optional<BidSlots> after = BidListFile::Read();
+  const std::optional<BidSlots> after = BidListFile::Read(m_scratch.Folder());
   ASSERT_TRUE(after.has_value());
   EXPECT_EQ((*after)[0].maxBidDollars, 2 * kEach);
 }
@@ -512,27 +526,28 @@ TEST_F(BidListFileTest, concurrent_modifications_are_never_lost) {
 // as writers keep finishing within a few seconds, not for a fixed number of tries.
 TEST_F(BidListFileTest, reader_follows_a_long_run_of_replacements) {
   if (!fs::exists("/proc/locks")) GTEST_SKIP() << "the kernel lists no locks here";
-  ScratchDir::WriteFile(BidListFile::FileName(), "");
-  int held = ::open(BidListFile::FileName(), O_RDONLY | O_CLOEXEC);
+  ScratchDir::WriteFile(m_scratch.File(BidListFile::FileName()), "");
+  int held = ::open(m_scratch.File(BidListFile::FileName()).c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
-  auto reader = std::async(std::launch::async, [] { return BidListFile::Read(); });
+  auto reader =
+      std::async(std::launch::async, [this] { return BidListFile::Read(m_scratch.Folder()); });
   constexpr int kReplacements = 120;
   int replaced = 0;
   for (; replaced < kReplacements; ++replaced) {
     if (reader.wait_for(std::chrono::seconds{0}) == std::future_status::ready) break;
-    if (!WaitUntilSomeoneWaitsForLock(FileInode(BidListFile::FileName()))) break;
+    if (!WaitUntilSomeoneWaitsForLock(FileInode(m_scratch.File(BidListFile::FileName())))) break;
     // The next writer: a new file, locked before it takes the name, as our writers do.
-    ScratchDir::WriteFile("next", "");
-    const int next = ::open("next", O_RDONLY | O_CLOEXEC);
+    ScratchDir::WriteFile(m_scratch.File("next"), "");
+    const int next = ::open(m_scratch.File("next").c_str(), O_RDONLY | O_CLOEXEC);
     if (next < 0 || ::flock(next, LOCK_EX) != 0) break;
-    fs::rename("next", BidListFile::FileName());
+    fs::rename(m_scratch.File("next"), m_scratch.File(BidListFile::FileName()));
     ::close(held);
     held = next;
   }
   // The last replacement holds the list and is not locked.
-  ScratchDir::WriteFile("last", ReadGolden("bid_long_blanks.txt"));
-  fs::rename("last", BidListFile::FileName());
+  ScratchDir::WriteFile(m_scratch.File("last"), ReadGolden("bid_long_blanks.txt"));
+  fs::rename(m_scratch.File("last"), m_scratch.File(BidListFile::FileName()));
   ::close(held);
   const std::optional<BidSlots> slots = reader.get();
   EXPECT_EQ(replaced, kReplacements);
@@ -541,16 +556,16 @@ TEST_F(BidListFileTest, reader_follows_a_long_run_of_replacements) {
 }
 
 TEST_F(BidListFileTest, reads_under_looping_writers_are_whole_and_never_give_up) {
-  ASSERT_TRUE(BidListFile::Write(GoldenSlots(), BlankRowForm::Long));
+  ASSERT_TRUE(BidListFile::Write(m_scratch.Folder(), GoldenSlots(), BlankRowForm::Long));
   std::atomic<bool> stop = false;
-  const auto writer = [&stop](BlankRowForm form) {
-    while (!stop) BidListFile::Write(GoldenSlots(), form);
+  const auto writer = [this, &stop](BlankRowForm form) {
+    while (!stop) BidListFile::Write(m_scratch.Folder(), GoldenSlots(), form);
   };
   auto longWriter = std::async(std::launch::async, writer, BlankRowForm::Long);
   auto shortWriter = std::async(std::launch::async, writer, BlankRowForm::Short);
   int failed = 0, torn = 0;
   for (int i = 0; i < 300; ++i) {
-    const std::optional<BidSlots> slots = BidListFile::Read();
+    const std::optional<BidSlots> slots = BidListFile::Read(m_scratch.Folder());
     if (!slots)
       ++failed;
     else if (*slots != GoldenSlots())
@@ -564,33 +579,34 @@ TEST_F(BidListFileTest, reads_under_looping_writers_are_whole_and_never_give_up)
 }
 
 TEST_F(BidListFileTest, stamp_changes_with_every_write_and_edit_but_not_with_a_read) {
-  EXPECT_EQ(BidListFile::Stamp(), BidListFileStamp{});  // no file yet
-  ASSERT_TRUE(BidListFile::Write(GoldenSlots(), BlankRowForm::Long));
-  const BidListFileStamp written = BidListFile::Stamp();
+  EXPECT_EQ(BidListFile::Stamp(m_scratch.Folder()), BidListFileStamp{});  // no file yet
+  ASSERT_TRUE(BidListFile::Write(m_scratch.Folder(), GoldenSlots(), BlankRowForm::Long));
+  const BidListFileStamp written = BidListFile::Stamp(m_scratch.Folder());
   EXPECT_NE(written, BidListFileStamp{});
-  ASSERT_TRUE(BidListFile::Read().has_value());
-  EXPECT_TRUE(BidListFile::HasLiveRow());
-  EXPECT_EQ(BidListFile::Stamp(), written);
-  ASSERT_TRUE(BidListFile::Write(GoldenSlots(), BlankRowForm::Long));  // same contents
-  const BidListFileStamp rewritten = BidListFile::Stamp();
+  ASSERT_TRUE(BidListFile::Read(m_scratch.Folder()).has_value());
+  EXPECT_TRUE(BidListFile::HasLiveRow(m_scratch.Folder()));
+  EXPECT_EQ(BidListFile::Stamp(m_scratch.Folder()), written);
+  ASSERT_TRUE(
+      BidListFile::Write(m_scratch.Folder(), GoldenSlots(), BlankRowForm::Long));  // same contents
+  const BidListFileStamp rewritten = BidListFile::Stamp(m_scratch.Folder());
   EXPECT_NE(rewritten, written);
   {
-    std::ofstream editor(BidListFile::FileName(), std::ios::app | std::ios::binary);
+    std::ofstream editor(m_scratch.File(BidListFile::FileName()), std::ios::app | std::ios::binary);
     editor << "x";  // an editor writing in place keeps the inode
   }
-  EXPECT_EQ(FileInode(BidListFile::FileName()), rewritten.inode);
-  EXPECT_NE(BidListFile::Stamp(), rewritten);
+  EXPECT_EQ(FileInode(m_scratch.File(BidListFile::FileName())), rewritten.inode);
+  EXPECT_NE(BidListFile::Stamp(m_scratch.Folder()), rewritten);
 }
 
 TEST_F(BidListFileTest, write_removes_only_our_own_leftover_temporary_files) {
   for (const char* name : {"bid.txt.Ab12Cd", "bid.txt.000000", "bid.txt.Ab12C", "bid.txt.Ab12C-",
                            "bid.txt.Ab12Cde", "wor.txt.Ab12Cd", "xbid.txt.Ab12Cd"}) {
-    ScratchDir::WriteFile(name, "left over");
+    ScratchDir::WriteFile(m_scratch.File(name), "left over");
   }
-  fs::create_directory("bid.txt.Zz99Zz");
-  fs::create_symlink("bid.txt.Ab12Cd", "bid.txt.Link00");
-  ASSERT_TRUE(BidListFile::Write(GoldenSlots(), BlankRowForm::Long));
-  EXPECT_EQ(FolderEntries(),
+  fs::create_directory(m_scratch.File("bid.txt.Zz99Zz"));
+  fs::create_symlink("bid.txt.Ab12Cd", m_scratch.File("bid.txt.Link00"));
+  ASSERT_TRUE(BidListFile::Write(m_scratch.Folder(), GoldenSlots(), BlankRowForm::Long));
+  EXPECT_EQ(FolderEntries(m_scratch.Path()),
             (std::vector<std::string>{"bid.txt", "bid.txt.Ab12C", "bid.txt.Ab12C-",
                                       "bid.txt.Ab12Cde", "bid.txt.Link00", "bid.txt.Zz99Zz",
                                       "wor.txt.Ab12Cd", "xbid.txt.Ab12Cd"}));

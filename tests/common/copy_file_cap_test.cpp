@@ -52,21 +52,22 @@ TEST_F(CopyFileCapTest, copy_holds_whole_pieces_up_to_the_cap_and_nothing_after)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const int fd = ::open("copy", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int fd =
+        ::open(m_scratch.File("copy").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);
     CopyFileCap cap(c.cap);
     std::vector<CopyAppend> results;
     for (const std::string& piece : c.pieces) results.push_back(cap.Append(fd, piece));
     ::close(fd);
     EXPECT_EQ(results, c.results);
-    EXPECT_EQ(ScratchDir::ReadFile("copy"), c.file);
+    EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File("copy")), c.file);
     EXPECT_EQ(cap.Size(), c.file.size());
   }
 }
 
 TEST_F(CopyFileCapTest, failed_write_is_not_a_full_copy) {
-  ScratchDir::WriteFile("copy", "");
-  const int fd = ::open("copy", O_RDONLY | O_CLOEXEC);
+  ScratchDir::WriteFile(m_scratch.File("copy"), "");
+  const int fd = ::open(m_scratch.File("copy").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   CopyFileCap cap;
   EXPECT_EQ(cap.Append(fd, "piece\n"), CopyAppend::kFailed);

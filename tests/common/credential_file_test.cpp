@@ -45,9 +45,9 @@ std::string ScrambledRecord(const std::string& text) {
   return RawRecord(area, static_cast<unsigned>(text.size()));
 }
 
-mode_t FileMode(const char* path) {
+mode_t FileMode(const fs::path& path) {
   struct stat info {};
-  return ::stat(path, &info) == 0 ? info.st_mode & 07777 : 0;
+  return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
 std::string NoticeText(const char* notice) { return notice != nullptr ? notice : ""; }
@@ -58,15 +58,15 @@ std::string NoticeText(const CredentialRead& read) {
 class CredentialFileTest : public InScratchDir {};
 
 TEST_F(CredentialFileTest, written_file_matches_the_golden_file) {
-  CredentialFile::Write("ann.bidder", "s3cret pass", kKey);
-  EXPECT_EQ(ScratchDir::ReadFile(CredentialFile::kFileName), ReadGolden("wor.txt"));
+  CredentialFile::Write(m_scratch.Folder(), "ann.bidder", "s3cret pass", kKey);
+  EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File(CredentialFile::kFileName)), ReadGolden("wor.txt"));
 }
 
 TEST_F(CredentialFileTest, twenty_five_byte_user_id_fills_the_text_area_up_to_its_zero_byte) {
   const std::string userId = "abcdefghijklmnopqrstuvwxy";
   ASSERT_EQ(userId.size(), 25u);
-  CredentialFile::Write(userId, "pw", kKey);
-  const std::string file = ScratchDir::ReadFile(CredentialFile::kFileName);
+  CredentialFile::Write(m_scratch.Folder(), userId, "pw", kKey);
+  const std::string file = ScratchDir::ReadFile(m_scratch.File(CredentialFile::kFileName));
   ASSERT_EQ(file.size(), 60u);
   for (std::size_t i = 0; i < 25; ++i) {
     EXPECT_EQ(Byte(file, i), static_cast<unsigned char>(userId[i] ^ kKey[i])) << i;
@@ -77,8 +77,8 @@ TEST_F(CredentialFileTest, twenty_five_byte_user_id_fills_the_text_area_up_to_it
 }
 
 TEST_F(CredentialFileTest, only_zero_bytes_follow_each_text) {
-  CredentialFile::Write("a.rather.long.user.id", "pw", kKey);
-  const std::string file = ScratchDir::ReadFile(CredentialFile::kFileName);
+  CredentialFile::Write(m_scratch.Folder(), "a.rather.long.user.id", "pw", kKey);
+  const std::string file = ScratchDir::ReadFile(m_scratch.File(CredentialFile::kFileName));
   ASSERT_EQ(file.size(), 60u);
   struct Record {
     std::size_t start, textLength;
@@ -96,12 +96,12 @@ TEST_F(CredentialFileTest, only_zero_bytes_follow_each_text) {
 TEST_F(CredentialFileTest, text_byte_equal_to_the_key_byte_is_stored_as_zero_and_reads_back) {
   const std::string userId = kKey.substr(0, 4) + "x";  // bytes 0..3 equal the key's
   const std::string password = "P" + kKey.substr(1, 2);
-  CredentialFile::Write(userId, password, kKey);
-  const std::string file = ScratchDir::ReadFile(CredentialFile::kFileName);
+  CredentialFile::Write(m_scratch.Folder(), userId, password, kKey);
+  const std::string file = ScratchDir::ReadFile(m_scratch.File(CredentialFile::kFileName));
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(Byte(file, i), 0u) << i;
   EXPECT_EQ(Byte(file, 31), 0u);
   EXPECT_EQ(Byte(file, 32), 0u);
-  const Credentials read = CredentialFile::Read(kKey);
+  const Credentials read = CredentialFile::Read(m_scratch.Folder(), kKey);
   EXPECT_EQ(read.userId, userId);
   EXPECT_EQ(read.password, password);
 }
@@ -118,9 +118,9 @@ TEST_F(CredentialFileTest, texts_read_back_byte_for_byte_from_a_sixty_byte_file)
       {.userId = "\xff\x80\x01", .password = std::string("a\0b", 3)},
   };
   for (const Case& c : cases) {
-    CredentialFile::Write(c.userId, c.password, kKey);
-    EXPECT_EQ(fs::file_size(CredentialFile::kFileName), 60u) << c.userId;
-    const Credentials read = CredentialFile::Read(kKey);
+    CredentialFile::Write(m_scratch.Folder(), c.userId, c.password, kKey);
+    EXPECT_EQ(fs::file_size(m_scratch.File(CredentialFile::kFileName)), 60u) << c.userId;
+    const Credentials read = CredentialFile::Read(m_scratch.Folder(), kKey);
     EXPECT_EQ(read.userId, c.userId);
     EXPECT_EQ(read.password, c.password);
   }
@@ -205,8 +205,8 @@ TEST_F(CredentialFileTest, file_not_as_written_is_damaged_and_gives_no_texts) {
        .state = State::Damaged},
   };
   for (const Case& c : cases) {
-    ScratchDir::WriteFile(CredentialFile::kFileName, c.contents);
-    const CredentialRead read = CredentialFile::Read(c.key);
+    ScratchDir::WriteFile(m_scratch.File(CredentialFile::kFileName), c.contents);
+    const CredentialRead read = CredentialFile::Read(m_scratch.Folder(), c.key);
     EXPECT_EQ(read.state, c.state) << c.what;
     EXPECT_EQ(read.userId, c.expected.userId) << c.what;
     EXPECT_EQ(read.password, c.expected.password) << c.what;
@@ -218,26 +218,27 @@ TEST_F(CredentialFileTest, file_not_as_written_is_damaged_and_gives_no_texts) {
 
 TEST_F(CredentialFileTest, read_creates_a_missing_file_empty_for_the_owner_only) {
   const mode_t previous = ::umask(0);  // the mode must not depend on the umask
-  const Credentials read = CredentialFile::Read(kKey);
+  const Credentials read = CredentialFile::Read(m_scratch.Folder(), kKey);
   ::umask(previous);
   EXPECT_EQ(read.userId, "");
   EXPECT_EQ(read.password, "");
-  EXPECT_TRUE(CredentialFile::Exists());
-  EXPECT_EQ(fs::file_size(CredentialFile::kFileName), 0u);
-  EXPECT_EQ(FileMode(CredentialFile::kFileName), 0600u);
+  EXPECT_TRUE(CredentialFile::Exists(m_scratch.Folder()));
+  EXPECT_EQ(fs::file_size(m_scratch.File(CredentialFile::kFileName)), 0u);
+  EXPECT_EQ(FileMode(m_scratch.File(CredentialFile::kFileName)), 0600u);
 }
 
 TEST_F(CredentialFileTest, written_file_is_for_the_owner_only_even_over_a_readable_one) {
-  ScratchDir::WriteFile(CredentialFile::kFileName, "old");
-  fs::permissions(CredentialFile::kFileName, fs::perms(0644));
-  CredentialFile::Write("ann", "pw", kKey);
-  EXPECT_EQ(FileMode(CredentialFile::kFileName), 0600u);
+  ScratchDir::WriteFile(m_scratch.File(CredentialFile::kFileName), "old");
+  fs::permissions(m_scratch.File(CredentialFile::kFileName), fs::perms(0644));
+  CredentialFile::Write(m_scratch.Folder(), "ann", "pw", kKey);
+  EXPECT_EQ(FileMode(m_scratch.File(CredentialFile::kFileName)), 0600u);
 }
 
 // Reads files of each mode and checks what the read did to the mode and reported. Returns
 // whether every case held, printing the ones that did not (it also runs in a child process,
 // where a gtest assertion would not be seen).
-bool OpenFilesAreMadeOwnerOnly() {
+bool OpenFilesAreMadeOwnerOnly(const DataFolder& folder) {
+  const fs::path file = folder.File(CredentialFile::kFileName);
   using Access = CredentialFileAccess;
   struct Case {
     mode_t before, after;
@@ -268,21 +269,20 @@ bool OpenFilesAreMadeOwnerOnly() {
   };
   bool all = true;
   for (const Case& c : cases) {
-    ::unlink(CredentialFile::kFileName);
+    ::unlink(file.c_str());
     if (c.empty) {
-      ScratchDir::WriteFile(CredentialFile::kFileName, "");
+      ScratchDir::WriteFile(file, "");
     } else {
-      CredentialFile::Write("ann", "pw", kKey);
+      CredentialFile::Write(folder, "ann", "pw", kKey);
     }
-    ::chmod(CredentialFile::kFileName, c.before);
-    const CredentialRead read = CredentialFile::Read(kKey);
+    ::chmod(file.c_str(), c.before);
+    const CredentialRead read = CredentialFile::Read(folder, kKey);
     const bool held = read.state == CredentialFileState::Ok &&
                       read.userId == (c.empty ? "" : "ann") && read.access == c.access &&
-                      FileMode(CredentialFile::kFileName) == c.after &&
-                      NoticeText(read) == NoticeText(c.notice);
+                      FileMode(file) == c.after && NoticeText(read) == NoticeText(c.notice);
     if (!held) {
       std::fprintf(stderr, "mode %o as uid %u: now %o, access %d\n", c.before, ::geteuid(),
-                   FileMode(CredentialFile::kFileName), static_cast<int>(read.access));
+                   FileMode(file), static_cast<int>(read.access));
     }
     all = all && held;
   }
@@ -290,78 +290,82 @@ bool OpenFilesAreMadeOwnerOnly() {
 }
 
 TEST_F(CredentialFileTest, file_open_to_others_is_made_owner_only_when_read) {
-  EXPECT_TRUE(OpenFilesAreMadeOwnerOnly());
-  EXPECT_EQ(RunAsOrdinaryUser(OpenFilesAreMadeOwnerOnly), 1) << "as an ordinary user";
+  EXPECT_TRUE(OpenFilesAreMadeOwnerOnly(m_scratch.Folder()));
+  EXPECT_EQ(RunAsOrdinaryUser(m_scratch.Path(),
+                              [this] { return OpenFilesAreMadeOwnerOnly(m_scratch.Folder()); }),
+            1)
+      << "as an ordinary user";
 }
 
 TEST_F(CredentialFileTest, open_file_of_another_user_is_reported_as_still_open) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the file to another user";
-  CredentialFile::Write("ann", "pw", kKey);
-  ::chmod(CredentialFile::kFileName, 0644);  // root's file, readable by everyone
-  const int held = RunAsOrdinaryUser([] {
-    const CredentialRead read = CredentialFile::Read(kKey);
+  CredentialFile::Write(m_scratch.Folder(), "ann", "pw", kKey);
+  // Root's file, readable by everyone.
+  ::chmod(m_scratch.File(CredentialFile::kFileName).c_str(), 0644);
+  const int held = RunAsOrdinaryUser(m_scratch.Path(), [this] {
+    const CredentialRead read = CredentialFile::Read(m_scratch.Folder(), kKey);
     return read.state == CredentialFileState::Ok && read.userId == "ann" &&
            read.access == CredentialFileAccess::OpenToOthers &&
            NoticeText(read) == kCredentialFileOpenMessage;
   });
   EXPECT_EQ(held, 1);
-  EXPECT_EQ(FileMode(CredentialFile::kFileName), 0644u);
+  EXPECT_EQ(FileMode(m_scratch.File(CredentialFile::kFileName)), 0644u);
 }
 
 // Writers of wor.txt take no lock, so only a temporary file old enough that no writer can still
 // be filling it goes.
 TEST_F(CredentialFileTest, write_removes_our_abandoned_temporary_files_but_not_fresh_ones) {
-  ScratchDir::WriteFile("wor.txt.Old123", "scrambled credentials");
-  ScratchDir::WriteFile("wor.txt.New123", "being written");
-  ScratchDir::WriteFile("wor.txt.old", "not ours");
+  ScratchDir::WriteFile(m_scratch.File("wor.txt.Old123"), "scrambled credentials");
+  ScratchDir::WriteFile(m_scratch.File("wor.txt.New123"), "being written");
+  ScratchDir::WriteFile(m_scratch.File("wor.txt.old"), "not ours");
   const auto twoMinutesAgo = fs::file_time_type::clock::now() - std::chrono::minutes{2};
-  fs::last_write_time("wor.txt.Old123", twoMinutesAgo);
-  fs::last_write_time("wor.txt.old", twoMinutesAgo);
-  CredentialFile::Write("ann", "pw", kKey);
-  EXPECT_EQ(FolderEntries(),
+  fs::last_write_time(m_scratch.File("wor.txt.Old123"), twoMinutesAgo);
+  fs::last_write_time(m_scratch.File("wor.txt.old"), twoMinutesAgo);
+  CredentialFile::Write(m_scratch.Folder(), "ann", "pw", kKey);
+  EXPECT_EQ(FolderEntries(m_scratch.Path()),
             (std::vector<std::string>{"wor.txt", "wor.txt.New123", "wor.txt.old"}));
 }
 
 TEST_F(CredentialFileTest, exists_for_any_file_by_that_name) {
-  EXPECT_FALSE(CredentialFile::Exists());
-  ScratchDir::WriteFile(CredentialFile::kFileName, "");
-  EXPECT_TRUE(CredentialFile::Exists());
+  EXPECT_FALSE(CredentialFile::Exists(m_scratch.Folder()));
+  ScratchDir::WriteFile(m_scratch.File(CredentialFile::kFileName), "");
+  EXPECT_TRUE(CredentialFile::Exists(m_scratch.Folder()));
 }
 
 TEST_F(CredentialFileTest, failed_write_names_the_full_path_and_the_system_error) {
-  fs::create_directory(CredentialFile::kFileName);
-  ScratchDir::WriteFile(fs::path(CredentialFile::kFileName) / "keep", "kept");
+  fs::create_directory(m_scratch.File(CredentialFile::kFileName));
+  ScratchDir::WriteFile(m_scratch.File(CredentialFile::kFileName) / "keep", "kept");
   try {
-    CredentialFile::Write("ann", "pw", kKey);
+    CredentialFile::Write(m_scratch.Folder(), "ann", "pw", kKey);
     FAIL() << "no error";
   } catch (const CredentialFileError& error) {
     const std::string message = error.what();
-    const std::string fullPath = (fs::current_path() / CredentialFile::kFileName).string();
+    const std::string fullPath = m_scratch.File(CredentialFile::kFileName).string();
     EXPECT_NE(message.find(fullPath), std::string::npos) << message;
     EXPECT_NE(message.find("Is a directory"), std::string::npos) << message;
   }
-  EXPECT_EQ(FolderEntries(), std::vector<std::string>{CredentialFile::kFileName});
+  EXPECT_EQ(FolderEntries(m_scratch.Path()), std::vector<std::string>{CredentialFile::kFileName});
 }
 
 TEST_F(CredentialFileTest, write_that_runs_out_of_space_leaves_the_old_file_intact) {
-  CredentialFile::Write("ann", "pw", kKey);
-  const std::string before = ScratchDir::ReadFile(CredentialFile::kFileName);
-  const int written = RunWithFileSizeLimit(40, [] {
+  CredentialFile::Write(m_scratch.Folder(), "ann", "pw", kKey);
+  const std::string before = ScratchDir::ReadFile(m_scratch.File(CredentialFile::kFileName));
+  const int written = RunWithFileSizeLimit(40, [this] {
     try {
-      CredentialFile::Write("bob", "other", kKey);
+      CredentialFile::Write(m_scratch.Folder(), "bob", "other", kKey);
       return true;
     } catch (const CredentialFileError&) {
       return false;
     }
   });
   EXPECT_EQ(written, 0) << "the write must fail with CredentialFileError";
-  EXPECT_EQ(ScratchDir::ReadFile(CredentialFile::kFileName), before);
-  EXPECT_EQ(FolderEntries(), std::vector<std::string>{CredentialFile::kFileName});
+  EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File(CredentialFile::kFileName)), before);
+  EXPECT_EQ(FolderEntries(m_scratch.Path()), std::vector<std::string>{CredentialFile::kFileName});
 }
 
 TEST_F(CredentialFileTest, texts_longer_than_25_bytes_are_refused_not_cut) {
-  CredentialFile::Write("ann", "pw", kKey);
-  const std::string before = ScratchDir::ReadFile(CredentialFile::kFileName);
+  CredentialFile::Write(m_scratch.Folder(), "ann", "pw", kKey);
+  const std::string before = ScratchDir::ReadFile(m_scratch.File(CredentialFile::kFileName));
   struct Case {
     std::string userId, password;
   };
@@ -370,14 +374,15 @@ TEST_F(CredentialFileTest, texts_longer_than_25_bytes_are_refused_not_cut) {
       {.userId = "ann", .password = std::string(40, 'p')},
   };
   for (const Case& c : cases) {
-    EXPECT_THROW(CredentialFile::Write(c.userId, c.password, kKey), CredentialFileError);
-    EXPECT_EQ(ScratchDir::ReadFile(CredentialFile::kFileName), before);
+    EXPECT_THROW(CredentialFile::Write(m_scratch.Folder(), c.userId, c.password, kKey),
+                 CredentialFileError);
+    EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File(CredentialFile::kFileName)), before);
   }
 }
 
 TEST_F(CredentialFileTest, unreadable_file_gives_two_empty_texts) {
-  fs::create_directory(CredentialFile::kFileName);
-  const CredentialRead read = CredentialFile::Read(kKey);
+  fs::create_directory(m_scratch.File(CredentialFile::kFileName));
+  const CredentialRead read = CredentialFile::Read(m_scratch.Folder(), kKey);
   EXPECT_EQ(read.state, CredentialFileState::Unreadable);
   EXPECT_EQ(read.userId, "");
   EXPECT_EQ(read.password, "");

@@ -1,4 +1,4 @@
-// The per-user data folder: where it is, how it is made, and how a program enters it.
+// The per-user data folder: where it is, how it is made, and which folder a program is given.
 
 #include "common/data_folder.h"
 
@@ -99,14 +99,14 @@ TEST(DataFolderOption, is_taken_out_of_the_arguments) {
   }
 }
 
-class DataFolder : public testing::InScratchDir {
+class DataFolderStartup : public testing::InScratchDir {
  protected:
   void SetUp() override { m_oldMask = umask(022); }
   void TearDown() override { umask(m_oldMask); }
   mode_t m_oldMask = 0;
 };
 
-TEST_F(DataFolder, missing_folder_and_parents_are_made_private) {
+TEST_F(DataFolderStartup, missing_folder_and_parents_are_made_private) {
   const fs::path folder = m_scratch.Path() / "home" / ".local" / "share" / "kestrim";
   ASSERT_FALSE(MakePrivateFolder(folder));
   for (const fs::path& made : {folder, folder.parent_path(), m_scratch.Path() / "home"}) {
@@ -114,7 +114,7 @@ TEST_F(DataFolder, missing_folder_and_parents_are_made_private) {
   }
 }
 
-TEST_F(DataFolder, existing_folder_keeps_its_mode_and_a_file_in_the_way_fails) {
+TEST_F(DataFolderStartup, existing_folder_keeps_its_mode_and_a_file_in_the_way_fails) {
   const fs::path shared = m_scratch.Path() / "shared";
   ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
   EXPECT_FALSE(MakePrivateFolder(shared));
@@ -125,22 +125,35 @@ TEST_F(DataFolder, existing_folder_keeps_its_mode_and_a_file_in_the_way_fails) {
             std::make_error_code(std::errc::not_a_directory));
 }
 
-TEST_F(DataFolder, user_choice_enters_the_folder_and_current_directory_stays) {
+TEST_F(DataFolderStartup, user_choice_gives_the_private_folder_and_current_directory_gives_itself) {
   ui::HeadlessBackend windows("KESTRIM MENU");
   ThrowingExit exit;
+  const fs::path started = fs::current_path();
   const auto lookup = LookupIn({{"XDG_DATA_HOME", (m_scratch.Path() / "data").string()}});
 
-  EnterDataFolder(DataFolderChoice::CurrentDirectory, windows, exit, lookup);
-  EXPECT_EQ(fs::current_path(), m_scratch.Path());
+  const DataFolderOrProblem here = ResolveDataFolder(DataFolderChoice::CurrentDirectory, lookup);
+  ASSERT_TRUE(here.folder.has_value()) << here.problem;
+  EXPECT_EQ(here.folder->Path(), started);
+  EXPECT_EQ(here.problem, "");
   EXPECT_FALSE(fs::exists(m_scratch.Path() / "data"));
 
-  EnterDataFolder(DataFolderChoice::User, windows, exit, lookup);
-  EXPECT_EQ(fs::current_path(), m_scratch.Path() / "data" / "kestrim");
-  EXPECT_EQ(ModeOf(fs::current_path()), 0700u);
+  const DataFolderOrProblem user = ResolveDataFolder(DataFolderChoice::User, lookup);
+  ASSERT_TRUE(user.folder.has_value()) << user.problem;
+  EXPECT_EQ(user.folder->Path(), m_scratch.Path() / "data" / "kestrim");
+  EXPECT_EQ(user.problem, "");
+  EXPECT_EQ(ModeOf(user.folder->Path()), 0700u);
+
+  // What the programs call at start-up hands on the same folder, and leaves the current
+  // directory where the program was started.
+  EXPECT_EQ(OpenDataFolder(DataFolderChoice::User, windows, exit, lookup).Path(),
+            m_scratch.Path() / "data" / "kestrim");
+  EXPECT_EQ(OpenDataFolder(DataFolderChoice::CurrentDirectory, windows, exit, lookup).Path(),
+            started);
+  EXPECT_EQ(fs::current_path(), started);
   EXPECT_TRUE(windows.MessageBoxes().empty());
 }
 
-TEST_F(DataFolder, unusable_folder_is_shown_in_a_stop_box_and_ends_with_status_2) {
+TEST_F(DataFolderStartup, unusable_folder_is_shown_in_a_stop_box_and_ends_with_status_2) {
   testing::ScratchDir::WriteFile(m_scratch.Path() / "file", "x");
   struct Case {
     const char* name;
@@ -162,11 +175,17 @@ TEST_F(DataFolder, unusable_folder_is_shown_in_a_stop_box_and_ends_with_status_2
            .variables = {{"HOME", m_scratch.Path().string()}},
            .shown = "--data-folder=user"},
   };
+  const fs::path started = fs::current_path();
   for (const Case& c : cases) {
+    const DataFolderOrProblem resolved = ResolveDataFolder(c.choice, LookupIn(c.variables));
+    EXPECT_FALSE(resolved.folder.has_value()) << c.name;
+    EXPECT_NE(resolved.problem.find(c.shown), std::string::npos)
+        << c.name << ": " << resolved.problem;
+
     ui::HeadlessBackend windows("KESTRIM MENU");
     ThrowingExit exit;
     try {
-      EnterDataFolder(c.choice, windows, exit, LookupIn(c.variables));
+      OpenDataFolder(c.choice, windows, exit, LookupIn(c.variables));
       ADD_FAILURE() << c.name << ": the program went on without its data folder";
     } catch (const ProgramEnded& ended) {
       EXPECT_EQ(ended.exitCode, kNoDataFolderExitStatus) << c.name;
@@ -174,8 +193,9 @@ TEST_F(DataFolder, unusable_folder_is_shown_in_a_stop_box_and_ends_with_status_2
     ASSERT_EQ(windows.MessageBoxes().size(), 1u) << c.name;
     EXPECT_NE(windows.MessageBoxes()[0].text.find(c.shown), std::string::npos)
         << c.name << ": " << windows.MessageBoxes()[0].text;
+    EXPECT_EQ(windows.MessageBoxes()[0].text, resolved.problem) << c.name;
     EXPECT_EQ(windows.MessageBoxes()[0].type, ui::kMbOk | ui::kMbIconStop) << c.name;
-    EXPECT_EQ(fs::current_path(), m_scratch.Path()) << c.name;
+    EXPECT_EQ(fs::current_path(), started) << c.name;
   }
 }
 

@@ -41,9 +41,9 @@ int RunWithFileSizeLimit(long bytes, const std::function<bool()>& action) {
   return code <= 1 ? code : -1;
 }
 
-int RunAsOrdinaryUser(const std::function<bool()>& action) {
+int RunAsOrdinaryUser(const std::filesystem::path& folder, const std::function<bool()>& action) {
   const bool root = ::geteuid() == 0;
-  if (root && ::chown(".", kNobodyId, kNobodyId) != 0) return -1;
+  if (root && ::chown(folder.c_str(), kNobodyId, kNobodyId) != 0) return -1;
   const pid_t child = ::fork();
   if (child == 0) {
     if (root && (::setgroups(0, nullptr) != 0 || ::setgid(kNobodyId) != 0 ||
@@ -54,15 +54,15 @@ int RunAsOrdinaryUser(const std::function<bool()>& action) {
   }
   int status = 0;
   const bool ended = child > 0 && ::waitpid(child, &status, 0) == child;
-  const bool restored = !root || ::chown(".", 0, 0) == 0;  // the folder is root's again
+  const bool restored = !root || ::chown(folder.c_str(), 0, 0) == 0;  // the folder is root's again
   if (!ended || !restored || !WIFEXITED(status)) return -1;
   const int code = WEXITSTATUS(status);
   return code <= 1 ? code : -1;
 }
 
-std::vector<std::string> FolderEntries() {
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,14 +19,14 @@ std::string ReadGolden(const std::string& name);
 int RunWithFileSizeLimit(long bytes, const std::function<bool()>& action);
 
 // Runs `action` in a child process as an ordinary user: when this process is root, the child
-// takes the user and group "nobody" (65534) after the current directory was handed to them;
-// otherwise it keeps this process's user. Returns 1 when `action` returned true, 0 when it
-// returned false, -1 when the child did not end normally or could not drop root.
-int RunAsOrdinaryUser(const std::function<bool()>& action);
+// takes the user and group "nobody" (65534) after `folder` was handed to them; otherwise it
+// keeps this process's user. Returns 1 when `action` returned true, 0 when it returned false,
+// -1 when the child did not end normally or could not drop root.
+int RunAsOrdinaryUser(const std::filesystem::path& folder, const std::function<bool()>& action);
 inline constexpr unsigned kNobodyId = 65534;
 
-// Names in the current directory, sorted.
-std::vector<std::string> FolderEntries();
+// Names in `folder`, sorted.
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder);
 
 ino_t FileInode(const std::string& path);
 

@@ -19,16 +19,17 @@ class FolderLockTest : public InScratchDir {
 };
 
 TEST_F(FolderLockTest, second_holder_waits_its_time_then_gives_up_and_third_gets_it_once_free) {
-  std::optional<FolderLock> first = FolderLock::Acquire("x.lock", seconds{5}, m_clock);
+  std::optional<FolderLock> first =
+      FolderLock::Acquire(m_scratch.File("x.lock"), seconds{5}, m_clock);
   ASSERT_EQ(first->GetState(), FolderLock::State::Held);
   const auto start = m_clock.UtcNow();
-  const FolderLock second = FolderLock::Acquire("x.lock", seconds{5}, m_clock);
+  const FolderLock second = FolderLock::Acquire(m_scratch.File("x.lock"), seconds{5}, m_clock);
   EXPECT_EQ(second.GetState(), FolderLock::State::HeldByAnother);
   EXPECT_GE(m_clock.UtcNow() - start, seconds{5});
   EXPECT_LT(m_clock.UtcNow() - start, seconds{6});
   first.reset();
   const auto free = m_clock.UtcNow();
-  const FolderLock third = FolderLock::Acquire("x.lock", seconds{5}, m_clock);
+  const FolderLock third = FolderLock::Acquire(m_scratch.File("x.lock"), seconds{5}, m_clock);
   EXPECT_EQ(third.GetState(), FolderLock::State::Held);
   EXPECT_EQ(m_clock.UtcNow(), free);  // no wait
 }
@@ -36,24 +37,27 @@ TEST_F(FolderLockTest, second_holder_waits_its_time_then_gives_up_and_third_gets
 // The holder says who it is; another process reads it only while the lock is held, and a
 // line written there cannot act on a terminal.
 TEST_F(FolderLockTest, the_holder_names_itself_in_the_lock_file) {
-  EXPECT_FALSE(FolderLock::IsHeld("x.lock")) << "no file";
-  EXPECT_EQ(FolderLock::Holder("x.lock"), "");
-  std::optional<FolderLock> held =
-      FolderLock::Acquire("x.lock", seconds{0}, m_clock, "the headless bidder (process 42)\x1b[2J");
+  EXPECT_FALSE(FolderLock::IsHeld(m_scratch.File("x.lock"))) << "no file";
+  EXPECT_EQ(FolderLock::Holder(m_scratch.File("x.lock")), "");
+  std::optional<FolderLock> held = FolderLock::Acquire(
+      m_scratch.File("x.lock"), seconds{0}, m_clock, "the headless bidder (process 42)\x1b[2J");
   ASSERT_EQ(held->GetState(), FolderLock::State::Held);
-  EXPECT_TRUE(FolderLock::IsHeld("x.lock"));
-  EXPECT_EQ(FolderLock::Holder("x.lock"), "the headless bidder (process 42)?[2J");
+  EXPECT_TRUE(FolderLock::IsHeld(m_scratch.File("x.lock")));
+  EXPECT_EQ(FolderLock::Holder(m_scratch.File("x.lock")), "the headless bidder (process 42)?[2J");
   held.reset();
-  EXPECT_FALSE(FolderLock::IsHeld("x.lock"));
+  EXPECT_FALSE(FolderLock::IsHeld(m_scratch.File("x.lock")));
   // The next holder's line replaces the whole text, a shorter one too.
-  held = FolderLock::Acquire("x.lock", seconds{0}, m_clock, "the bidder window (process 7)");
-  EXPECT_EQ(testing::ScratchDir::ReadFile("x.lock"), "the bidder window (process 7)\n");
+  held = FolderLock::Acquire(m_scratch.File("x.lock"), seconds{0}, m_clock,
+                             "the bidder window (process 7)");
+  EXPECT_EQ(testing::ScratchDir::ReadFile(m_scratch.File("x.lock")),
+            "the bidder window (process 7)\n");
 }
 
 // A program started while the lock is held (the restart offer starts a new bidder) must not
 // keep the lock alive after its starter ends.
 TEST_F(FolderLockTest, started_programs_do_not_inherit_the_lock) {
-  std::optional<FolderLock> held = FolderLock::Acquire("x.lock", seconds{0}, m_clock);
+  std::optional<FolderLock> held =
+      FolderLock::Acquire(m_scratch.File("x.lock"), seconds{0}, m_clock);
   ASSERT_EQ(held->GetState(), FolderLock::State::Held);
   pid_t child = 0;
   char sleepName[] = "sleep";
@@ -61,15 +65,15 @@ TEST_F(FolderLockTest, started_programs_do_not_inherit_the_lock) {
   char* argv[] = {sleepName, forever, nullptr};
   ASSERT_EQ(::posix_spawnp(&child, "sleep", nullptr, nullptr, argv, environ), 0);
   held.reset();
-  const FolderLock again = FolderLock::Acquire("x.lock", seconds{0}, m_clock);
+  const FolderLock again = FolderLock::Acquire(m_scratch.File("x.lock"), seconds{0}, m_clock);
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
   EXPECT_EQ(again.GetState(), FolderLock::State::Held);
 }
 
 TEST_F(FolderLockTest, lock_file_that_cannot_be_made_is_unavailable_not_held_by_another) {
-  std::filesystem::create_directory("x.lock");
-  const FolderLock lock = FolderLock::Acquire("x.lock", seconds{5}, m_clock);
+  std::filesystem::create_directory(m_scratch.File("x.lock"));
+  const FolderLock lock = FolderLock::Acquire(m_scratch.File("x.lock"), seconds{5}, m_clock);
   EXPECT_EQ(lock.GetState(), FolderLock::State::Unavailable);
 }
 

@@ -174,9 +174,10 @@ TEST_F(RestBidListFile, written_file_matches_the_golden_file_of_each_blank_form_
       {.form = BlankRowForm::Short, .golden = "bid_rest_short_blanks.txt"},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(BidListFile::Write(GoldenSlots(), c.form)) << c.golden;
-    EXPECT_EQ(ScratchDir::ReadFile("bid-rest.txt"), ReadGolden(c.golden)) << c.golden;
-    const std::optional<BidSlots> read = BidListFile::Read();
+    ASSERT_TRUE(BidListFile::Write(m_scratch.Folder(), GoldenSlots(), c.form)) << c.golden;
+    EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File("bid-rest.txt")), ReadGolden(c.golden))
+        << c.golden;
+    const std::optional<BidSlots> read = BidListFile::Read(m_scratch.Folder());
     ASSERT_TRUE(read.has_value()) << c.golden;
     EXPECT_EQ(*read, GoldenSlots()) << c.golden;
   }
@@ -203,8 +204,8 @@ TEST_F(RestBidListFile, live_row_has_its_flag_two_columns_further_on) {
        .live = false},
   };
   for (const Case& c : cases) {
-    ScratchDir::WriteFile("bid-rest.txt", c.line + "\r\n");
-    EXPECT_EQ(BidListFile::HasLiveRow(), c.live) << c.what;
+    ScratchDir::WriteFile(m_scratch.File("bid-rest.txt"), c.line + "\r\n");
+    EXPECT_EQ(BidListFile::HasLiveRow(m_scratch.Folder()), c.live) << c.what;
   }
 }
 
@@ -215,10 +216,10 @@ struct FileState {
   bool operator==(const FileState&) const = default;
 };
 
-FileState StateOf(const char* name) {
+FileState StateOf(const fs::path& file) {
   struct stat info {};
-  if (::stat(name, &info) != 0) return {};
-  return {.contents = ScratchDir::ReadFile(name),
+  if (::stat(file.c_str(), &info) != 0) return {};
+  return {.contents = ScratchDir::ReadFile(file),
           .inode = info.st_ino,
           .modifiedNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
                         info.st_mtim.tv_nsec};
@@ -226,49 +227,51 @@ FileState StateOf(const char* name) {
 
 TEST_F(RestBidListFile, never_touches_bid_txt) {
   // Without a bid.txt: none is made.
-  EXPECT_EQ(BidListFile::Read(), BidSlots{});
-  EXPECT_FALSE(BidListFile::HasLiveRow());
-  ASSERT_TRUE(BidListFile::Write(GoldenSlots(), BlankRowForm::Long));
-  ASSERT_TRUE(BidListFile::Modify(BlankRowForm::Short, [](BidSlots& rows) { rows[0] = {}; }));
-  EXPECT_TRUE(BidListFile::Exists());
-  EXPECT_NE(BidListFile::Stamp(), BidListFileStamp{});
-  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"bid-rest.txt"});
+  EXPECT_EQ(BidListFile::Read(m_scratch.Folder()), BidSlots{});
+  EXPECT_FALSE(BidListFile::HasLiveRow(m_scratch.Folder()));
+  ASSERT_TRUE(BidListFile::Write(m_scratch.Folder(), GoldenSlots(), BlankRowForm::Long));
+  ASSERT_TRUE(BidListFile::Modify(m_scratch.Folder(), BlankRowForm::Short,
+                                  [](BidSlots& rows) { rows[0] = {}; }));
+  EXPECT_TRUE(BidListFile::Exists(m_scratch.Folder()));
+  EXPECT_NE(BidListFile::Stamp(m_scratch.Folder()), BidListFileStamp{});
+  EXPECT_EQ(FolderEntries(m_scratch.Path()), std::vector<std::string>{"bid-rest.txt"});
 
   // With one, and its leftover temporary file: both stay as they are.
-  ScratchDir::WriteFile("bid.txt", ReadGolden("bid_long_blanks.txt"));
-  ScratchDir::WriteFile("bid.txt.Ab12Cd", "left over");
-  const FileState classic = StateOf("bid.txt");
-  ASSERT_TRUE(BidListFile::Read().has_value());
-  EXPECT_TRUE(BidListFile::HasLiveRow());
-  ASSERT_TRUE(BidListFile::Write(GoldenSlots(), BlankRowForm::Short));
-  ASSERT_TRUE(BidListFile::Modify(BlankRowForm::Long, [](BidSlots& rows) { rows[4] = rows[0]; }));
-  EXPECT_EQ(StateOf("bid.txt"), classic);
-  EXPECT_EQ(FolderEntries(),
+  ScratchDir::WriteFile(m_scratch.File("bid.txt"), ReadGolden("bid_long_blanks.txt"));
+  ScratchDir::WriteFile(m_scratch.File("bid.txt.Ab12Cd"), "left over");
+  const FileState classic = StateOf(m_scratch.File("bid.txt"));
+  ASSERT_TRUE(BidListFile::Read(m_scratch.Folder()).has_value());
+  EXPECT_TRUE(BidListFile::HasLiveRow(m_scratch.Folder()));
+  ASSERT_TRUE(BidListFile::Write(m_scratch.Folder(), GoldenSlots(), BlankRowForm::Short));
+  ASSERT_TRUE(BidListFile::Modify(m_scratch.Folder(), BlankRowForm::Long,
+                                  [](BidSlots& rows) { rows[4] = rows[0]; }));
+  EXPECT_EQ(StateOf(m_scratch.File("bid.txt")), classic);
+  EXPECT_EQ(FolderEntries(m_scratch.Path()),
             (std::vector<std::string>{"bid-rest.txt", "bid.txt", "bid.txt.Ab12Cd"}));
   // And without its own file the REST list is not the classic one.
-  fs::remove("bid-rest.txt");
-  EXPECT_EQ(BidListFile::Stamp(), BidListFileStamp{});
-  EXPECT_FALSE(BidListFile::Exists());
+  fs::remove(m_scratch.File("bid-rest.txt"));
+  EXPECT_EQ(BidListFile::Stamp(m_scratch.Folder()), BidListFileStamp{});
+  EXPECT_FALSE(BidListFile::Exists(m_scratch.Folder()));
 }
 
 TEST(ClassicBidListAfterRest, is_written_byte_for_byte_as_before) {
   const ScratchDir scratch;
   { const BidListFormatGuard rest(kRestBidList); }
   ASSERT_EQ(BidListFile::FileName(), std::string("bid.txt"));
-  ScratchDir::WriteFile("bid-rest.txt", ReadGolden("bid_rest_long_blanks.txt"));
-  const FileState rest = StateOf("bid-rest.txt");
+  ScratchDir::WriteFile(scratch.File("bid-rest.txt"), ReadGolden("bid_rest_long_blanks.txt"));
+  const FileState rest = StateOf(scratch.File("bid-rest.txt"));
   BidSlot telescope = Row("1234567890");
   BidSlot testItem = TestItem();
   testItem.itemNumber = "9999999999";
   const BidSlots slots{testItem, BidSlot{}, telescope, BidSlot{}, BidSlot{}};
   for (const auto& [form, golden] : {std::pair{BlankRowForm::Long, "bid_long_blanks.txt"},
                                      std::pair{BlankRowForm::Short, "bid_short_blanks.txt"}}) {
-    ASSERT_TRUE(BidListFile::Write(slots, form)) << golden;
-    EXPECT_EQ(ScratchDir::ReadFile("bid.txt"), ReadGolden(golden)) << golden;
-    EXPECT_EQ(BidListFile::Read(), slots) << golden;
-    EXPECT_EQ(BidListFile::Read().value()[0].itemNumber.size(), 10u) << golden;
+    ASSERT_TRUE(BidListFile::Write(scratch.Folder(), slots, form)) << golden;
+    EXPECT_EQ(ScratchDir::ReadFile(scratch.File("bid.txt")), ReadGolden(golden)) << golden;
+    EXPECT_EQ(BidListFile::Read(scratch.Folder()), slots) << golden;
+    EXPECT_EQ(BidListFile::Read(scratch.Folder()).value()[0].itemNumber.size(), 10u) << golden;
   }
-  EXPECT_EQ(StateOf("bid-rest.txt"), rest);
+  EXPECT_EQ(StateOf(scratch.File("bid-rest.txt")), rest);
 }
 
 }  // namespace rest_bid_list_file_test

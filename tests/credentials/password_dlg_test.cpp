@@ -61,7 +61,9 @@ class PasswordDlgTest : public kestrim::testing::InScratchDir {
     return std::nullopt;
   }
 
-  Credentials Stored() const { return CredentialFile::Read(m_settings.credentialKey); }
+  Credentials Stored() const {
+    return CredentialFile::Read(m_scratch.Folder(), m_settings.credentialKey);
+  }
   std::string CheckUrl(const std::string& query) const {
     return "https://items.test:8443/ws/eBayISAPI.dll?MfcISAPICommand=SignInWelcome" + query;
   }
@@ -77,8 +79,9 @@ class PasswordDlgTest : public kestrim::testing::InScratchDir {
                                                       .launcher = m_launcher,
                                                       .web = m_web,
                                                       .exit = m_exit,
-                                                      .settings = m_settings},
-                                         .pc = m_clock};
+                                                      .settings = m_settings,
+                                                      .folder = m_scratch.Folder(),
+                                                      .pc = m_clock}};
 };
 
 TEST_F(PasswordDlgTest, window_opens_with_banner_formats_limits_and_the_user_id_focused) {
@@ -126,7 +129,7 @@ TEST_F(PasswordDlgTest, window_opens_with_banner_formats_limits_and_the_user_id_
 TEST_F(PasswordDlgTest, rest_folder_window_says_bids_go_through_the_rest_api) {
   EXPECT_EQ(PasswordTemplate().Find(kIdProtocolLine), nullptr);
   for (const bool rest : {false, true}) {
-    if (rest) ScratchDir::WriteFile("ebay-account.json", "{}");
+    if (rest) ScratchDir::WriteFile(m_scratch.File("ebay-account.json"), "{}");
     RunProgram([&](HeadlessWindow& w) {
       EXPECT_EQ(w.Text(kIdProtocolLine), rest ? "BIDS GO THROUGH THE EBAY REST API" : "") << rest;
       EXPECT_EQ(w.Text(kIdStatusLine), "") << rest;
@@ -158,7 +161,7 @@ TEST_F(PasswordDlgTest, empty_fields_are_reported_user_id_first_and_nothing_is_s
   }
   EXPECT_TRUE(m_web.Urls().empty());
   EXPECT_TRUE(m_launcher.started.empty());
-  EXPECT_FALSE(CredentialFile::Exists());
+  EXPECT_FALSE(CredentialFile::Exists(m_scratch.Folder()));
 }
 
 TEST_F(PasswordDlgTest, accepted_pair_is_stored_and_the_launcher_takes_over) {
@@ -192,8 +195,8 @@ TEST_F(PasswordDlgTest, accepted_pair_is_stored_and_the_launcher_takes_over) {
 }
 
 TEST_F(PasswordDlgTest, rejected_pair_keeps_the_window_open_and_an_earlier_file_untouched) {
-  CredentialFile::Write("earlier", "pair", m_settings.credentialKey);
-  const std::string before = ScratchDir::ReadFile(CredentialFile::kFileName);
+  CredentialFile::Write(m_scratch.Folder(), "earlier", "pair", m_settings.credentialKey);
+  const std::string before = ScratchDir::ReadFile(m_scratch.File(CredentialFile::kFileName));
   m_web.AddPage(kNotValidPage);
   RunProgram([&](HeadlessWindow& w) {
     Fill(w, "ann", "wrong");
@@ -204,7 +207,7 @@ TEST_F(PasswordDlgTest, rejected_pair_keeps_the_window_open_and_an_earlier_file_
     EXPECT_EQ(w.Text(kIdPassword), "wrong");
     w.PressEscape();
   });
-  EXPECT_EQ(ScratchDir::ReadFile(CredentialFile::kFileName), before);
+  EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File(CredentialFile::kFileName)), before);
   EXPECT_TRUE(m_launcher.started.empty());
 }
 
@@ -229,7 +232,7 @@ TEST_F(PasswordDlgTest, each_press_allows_one_repeat_after_a_failure) {
   EXPECT_EQ((m_clock.LocalNow() - start).TotalSeconds(), 10);
   EXPECT_TRUE(m_windows.MessageBoxes().empty());
   EXPECT_EQ(Stored().password, "right");
-  EXPECT_EQ(ScratchDir::ReadFile(kAnswerCopyFileName),
+  EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File(kAnswerCopyFileName)),
             "<html>\r\n<html>\r\n<h1>Welcome to eBay</h1>\r\n");  // both attempts
 }
 
@@ -258,12 +261,13 @@ TEST_F(PasswordDlgTest, second_failure_in_one_press_ends_the_program_with_status
     EXPECT_EQ(box.type, ui::kMbOk | ui::kMbIconExclamation);
     EXPECT_EQ(box.title, "KESTRIM PW");
   }
-  EXPECT_FALSE(CredentialFile::Exists());
+  EXPECT_FALSE(CredentialFile::Exists(m_scratch.Folder()));
   EXPECT_TRUE(m_launcher.started.empty());
 }
 
 TEST_F(PasswordDlgTest, unwritable_credential_file_is_shown_with_its_full_path) {
-  fs::create_directory(CredentialFile::kFileName);  // as root, modes alone would not stop it
+  // As root, modes alone would not stop the write.
+  fs::create_directory(m_scratch.File(CredentialFile::kFileName));
   m_web.AddPage(kWelcomePage);
   RunProgram([&](HeadlessWindow& w) {
     Fill(w, "ann", "secret");
@@ -273,8 +277,7 @@ TEST_F(PasswordDlgTest, unwritable_credential_file_is_shown_with_its_full_path) 
   });
   ASSERT_EQ(m_windows.MessageBoxes().size(), 1u);
   const ui::ShownMessageBox& box = m_windows.MessageBoxes()[0];
-  EXPECT_NE(box.text.find((fs::current_path() / "wor.txt").string()), std::string::npos)
-      << box.text;
+  EXPECT_NE(box.text.find(m_scratch.File("wor.txt").string()), std::string::npos) << box.text;
   EXPECT_EQ(box.type, ui::kMbOk | ui::kMbIconExclamation);
   EXPECT_TRUE(m_launcher.started.empty());
 }
@@ -307,8 +310,8 @@ TEST_F(PasswordDlgTest, enter_in_a_field_and_escape_close_without_checking_or_st
     EXPECT_EQ(result, c.result);
   }
   EXPECT_TRUE(m_web.Urls().empty());
-  EXPECT_FALSE(CredentialFile::Exists());
-  EXPECT_FALSE(fs::exists(kAnswerCopyFileName));
+  EXPECT_FALSE(CredentialFile::Exists(m_scratch.Folder()));
+  EXPECT_FALSE(fs::exists(m_scratch.File(kAnswerCopyFileName)));
   EXPECT_TRUE(m_launcher.started.empty());
 }
 
@@ -338,7 +341,7 @@ TEST_F(PasswordDlgTest, menu_starts_the_launcher_and_stores_nothing) {
   EXPECT_EQ(result, ui::kModalQuit);
   EXPECT_EQ(m_launcher.started, std::vector<Program>{Program::Menu});
   EXPECT_TRUE(m_web.Urls().empty());
-  EXPECT_FALSE(CredentialFile::Exists());
+  EXPECT_FALSE(CredentialFile::Exists(m_scratch.Folder()));
 }
 
 TEST_F(PasswordDlgTest, text_longer_than_a_record_holds_is_refused_before_sending) {
@@ -355,7 +358,7 @@ TEST_F(PasswordDlgTest, text_longer_than_a_record_holds_is_refused_before_sendin
     w.PressEscape();
   });
   EXPECT_TRUE(m_web.Urls().empty());
-  EXPECT_FALSE(CredentialFile::Exists());
+  EXPECT_FALSE(CredentialFile::Exists(m_scratch.Folder()));
 }
 
 TEST_F(PasswordDlgTest, plain_password_is_written_to_no_file) {
@@ -367,7 +370,7 @@ TEST_F(PasswordDlgTest, plain_password_is_written_to_no_file) {
     w.Click(kIdUpdatePassword);
   });
   ASSERT_EQ(Stored().password, password);
-  for (const auto& entry : fs::recursive_directory_iterator(fs::current_path())) {
+  for (const auto& entry : fs::recursive_directory_iterator(m_scratch.Path())) {
     if (!entry.is_regular_file()) continue;
     EXPECT_EQ(ScratchDir::ReadFile(entry.path()).find(password), std::string::npos) << entry.path();
   }

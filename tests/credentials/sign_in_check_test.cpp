@@ -42,7 +42,9 @@ TEST(SignInCheckUrl, goes_over_https_with_both_values_percent_encoded) {
 
 class SignInCheckTest : public kestrim::testing::InScratchDir {
  protected:
-  SignInVerdict Check() { return RunSignInCheck(m_web, m_retry, "items.test", "ann", "secret"); }
+  SignInVerdict Check() {
+    return RunSignInCheck(m_web, m_retry, m_scratch.Folder(), "items.test", "ann", "secret");
+  }
   std::int64_t SecondsWaited() { return (m_clock.LocalNow() - m_start).TotalSeconds(); }
 
   ui::HeadlessBackend m_windows{"KESTRIM PW"};
@@ -96,10 +98,10 @@ TEST_F(SignInCheckTest, markers_decide_and_the_copy_ends_with_the_line_that_stop
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchDir::WriteFile(kAnswerCopyFileName, "stale copy of an earlier check\n");
+    ScratchDir::WriteFile(m_scratch.File(kAnswerCopyFileName), "stale copy of an earlier check\n");
     m_web.AddPage(c.body);
     EXPECT_EQ(Check(), c.verdict);
-    EXPECT_EQ(ScratchDir::ReadFile(kAnswerCopyFileName), c.copy);
+    EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File(kAnswerCopyFileName)), c.copy);
   }
   EXPECT_TRUE(m_windows.MessageBoxes().empty());
 }
@@ -108,7 +110,7 @@ TEST_F(SignInCheckTest, copy_is_for_the_user_only) {
   m_web.AddPage("Welcome to eBay\n");
   Check();
   struct stat status {};
-  ASSERT_EQ(::stat(kAnswerCopyFileName, &status), 0);
+  ASSERT_EQ(::stat(m_scratch.File(kAnswerCopyFileName).c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
 
@@ -133,7 +135,7 @@ TEST_F(SignInCheckTest, a_failed_attempt_waits_five_seconds_and_the_copy_keeps_b
     m_web.Add({.body = "<html>\n<p>one</p>\n<p>two</p>\n", .failAfter = c.failAfter});
     m_web.AddPage("<html>\nWelcome to eBay\n<p>tail</p>\n");
     EXPECT_EQ(Check(), SignInVerdict::Accepted);
-    EXPECT_EQ(ScratchDir::ReadFile(kAnswerCopyFileName), c.copy);
+    EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File(kAnswerCopyFileName)), c.copy);
     EXPECT_EQ(SecondsWaited(), 5);
   }
   ASSERT_EQ(m_web.Urls().size(), 4u);
@@ -142,10 +144,10 @@ TEST_F(SignInCheckTest, a_failed_attempt_waits_five_seconds_and_the_copy_keeps_b
 }
 
 TEST_F(SignInCheckTest, a_copy_that_cannot_be_made_does_not_stop_the_check) {
-  std::filesystem::create_directory(kAnswerCopyFileName);
+  std::filesystem::create_directory(m_scratch.File(kAnswerCopyFileName));
   m_web.AddPage("<p>not valid</p>\n");
   EXPECT_EQ(Check(), SignInVerdict::Rejected);
-  EXPECT_TRUE(std::filesystem::is_directory(kAnswerCopyFileName));
+  EXPECT_TRUE(std::filesystem::is_directory(m_scratch.File(kAnswerCopyFileName)));
 }
 
 }  // namespace

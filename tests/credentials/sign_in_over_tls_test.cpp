@@ -68,15 +68,16 @@ class SignInOverTlsTest : public kestrim::testing::InScratchDir {
       return value == values.end() ? nullptr : value->second.c_str();
     });
     CurlWebClient web({.agentName = "KESTRIM PW",
-                       .extraCaFile = "test-ca.pem",
+                       .extraCaFile = m_scratch.File("test-ca.pem").string(),
                        .connectTo = {host + ":127.0.0.1:" + std::to_string(port)},
                        .requestDeadline = m_deadline});
     const PasswordProgramContext context{.services = {.windows = m_windows,
                                                       .launcher = m_launcher,
                                                       .web = web,
                                                       .exit = m_exit,
-                                                      .settings = m_settings},
-                                         .pc = m_clock};
+                                                      .settings = m_settings,
+                                                      .folder = m_scratch.Folder(),
+                                                      .pc = m_clock}};
     m_windows.OnNextModal([&](ui::HeadlessWindow& w) {
       w.Type(kIdUserId, userId);
       w.Type(kIdPassword, password);
@@ -101,7 +102,7 @@ class SignInOverTlsTest : public kestrim::testing::InScratchDir {
 };
 
 TEST_F(SignInOverTlsTest, check_reaches_the_item_host_over_https_with_the_values_intact) {
-  m_certificate.WritePem("test-ca.pem");
+  m_certificate.WritePem(m_scratch.File("test-ca.pem"));
   std::mutex mutex;
   std::vector<SeenRequest> seen;
   auto server =
@@ -126,9 +127,9 @@ TEST_F(SignInOverTlsTest, check_reaches_the_item_host_over_https_with_the_values
   EXPECT_EQ(seen[0].command, "SignInWelcome");
   EXPECT_EQ(seen[0].userId, "jo e");
   EXPECT_EQ(seen[0].password, "a&b c");
-  EXPECT_EQ(CredentialFile::Read(m_settings.credentialKey).password, "a&b c");
+  EXPECT_EQ(CredentialFile::Read(m_scratch.Folder(), m_settings.credentialKey).password, "a&b c");
   EXPECT_EQ(m_launcher.started, std::vector<Program>{Program::Menu});
-  EXPECT_EQ(ScratchDir::ReadFile("pwB"), "<html>\r\n<h1>Welcome to eBay</h1>\r\n");
+  EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File("pwB")), "<html>\r\n<h1>Welcome to eBay</h1>\r\n");
 }
 
 TEST_F(SignInOverTlsTest, unreachable_item_host_ends_the_program_after_one_repeat) {
@@ -137,12 +138,12 @@ TEST_F(SignInOverTlsTest, unreachable_item_host_ends_the_program_after_one_repea
   const std::string& text = m_windows.MessageBoxes()[0].text;
   EXPECT_EQ(text.rfind("Ebay server error - ", 0), 0u) << text;
   EXPECT_GT(text.size(), std::string("Ebay server error - ").size());
-  EXPECT_FALSE(CredentialFile::Exists());
+  EXPECT_FALSE(CredentialFile::Exists(m_scratch.Folder()));
   EXPECT_TRUE(m_launcher.started.empty());
 }
 
 TEST_F(SignInOverTlsTest, trickling_or_endless_answer_fails_like_a_lost_connection) {
-  m_certificate.WritePem("test-ca.pem");
+  m_certificate.WritePem(m_scratch.File("test-ca.pem"));
   // Short, so that the trickle meets the deadline soon; the endless answer meets the cap.
   m_deadline = 300ms;
   struct Case {
@@ -175,8 +176,8 @@ TEST_F(SignInOverTlsTest, trickling_or_endless_answer_fails_like_a_lost_connecti
     EXPECT_EQ(PressUpdate(running.Port(), "ann", "secret"), 1);
     ASSERT_EQ(m_windows.MessageBoxes().size(), boxesBefore + 1);
     EXPECT_EQ(m_windows.MessageBoxes().back().text.rfind("Ebay server error - ", 0), 0u);
-    EXPECT_FALSE(CredentialFile::Exists());
-    EXPECT_LE(ScratchDir::SizeOrZero("pwB"), kCopyFileCap);
+    EXPECT_FALSE(CredentialFile::Exists(m_scratch.Folder()));
+    EXPECT_LE(ScratchDir::SizeOrZero(m_scratch.File("pwB")), kCopyFileCap);
   }
 }
 

@@ -15,10 +15,9 @@
 #include <vector>
 
 #include "bid_rows.h"
-#include "common/credential_file.h"
-#include "common/settings.h"
 #include "e2e_fixture.h"
 #include "private_bus.h"
+#include "site_credentials.h"
 #include "site_log_checks.h"
 
 namespace kestrim::e2e {
@@ -63,16 +62,7 @@ TEST_F(EndToEnd, bidder_warns_of_a_refused_password_ahead_and_tells_the_result_a
   scenario["faults"] =
       nlohmann::json::array({{{"fault", "refuse_sign_in"}, {"request", "sign_in"}, {"count", 1}}});
   StartSite(scenario.dump());
-  {
-    const Settings settings = Settings::FromEnvironment([this](const char* name) {
-      const auto it = Site().Variables().find(name);
-      return it != Site().Variables().end() ? it->second.c_str() : std::getenv(name);
-    });
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(Folder());
-    CredentialFile::Write(kUser, kPassword, settings.credentialKey);
-    std::filesystem::current_path(previous);
-  }
+  WriteCredentials(Folder(), Site().Variables());
   const SiteTime end = Site().EndTime(kResultTankardItem);
   std::ofstream(Folder() / "bid.txt", std::ios::binary) << BidListText(
       {VerifiedRow(kResultTankardItem, kResultTankardTitle, 25, 50, end, kTankardLead),

@@ -45,12 +45,13 @@ class GuiWindowsBidEntry : public ::testing::Test {
                                          .launcher = m_launcher,
                                          .web = m_web,
                                          .exit = m_exit,
-                                         .settings = m_settings},
-                            .siteClock = m_siteClock,
-                            .pc = m_pc};
+                                         .settings = m_settings,
+                                         .folder = m_scratch.Folder(),
+                                         .pc = m_pc},
+                            .siteClock = m_siteClock};
   NetworkRetry m_retry{m_pc};
   FolderItemLookup m_lookup{
-      SiteProtocolKind::Classic, m_scratch.Path(), m_web, m_settings, m_pc, m_retry};
+      SiteProtocolKind::Classic, m_scratch.Folder(), m_web, m_settings, m_pc, m_retry};
 };
 
 TEST_F(GuiWindowsBidEntry, layout_banner_and_refused_max_bid_in_bold_red_on_grey) {
@@ -145,9 +146,9 @@ TEST_F(GuiWindowsBidEntry, ten_digit_item_number_and_max_bid_are_shown_whole) {
 // is damaged, which the status line names whole when the window opens.
 TEST_F(GuiWindowsBidEntry, rest_folder_window_takes_twelve_digits_and_names_its_protocol) {
   const BidListFormatGuard format(kRestBidList);
-  ScratchDir::WriteFile("ebay-account.json", "{");
+  ScratchDir::WriteFile(m_scratch.File("ebay-account.json"), "{");
   NetworkRetry retry(m_pc);
-  FolderItemLookup rest(SiteProtocolKind::Rest, m_scratch.Path(), m_web, m_settings, m_pc, retry);
+  FolderItemLookup rest(SiteProtocolKind::Rest, m_scratch.Folder(), m_web, m_settings, m_pc, retry);
   const MainTemplateOptions options{.itemDigits = 12,
                                     .protocolLine = "BIDS GO THROUGH THE EBAY REST API"};
   const std::string damaged = "EBAY ACCOUNT FILE DAMAGED - PLEASE CONNECT AGAIN";

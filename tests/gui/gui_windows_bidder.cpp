@@ -62,12 +62,19 @@ class GuiWindowsBidder : public ::testing::Test {
   RecordingLauncher m_launcher;
   ThrowingExit m_exit;
   Settings m_settings = testing::DefaultSettings();
-  bidder::BidderContext m_context{
-      {GuiBackend(), m_launcher, m_web, m_exit, m_settings}, m_siteClock, m_pc, m_power};
+  bidder::BidderContext m_context{.services = {.windows = GuiBackend(),
+                                               .launcher = m_launcher,
+                                               .web = m_web,
+                                               .exit = m_exit,
+                                               .settings = m_settings,
+                                               .folder = m_scratch.Folder(),
+                                               .pc = m_pc},
+                                  .siteClock = m_siteClock,
+                                  .power = m_power};
 };
 
 TEST_F(GuiWindowsBidder, layout_banner_and_no_item_message_in_bold_red_on_grey) {
-  ASSERT_TRUE(BidListFile::Write(BidSlots{}, BlankRowForm::Long));
+  ASSERT_TRUE(BidListFile::Write(m_scratch.Folder(), BidSlots{}, BlankRowForm::Long));
   CBidderDlg dialog(m_context);
   const int result =
       RunScripted(dialog, {[&](GuiDriver& gui) {
@@ -88,7 +95,7 @@ TEST_F(GuiWindowsBidder, layout_banner_and_no_item_message_in_bold_red_on_grey) 
 TEST_F(GuiWindowsBidder, countdown_fields_follow_the_simulated_clock) {
   BidSlots rows{};
   rows[1] = Row("1234567890", std::int64_t{10} * 60);
-  ASSERT_TRUE(BidListFile::Write(rows, BlankRowForm::Long));
+  ASSERT_TRUE(BidListFile::Write(m_scratch.Folder(), rows, BlankRowForm::Long));
   struct Step {
     std::chrono::milliseconds advance;
     const char* days;

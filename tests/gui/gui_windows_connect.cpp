@@ -37,7 +37,9 @@ class GuiWindowsConnect : public InScratchDir {
   void SetUp() override {
     GuiBackend().SetDialogColours(ui::kDialogGrey, ui::kBlack);
     ParkPointer();
-    m_site = std::make_unique<sandbox::PracticeSite>(sandbox::Scenario::Demo(), m_clock);
+    m_site = std::make_unique<sandbox::PracticeSite>(
+        sandbox::Scenario::Demo(), m_clock,
+        sandbox::PracticeSiteOptions{.workFolder = m_scratch.Path()});
     m_site->Start();
     m_environment = m_site->Environment();
     m_settings = Settings::FromEnvironment(sandbox::EnvironmentLookup(m_environment));
@@ -49,9 +51,9 @@ class GuiWindowsConnect : public InScratchDir {
                          .launcher = m_launcher,
                          .web = *m_web,
                          .exit = m_exit,
-                         .settings = m_settings},
-            .pc = m_clock,
-            .folder = m_scratch.Path(),
+                         .settings = m_settings,
+                         .folder = m_scratch.Folder(),
+                         .pc = m_clock},
             .environment = rest::RestEnvironment::Production,
             .keyringAnswers = [] { return false; }};  // the secrets go to the file
   }

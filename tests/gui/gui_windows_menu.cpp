@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -31,15 +32,22 @@ class GuiWindowsMenu : public ::testing::Test {
         [](const std::string&) -> std::optional<std::string> { return "KESTRIM\r\n2.3.0\r\n"; });
   }
 
+  // The menu of the data folder `folder`.
+  MenuProgramContext Context(const DataFolder& folder) {
+    return {.services = {.windows = GuiBackend(),
+                         .launcher = m_launcher,
+                         .web = m_web,
+                         .exit = m_exit,
+                         .settings = m_settings,
+                         .folder = folder,
+                         .pc = m_pc}};
+  }
+
+  ManualPcClock m_pc{std::chrono::sys_days{std::chrono::year{2026} / std::chrono::June / 15}};
   ScriptedWebClient m_web;
   RecordingLauncher m_launcher;
   ThrowingExit m_exit;
   Settings m_settings = testing::DefaultSettings();
-  MenuProgramContext m_context{.services = {.windows = GuiBackend(),
-                                            .launcher = m_launcher,
-                                            .web = m_web,
-                                            .exit = m_exit,
-                                            .settings = m_settings}};
 };
 
 TEST_F(GuiWindowsMenu, layout_banner_and_missing_file_message_in_bold_red_on_grey) {
@@ -62,8 +70,9 @@ TEST_F(GuiWindowsMenu, layout_banner_and_missing_file_message_in_bold_red_on_gre
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir folder;
-    if (c.credentials) ScratchDir::WriteFile("wor.txt", "");
-    CMenuDlg dialog(m_context);
+    if (c.credentials) ScratchDir::WriteFile(folder.File("wor.txt"), "");
+    const MenuProgramContext context = Context(folder.Folder());
+    CMenuDlg dialog(context);
     const int result = RunScripted(
         dialog, {
                     [](GuiDriver& gui) {
@@ -94,10 +103,11 @@ TEST_F(GuiWindowsMenu, layout_banner_and_missing_file_message_in_bold_red_on_gre
 // a damaged account file named whole on the status line.
 TEST_F(GuiWindowsMenu, rest_folder_names_its_protocol_and_a_damaged_account) {
   const ScratchDir folder;
-  ScratchDir::WriteFile("ebay-account.json", "{");
+  ScratchDir::WriteFile(folder.File("ebay-account.json"), "{");
   const std::string message = "EBAY ACCOUNT FILE DAMAGED - PLEASE CONNECT AGAIN    ";
   const ui::DialogTemplate restTemplate = MenuTemplate("BIDS GO THROUGH THE EBAY REST API");
-  CMenuDlg dialog(m_context, SiteProtocolKind::Rest);
+  const MenuProgramContext context = Context(folder.Folder());
+  CMenuDlg dialog(context, SiteProtocolKind::Rest);
   const int result = RunScripted(
       dialog, {
                   [](GuiDriver& gui) {

@@ -44,8 +44,9 @@ class GuiWindowsPassword : public ::testing::Test {
                                                 .launcher = m_launcher,
                                                 .web = m_web,
                                                 .exit = m_exit,
-                                                .settings = m_settings},
-                                   .pc = m_pc};
+                                                .settings = m_settings,
+                                                .folder = m_scratch.Folder(),
+                                                .pc = m_pc}};
 };
 
 // The pixels of a field's text area, from its left edge inside the border.
@@ -138,7 +139,7 @@ TEST_F(GuiWindowsPassword, password_field_shows_a_mask_instead_of_the_typed_lett
                     gui.Key("Escape");
                   }});
   EXPECT_EQ(result, ui::kIdCancel);
-  EXPECT_FALSE(std::filesystem::exists("wor.txt"));
+  EXPECT_FALSE(std::filesystem::exists(m_scratch.File("wor.txt")));
 }
 
 TEST_F(GuiWindowsPassword, fields_take_at_most_25_typed_characters) {

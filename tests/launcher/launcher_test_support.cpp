@@ -33,7 +33,9 @@ LauncherRun LauncherTest::RunLauncher(const Driver& driver, const BoxHandler& bo
                                                 .launcher = m_launcher,
                                                 .web = *m_webInUse,
                                                 .exit = m_exit,
-                                                .settings = m_settings}};
+                                                .settings = m_settings,
+                                                .folder = m_scratch.Folder(),
+                                                .pc = m_clock}};
   CMenuApp app(context);
   try {
     EXPECT_EQ(app.Run(), 0);

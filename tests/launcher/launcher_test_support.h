@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
 
 #include "launcher/menu_app.h"
 #include "platform/dialog/headless_backend.h"
+#include "platform/pc_clock.h"
 #include "recording_launcher.h"
 #include "scratch_dir.h"
 #include "scripted_web_client.h"
@@ -46,6 +48,7 @@ class LauncherTest : public kestrim::testing::InScratchDir {
   WebClient* m_webInUse = &m_web;  // a test may put the real reader here
   ThrowingExit m_exit;
   Settings m_settings = LauncherTestSettings();
+  ManualPcClock m_clock{PcClock::TimePoint{} + std::chrono::hours{24 * 365 * 55}};
 };
 
 }  // namespace kestrim::launcher

@@ -120,10 +120,10 @@ TEST_F(MenuDlgTest, each_button_tests_its_files_in_order_and_hands_over_when_the
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove(CredentialFile::kFileName);
-    fs::remove(BidListFile::FileName());
-    if (c.credentialFile) ScratchDir::WriteFile(CredentialFile::kFileName, "");
-    if (c.bidListFile) ScratchDir::WriteFile(BidListFile::FileName(), "");
+    fs::remove(m_scratch.File(CredentialFile::kFileName));
+    fs::remove(m_scratch.File(BidListFile::FileName()));
+    if (c.credentialFile) ScratchDir::WriteFile(m_scratch.File(CredentialFile::kFileName), "");
+    if (c.bidListFile) ScratchDir::WriteFile(m_scratch.File(BidListFile::FileName()), "");
     m_launcher.started.clear();
     m_web.AddPage(kCurrentVersionFile);
     RunLauncher([&](HeadlessWindow& w, HeadlessBackend&) {
@@ -192,10 +192,10 @@ TEST_F(MenuDlgTest, rest_folder_tests_the_account_file_and_its_own_bid_list) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (const char* name : {"bid.txt", "bid-rest.txt", CredentialFile::kFileName})
-      fs::remove(name);
-    ScratchDir::WriteFile("ebay-account.json", c.accountFile);
-    fs::permissions("ebay-account.json", fs::perms(0600));
-    if (c.bidList != nullptr) ScratchDir::WriteFile(c.bidList, "");
+      fs::remove(m_scratch.File(name));
+    ScratchDir::WriteFile(m_scratch.File("ebay-account.json"), c.accountFile);
+    fs::permissions(m_scratch.File("ebay-account.json"), fs::perms(0600));
+    if (c.bidList != nullptr) ScratchDir::WriteFile(m_scratch.File(c.bidList), "");
     m_launcher.started.clear();
     m_web.AddPage(kCurrentVersionFile);
     RunLauncher([&](HeadlessWindow& w, HeadlessBackend&) {
@@ -212,7 +212,7 @@ TEST_F(MenuDlgTest, rest_folder_tests_the_account_file_and_its_own_bid_list) {
     } else {
       EXPECT_TRUE(m_launcher.started.empty());
     }
-    EXPECT_FALSE(fs::exists(CredentialFile::kFileName));
+    EXPECT_FALSE(fs::exists(m_scratch.File(CredentialFile::kFileName)));
   }
   EXPECT_EQ(MenuTemplate().Find(kIdProtocolLine), nullptr) << "a classic window has no such line";
 }
@@ -261,19 +261,19 @@ TEST_F(MenuDlgTest, damaged_unreadable_or_open_password_file_is_told_before_any_
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(CredentialFile::kFileName);
-    ScratchDir::WriteFile(BidListFile::FileName(), "");
+    fs::remove_all(m_scratch.File(CredentialFile::kFileName));
+    ScratchDir::WriteFile(m_scratch.File(BidListFile::FileName()), "");
     switch (c.file) {
       case File::Damaged:
-        ScratchDir::WriteFile(CredentialFile::kFileName, noise);
-        fs::permissions(CredentialFile::kFileName, fs::perms(0600));
+        ScratchDir::WriteFile(m_scratch.File(CredentialFile::kFileName), noise);
+        fs::permissions(m_scratch.File(CredentialFile::kFileName), fs::perms(0600));
         break;
       case File::Folder:
-        fs::create_directory(CredentialFile::kFileName);
+        fs::create_directory(m_scratch.File(CredentialFile::kFileName));
         break;
       case File::OpenToOthers:
-        CredentialFile::Write("ann", "pw", m_settings.credentialKey);
-        fs::permissions(CredentialFile::kFileName, fs::perms(0644));
+        CredentialFile::Write(m_scratch.Folder(), "ann", "pw", m_settings.credentialKey);
+        fs::permissions(m_scratch.File(CredentialFile::kFileName), fs::perms(0644));
         break;
     }
     m_launcher.started.clear();
@@ -291,7 +291,8 @@ TEST_F(MenuDlgTest, damaged_unreadable_or_open_password_file_is_told_before_any_
     EXPECT_EQ(boxes, c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{});
     if (c.started) {
       EXPECT_EQ(m_launcher.started, std::vector<Program>{*c.started});
-      EXPECT_EQ(fs::status(CredentialFile::kFileName).permissions(), fs::perms(0600));
+      EXPECT_EQ(fs::status(m_scratch.File(CredentialFile::kFileName)).permissions(),
+                fs::perms(0600));
     } else {
       EXPECT_TRUE(m_launcher.started.empty());
     }
@@ -311,8 +312,8 @@ TEST_F(MenuDlgTest, a_failed_test_leaves_the_launcher_open_for_another_button) {
 }
 
 TEST_F(MenuDlgTest, escape_closes_the_launcher_without_starting_anything) {
-  ScratchDir::WriteFile(CredentialFile::kFileName, "");
-  ScratchDir::WriteFile(BidListFile::FileName(), "");
+  ScratchDir::WriteFile(m_scratch.File(CredentialFile::kFileName), "");
+  ScratchDir::WriteFile(m_scratch.File(BidListFile::FileName()), "");
   m_web.AddPage(kCurrentVersionFile);
   int result = 0;
   RunLauncher([&](HeadlessWindow& w, HeadlessBackend&) {

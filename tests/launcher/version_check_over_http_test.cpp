@@ -71,7 +71,8 @@ TEST_F(VersionCheckOverHttpTest, markers_in_the_body_decide_whatever_the_status)
   }
   const std::lock_guard lock(mutex);
   EXPECT_EQ(agent, "KESTRIM MENU");
-  EXPECT_EQ(ScratchDir::ReadFile(kVersionCopyFileName), "<h1>Internal Server Error</h1>\n");
+  EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File(kVersionCopyFileName)),
+            "<h1>Internal Server Error</h1>\n");
 }
 
 TEST_F(VersionCheckOverHttpTest, trickling_or_endless_version_file_is_a_failed_check) {
@@ -110,7 +111,7 @@ TEST_F(VersionCheckOverHttpTest, trickling_or_endless_version_file_is_a_failed_c
     EXPECT_TRUE(run.windowShown);
     EXPECT_EQ(run.exitStatus, std::nullopt);
     ASSERT_EQ(run.boxes.size(), 1u);
-    EXPECT_LE(ScratchDir::SizeOrZero(kVersionCopyFileName), kCopyFileCap);
+    EXPECT_LE(ScratchDir::SizeOrZero(m_scratch.File(kVersionCopyFileName)), kCopyFileCap);
   }
 }
 

@@ -74,10 +74,10 @@ TEST_F(VersionCheckTest, answer_decides_whether_the_launcher_opens_and_ver_data_
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchDir::WriteFile(kVersionCopyFileName, "stale copy of an earlier start\n");
+    ScratchDir::WriteFile(m_scratch.File(kVersionCopyFileName), "stale copy of an earlier start\n");
     m_web.AddPage(c.body);
-    EXPECT_EQ(ReadVersionFile(m_web, kTestVersionFileUrl), c.result);
-    EXPECT_EQ(ScratchDir::ReadFile(kVersionCopyFileName), c.copy);
+    EXPECT_EQ(ReadVersionFile(m_web, m_scratch.Folder(), kTestVersionFileUrl), c.result);
+    EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File(kVersionCopyFileName)), c.copy);
 
     m_web.AddPage(c.body);
     const LauncherRun run =
@@ -95,7 +95,7 @@ TEST_F(VersionCheckTest, answer_decides_whether_the_launcher_opens_and_ver_data_
       EXPECT_TRUE(run.windowShown);
       EXPECT_TRUE(run.boxes.empty());
     }
-    EXPECT_EQ(ScratchDir::ReadFile(kVersionCopyFileName), c.copy);
+    EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File(kVersionCopyFileName)), c.copy);
   }
   for (const std::string& url : m_web.Urls()) EXPECT_EQ(url, kTestVersionFileUrl);
   EXPECT_TRUE(m_launcher.started.empty());
@@ -149,11 +149,12 @@ TEST_F(VersionCheckTest, failed_request_is_shown_with_a_stop_icon_and_the_launch
 }
 
 TEST_F(VersionCheckTest, ver_data_that_cannot_be_created_stops_the_check_before_the_request) {
-  fs::create_directory(kVersionCopyFileName);  // as root, modes alone would not stop it
+  // As root, modes alone would not stop the write.
+  fs::create_directory(m_scratch.File(kVersionCopyFileName));
   const LauncherRun run = RunLauncher([](HeadlessWindow& w, HeadlessBackend&) { w.PressEscape(); });
   EXPECT_TRUE(run.windowShown);
   ASSERT_EQ(run.boxes.size(), 1u);
-  EXPECT_NE(run.boxes[0].text.find((fs::current_path() / "ver.data").string()), std::string::npos)
+  EXPECT_NE(run.boxes[0].text.find(m_scratch.File("ver.data").string()), std::string::npos)
       << run.boxes[0].text;
   EXPECT_EQ(run.boxes[0].type, ui::kMbOk | ui::kMbIconStop);
   EXPECT_TRUE(m_web.Urls().empty());

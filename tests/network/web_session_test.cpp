@@ -84,7 +84,7 @@ class WebSessionHttps : public testing::InScratchDir {};
 
 TEST_F(WebSessionHttps, certificate_is_checked_against_extra_ca_file_and_host_name) {
   const testing::TestCertificate certificate("DNS:*.kestrim.test");
-  certificate.WritePem("practice-ca.pem");
+  certificate.WritePem(m_scratch.File("practice-ca.pem"));
   auto server = std::make_unique<httplib::SSLServer>(certificate.Certificate(), certificate.Key());
   server->Get("/", [](const httplib::Request&, httplib::Response& response) {
     response.set_content("secure page\n", "text/html");
@@ -94,9 +94,9 @@ TEST_F(WebSessionHttps, certificate_is_checked_against_extra_ca_file_and_host_na
 
   struct Case {
     const char* name;
-    const char* host;  // each case its own, so no case reuses another's connection
-    const char* caFile;
-    CURLcode code;  // CURLE_OK: the page is read
+    const char* host;    // each case its own, so no case reuses another's connection
+    const char* caFile;  // in the scratch folder; "" none
+    CURLcode code;       // CURLE_OK: the page is read
   };
   const Case cases[] = {
       {.name = "trusted through the extra CA file",
@@ -118,9 +118,10 @@ TEST_F(WebSessionHttps, certificate_is_checked_against_extra_ca_file_and_host_na
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const WebClientOptions options{.agentName = "KESTRIM TEST",
-                                   .extraCaFile = c.caFile,
-                                   .connectTo = RoutesTo(running.Port(), {c.host})};
+    const WebClientOptions options{
+        .agentName = "KESTRIM TEST",
+        .extraCaFile = *c.caFile == '\0' ? std::string() : m_scratch.File(c.caFile).string(),
+        .connectTo = RoutesTo(running.Port(), {c.host})};
     const std::string url = std::string("https://") + c.host + ":" + port + "/";
     try {
       EXPECT_EQ(Fetch(options, url), "secure page\n");

@@ -168,10 +168,10 @@ TEST(SystemLoopWaiter, wakes_for_its_instant_a_watched_file_and_an_end_signal) {
   EXPECT_GE(clock.BootNow(), due);
   EXPECT_EQ(waiter.Wait(clock.BootNow() - 1s), LoopWaiter::Wake::Due) << "an instant passed";
 
-  waiter.WatchFile("bid.txt");
-  std::ofstream("history.txt") << "not watched\n";
+  waiter.WatchFile(scratch.File("bid.txt"));
+  std::ofstream(scratch.File("history.txt")) << "not watched\n";
   EXPECT_EQ(waiter.Wait(clock.BootNow() + 10ms), LoopWaiter::Wake::Due);
-  std::ofstream("bid.txt") << "rows\n";
+  std::ofstream(scratch.File("bid.txt")) << "rows\n";
   EXPECT_EQ(waiter.Wait(std::nullopt), LoopWaiter::Wake::Changed);
 
   EXPECT_FALSE(waiter.TerminationRequested());

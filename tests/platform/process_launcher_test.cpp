@@ -27,25 +27,45 @@ bool WaitForFile(const fs::path& path) {
   return fs::exists(path);
 }
 
+// The data folder is the scratch folder; the started scripts touch their markers by bare name,
+// so that a marker lies in the folder the program was started in.
 class ProcessLauncherTest : public testing::InScratchDir {};
 
-TEST_F(ProcessLauncherTest, own_folder_comes_before_the_current_directory) {
-  fs::create_directory("own");
-  WriteScript("own/kestrim-menu", "from-own-folder");
-  WriteScript("kestrim-menu", "from-current-dir");
-  SpawnLauncher launcher((fs::current_path() / "own").string());
-  EXPECT_EQ(launcher.Resolve(Program::Menu), (fs::current_path() / "own/kestrim-menu").string());
+TEST_F(ProcessLauncherTest, own_folder_comes_before_the_data_folder) {
+  fs::create_directory(m_scratch.File("own"));
+  WriteScript(m_scratch.File("own") / "kestrim-menu", "from-own-folder");
+  WriteScript(m_scratch.File("kestrim-menu"), "from-data-folder");
+  SpawnLauncher launcher(m_scratch.Path(), m_scratch.File("own").string());
+  EXPECT_EQ(launcher.Resolve(Program::Menu), (m_scratch.File("own") / "kestrim-menu").string());
   ASSERT_TRUE(launcher.Start(Program::Menu));
-  EXPECT_TRUE(WaitForFile("from-own-folder"));  // the child runs in our current directory
-  EXPECT_FALSE(fs::exists("from-current-dir"));
+  EXPECT_TRUE(WaitForFile(m_scratch.File("from-own-folder")));  // the child runs in the data folder
+  EXPECT_FALSE(fs::exists(m_scratch.File("from-data-folder")));
 }
 
-TEST_F(ProcessLauncherTest, current_directory_is_the_fallback_and_a_missing_program_is_no_crash) {
-  WriteScript("kestrim-pw", "pw-started");
-  SpawnLauncher launcher((fs::current_path() / "nowhere").string());
+TEST_F(ProcessLauncherTest, data_folder_is_the_fallback_and_a_missing_program_is_no_crash) {
+  WriteScript(m_scratch.File("kestrim-pw"), "pw-started");
+  SpawnLauncher launcher(m_scratch.Path(), m_scratch.File("nowhere").string());
+  EXPECT_EQ(launcher.Resolve(Program::Password), m_scratch.File("kestrim-pw").string());
   ASSERT_TRUE(launcher.Start(Program::Password));
-  EXPECT_TRUE(WaitForFile("pw-started"));
+  EXPECT_TRUE(WaitForFile(m_scratch.File("pw-started")));
   EXPECT_FALSE(launcher.Start(Program::Bidder));
+}
+
+// A program of the suite started from its own folder still works in the starter's data folder,
+// wherever the starter itself runs: its current directory is that folder.
+TEST_F(ProcessLauncherTest, started_program_runs_in_the_data_folder) {
+  const fs::path data = m_scratch.File("data");
+  fs::create_directory(data);
+  fs::create_directory(m_scratch.File("own"));
+  const fs::path program = m_scratch.File("own") / "kestrim-bidder";
+  std::ofstream(program) << "#!/bin/sh\npwd -P > started-in.tmp && mv started-in.tmp started-in\n";
+  fs::permissions(program, fs::perms::owner_all);
+  SpawnLauncher launcher(data, m_scratch.File("own").string());
+  ASSERT_TRUE(launcher.Start(Program::Bidder));
+  ASSERT_TRUE(WaitForFile(data / "started-in"));
+  EXPECT_EQ(testing::ScratchDir::ReadFile(data / "started-in"),
+            fs::canonical(data).string() + "\n");
+  EXPECT_FALSE(fs::exists(m_scratch.File("own") / "started-in"));
 }
 
 // SpawnLauncher::Start, run by the tests above in this process, has child exits reaped
@@ -59,19 +79,36 @@ class CommandRunnerTest : public testing::InScratchDir {
 // A command the user names runs without a shell: every argument and variable arrives as it is,
 // shell syntax and all.
 TEST_F(CommandRunnerTest, a_command_gets_its_arguments_and_variables_as_they_are) {
-  std::ofstream("record") << "#!/bin/sh\n"
-                             "printf '%s|' \"$@\" > args.out\n"
-                             "printf '%s' \"$KESTRIM_OUTCOME\" > variable.out\n";
-  fs::permissions("record", fs::perms::owner_all);
-  const std::string tricky = "SUCCESSFUL BID; touch pwned $(touch pwned) `touch pwned`   ";
+  const fs::path record = m_scratch.File("record");
+  std::ofstream(record) << "#!/bin/sh\n"
+                           "printf '%s|' \"$@\" > '"
+                        << m_scratch.File("args.out").string() << "'\n"
+                        << "printf '%s' \"$KESTRIM_OUTCOME\" > '"
+                        << m_scratch.File("variable.out").string() << "'\n";
+  fs::permissions(record, fs::perms::owner_all);
+  // A shell would make the file `pwned`.
+  const std::string pwned = m_scratch.File("pwned").string();
+  const std::string tricky =
+      "SUCCESSFUL BID; touch " + pwned + " $(touch " + pwned + ") `touch " + pwned + "`   ";
   SpawnCommandRunner runner;
-  const CommandResult result =
-      runner.Run({(fs::current_path() / "record").string(), "1000000101", tricky},
-                 {"KESTRIM_OUTCOME=" + tricky}, std::chrono::seconds(20));
+  const CommandResult result = runner.Run({record.string(), "1000000101", tricky},
+                                          {"KESTRIM_OUTCOME=" + tricky}, std::chrono::seconds(20));
   EXPECT_TRUE(result.Succeeded()) << result.Describe(std::chrono::seconds(20));
-  EXPECT_EQ(testing::ScratchDir::ReadFile("args.out"), "1000000101|" + tricky + "|");
-  EXPECT_EQ(testing::ScratchDir::ReadFile("variable.out"), tricky);
-  EXPECT_FALSE(fs::exists("pwned"));
+  EXPECT_EQ(testing::ScratchDir::ReadFile(m_scratch.File("args.out")),
+            "1000000101|" + tricky + "|");
+  EXPECT_EQ(testing::ScratchDir::ReadFile(m_scratch.File("variable.out")), tricky);
+  EXPECT_FALSE(fs::exists(pwned));
+}
+
+// The bidder's data folder is the command's working directory, whatever folder the bidder was
+// started from.
+TEST_F(CommandRunnerTest, a_command_runs_in_the_folder_it_is_given) {
+  SpawnCommandRunner runner(m_scratch.Path());
+  const CommandResult result =
+      runner.Run({"/bin/sh", "-c", "pwd -P > where.out"}, {}, std::chrono::seconds(20));
+  ASSERT_TRUE(result.Succeeded()) << result.Describe(std::chrono::seconds(20));
+  EXPECT_EQ(testing::ScratchDir::ReadFile(m_scratch.File("where.out")),
+            fs::canonical(m_scratch.Path()).string() + "\n");
 }
 
 TEST_F(CommandRunnerTest, a_command_ends_with_its_status_or_is_ended_at_its_limit) {
@@ -96,7 +133,7 @@ TEST_F(CommandRunnerTest, a_command_ends_with_its_status_or_is_ended_at_its_limi
        .status = 9},
       // The shell and the sleep it starts are one process group, ended whole.
       {.name = "too long",
-       .argv = {"/bin/sh", "-c", "sleep 30; touch late"},
+       .argv = {"/bin/sh", "-c", "sleep 30; touch '" + m_scratch.File("late").string() + "'"},
        .ending = CommandResult::Ending::TimedOut,
        .status = 0},
       {.name = "missing",
@@ -113,7 +150,7 @@ TEST_F(CommandRunnerTest, a_command_ends_with_its_status_or_is_ended_at_its_limi
     EXPECT_EQ(result.status, c.status) << c.name;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.name;
   }
-  EXPECT_FALSE(fs::exists("late")) << "the timed-out command's child kept running";
+  EXPECT_FALSE(fs::exists(m_scratch.File("late"))) << "the timed-out command's child kept running";
 }
 
 }  // namespace

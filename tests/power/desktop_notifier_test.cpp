@@ -13,6 +13,7 @@
 #include "bidder/desktop_reports.h"
 #include "bidder/outcome_messages.h"
 #include "bidder/place_bid.h"
+#include "common/data_folder.h"
 #include "platform/pc_clock.h"
 #include "private_bus.h"
 
@@ -26,7 +27,8 @@ TEST(DesktopNotifications, each_outcome_arrives_with_the_exact_status_text) {
   FreedesktopNotifier notifier("KESTRIM BIDDER", bus.Address());
   SystemPcClock clock;
   // No attempt is started, so nothing is written to the history file.
-  bidder::DesktopReports reports(clock, notifier, "/nonexistent/history.txt");
+  const DataFolder folder("/nonexistent");
+  bidder::DesktopReports reports(clock, notifier, folder);
 
   const std::string item = "1000000001";
   std::vector<std::string> sent;

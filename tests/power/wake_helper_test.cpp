@@ -320,7 +320,8 @@ TEST(WakeAsOrdinaryUser, the_helper_alone_holds_the_alarm_else_the_user_is_warne
     const std::string nobody = std::to_string(kNobody);
     Child probe({"/usr/bin/setpriv", "--reuid=" + nobody, "--regid=" + nobody, "--clear-groups",
                  "--inh-caps=-all", (folder.Path() / "power_probe").string(),
-                 (folder.Path() / "kestrim-wake-helper").string(), bus.Address(), "7200"});
+                 (folder.Path() / "kestrim-wake-helper").string(), bus.Address(), "7200",
+                 folder.Path().string()});
     ASSERT_GT(probe.Pid(), 0);
     EXPECT_EQ(probe.ReadLine(), c.keepAwake);
     EXPECT_EQ(probe.ReadLine(), c.wake);

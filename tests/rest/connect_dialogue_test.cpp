@@ -50,7 +50,8 @@ std::string ConsentAddressIn(const std::string& output) {
 class ConnectDialogueTest : public kestrim::testing::InScratchDir {
  protected:
   void SetUp() override {
-    m_site = std::make_unique<PracticeSite>(Scenario::Demo(), m_clock);
+    m_site = std::make_unique<PracticeSite>(
+        Scenario::Demo(), m_clock, sandbox::PracticeSiteOptions{.workFolder = m_scratch.Path()});
     m_site->Start();
     m_environment = m_site->Environment();
   }
@@ -125,6 +126,8 @@ void ConnectDialogueTest::RunRealProgram(const std::vector<std::string>& options
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
+  // Started in the scratch folder, which is so its data folder, as the suite starts its programs.
+  posix_spawn_file_actions_addchdir_np(&actions, m_scratch.Path().c_str());
   pid_t pid = -1;
   ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data()), 0);
   posix_spawn_file_actions_destroy(&actions);

@@ -36,7 +36,8 @@ const Keyset kDemoKeyset{"demo-client", "demo-secret", "demo-runame"};
 class PracticeSiteRestTest : public kestrim::testing::InScratchDir {
  protected:
   void SetUp() override {
-    m_site = std::make_unique<PracticeSite>(Scenario::Demo(), m_clock);
+    m_site = std::make_unique<PracticeSite>(
+        Scenario::Demo(), m_clock, sandbox::PracticeSiteOptions{.workFolder = m_scratch.Path()});
     m_site->Start();
     m_environment = m_site->Environment();
     m_settings = Settings::FromEnvironment(sandbox::EnvironmentLookup(m_environment));

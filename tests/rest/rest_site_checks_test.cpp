@@ -58,7 +58,9 @@ constexpr const char* kScenario = R"({
 class RestSiteChecksTest : public kestrim::testing::InScratchDir {
  protected:
   void SetUp() override {
-    m_site = std::make_unique<PracticeSite>(Scenario::FromJson(kScenario), m_clock);
+    m_site = std::make_unique<PracticeSite>(
+        Scenario::FromJson(kScenario), m_clock,
+        sandbox::PracticeSiteOptions{.workFolder = m_scratch.Path()});
     m_site->Start();
     m_environment = m_site->Environment();
     m_settings = Settings::FromEnvironment(sandbox::EnvironmentLookup(m_environment));

@@ -88,7 +88,9 @@ struct JitterySite {
     scenario.sntpDelaySeed = kSeed;
     return scenario;
   }
-  static PracticeSiteOptions Options() { return {.writeLogFile = false}; }
+  PracticeSiteOptions Options() const {
+    return {.workFolder = scratch.Path(), .writeLogFile = false};
+  }
 
   static constexpr milliseconds kMax{30};
   static constexpr std::uint64_t kSeed = 20261217;

@@ -55,7 +55,8 @@ class PracticeSiteTest : public kestrim::testing::InScratchDir {
   }
 
   void StartSite(Scenario scenario = TestScenario()) {
-    m_site = std::make_unique<PracticeSite>(std::move(scenario), m_clock);
+    m_site = std::make_unique<PracticeSite>(std::move(scenario), m_clock,
+                                            PracticeSiteOptions{.workFolder = m_scratch.Path()});
     m_site->Start();
     m_client = std::make_unique<SiteClient>(m_site->Environment());
   }
@@ -194,7 +195,7 @@ TEST_F(PracticeSiteTest, passwords_never_reach_the_request_log) {
       EncodeQueryValue(password));
   ASSERT_TRUE(Contains(PlaceBid("1000000001", "12.00", "alice"), "AcceptBid_HighBidder"));
 
-  const std::string fileText = kestrim::testing::ScratchDir::ReadFile(kLogFileName);
+  const std::string fileText = kestrim::testing::ScratchDir::ReadFile(m_scratch.File(kLogFileName));
   for (const std::string& secret : {std::string("p&ss"), std::string("w0rd"),
                                     EncodeQueryValue(password), std::string("ss%20")}) {
     EXPECT_FALSE(Contains(fileText, secret)) << secret;

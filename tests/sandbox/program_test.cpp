@@ -39,7 +39,9 @@ struct Child {
   int err = -1;
 };
 
-Child Spawn(std::vector<std::string> arguments) {
+// Starts the sandbox program in `startIn`, which its relative paths (--workdir, --scenario) and
+// a work folder chosen by default are then relative to.
+Child Spawn(const std::filesystem::path& startIn, std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), KESTRIM_SANDBOX_PROGRAM);
   std::vector<char*> argv;
   argv.reserve(arguments.size() + 1);
@@ -54,6 +56,7 @@ Child Spawn(std::vector<std::string> arguments) {
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   posix_spawn_file_actions_addclose(&actions, err[0]);
+  posix_spawn_file_actions_addchdir_np(&actions, startIn.c_str());
   Child run;
   if (posix_spawn(&run.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) run.pid = -1;
   posix_spawn_file_actions_destroy(&actions);
@@ -155,7 +158,7 @@ TEST_F(SandboxProgram, bad_input_gives_one_error_line_and_a_failing_status) {
       {{"--clock-offset-ms", "0.5"}, "kestrim-sandbox: --clock-offset-ms needs whole milliseconds"},
   };
   for (const Case& c : cases) {
-    const Child run = Spawn(c.arguments);
+    const Child run = Spawn(m_scratch.Path(), c.arguments);
     ASSERT_GT(run.pid, 0);
     const std::string out = ReadText(run.out);
     const std::string err = ReadText(run.err);
@@ -172,7 +175,7 @@ TEST_F(SandboxProgram, program_runs_in_the_work_folder_with_the_variables_set) {
   const std::string script =
       "printf '%s\\n' \"$KESTRIM_EBAY_ITEM_HOST\" \"$PWD\" > seen.txt; "
       "test -s \"$KESTRIM_CA_FILE\" && exit 3";
-  const Child run = Spawn({"--workdir", "work", "--", "/bin/sh", "-c", script});
+  const Child run = Spawn(m_scratch.Path(), {"--workdir", "work", "--", "/bin/sh", "-c", script});
   ASSERT_GT(run.pid, 0);
   const std::string out = ReadText(run.out);
   close(run.out);
@@ -187,7 +190,8 @@ TEST_F(SandboxProgram, user_data_folder_option_runs_the_program_in_a_private_pra
   const char* previous = std::getenv("XDG_DATA_HOME");
   const std::string saved = previous == nullptr ? "" : previous;
   setenv("XDG_DATA_HOME", (m_scratch.Path() / "data").c_str(), 1);
-  const Child run = Spawn({"--data-folder=user", "--", "/bin/sh", "-c", "pwd -P > seen.txt"});
+  const Child run =
+      Spawn(m_scratch.Path(), {"--data-folder=user", "--", "/bin/sh", "-c", "pwd -P > seen.txt"});
   if (previous == nullptr) {
     unsetenv("XDG_DATA_HOME");
   } else {
@@ -208,7 +212,7 @@ TEST_F(SandboxProgram, user_data_folder_option_runs_the_program_in_a_private_pra
 }
 
 TEST_F(SandboxProgram, terminate_signal_stops_the_site_cleanly) {
-  const Child run = Spawn({"--print-env"});
+  const Child run = Spawn(m_scratch.Path(), {"--print-env"});
   ASSERT_GT(run.pid, 0);
   const std::string out = ReadText(run.out, "# stop with Ctrl-C\n");
   EXPECT_NE(out.find("export KESTRIM_EBAY_BID_HOST='offer.sandbox.test'\n"), std::string::npos)
@@ -221,9 +225,9 @@ TEST_F(SandboxProgram, terminate_signal_stops_the_site_cleanly) {
 }
 
 TEST_F(SandboxProgram, terminate_signal_ends_the_started_program_too) {
-  const Child run = Spawn({"--", "/bin/sh", "-c",
-                           "echo $$ > started.tmp; mv started.tmp started; "
-                           "exec sleep 60"});
+  const Child run = Spawn(m_scratch.Path(), {"--", "/bin/sh", "-c",
+                                             "echo $$ > started.tmp; mv started.tmp started; "
+                                             "exec sleep 60"});
   ASSERT_GT(run.pid, 0);
   const auto started = m_scratch.Path() / "started";
   for (int tries = 0; tries < 400 && !std::filesystem::exists(started); ++tries) usleep(50'000);
@@ -237,8 +241,9 @@ TEST_F(SandboxProgram, terminate_signal_ends_the_started_program_too) {
 }
 
 TEST_F(SandboxProgram, rest_option_connects_the_demo_keyset_before_the_program_starts) {
-  const Child run = Spawn({"--rest", "--workdir", "work", "--", "/bin/sh", "-c",
-                           "test -s ebay-account.json && test -s ebay-secrets.json"});
+  const Child run =
+      Spawn(m_scratch.Path(), {"--rest", "--workdir", "work", "--", "/bin/sh", "-c",
+                               "test -s ebay-account.json && test -s ebay-secrets.json"});
   ASSERT_GT(run.pid, 0);
   const std::string err = ReadText(run.err);
   const std::string out = ReadText(run.out);
@@ -279,7 +284,7 @@ TEST_F(SandboxProgram, rest_folder_bids_against_its_site_and_is_connected_anew_a
   const auto work = m_scratch.Path() / "work";
   std::string earlierToken;
   for (int start = 0; start < 2; ++start) {
-    const Child run = Spawn({"--rest", "--workdir", "work"});
+    const Child run = Spawn(m_scratch.Path(), {"--rest", "--workdir", "work"});
     ASSERT_GT(run.pid, 0);
     const auto variables = ExportedVariables(ReadText(run.out, "# stop with Ctrl-C\n"));
     const Settings settings = Settings::FromEnvironment(EnvironmentLookup(variables));
@@ -316,7 +321,8 @@ TEST_F(SandboxProgram, rest_option_keeps_another_account_in_its_own_user_folder)
   Child run;
   {
     const DataHome home(m_scratch.Path() / "data");
-    run = Spawn({"--data-folder=user", "--rest", "--", "/bin/sh", "-c", "pwd -P > seen.txt"});
+    run = Spawn(m_scratch.Path(),
+                {"--data-folder=user", "--rest", "--", "/bin/sh", "-c", "pwd -P > seen.txt"});
   }
   ASSERT_GT(run.pid, 0);
   const std::string err = ReadText(run.err);

@@ -67,7 +67,8 @@ class RestApiTest : public kestrim::testing::InScratchDir {
         {"item": "1000000003", "long_item": "110000000003", "title": "Teapot",
          "end": "+600", "price": "5.00", "increment": "0.50", "buying_options": ["FIXED_PRICE"]}
       ]})");
-    m_site = std::make_unique<PracticeSite>(std::move(scenario), m_clock);
+    m_site = std::make_unique<PracticeSite>(std::move(scenario), m_clock,
+                                            PracticeSiteOptions{.workFolder = m_scratch.Path()});
     m_site->Start();
     m_client = std::make_unique<SiteClient>(m_site->Environment());
   }
@@ -376,7 +377,7 @@ TEST_F(RestApiTest, no_secret_reaches_the_request_log) {
         EncodeQueryValue(tokens["refresh_token"].get<std::string>()));
   PlaceBid("110000000001", "25.00", tokens["access_token"]);
 
-  std::ifstream file(kLogFileName);
+  std::ifstream file(m_scratch.File(kLogFileName));
   std::stringstream text;
   text << file.rdbuf();
   const std::string log = text.str();

@@ -33,7 +33,7 @@ class ManualLoopWaiter final : public ui::LoopWaiter {
     MoveTo(*due);
     return Wake::Due;
   }
-  void WatchFile(const std::string& /*fileName*/) override {}
+  void WatchFile(const std::filesystem::path& /*file*/) override {}
   bool TerminationRequested() override {
     return m_terminateAt && m_clock.BootNow() >= *m_terminateAt;
   }

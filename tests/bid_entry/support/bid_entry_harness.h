@@ -1,7 +1,7 @@
 #pragma once
 // The bid-entry program with every outside service replaced: headless windows, recorded
 // program starts, the fake item site, a settable site clock, simulated PC time and an exit
-// that throws ProgramEnded. Each test runs in its own scratch folder (InScratchDir).
+// that throws ProgramEnded. The data folder is the test's scratch folder (InScratchDir).
 
 #include <chrono>
 #include <optional>
@@ -9,6 +9,7 @@
 
 #include "bid_entry/bid_entry_app.h"
 #include "bid_entry/bid_entry_context.h"
+#include "common/data_folder.h"
 #include "common/settings.h"
 #include "common/site_clock.h"
 #include "fake_item_site.h"
@@ -30,7 +31,9 @@ inline Settings TestSettings() {
 }
 
 struct BidEntryHarness {
-  BidEntryHarness() { siteTime.fixed = DateTime(2005, 7, 24, 12, 0, 0); }
+  explicit BidEntryHarness(const DataFolder& dataFolder) : folder(dataFolder) {
+    siteTime.fixed = DateTime(2005, 7, 24, 12, 0, 0);
+  }
 
   // Runs the whole program; `driver` works the main window and must close it.
   void Run(ui::HeadlessBackend::Driver driver) {
@@ -39,6 +42,7 @@ struct BidEntryHarness {
     app.Run();
   }
 
+  const DataFolder& folder;
   ui::HeadlessBackend backend{"KESTRIM BID ENTRY"};
   RecordingLauncher launcher;
   FakeItemSite site;
@@ -51,9 +55,10 @@ struct BidEntryHarness {
                                        .launcher = launcher,
                                        .web = site,
                                        .exit = exit,
-                                       .settings = settings},
-                          .siteClock = siteTime,
-                          .pc = pcClock};
+                                       .settings = settings,
+                                       .folder = folder,
+                                       .pc = pcClock},
+                          .siteClock = siteTime};
 };
 
 }  // namespace kestrim::testing

@@ -29,20 +29,21 @@
 
 namespace kestrim::testing {
 
-// Writes bid.txt as the bid-entry program does: blank rows in the long form.
-inline void WriteRows(const BidSlots& rows) {
-  ASSERT_TRUE(BidListFile::Write(rows, BlankRowForm::Long));
-}
-
 struct BidderHarness {
   explicit BidderHarness(WebClient* webClient = nullptr)
       : web(webClient != nullptr ? *webClient : fakeWeb),
-        context{{windows, launcher, web, exit, settings}, siteClock, pc, power} {
+        context{{windows, launcher, web, exit, settings, scratch.Folder(), pc}, siteClock, power} {
     windows.UseClock(pc);
     // The fake site clock's exchanges answer at once, in simulated time.
     context.timeExchanges = ExchangeThread::Caller;
     settings.preBidCheckLead = std::chrono::seconds{0};
     context.makeSiteChecks = checkWeb.Factory(settings);
+  }
+
+  // Writes bid.txt into the data folder as the bid-entry program does: blank rows in the long
+  // form.
+  void WriteRows(const BidSlots& rows) const {
+    ASSERT_TRUE(BidListFile::Write(scratch.Folder(), rows, BlankRowForm::Long));
   }
 
   // One row of the bid list ending `secondsFromNow` after the current site time.

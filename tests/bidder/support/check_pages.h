@@ -54,7 +54,7 @@ inline std::vector<std::string> TextLines(const std::string& text) {
 // A bidder with the real reports, a site whose placements all succeed, and stored credentials
 // of the user "buyer".
 struct CheckingHarness {
-  CheckingHarness() : reports(h.pc, notifier) {
+  CheckingHarness() : reports(h.pc, notifier, h.scratch.Folder()) {
     h.context.attempts = &reports;
     h.fakeWeb.ServeBy([this](const std::string& url) -> std::optional<std::string> {
       if (url.find("?uiid=") != std::string::npos) {
@@ -63,7 +63,7 @@ struct CheckingHarness {
       }
       return std::string("<html>Welcome to eBay key=1</html>\n");
     });
-    CredentialFile::Write("buyer", "secret", h.settings.credentialKey);
+    CredentialFile::Write(h.scratch.Folder(), "buyer", "secret", h.settings.credentialKey);
   }
   std::vector<std::string> Shown() const {
     std::vector<std::string> texts;

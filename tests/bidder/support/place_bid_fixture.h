@@ -76,7 +76,7 @@ class PlaceBidTest : public InScratchDir {
   ui::HeadlessBackend m_windows;
   ThrowingExit m_exit;
   NetworkRetry m_retry{m_clock};
-  PlaceBidContext m_context{m_web, m_settings, m_retry};
+  PlaceBidContext m_context{m_web, m_settings, m_scratch.Folder(), m_retry};
 };
 
 }  // namespace kestrim::testing

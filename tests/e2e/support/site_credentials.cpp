@@ -14,10 +14,7 @@ void WriteCredentials(const std::filesystem::path& folder,
     const auto it = siteVariables.find(name);
     return it != siteVariables.end() ? it->second.c_str() : std::getenv(name);
   });
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(folder);  // the credential file lives in the current directory
-  CredentialFile::Write(kUser, kPassword, settings.credentialKey);
-  std::filesystem::current_path(previous);
+  CredentialFile::Write(DataFolder(folder), kUser, kPassword, settings.credentialKey);
 }
 
 }  // namespace kestrim::e2e
