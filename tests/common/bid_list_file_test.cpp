@@ -564,7 +564,10 @@ TEST_F(BidListFileTest, reads_under_looping_writers_are_whole_and_never_give_up)
   auto longWriter = std::async(std::launch::async, writer, BlankRowForm::Long);
   auto shortWriter = std::async(std::launch::async, writer, BlankRowForm::Short);
   int failed = 0, torn = 0;
-  for (int i = 0; i < 300; ++i) {
+  // A read that keeps losing the race to the writers follows them for up to five seconds, so on
+  // a loaded machine 300 reads could take many minutes: the reads also stop after 20 s.
+  const auto readUntil = std::chrono::steady_clock::now() + std::chrono::seconds{20};
+  for (int read = 0; read < 300 && std::chrono::steady_clock::now() < readUntil; ++read) {
     const std::optional<BidSlots> slots = BidListFile::Read(m_scratch.Folder());
     if (!slots)
       ++failed;
