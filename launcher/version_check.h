@@ -28,7 +28,7 @@ inline constexpr int kOutdatedExitStatus = 0;  // an outdated version is no fail
 
 enum class VersionCheckResult { Current, NoVersionFile, Outdated };
 
-// Creates ver.data in the current directory, fetches `url` and copies every piece read into
+// Creates ver.data in the data folder, fetches `url` and copies every piece read into
 // ver.data up to and including the one with the first marker. Throws InternetError when the
 // request or the reading fails, VersionCopyError when ver.data cannot be created or written
 // (then no request is sent, or the reading stops).

@@ -6,8 +6,8 @@
 //  - the read end of a pipe that the handlers of SIGTERM, SIGINT and SIGHUP write one byte to
 //    (the handlers do nothing else, so a signal never cuts into a pass: the pass runs to its
 //    end, files are written whole, and the loop sees the request when it next waits);
-//  - an inotify descriptor on the current directory, for the watched files (bid.txt is
-//    replaced by a rename, so the directory is watched, not the file).
+//  - an inotify descriptor on the folders of the watched files (bid.txt is
+//    replaced by a rename, so its folder is watched, not the file).
 // One object per process, made on the main thread before any other thread starts; it puts the
 // previous signal actions back when it goes.
 
