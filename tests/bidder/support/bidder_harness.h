@@ -122,6 +122,13 @@ class SchedulerRunner {
       : m_h(harness), m_scheduler(harness.context), m_due(m_scheduler.NextPassAt()) {
     m_h.checks = &m_scheduler.Checks();
   }
+  // The scheduler only returns what a window would show: it never opens a box of its own.
+  ~SchedulerRunner() {
+    EXPECT_TRUE(m_h.windows.MessageBoxes().empty())
+        << "the scheduler opened a message box: " << m_h.windows.MessageBoxes().front().text;
+  }
+  SchedulerRunner(const SchedulerRunner&) = delete;
+  SchedulerRunner& operator=(const SchedulerRunner&) = delete;
 
   // Runs every pass due by now, also those that fall due at once after it, until none is due
   // or `maxPasses` ran. Returns how many ran.
