@@ -110,7 +110,8 @@ def main():
     version = subprocess.run(["clang-tidy", "--version"], capture_output=True).stdout
     context = version + (ROOT / ".clang-tidy").read_bytes() + AREAS.encode()
     print(f"clang-tidy: {len(entries)} files", flush=True)
-    with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 1) as pool:
+    # The cores this process may run on (taskset, a CI runner's limit), not all the machine's.
+    with concurrent.futures.ThreadPoolExecutor(len(os.sched_getaffinity(0)) or 1) as pool:
         results = list(pool.map(lambda e: tidy(e, build, cache, context), entries))
     findings = sorted({line for result in results for line in result.splitlines() if line})
     if findings:
