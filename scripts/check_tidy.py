@@ -9,8 +9,9 @@ when there are any, 2 when the build folder is not configured.
 
 A source found clean is remembered under ~/.cache/kestrim/tidy (XDG_CACHE_HOME), keyed by its
 preprocessed text with comments (so a NOLINT counts), its compile command, the configuration and
-the clang-tidy version; an unchanged source is not read again. KESTRIM_TIDY_CACHE=0 turns that
-off. Findings are never remembered.
+the clang-tidy version, each with the tree's own path left out; an unchanged source is not read
+again, in this clone or another. KESTRIM_TIDY_CACHE=0 turns that off. Findings are never
+remembered.
 """
 
 import concurrent.futures
@@ -66,9 +67,13 @@ def cache_key(entry, context):
         cwd=entry["directory"], capture_output=True)
     if preprocessed.returncode != 0:
         return None
+    # Keyed without the clone's own path, so that a fresh clone elsewhere finds what an earlier
+    # one found clean (the header filter is relative to the root too).
+    root = str(ROOT).encode()
     digest = hashlib.sha256(context)
-    digest.update(entry.get("command", " ".join(entry.get("arguments", []))).encode())
-    digest.update(preprocessed.stdout)
+    digest.update(entry.get("command", " ".join(entry.get("arguments", []))).encode()
+                  .replace(root, b"<root>"))
+    digest.update(preprocessed.stdout.replace(root, b"<root>"))
     return digest.hexdigest()
 
 

@@ -13,6 +13,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/setup.sh
 export KESTRIM_TOOLS_DIR="$root/build-tools"
+# ccache keys paths inside the tree relative to it, so a fresh clone in another folder compiles
+# from the cache what an earlier one compiled (the sanitizer build also maps the tree's path out
+# of its debug information: CMakePresets.json).
+export CCACHE_BASEDIR="$root"
 jobs=$(nproc)
 only=${KESTRIM_TEST_ONLY:-all}
 start=$SECONDS
