@@ -6,7 +6,7 @@
 namespace kestrim::sandbox {
 namespace {
 
-constexpr std::array<std::pair<FaultKind, std::string_view>, 13> kNames = {{
+constexpr std::array<std::pair<FaultKind, std::string_view>, 13> kFaultNames = {{
     {FaultKind::Delay, "delay"},
     {FaultKind::ConnectDelay, "connect_delay"},
     {FaultKind::Reset, "reset"},
@@ -31,14 +31,14 @@ bool Matches(const FaultRule& rule, RequestKind kind, std::string_view item,
 }  // namespace
 
 std::string_view FaultKindName(FaultKind kind) {
-  for (const auto& [k, name] : kNames) {
+  for (const auto& [k, name] : kFaultNames) {
     if (k == kind) return name;
   }
   return "delay";
 }
 
 std::optional<FaultKind> FaultKindFromName(std::string_view name) {
-  for (const auto& [k, n] : kNames) {
+  for (const auto& [k, n] : kFaultNames) {
     if (n == name) return k;
   }
   return std::nullopt;

@@ -6,7 +6,7 @@
 namespace kestrim::sandbox {
 namespace {
 
-constexpr std::array<std::pair<RequestKind, std::string_view>, 17> kNames = {{
+constexpr std::array<std::pair<RequestKind, std::string_view>, 17> kRequestKindNames = {{
     {RequestKind::Probe, "probe"},
     {RequestKind::ItemView, "item_view"},
     {RequestKind::CredentialsCheck, "credentials_check"},
@@ -33,14 +33,14 @@ constexpr std::string_view kPlaceProxyBid = "/place_proxy_bid";
 }  // namespace
 
 std::string_view RequestKindName(RequestKind kind) {
-  for (const auto& [k, name] : kNames) {
+  for (const auto& [k, name] : kRequestKindNames) {
     if (k == kind) return name;
   }
   return "other";
 }
 
 std::optional<RequestKind> RequestKindFromName(std::string_view name) {
-  for (const auto& [k, n] : kNames) {
+  for (const auto& [k, n] : kRequestKindNames) {
     if (n == name) return k;
   }
   return std::nullopt;

@@ -9,8 +9,9 @@ when there are any, 2 when the build folder is not configured.
 
 A source found clean is remembered under ~/.cache/kestrim/tidy (XDG_CACHE_HOME), keyed by its
 preprocessed text with comments (so a NOLINT counts), its compile command, the configuration and
-the clang-tidy version; an unchanged source is not read again. KESTRIM_TIDY_CACHE=0 turns that
-off. Findings are never remembered.
+the clang-tidy version, each with the tree's own path left out; an unchanged source is not read
+again, in this clone or another. KESTRIM_TIDY_CACHE=0 turns that off. Findings are never
+remembered.
 """
 
 import concurrent.futures
@@ -66,9 +67,13 @@ def cache_key(entry, context):
         cwd=entry["directory"], capture_output=True)
     if preprocessed.returncode != 0:
         return None
+    # Keyed without the clone's own path, so that a fresh clone elsewhere finds what an earlier
+    # one found clean (the header filter is relative to the root too).
+    root = str(ROOT).encode()
     digest = hashlib.sha256(context)
-    digest.update(entry.get("command", " ".join(entry.get("arguments", []))).encode())
-    digest.update(preprocessed.stdout)
+    digest.update(entry.get("command", " ".join(entry.get("arguments", []))).encode()
+                  .replace(root, b"<root>"))
+    digest.update(preprocessed.stdout.replace(root, b"<root>"))
     return digest.hexdigest()
 
 
@@ -110,7 +115,8 @@ def main():
     version = subprocess.run(["clang-tidy", "--version"], capture_output=True).stdout
     context = version + (ROOT / ".clang-tidy").read_bytes() + AREAS.encode()
     print(f"clang-tidy: {len(entries)} files", flush=True)
-    with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 1) as pool:
+    # The cores this process may run on (taskset, a CI runner's limit), not all the machine's.
+    with concurrent.futures.ThreadPoolExecutor(len(os.sched_getaffinity(0)) or 1) as pool:
         results = list(pool.map(lambda e: tidy(e, build, cache, context), entries))
     findings = sorted({line for result in results for line in result.splitlines() if line})
     if findings:

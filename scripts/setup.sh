@@ -11,7 +11,7 @@ packages=(
   dpkg-dev fakeroot lintian desktop-file-utils appstream libcap2-bin
   dbus python3-dbusmock libsecret-1-dev gnome-keyring
   systemd man-db
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -13,6 +13,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/setup.sh
 export KESTRIM_TOOLS_DIR="$root/build-tools"
+# ccache keys paths inside the tree relative to it, so a fresh clone in another folder compiles
+# from the cache what an earlier one compiled (the sanitizer build also maps the tree's path out
+# of its debug information: CMakePresets.json).
+export CCACHE_BASEDIR="$root"
 jobs=$(nproc)
 only=${KESTRIM_TEST_ONLY:-all}
 start=$SECONDS
@@ -45,20 +49,26 @@ if [ "$only" = all ] || [ "$only" = asan ]; then
   tidy=$!
 fi
 
+# The optimised build (-O2 without debug information, as the package is built:
+# tests/package/package_test.sh) and the package test.
+release_build_and_test() {
+  cmake --preset release && nice -n "${1:-0}" cmake --build --preset release -j "$jobs" &&
+    run_tests build-release -L 'unit|package'
+}
+
 if [ "$only" = all ] || [ "$only" = release ]; then
   echo "== Formatting =="
   bash scripts/check-format.sh
-  echo "== Optimised build of the programs (warnings as errors) and the package test =="
-  # -O2 without debug information, as the package is built (tests/package/package_test.sh).
-  configure_and_build release
   if [ "$only" = all ]; then
-    # The package test spends most of its time on one core or waiting (cpack, lintian, windows
-    # under Xvfb): it runs beside the sanitizer build, and its output follows that build's.
+    # The sanitizer build and its tests are the longest chain, and the tests mostly wait
+    # (sockets, child programs, auctions that end in real time): the optimised build runs
+    # beside them below their priority and above clang-tidy's, and its output follows theirs.
     release_log=$(mktemp)
-    run_tests build-release -L 'unit|package' >"$release_log" 2>&1 &
-    release_tests=$!
+    release_build_and_test 10 >"$release_log" 2>&1 &
+    release=$!
   else
-    run_tests build-release -L 'unit|package'
+    echo "== Optimised build of the programs (warnings as errors) and the package test =="
+    release_build_and_test
   fi
 fi
 
@@ -67,27 +77,27 @@ if [ "$only" = all ] || [ "$only" = asan ]; then
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
   export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-  # A unity build (sources compiled a few at a time) shares the cost of the headers among them,
-  # in the compiler and in clang-tidy; the optimised build compiles each source alone, so a
-  # source that leans on its batch's includes still fails there.
-  build_status=0
-  configure_and_build asan || build_status=$?
-  if [ -n "${release_tests:-}" ]; then
-    release_status=0
-    wait "$release_tests" || release_status=$?
-    echo "== The package test (beside the sanitizer build) =="
+  # A unity build (each target's sources compiled as one) shares the cost of the headers and of
+  # the template code among them, in the compiler and in clang-tidy; the optimised build
+  # compiles each source alone, so a source that leans on its batch's includes still fails there.
+  tests_status=0
+  if configure_and_build asan; then
+    run_tests build-asan -LE package || tests_status=$?
+  else
+    tests_status=1
+  fi
+  release_status=0
+  if [ -n "${release:-}" ]; then
+    wait "$release" || release_status=$?
+    echo "== Optimised build of the programs (warnings as errors) and the package test =="
     cat "$release_log"
     rm -f "$release_log"
-    [ "$release_status" -eq 0 ] || exit 1
   fi
-  [ "$build_status" -eq 0 ] || exit 1
-  tests_status=0
-  run_tests build-asan -LE package || tests_status=$?
   tidy_status=0
   wait "$tidy" || tidy_status=$?
   echo "== clang-tidy =="
   cat "$tidy_log"
   rm -f "$tidy_log"
-  [ "$tests_status" -eq 0 ] && [ "$tidy_status" -eq 0 ] || exit 1
+  [ "$tests_status" -eq 0 ] && [ "$release_status" -eq 0 ] && [ "$tidy_status" -eq 0 ] || exit 1
 fi
 echo "== All checks passed in $((SECONDS - start)) s =="
