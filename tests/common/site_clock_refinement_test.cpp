@@ -126,6 +126,105 @@ TEST(SiteClockRefinement, the_anchor_becomes_what_the_readings_agree_on) {
   }
 }
 
+TEST(SiteClockRefinement, the_least_delay_reading_wins_and_a_high_delay_one_cannot_pull_it) {
+  struct Case {
+    std::string name;
+    milliseconds firstError;
+    milliseconds firstDelay;
+    std::vector<std::optional<Scripted>> exchanges;
+    nanoseconds bestError;
+    nanoseconds bestWidth;
+  };
+  // The least-delay reading stands 3 ms off with a 4 ms round trip: its anchor's error lies in
+  // [1, 5] ms. Readings whose bounds hold all of that leave the anchor at its offset, wherever
+  // it comes and however far off their own offsets are; none moves the anchor out of its bound.
+  const Case cases[] = {
+      {.name = "the first reading, before high-delay answers that hold it",
+       .firstError = 3ms,
+       .firstDelay = 4ms,
+       .exchanges = {Scripted{30ms, 70ms}, Scripted{-20ms, 60ms}, Scripted{10ms, 40ms}},
+       .bestError = 3ms,
+       .bestWidth = 4ms},
+      {.name = "an exchange between high-delay ones",
+       .firstError = -25ms,
+       .firstDelay = 60ms,  // [-55, 5]
+       .exchanges = {Scripted{20ms, 50ms}, Scripted{3ms, 4ms}, Scripted{-30ms, 90ms}},
+       .bestError = 3ms,
+       .bestWidth = 4ms},
+      {.name = "the last exchange, after all the high-delay ones",
+       .firstError = 40ms,
+       .firstDelay = 90ms,  // [-5, 85]
+       .exchanges = {Scripted{-15ms, 50ms}, Scripted{25ms, 80ms}, Scripted{3ms, 4ms}},
+       .bestError = 3ms,
+       .bestWidth = 4ms},
+      {.name = "high-delay readings that share nothing with it leave it alone",
+       .firstError = 3ms,
+       .firstDelay = 4ms,
+       // [50, 110] and [-115, -25]
+       .exchanges = {Scripted{80ms, 60ms}, std::nullopt, Scripted{-70ms, 90ms}},
+       .bestError = 3ms,
+       .bestWidth = 4ms},
+      {.name = "one that shares part of its bound moves it within that bound only",
+       .firstError = 3ms,
+       .firstDelay = 4ms,
+       .exchanges = {Scripted{24ms, 45ms}},  // [1.5, 46.5]: the truth in [1.5, 5]
+       .bestError = 3250us,
+       .bestWidth = 3500us},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RefinementFixture f;
+    f.site.nowError = c.firstError;
+    f.site.nowDelay = c.firstDelay;
+    f.site.exchanges.assign(c.exchanges.begin(), c.exchanges.end());
+    f.refinement.Begin(*f.site.Now(), EarlierReadings::Drop);
+    f.PassFor(10s, f.pc.BootNow() + 1h);
+    const SiteTime& best = f.refinement.Best();
+    EXPECT_LE(abs(best.offset - c.bestError), kDriftSlack);
+    ASSERT_TRUE(best.roundTripDelay.has_value());
+    EXPECT_LE(abs(*best.roundTripDelay - c.bestWidth), 2 * kDriftSlack);
+    // Never outside the least-delay reading's own bound.
+    EXPECT_LE(abs(best.offset - 3ms), 2ms + kDriftSlack);
+  }
+}
+
+TEST(SiteClockRefinement, a_reading_beside_a_refinement_under_way_adds_its_exchanges_to_it) {
+  RefinementFixture f;
+  f.site.nowError = 15ms;
+  f.site.nowDelay = 40ms;  // [-5, 35]
+  // One answer of each reading's refinement narrows the anchor: [-25, 5], then [-2, 2].
+  f.site.exchanges = {Scripted{-10ms, 30ms}, std::nullopt, std::nullopt, std::nullopt,
+                      Scripted{0ms, 4ms}};
+  std::vector<nanoseconds> askedAt;
+  const BootInstant begun = f.pc.BootNow();
+  f.site.duringExchange = [&] { askedAt.push_back(f.pc.BootNow() - begun); };
+  f.refinement.Begin(*f.site.Now(), EarlierReadings::Drop);
+  ExpectNear(f.PassFor(3s, f.pc.BootNow() + 1h), {0ms});  // the exchange at 2 s: [-5, 5]
+
+  // A second reading at 3 s, as the countdown's after the load's, keeps the refinement going:
+  // the two exchanges still owed and its own three, the first two seconds after it, then two
+  // seconds apart.
+  f.refinement.Begin(*f.site.Now(), EarlierReadings::Keep);
+  ExpectNear(f.PassFor(20s, f.pc.BootNow() + 1h), {0ms});  // [-2, 2]: narrower, same middle
+  EXPECT_EQ(askedAt, (std::vector<nanoseconds>{2s, 5s, 7s, 9s, 11s, 13s}));
+  EXPECT_TRUE(f.refinement.Finished());
+  EXPECT_EQ(f.refinement.Readings().size(), 2u + 2 * kRefiningExchanges);
+  EXPECT_LE(abs(*f.refinement.Best().roundTripDelay - 4ms), 2 * kDriftSlack);
+
+  // Readings in a row owe no more exchanges than the readings kept beside the latest.
+  RefinementFixture many;
+  for (int i = 0; i < 4; ++i) many.refinement.Begin(*many.site.Now(), EarlierReadings::Keep);
+  many.PassFor(30s, many.pc.BootNow() + 1h);
+  EXPECT_EQ(many.site.exchangeCalls, static_cast<int>(kKeptReadings) - 1);
+
+  // Without the earlier readings the refinement under way is given up, its owed exchanges too.
+  RefinementFixture dropped;
+  dropped.refinement.Begin(*dropped.site.Now(), EarlierReadings::Drop);
+  dropped.refinement.Begin(*dropped.site.Now(), EarlierReadings::Drop);
+  dropped.PassFor(30s, dropped.pc.BootNow() + 1h);
+  EXPECT_EQ(dropped.site.exchangeCalls, kRefiningExchanges);
+}
+
 TEST(SiteClockRefinement, earlier_readings_are_kept_across_refinements_until_dropped) {
   RefinementFixture f;
   f.site.nowError = 15ms;
