@@ -47,6 +47,7 @@
 #include "bidder/attempt_observer.h"
 #include "bidder/bidder_dlg.h"
 #include "common/credential_file.h"
+#include "common/site_clock_refinement.h"
 #include "common/web_client_factory.h"
 #include "headless_bidder_run.h"
 #include "platform/dialog/headless_backend.h"
@@ -98,14 +99,18 @@ class AnchorLog final : public bidder::BidAttemptObserver {
   SiteRequestRecorder* AttemptStarting(const std::string& /*item*/, const DateTime& /*planned*/,
                                        const std::optional<DateTime>& /*auctionEnd*/,
                                        const SiteTime& siteTime,
-                                       const std::vector<std::optional<SiteTime>>& /*readings*/,
+                                       const std::vector<std::optional<SiteTime>>& readings,
                                        const std::string& /*requestSteps*/) override {
     offsets.push_back(siteTime.offset);
+    answered.push_back(static_cast<int>(
+        std::count_if(readings.begin(), readings.end(),
+                      [](const std::optional<SiteTime>& r) { return r && r->roundTripDelay; })));
     return nullptr;
   }
   void AttemptEnded(std::string& /*statusLine*/, const std::string& /*fields*/) override {}
   void PowerChecked(bool /*keptAwake*/, bool /*wakeTimerSet*/, std::string& /*line*/) override {}
   std::vector<nanoseconds> offsets;
+  std::vector<int> answered;  // readings with an answer the anchor was agreed from
 };
 
 struct Measured {
@@ -115,6 +120,7 @@ struct Measured {
   // the fire error less what the reading's error accounts for (a reading e ahead fires e
   // early), which is the scheduling's and the placement's own lateness.
   std::vector<double> lateness;
+  std::vector<int> readings;  // answered readings each bid's anchor was agreed from
 };
 
 // Signed milliseconds from the planned instant to each bid's first request at the site, the
@@ -195,7 +201,8 @@ Measured RunOffset(milliseconds offset, milliseconds phase, int bids, const Path
     std::fprintf(stderr, "offset %lld ms: %zu of %d bids measured\n",
                  static_cast<long long>(offset.count()), errors.size(), bids);
   }
-  Measured measured{.fireErrors = errors, .clockErrors = {}};
+  Measured measured{
+      .fireErrors = errors, .clockErrors = {}, .lateness = {}, .readings = anchors.answered};
   for (const nanoseconds anchorOffset : anchors.offsets) {
     measured.clockErrors.push_back(duration<double, std::milli>(anchorOffset - offset).count());
   }
@@ -252,6 +259,7 @@ int main(int argc, char** argv) {
   std::vector<double> all;
   std::vector<double> allClock;
   std::vector<double> allLateness;
+  std::vector<int> allReadings;
   std::printf(
       "| site clock ahead of the PC by | bids | median | earliest | latest | reading's error: "
       "median distance | worst | lateness: median | latest |\n"
@@ -268,6 +276,7 @@ int main(int argc, char** argv) {
       errors.insert(errors.end(), round.fireErrors.begin(), round.fireErrors.end());
       clockErrors.insert(clockErrors.end(), round.clockErrors.begin(), round.clockErrors.end());
       lateness.insert(lateness.end(), round.lateness.begin(), round.lateness.end());
+      allReadings.insert(allReadings.end(), round.readings.begin(), round.readings.end());
     }
     if (errors.empty() || clockErrors.empty() || lateness.empty()) continue;
     std::printf(
@@ -298,6 +307,14 @@ int main(int argc, char** argv) {
     std::printf("lateness against the bids' own readings: median %+.1f ms, latest %+.1f ms\n",
                 kestrim::Median(allLateness),
                 *std::max_element(allLateness.begin(), allLateness.end()));
+  }
+  if (!allReadings.empty()) {
+    std::printf("answered readings each bid was timed by:");
+    for (int n = 0; n <= static_cast<int>(kestrim::kKeptReadings); ++n) {
+      const auto bids = std::count(allReadings.begin(), allReadings.end(), n);
+      if (bids > 0) std::printf(" %d in %lld bids", n, static_cast<long long>(bids));
+    }
+    std::printf("\n");
   }
   return 0;
 }
