@@ -41,10 +41,10 @@ std::optional<SiteTime> SiteClockRefinement::Pass(BootInstant quietFrom) {
     if (m_owed == 0) {
       m_finished = true;
     } else if (now >= m_nextAt) {
-      // The answer must be in before the quiet time begins; a public server answers within
-      // the usual five seconds or not at all.
-      const milliseconds timeout =
-          std::min(kSntpReplyTimeout, floor<milliseconds>(quietFrom - now));
+      // The answer must be in, and taken, before the quiet time begins; a public server
+      // answers within the usual five seconds or not at all.
+      const milliseconds timeout = std::min(
+          kSntpReplyTimeout, floor<milliseconds>(quietFrom - kAnswerTakenBeforeQuiet - now));
       if (timeout.count() > 0) {
         --m_owed;
         m_nextAt = now + m_spacing;
@@ -57,6 +57,14 @@ std::optional<SiteTime> SiteClockRefinement::Pass(BootInstant quietFrom) {
   }
   if (!better) return std::nullopt;
   return m_best;
+}
+
+std::optional<BootInstant> SiteClockRefinement::NextPassAt(BootInstant quietFrom) const {
+  // The answer usually comes within milliseconds and the owner's next pass takes it; this pass
+  // is for one asked too close to the quiet time for that.
+  const BootInstant lastTake = quietFrom - kAnswerTakenBeforeQuiet;
+  if (!m_running || m_pc.BootNow() >= lastTake) return std::nullopt;
+  return lastTake;
 }
 
 void SiteClockRefinement::StartExchange(milliseconds timeout) {

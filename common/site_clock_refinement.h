@@ -45,6 +45,10 @@ enum class EarlierReadings { Keep, Drop };
 // Exchanges after the first reading, and how far apart they start.
 inline constexpr int kRefiningExchanges = 3;
 inline constexpr std::chrono::milliseconds kRefiningSpacing{2000};
+// An exchange's reply time-out ends this long before the quiet time, so that the owner's pass
+// wanted for its answer (NextPassAt) still comes before the quiet time, a window timer being
+// late by a millisecond or two at most.
+inline constexpr std::chrono::milliseconds kAnswerTakenBeforeQuiet{100};
 // How many readings, the latest ones, the anchor is agreed from (as many as NTP's clock
 // filter holds).
 inline constexpr std::size_t kKeptReadings = 8;
@@ -70,6 +74,11 @@ class SiteClockRefinement {
   // From `quietFrom` on the refinement ends: the exchange under way is given up, nothing is
   // returned.
   std::optional<SiteTime> Pass(BootInstant quietFrom);
+  // When the refinement wants a pass of the owner, for the same `quietFrom` as Pass: while an
+  // exchange is under way, the last instant its answer can be taken at before the quiet time,
+  // so that one asked in the owner's last pass before it is not lost. No value: no pass wanted
+  // beyond the owner's own.
+  std::optional<BootInstant> NextPassAt(BootInstant quietFrom) const;
   // Ends the exchange under way at once and waits for its thread; no further exchanges.
   void Abandon();
 

@@ -42,7 +42,7 @@ TEST(BidSchedulerClock, bid_is_timed_by_what_the_readings_agree_on_before_the_la
     std::vector<std::optional<Scripted>> exchanges;
     nanoseconds anchorError;     // of the anchor the bid is timed by
     int asked;                   // exchanges made
-    milliseconds answerAfter{};  // how long each exchange's answer takes, its time-out at most
+    milliseconds answerAfter{};  // how long each exchange takes to return
     const char* offset;          // the history's clock fields
     const char* delay;
     const char* readings;
@@ -75,10 +75,10 @@ TEST(BidSchedulerClock, bid_is_timed_by_what_the_readings_agree_on_before_the_la
        .offset = "-0.5ms",
        .delay = "9.0ms",
        .readings = "+15.0ms/40.0ms,+15.0ms/40.0ms,-8.0ms/24.0ms,-12.0ms/35.0ms"},
-      // Fire 18 s after the countdown's reading, quiet from 8 s, and each answer takes a second:
-      // asked at 3 s, in at 4 s; asked at 5 s, in at 6 s; asked at 7 s with a time-out of one
-      // second, to the quiet time, and in at its end. That last one, the best, is kept for later
-      // readings but does not move the anchor.
+      // Fire 18 s after the countdown's reading, quiet from 8 s, and each exchange returns a
+      // second after it was asked: at 4 s, at 6 s, and at 8 s, the quiet time's start, for the
+      // one asked at 7 s (past its time-out, as a thread held up by a busy machine). That last
+      // one, the best, is kept for later readings but does not move the anchor.
       {.name = "an answer that comes in only at the quiet time moves nothing",
        .endIn = 35,
        .exchanges = {Scripted{0ms, 6ms}, std::nullopt, Scripted{1ms, 2ms}},
@@ -106,9 +106,7 @@ TEST(BidSchedulerClock, bid_is_timed_by_what_the_readings_agree_on_before_the_la
     h.siteClock.nowError = 15ms;
     h.siteClock.nowDelay = 40ms;
     h.siteClock.exchanges.assign(c.exchanges.begin(), c.exchanges.end());
-    h.siteClock.duringExchange = [&] {
-      h.pc.Advance(std::min<nanoseconds>(c.answerAfter, h.siteClock.lastExchangeTimeout));
-    };
+    h.siteClock.duringExchange = [&] { h.pc.Advance(c.answerAfter); };
     std::optional<BootInstant> firstRequest;
     h.fakeWeb.ServeBy([&](const std::string& url) -> std::optional<std::string> {
       if (!firstRequest) firstRequest = h.pc.BootNow();

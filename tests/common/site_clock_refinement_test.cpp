@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake_site_clock.h"
@@ -271,8 +273,10 @@ TEST(SiteClockRefinement, exchanges_come_two_seconds_apart_and_stop_at_the_quiet
 
   ExpectNear(f.PassFor(20s, quietFrom), {12250us, -1250us});  // [-5, 29.5], then [-5, 2.5]
   EXPECT_EQ(askedAt, (std::vector<nanoseconds>{2s, 4s}));
-  // Each answer is awaited only until the quiet time begins, at most the usual five seconds.
-  EXPECT_EQ(timeouts, (std::vector<milliseconds>{2500ms, 500ms}));
+  // Each answer is awaited only until a pass can still take it before the quiet time begins, at
+  // most the usual five seconds.
+  EXPECT_EQ(timeouts, (std::vector<milliseconds>{2500ms - kAnswerTakenBeforeQuiet,
+                                                 500ms - kAnswerTakenBeforeQuiet}));
   EXPECT_TRUE(f.refinement.Finished());
   EXPECT_LE(abs(f.refinement.Best().offset - -1250us), kDriftSlack);
   EXPECT_EQ(f.refinement.Readings().size(), 3u);
@@ -283,6 +287,45 @@ TEST(SiteClockRefinement, exchanges_come_two_seconds_apart_and_stop_at_the_quiet
   far.refinement.Begin(*far.site.Now(), EarlierReadings::Drop);
   far.PassFor(3s, far.pc.BootNow() + 1h);
   EXPECT_EQ(far.site.lastExchangeTimeout, 5000ms);
+}
+
+TEST(SiteClockRefinement, an_exchange_asked_close_to_the_quiet_time_wants_a_pass_before_it) {
+  ManualPcClock pc{sys_days{year{2026} / June / 15} + hours{19}};
+  testing::FakeSiteClock site{pc, hours{-7}};
+  site.nowError = 2ms;
+  site.nowDelay = 40ms;  // [-18, 22]
+  site.exchanges = {Scripted{1ms, 2ms}};
+  std::promise<void> asked;
+  std::promise<void> answer;
+  std::shared_future<void> answered = answer.get_future().share();
+  // On the exchange's own thread: the answer comes only when the test lets it.
+  site.duringExchange = [&] {
+    asked.set_value();
+    answered.wait();
+  };
+  SiteClockRefinement refinement{site, pc, ExchangeThread::Own};
+  refinement.Begin(*site.Now(), EarlierReadings::Drop);
+  const BootInstant quietFrom = pc.BootNow() + 2500ms;
+  EXPECT_EQ(refinement.NextPassAt(quietFrom), std::nullopt);  // nothing under way
+
+  // Asked at 2 s, too close to the quiet time for the owner's next pass a second later.
+  pc.Advance(2s);
+  EXPECT_FALSE(refinement.Pass(quietFrom).has_value());
+  asked.get_future().wait();
+  const BootInstant lastTake = quietFrom - kAnswerTakenBeforeQuiet;
+  EXPECT_EQ(refinement.NextPassAt(quietFrom), lastTake);
+
+  // At that pass the answer, in by then, moves the anchor: [0, 2].
+  pc.Advance(lastTake - pc.BootNow());
+  answer.set_value();
+  std::optional<SiteTime> better;
+  while (!better) {
+    better = refinement.Pass(quietFrom);
+    if (!better) std::this_thread::yield();  // until the exchange's thread has returned
+  }
+  EXPECT_LE(abs(better->offset - 1ms), kDriftSlack);
+  EXPECT_EQ(refinement.NextPassAt(quietFrom), std::nullopt);
+  EXPECT_EQ(site.lastExchangeTimeout, 500ms - kAnswerTakenBeforeQuiet);
 }
 
 TEST(SiteClockRefinement, an_answer_that_comes_in_inside_the_quiet_time_moves_nothing) {
