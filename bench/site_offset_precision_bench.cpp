@@ -20,8 +20,8 @@
 // countdown's readings and their refining exchanges agree on. The auction ends END_S seconds
 // after the bidder's start (24 by default, 20 to 230), so the bidder counts down from its load
 // at once; this stands for a bidder started that long before the end. Exchanges two seconds
-// apart and none in the last ten seconds: 24 s leaves room for four refining exchanges before
-// the quiet time (three when the bidder's start falls late in its second), 40 s for all six of
+// apart and none in the last ten seconds: 24 s leaves room for three refining exchanges before
+// the quiet time (two when the bidder's start falls late in its second), 40 s for all six of
 // the two readings.
 //
 //   <dir>/bin/site_offset_precision_bench STARTS_PER_OFFSET DELAY_MAX_MS first|best [SEED [END_S]]
