@@ -17,10 +17,18 @@
 // delay up to DELAY_MAX_MS, seeded with SEED + the bid's number, so that two runs with the same
 // seed see the same draws. "first" times each bid by the first exchange of each reading alone
 // (the refining exchanges get no answer), "best" by the refined anchor: what the load's and the
-// countdown's readings and the three refining exchanges agree on. The auctions then end
-// 24 s after the start, so that the refinement is over before the quiet last ten seconds.
+// countdown's readings and their refining exchanges agree on. The auction ends END_S seconds
+// after the bidder's start (24 by default, 20 to 230), so the bidder counts down from its load
+// at once; this stands for a bidder started that long before the end. Exchanges two seconds
+// apart and none in the last ten seconds: 24 s leaves room for three refining exchanges before
+// the quiet time (two when the bidder's start falls late in its second), 40 s for all six of
+// the two readings.
 //
-//   <dir>/bin/site_offset_precision_bench STARTS_PER_OFFSET DELAY_MAX_MS first|best [SEED]
+//   <dir>/bin/site_offset_precision_bench STARTS_PER_OFFSET DELAY_MAX_MS first|best [SEED [END_S]]
+//
+// Besides the fire error it prints each bid's reading's error against the site's clock and the
+// lateness against that reading (fire error + reading's error), which is the scheduler's and the
+// placement's own part.
 
 #include <stdlib.h>
 
@@ -39,6 +47,7 @@
 #include "bidder/attempt_observer.h"
 #include "bidder/bidder_dlg.h"
 #include "common/credential_file.h"
+#include "common/site_clock_refinement.h"
 #include "common/web_client_factory.h"
 #include "headless_bidder_run.h"
 #include "platform/dialog/headless_backend.h"
@@ -57,6 +66,7 @@ struct Path {
   milliseconds delayMax{0};  // 0: a clean path
   bool refine = true;        // false: first exchange only
   std::uint64_t seed = 0;
+  int endsAfter = 24;  // seconds from the bidder's start to the end of its auction
 };
 
 // The real site clock whose refining exchanges get no answer: each reading is its first
@@ -89,19 +99,28 @@ class AnchorLog final : public bidder::BidAttemptObserver {
   SiteRequestRecorder* AttemptStarting(const std::string& /*item*/, const DateTime& /*planned*/,
                                        const std::optional<DateTime>& /*auctionEnd*/,
                                        const SiteTime& siteTime,
-                                       const std::vector<std::optional<SiteTime>>& /*readings*/,
+                                       const std::vector<std::optional<SiteTime>>& readings,
                                        const std::string& /*requestSteps*/) override {
     offsets.push_back(siteTime.offset);
+    answered.push_back(static_cast<int>(
+        std::count_if(readings.begin(), readings.end(),
+                      [](const std::optional<SiteTime>& r) { return r && r->roundTripDelay; })));
     return nullptr;
   }
   void AttemptEnded(std::string& /*statusLine*/, const std::string& /*fields*/) override {}
   void PowerChecked(bool /*keptAwake*/, bool /*wakeTimerSet*/, std::string& /*line*/) override {}
   std::vector<nanoseconds> offsets;
+  std::vector<int> answered;  // readings with an answer the anchor was agreed from
 };
 
 struct Measured {
   std::vector<double> fireErrors;   // ms from the planned instant to the first request
   std::vector<double> clockErrors;  // ms by which the reading the bid was timed by was ahead
+  // ms from the instant the bid's own reading put the planned instant at to the first request:
+  // the fire error less what the reading's error accounts for (a reading e ahead fires e
+  // early), which is the scheduling's and the placement's own lateness.
+  std::vector<double> lateness;
+  std::vector<int> readings;  // answered readings each bid's anchor was agreed from
 };
 
 // Signed milliseconds from the planned instant to each bid's first request at the site, the
@@ -113,7 +132,7 @@ Measured RunOffset(milliseconds offset, milliseconds phase, int bids, const Path
   scenario.clockOffset = offset;
   scenario.sntpDelayMax = path.delayMax;
   scenario.sntpDelaySeed = path.seed;
-  const int firstEnd = path.delayMax.count() > 0 ? 24 : 10;
+  const int firstEnd = path.delayMax.count() > 0 ? path.endsAfter : 10;
   scenario.accounts = {{.user = "bench", .password = "bench-pass"}};
   for (int i = 0; i < bids; ++i) {
     scenario.auctions.push_back({.item = "20000000" + std::to_string(10 + i),
@@ -185,9 +204,16 @@ Measured RunOffset(milliseconds offset, milliseconds phase, int bids, const Path
     std::fprintf(stderr, "offset %lld ms: %zu of %d bids measured\n",
                  static_cast<long long>(offset.count()), errors.size(), bids);
   }
-  Measured measured{.fireErrors = errors, .clockErrors = {}};
+  Measured measured{
+      .fireErrors = errors, .clockErrors = {}, .lateness = {}, .readings = anchors.answered};
   for (const nanoseconds anchorOffset : anchors.offsets) {
     measured.clockErrors.push_back(duration<double, std::milli>(anchorOffset - offset).count());
+  }
+  // Placements and attempts come in the same order, one after another.
+  if (measured.clockErrors.size() == errors.size()) {
+    for (std::size_t i = 0; i < errors.size(); ++i) {
+      measured.lateness.push_back(errors[i] + measured.clockErrors[i]);
+    }
   }
   return measured;
 }
@@ -222,24 +248,29 @@ int main(int argc, char** argv) {
     path.delayMax = milliseconds{std::clamp(std::atoi(argv[2]), 0, 2000)};
     path.refine = std::string(argv[3]) != "first";
     path.seed = argc > 4 ? std::strtoull(argv[4], nullptr, 10) : 1;
+    if (argc > 5) path.endsAfter = std::clamp(std::atoi(argv[5]), 20, 230);
     std::printf(
-        "time server delay 0-%lld ms each way, %s, seeds %llu + bid\n\n",
+        "time server delay 0-%lld ms each way, %s, seeds %llu + bid, auction ending %d s after "
+        "the bidder's start\n\n",
         static_cast<long long>(path.delayMax.count()),
         path.refine ? "refined reading (what the exchanges agree on)" : "first exchange only",
-        static_cast<unsigned long long>(path.seed));
+        static_cast<unsigned long long>(path.seed), path.endsAfter);
   }
   char folder[] = "/tmp/kestrim-offset-bench-XXXXXX";
   if (mkdtemp(folder) == nullptr) return 1;
   const kestrim::DataFolder dataFolder(folder);
   std::vector<double> all;
   std::vector<double> allClock;
+  std::vector<double> allLateness;
+  std::vector<int> allReadings;
   std::printf(
       "| site clock ahead of the PC by | bids | median | earliest | latest | reading's error: "
-      "median distance | worst |\n"
-      "|---|---|---|---|---|---|---|\n");
+      "median distance | worst | lateness: median | latest |\n"
+      "|---|---|---|---|---|---|---|---|---|\n");
   for (int tenths = 0; tenths < 10; ++tenths) {
     std::vector<double> errors;
     std::vector<double> clockErrors;
+    std::vector<double> lateness;
     for (int start = 0; start < starts; ++start) {
       kestrim::Path bidPath = path;
       bidPath.seed = path.seed + static_cast<std::uint64_t>(tenths * starts + start);
@@ -247,16 +278,23 @@ int main(int argc, char** argv) {
           milliseconds{100 * tenths}, milliseconds{1000 * start / starts}, 1, bidPath, dataFolder);
       errors.insert(errors.end(), round.fireErrors.begin(), round.fireErrors.end());
       clockErrors.insert(clockErrors.end(), round.clockErrors.begin(), round.clockErrors.end());
+      lateness.insert(lateness.end(), round.lateness.begin(), round.lateness.end());
+      allReadings.insert(allReadings.end(), round.readings.begin(), round.readings.end());
     }
-    if (errors.empty() || clockErrors.empty()) continue;
-    std::printf("| 0.%d s | %zu | %+.1f ms | %+.1f ms | %+.1f ms | %.1f ms | %+.1f ms |\n", tenths,
-                errors.size(), kestrim::Median(errors),
-                *std::min_element(errors.begin(), errors.end()),
-                *std::max_element(errors.begin(), errors.end()),
-                kestrim::MedianDistance(clockErrors), kestrim::Worst(clockErrors));
+    if (errors.empty() || clockErrors.empty() || lateness.empty()) continue;
+    std::printf(
+        "| 0.%d s | %zu | %+.1f ms | %+.1f ms | %+.1f ms | %.1f ms | %+.1f ms | %+.1f ms | %+.1f "
+        "ms "
+        "|\n",
+        tenths, errors.size(), kestrim::Median(errors),
+        *std::min_element(errors.begin(), errors.end()),
+        *std::max_element(errors.begin(), errors.end()), kestrim::MedianDistance(clockErrors),
+        kestrim::Worst(clockErrors), kestrim::Median(lateness),
+        *std::max_element(lateness.begin(), lateness.end()));
     std::fflush(stdout);
     all.insert(all.end(), errors.begin(), errors.end());
     allClock.insert(allClock.end(), clockErrors.begin(), clockErrors.end());
+    allLateness.insert(allLateness.end(), lateness.begin(), lateness.end());
   }
   std::filesystem::remove_all(folder);
   if (all.empty() || allClock.empty()) {
@@ -267,5 +305,18 @@ int main(int argc, char** argv) {
               kestrim::MedianDistance(all), kestrim::Worst(all));
   std::printf("the readings the bids were timed by: median distance %.1f ms, worst %+.1f ms\n",
               kestrim::MedianDistance(allClock), kestrim::Worst(allClock));
+  if (!allLateness.empty()) {
+    std::printf("lateness against the bids' own readings: median %+.1f ms, latest %+.1f ms\n",
+                kestrim::Median(allLateness),
+                *std::max_element(allLateness.begin(), allLateness.end()));
+  }
+  if (!allReadings.empty()) {
+    std::printf("answered readings each bid was timed by:");
+    for (int n = 0; n <= static_cast<int>(kestrim::kKeptReadings); ++n) {
+      const auto bids = std::count(allReadings.begin(), allReadings.end(), n);
+      if (bids > 0) std::printf(" %d in %lld bids", n, static_cast<long long>(bids));
+    }
+    std::printf("\n");
+  }
   return 0;
 }

@@ -84,13 +84,21 @@ std::optional<BootInstant> BidScheduler::NextPassAt() {
 
 BootInstant BidScheduler::OwnNextPassAt(BootInstant now) {
   const BootInstant nextSecond = m_anchor.BootAt(m_anchor.CivilAt(now) + DateTimeSpan(1));
+  BootInstant next = nextSecond;
   if (m_mode == SchedulerMode::Countdown && m_fireAt > now && m_fireAt <= nextSecond) {
     // Woken ahead, to wait out the rest precisely; when already inside that margin, at the
     // instant itself.
     const BootInstant wake = m_fireAt - kFireWakeAhead;
-    return wake > now ? wake : m_fireAt;
+    next = wake > now ? wake : m_fireAt;
   }
-  return nextSecond;
+  // An exchange asked close to the quiet time still has its answer taken before it.
+  if (m_mode != SchedulerMode::Load) {
+    if (const std::optional<BootInstant> refine =
+            m_refinement.NextPassAt(m_fireAt - kLatestRereadBeforeFire)) {
+      next = std::min(next, *refine);
+    }
+  }
+  return next;
 }
 
 void BidScheduler::LoadPass() {

@@ -84,7 +84,8 @@ class BidScheduler {
   const BidderDisplay& Display() const { return m_display; }
   // When the next pass is due on the boot clock: at once after a change of mode, else at the
   // next site-second boundary, or a little ahead of the planned fire instant, or sooner for a
-  // check beside the bids (BidderChecks). No value: the scheduler has stopped and no check is
+  // check beside the bids (BidderChecks) or for the answer of a refining exchange asked just
+  // before the last kLatestRereadBeforeFire. No value: the scheduler has stopped and no check is
   // owed.
   std::optional<BootInstant> NextPassAt();
   // The boot-clock instant at which the chosen bid is to leave: the start of the site second

@@ -14,12 +14,18 @@ SiteClockRefinement::SiteClockRefinement(SiteTimeSource& clock, PcClock& pc, Exc
     : m_clock(clock), m_pc(pc), m_thread(thread), m_spacing(spacing) {}
 
 void SiteClockRefinement::Begin(const SiteTime& first, EarlierReadings earlier) {
-  Abandon();
-  if (earlier == EarlierReadings::Drop) m_readings.clear();
+  if (earlier == EarlierReadings::Drop) {
+    Abandon();
+    m_readings.clear();
+  }
+  // An exchange under way goes on: its answer counts when it comes.
+  if (m_finished) m_owed = 0;
+  m_owed = std::min(m_owed + kRefiningExchanges, static_cast<int>(kKeptReadings) - 1);
   Keep(first);
   m_best = AgreedReading(m_readings).value_or(first);
-  m_asked = 0;
-  m_nextAt = first.boot + m_spacing;
+  // `first` came of an exchange with the server too: the next one no sooner than the spacing
+  // after it.
+  m_nextAt = std::max(m_nextAt, first.boot + m_spacing);
   m_finished = false;
 }
 
@@ -32,15 +38,15 @@ std::optional<SiteTime> SiteClockRefinement::Pass(BootInstant quietFrom) {
   }
   bool better = m_running && m_ended.load(std::memory_order_acquire) && TakeAnswer(quietFrom);
   if (!m_running) {
-    if (m_asked == kRefiningExchanges) {
+    if (m_owed == 0) {
       m_finished = true;
     } else if (now >= m_nextAt) {
-      // The answer must be in before the quiet time begins; a public server answers within
-      // the usual five seconds or not at all.
-      const milliseconds timeout =
-          std::min(kSntpReplyTimeout, floor<milliseconds>(quietFrom - now));
+      // The answer must be in, and taken, before the quiet time begins; a public server
+      // answers within the usual five seconds or not at all.
+      const milliseconds timeout = std::min(
+          kSntpReplyTimeout, floor<milliseconds>(quietFrom - kAnswerTakenBeforeQuiet - now));
       if (timeout.count() > 0) {
-        ++m_asked;
+        --m_owed;
         m_nextAt = now + m_spacing;
         StartExchange(timeout);
         if (m_thread == ExchangeThread::Caller) better = TakeAnswer(quietFrom) || better;
@@ -51,6 +57,14 @@ std::optional<SiteTime> SiteClockRefinement::Pass(BootInstant quietFrom) {
   }
   if (!better) return std::nullopt;
   return m_best;
+}
+
+std::optional<BootInstant> SiteClockRefinement::NextPassAt(BootInstant quietFrom) const {
+  // The answer usually comes within milliseconds and the owner's next pass takes it; this pass
+  // is for one asked too close to the quiet time for that.
+  const BootInstant lastTake = quietFrom - kAnswerTakenBeforeQuiet;
+  if (!m_running || m_pc.BootNow() >= lastTake) return std::nullopt;
+  return lastTake;
 }
 
 void SiteClockRefinement::StartExchange(milliseconds timeout) {

@@ -13,6 +13,10 @@
 // The readings of earlier refinements are kept (the last kKeptReadings), their bounds widened
 // with their age, so that a long wait gathers more of them; a suspend or a step of the PC's
 // clock drops them (EarlierReadings::Drop), as the boot clock may then have lost its tie.
+// A reading kept beside a refinement still under way does not end it: its own exchanges come
+// after the ones still owed, each two seconds after the last. So a countdown that begins right
+// after the load (an auction ending within four minutes) refines both readings, eight readings
+// in all, instead of giving up the load's three exchanges before the first is due.
 //
 // From `quietFrom` on (the last ten seconds before a fire instant) nothing is asked and no
 // reading is handed out: the anchor stands still then. A refinement cut short there keeps the
@@ -41,6 +45,10 @@ enum class EarlierReadings { Keep, Drop };
 // Exchanges after the first reading, and how far apart they start.
 inline constexpr int kRefiningExchanges = 3;
 inline constexpr std::chrono::milliseconds kRefiningSpacing{2000};
+// An exchange's reply time-out ends this long before the quiet time, so that the owner's pass
+// wanted for its answer (NextPassAt) still comes before the quiet time, a window timer being
+// late by a millisecond or two at most.
+inline constexpr std::chrono::milliseconds kAnswerTakenBeforeQuiet{100};
 // How many readings, the latest ones, the anchor is agreed from (as many as NTP's clock
 // filter holds).
 inline constexpr std::size_t kKeptReadings = 8;
@@ -56,7 +64,9 @@ class SiteClockRefinement {
   SiteClockRefinement& operator=(const SiteClockRefinement&) = delete;
 
   // Starts refining from `first`, a reading of Now(), beside the earlier readings or without
-  // them; a refinement under way is given up. Best() is then the anchor they agree on.
+  // them. Beside them, a refinement under way goes on, `first`'s exchanges owed after its own
+  // (never more owed than kKeptReadings - 1, the readings kept beside the latest); without
+  // them, it is given up. Best() is then the anchor they agree on.
   void Begin(const SiteTime& first, EarlierReadings earlier);
   // One step, at a pass of the owner: takes the answer of an exchange that has ended and
   // starts the next one when it is due, with a reply time-out that ends before `quietFrom`.
@@ -64,13 +74,19 @@ class SiteClockRefinement {
   // From `quietFrom` on the refinement ends: the exchange under way is given up, nothing is
   // returned.
   std::optional<SiteTime> Pass(BootInstant quietFrom);
+  // When the refinement wants a pass of the owner, for the same `quietFrom` as Pass: while an
+  // exchange is under way, the last instant its answer can be taken at before the quiet time,
+  // so that one asked in the owner's last pass before it is not lost. No value: no pass wanted
+  // beyond the owner's own.
+  std::optional<BootInstant> NextPassAt(BootInstant quietFrom) const;
   // Ends the exchange under way at once and waits for its thread; no further exchanges.
   void Abandon();
 
   // The anchor the readings agree on; the latest reading when none had an answer.
   const SiteTime& Best() const { return m_best; }
-  // The readings the anchor is agreed from, oldest first: the kept ones of earlier refinements,
-  // this one's first reading and its exchanges; no value: an exchange that gave no answer.
+  // The readings the anchor is agreed from, in the order they came in: the kept ones of earlier
+  // refinements, this one's first reading and its exchanges; no value: an exchange that gave
+  // no answer.
   const std::vector<std::optional<SiteTime>>& Readings() const { return m_readings; }
   // Whether the refinement will ask nothing more.
   bool Finished() const { return m_finished; }
@@ -89,7 +105,7 @@ class SiteClockRefinement {
 
   SiteTime m_best;
   std::vector<std::optional<SiteTime>> m_readings;
-  int m_asked = 0;
+  int m_owed = 0;  // exchanges still to ask
   BootInstant m_nextAt;
   bool m_finished = true;
   bool m_running = false;  // an exchange was started and its answer not yet taken

@@ -39,9 +39,10 @@ TEST(BidSchedulerClock, bid_is_timed_by_what_the_readings_agree_on_before_the_la
     const char* name;
     int endIn;  // seconds from the load; fires 17 s before (lead time 15 + 2)
     std::vector<std::optional<Scripted>> exchanges;
-    nanoseconds anchorError;  // of the anchor the bid is timed by
-    int asked;                // exchanges made
-    const char* offset;       // the history's clock fields
+    nanoseconds anchorError;     // of the anchor the bid is timed by
+    int asked;                   // exchanges made
+    milliseconds answerAfter{};  // how long each exchange takes to return
+    const char* offset;          // the history's clock fields
     const char* delay;
     const char* readings;
   };
@@ -49,15 +50,19 @@ TEST(BidSchedulerClock, bid_is_timed_by_what_the_readings_agree_on_before_the_la
   // true time with a 40 ms round trip: the truth lies between 5 ms behind and 35 ms ahead of
   // it. Readings a few seconds old widen by a few hundredths of a millisecond.
   const Case cases[] = {
+      // The countdown begins right after the load: both readings' exchanges are asked, six in
+      // all, two seconds apart.
       {.name = "the bounds of all readings cut each other down",
        .endIn = 60,
-       // [-25, 5], [-1, 7], [-2, 18]: the anchor's error lies in [-1, 5]
-       .exchanges = {Scripted{-10ms, 30ms}, Scripted{3ms, 8ms}, Scripted{8ms, 20ms}},
-       .anchorError = 2ms,
-       .asked = 3,
-       .offset = "+2.0ms",
-       .delay = "6.0ms",
-       .readings = "+15.0ms/40.0ms,+15.0ms/40.0ms,-10.0ms/30.0ms,+3.0ms/8.0ms,+8.0ms/20.0ms"},
+       // [-25, 5], [-1, 7], [-2, 18]: the anchor's error lies in [-1, 5]; then [-1, 2]
+       .exchanges = {Scripted{-10ms, 30ms}, Scripted{3ms, 8ms}, Scripted{8ms, 20ms}, std::nullopt,
+                     std::nullopt, Scripted{500us, 3ms}},
+       .anchorError = 500us,
+       .asked = 6,
+       .offset = "+0.5ms",
+       .delay = "3.0ms",
+       .readings = "+15.0ms/40.0ms,+15.0ms/40.0ms,-10.0ms/30.0ms,+3.0ms/8.0ms,+8.0ms/20.0ms,-,-,"
+                   "+0.5ms/3.0ms"},
       // Fire 16 s after the countdown's reading, quiet from 6 s: two exchanges, and the third,
       // the best of all, is never asked.
       {.name = "a near fire instant cuts the refinement, the best so far stays",
@@ -69,14 +74,27 @@ TEST(BidSchedulerClock, bid_is_timed_by_what_the_readings_agree_on_before_the_la
        .offset = "-0.5ms",
        .delay = "9.0ms",
        .readings = "+15.0ms/40.0ms,+15.0ms/40.0ms,-8.0ms/24.0ms,-12.0ms/35.0ms"},
+      // Fire 18 s after the countdown's reading, quiet from 8 s, and each exchange returns a
+      // second after it was asked: at 4 s, at 6 s, and at 8 s, the quiet time's start, for the
+      // one asked at 7 s (past its time-out, as a thread held up by a busy machine). That last
+      // one, the best, is kept for later readings but does not move the anchor.
+      {.name = "an answer that comes in only at the quiet time moves nothing",
+       .endIn = 35,
+       .exchanges = {Scripted{0ms, 6ms}, std::nullopt, Scripted{1ms, 2ms}},
+       .anchorError = 0ms,  // [-3, 3]
+       .asked = 3,
+       .answerAfter = 1s,
+       .offset = "+0.0ms",
+       .delay = "6.0ms",
+       .readings = "+15.0ms/40.0ms,+15.0ms/40.0ms,+0.0ms/6.0ms,-,+1.0ms/2.0ms"},
       {.name = "no answer changes nothing",
        .endIn = 60,
-       .exchanges = {std::nullopt, std::nullopt, std::nullopt},
+       .exchanges = {},
        .anchorError = 15ms,
-       .asked = 3,
+       .asked = 6,
        .offset = "+15.0ms",
        .delay = "40.0ms",
-       .readings = "+15.0ms/40.0ms,+15.0ms/40.0ms,-,-,-"},
+       .readings = "+15.0ms/40.0ms,+15.0ms/40.0ms,-,-,-,-,-,-"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,6 +105,7 @@ TEST(BidSchedulerClock, bid_is_timed_by_what_the_readings_agree_on_before_the_la
     h.siteClock.nowError = 15ms;
     h.siteClock.nowDelay = 40ms;
     h.siteClock.exchanges.assign(c.exchanges.begin(), c.exchanges.end());
+    h.siteClock.duringExchange = [&] { h.pc.Advance(c.answerAfter); };
     std::optional<BootInstant> firstRequest;
     h.fakeWeb.ServeBy([&](const std::string& url) -> std::optional<std::string> {
       if (!firstRequest) firstRequest = h.pc.BootNow();

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake_site_clock.h"
@@ -126,6 +128,105 @@ TEST(SiteClockRefinement, the_anchor_becomes_what_the_readings_agree_on) {
   }
 }
 
+TEST(SiteClockRefinement, the_least_delay_reading_wins_and_a_high_delay_one_cannot_pull_it) {
+  struct Case {
+    std::string name;
+    milliseconds firstError;
+    milliseconds firstDelay;
+    std::vector<std::optional<Scripted>> exchanges;
+    nanoseconds bestError;
+    nanoseconds bestWidth;
+  };
+  // The least-delay reading stands 3 ms off with a 4 ms round trip: its anchor's error lies in
+  // [1, 5] ms. Readings whose bounds hold all of that leave the anchor at its offset, wherever
+  // it comes and however far off their own offsets are; none moves the anchor out of its bound.
+  const Case cases[] = {
+      {.name = "the first reading, before high-delay answers that hold it",
+       .firstError = 3ms,
+       .firstDelay = 4ms,
+       .exchanges = {Scripted{30ms, 70ms}, Scripted{-20ms, 60ms}, Scripted{10ms, 40ms}},
+       .bestError = 3ms,
+       .bestWidth = 4ms},
+      {.name = "an exchange between high-delay ones",
+       .firstError = -25ms,
+       .firstDelay = 60ms,  // [-55, 5]
+       .exchanges = {Scripted{20ms, 50ms}, Scripted{3ms, 4ms}, Scripted{-30ms, 90ms}},
+       .bestError = 3ms,
+       .bestWidth = 4ms},
+      {.name = "the last exchange, after all the high-delay ones",
+       .firstError = 40ms,
+       .firstDelay = 90ms,  // [-5, 85]
+       .exchanges = {Scripted{-15ms, 50ms}, Scripted{25ms, 80ms}, Scripted{3ms, 4ms}},
+       .bestError = 3ms,
+       .bestWidth = 4ms},
+      {.name = "high-delay readings that share nothing with it leave it alone",
+       .firstError = 3ms,
+       .firstDelay = 4ms,
+       // [50, 110] and [-115, -25]
+       .exchanges = {Scripted{80ms, 60ms}, std::nullopt, Scripted{-70ms, 90ms}},
+       .bestError = 3ms,
+       .bestWidth = 4ms},
+      {.name = "one that shares part of its bound moves it within that bound only",
+       .firstError = 3ms,
+       .firstDelay = 4ms,
+       .exchanges = {Scripted{24ms, 45ms}},  // [1.5, 46.5]: the truth in [1.5, 5]
+       .bestError = 3250us,
+       .bestWidth = 3500us},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RefinementFixture f;
+    f.site.nowError = c.firstError;
+    f.site.nowDelay = c.firstDelay;
+    f.site.exchanges.assign(c.exchanges.begin(), c.exchanges.end());
+    f.refinement.Begin(*f.site.Now(), EarlierReadings::Drop);
+    f.PassFor(10s, f.pc.BootNow() + 1h);
+    const SiteTime& best = f.refinement.Best();
+    EXPECT_LE(abs(best.offset - c.bestError), kDriftSlack);
+    ASSERT_TRUE(best.roundTripDelay.has_value());
+    EXPECT_LE(abs(*best.roundTripDelay - c.bestWidth), 2 * kDriftSlack);
+    // Never outside the least-delay reading's own bound.
+    EXPECT_LE(abs(best.offset - 3ms), 2ms + kDriftSlack);
+  }
+}
+
+TEST(SiteClockRefinement, a_reading_beside_a_refinement_under_way_adds_its_exchanges_to_it) {
+  RefinementFixture f;
+  f.site.nowError = 15ms;
+  f.site.nowDelay = 40ms;  // [-5, 35]
+  // One answer of each reading's refinement narrows the anchor: [-25, 5], then [-2, 2].
+  f.site.exchanges = {Scripted{-10ms, 30ms}, std::nullopt, std::nullopt, std::nullopt,
+                      Scripted{0ms, 4ms}};
+  std::vector<nanoseconds> askedAt;
+  const BootInstant begun = f.pc.BootNow();
+  f.site.duringExchange = [&] { askedAt.push_back(f.pc.BootNow() - begun); };
+  f.refinement.Begin(*f.site.Now(), EarlierReadings::Drop);
+  ExpectNear(f.PassFor(3s, f.pc.BootNow() + 1h), {0ms});  // the exchange at 2 s: [-5, 5]
+
+  // A second reading at 3 s, as the countdown's after the load's, keeps the refinement going:
+  // the two exchanges still owed and its own three, the first two seconds after it, then two
+  // seconds apart.
+  f.refinement.Begin(*f.site.Now(), EarlierReadings::Keep);
+  ExpectNear(f.PassFor(20s, f.pc.BootNow() + 1h), {0ms});  // [-2, 2]: narrower, same middle
+  EXPECT_EQ(askedAt, (std::vector<nanoseconds>{2s, 5s, 7s, 9s, 11s, 13s}));
+  EXPECT_TRUE(f.refinement.Finished());
+  EXPECT_EQ(f.refinement.Readings().size(), 2u + 2 * kRefiningExchanges);
+  EXPECT_LE(abs(*f.refinement.Best().roundTripDelay - 4ms), 2 * kDriftSlack);
+
+  // Readings in a row owe no more exchanges than the readings kept beside the latest.
+  RefinementFixture many;
+  for (int i = 0; i < 4; ++i) many.refinement.Begin(*many.site.Now(), EarlierReadings::Keep);
+  many.PassFor(30s, many.pc.BootNow() + 1h);
+  EXPECT_EQ(many.site.exchangeCalls, static_cast<int>(kKeptReadings) - 1);
+
+  // Without the earlier readings the refinement under way is given up, its owed exchanges too.
+  RefinementFixture dropped;
+  dropped.refinement.Begin(*dropped.site.Now(), EarlierReadings::Drop);
+  dropped.refinement.Begin(*dropped.site.Now(), EarlierReadings::Drop);
+  dropped.PassFor(30s, dropped.pc.BootNow() + 1h);
+  EXPECT_EQ(dropped.site.exchangeCalls, kRefiningExchanges);
+}
+
 TEST(SiteClockRefinement, earlier_readings_are_kept_across_refinements_until_dropped) {
   RefinementFixture f;
   f.site.nowError = 15ms;
@@ -172,8 +273,10 @@ TEST(SiteClockRefinement, exchanges_come_two_seconds_apart_and_stop_at_the_quiet
 
   ExpectNear(f.PassFor(20s, quietFrom), {12250us, -1250us});  // [-5, 29.5], then [-5, 2.5]
   EXPECT_EQ(askedAt, (std::vector<nanoseconds>{2s, 4s}));
-  // Each answer is awaited only until the quiet time begins, at most the usual five seconds.
-  EXPECT_EQ(timeouts, (std::vector<milliseconds>{2500ms, 500ms}));
+  // Each answer is awaited only until a pass can still take it before the quiet time begins, at
+  // most the usual five seconds.
+  EXPECT_EQ(timeouts, (std::vector<milliseconds>{2500ms - kAnswerTakenBeforeQuiet,
+                                                 500ms - kAnswerTakenBeforeQuiet}));
   EXPECT_TRUE(f.refinement.Finished());
   EXPECT_LE(abs(f.refinement.Best().offset - -1250us), kDriftSlack);
   EXPECT_EQ(f.refinement.Readings().size(), 3u);
@@ -184,6 +287,45 @@ TEST(SiteClockRefinement, exchanges_come_two_seconds_apart_and_stop_at_the_quiet
   far.refinement.Begin(*far.site.Now(), EarlierReadings::Drop);
   far.PassFor(3s, far.pc.BootNow() + 1h);
   EXPECT_EQ(far.site.lastExchangeTimeout, 5000ms);
+}
+
+TEST(SiteClockRefinement, an_exchange_asked_close_to_the_quiet_time_wants_a_pass_before_it) {
+  ManualPcClock pc{sys_days{year{2026} / June / 15} + hours{19}};
+  testing::FakeSiteClock site{pc, hours{-7}};
+  site.nowError = 2ms;
+  site.nowDelay = 40ms;  // [-18, 22]
+  site.exchanges = {Scripted{1ms, 2ms}};
+  std::promise<void> asked;
+  std::promise<void> answer;
+  std::shared_future<void> answered = answer.get_future().share();
+  // On the exchange's own thread: the answer comes only when the test lets it.
+  site.duringExchange = [&] {
+    asked.set_value();
+    answered.wait();
+  };
+  SiteClockRefinement refinement{site, pc, ExchangeThread::Own};
+  refinement.Begin(*site.Now(), EarlierReadings::Drop);
+  const BootInstant quietFrom = pc.BootNow() + 2500ms;
+  EXPECT_EQ(refinement.NextPassAt(quietFrom), std::nullopt);  // nothing under way
+
+  // Asked at 2 s, too close to the quiet time for the owner's next pass a second later.
+  pc.Advance(2s);
+  EXPECT_FALSE(refinement.Pass(quietFrom).has_value());
+  asked.get_future().wait();
+  const BootInstant lastTake = quietFrom - kAnswerTakenBeforeQuiet;
+  EXPECT_EQ(refinement.NextPassAt(quietFrom), lastTake);
+
+  // At that pass the answer, in by then, moves the anchor: [0, 2].
+  pc.Advance(lastTake - pc.BootNow());
+  answer.set_value();
+  std::optional<SiteTime> better;
+  while (!better) {
+    better = refinement.Pass(quietFrom);
+    if (!better) std::this_thread::yield();  // until the exchange's thread has returned
+  }
+  EXPECT_LE(abs(better->offset - 1ms), kDriftSlack);
+  EXPECT_EQ(refinement.NextPassAt(quietFrom), std::nullopt);
+  EXPECT_EQ(site.lastExchangeTimeout, 500ms - kAnswerTakenBeforeQuiet);
 }
 
 TEST(SiteClockRefinement, an_answer_that_comes_in_inside_the_quiet_time_moves_nothing) {
