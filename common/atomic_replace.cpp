@@ -23,12 +23,16 @@ bool WriteAll(int fd, std::string_view contents) {
   return true;
 }
 
+// The folder `file` lies in; "." for a bare file name.
+std::filesystem::path FolderOf(const std::filesystem::path& file) {
+  const std::filesystem::path parent = file.parent_path();
+  return parent.empty() ? std::filesystem::path(".") : parent;
+}
+
 // Makes the rename itself durable. The file is already in place by then, so a folder that
 // cannot be synced (some file systems refuse) does not turn the write into a failure.
 void SyncFolderOf(const std::filesystem::path& file) {
-  const std::filesystem::path parent = file.parent_path();
-  const UniqueFd folder(
-      ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const UniqueFd folder(::open(FolderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder) ::fsync(folder.Get());
 }
 
@@ -51,9 +55,8 @@ bool IsTemporaryNameOf(const std::string& fileName, const std::string& name) {
 
 int RemoveStaleTemporaryFiles(const std::filesystem::path& file, std::chrono::seconds minAge) {
   const std::string fileName = file.filename().string();
-  const std::filesystem::path parent = file.parent_path();
   std::error_code error;
-  std::filesystem::directory_iterator entries(parent.empty() ? "." : parent, error);
+  std::filesystem::directory_iterator entries(FolderOf(file), error);
   if (error) return 0;
   const std::time_t now = std::time(nullptr);
   int removed = 0;
