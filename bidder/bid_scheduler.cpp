@@ -45,7 +45,10 @@ void BidScheduler::ChecksPass() {
     credentials.usable = true;
     credentials.connectedAccount = true;
   } else if (const std::optional<StoredSignIn> pair = m_classic.SignIn()) {
-    credentials.usable = true;
+    // An absent wor.txt reads as two empty texts: nothing to sign in with, nor was anything
+    // refused.
+    credentials.noneStored = pair->userId.empty() || pair->password.empty();
+    credentials.usable = !credentials.noneStored;
     credentials.userId = pair->userId;
     credentials.password = pair->password;
   }
