@@ -160,7 +160,7 @@ std::string BidListUpdate::UpdateRows(EntryRows& rows, std::string statusText) {
         rows.maxBid[k].clear();
       }
       if (found.code != LookupResult::Ok) {
-        statusText = LookupMessage(found.code, typed);
+        statusText = found.message.empty() ? LookupMessage(found.code, typed) : found.message;
         rowError = true;
       }
       if (found.code == LookupResult::NotListed || found.code == LookupResult::Ended) {

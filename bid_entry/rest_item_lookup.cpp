@@ -19,6 +19,7 @@ ItemLookupResult RestItemLookup::Lookup(const ItemLookupRequest& request) {
   }
   if (m_browse == nullptr) {
     result.code = LookupResult::ConnectAgain;
+    result.message = m_accountProblem;
     return result;
   }
   const rest::RestItem found = m_browse->Lookup(item, request.now);

@@ -16,6 +16,25 @@ using nlohmann::json;
 // A secrets file is a few hundred bytes; anything far larger is not ours.
 constexpr std::size_t kLargestSecretFile = std::size_t{64} * 1024;
 
+// Why the secrets file at `path` is refused, once opening it failed (not for want of a file) or
+// it proved no regular file of this user: looked at without following a link.
+[[noreturn]] void RefuseSecretFile(const std::filesystem::path& path) {
+  constexpr mode_t kOthers = S_IRWXG | S_IRWXO;
+  struct stat entry {};
+  if (::lstat(path.c_str(), &entry) != 0) throw SecretStoreError(kSecretFileUnreadableMessage);
+  if (S_ISLNK(entry.st_mode)) {
+    // Where the link leads the secrets may lie open to anyone; it is not read either way.
+    struct stat target {};
+    const bool open = ::stat(path.c_str(), &target) == 0 && (target.st_mode & kOthers) != 0;
+    throw SecretStoreError(open ? kSecretFileOpenToOthersMessage : kSecretFileUnreadableMessage);
+  }
+  if (S_ISREG(entry.st_mode) && entry.st_uid != ::geteuid()) {
+    throw SecretStoreError((entry.st_mode & kOthers) != 0 ? kSecretFileOpenToOthersMessage
+                                                          : kSecretFileNotOwnMessage);
+  }
+  throw SecretStoreError(kSecretFileUnreadableMessage);
+}
+
 const char* FieldOf(SecretKind kind) {
   return kind == SecretKind::ClientSecret ? "client_secret" : "refresh_token";
 }
@@ -58,12 +77,12 @@ class FileSecretStore final : public SecretStore {
     const UniqueFd fd(::open(m_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd) {
       if (errno == ENOENT) return std::nullopt;
-      throw SecretStoreError("UNABLE TO READ " + std::string(kSecretFileName));
+      RefuseSecretFile(m_path);
     }
     struct stat status {};
     if (::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode) ||
         status.st_uid != ::geteuid()) {
-      throw SecretStoreError(std::string(kSecretFileName) + " IS NOT YOUR OWN FILE");
+      RefuseSecretFile(m_path);
     }
     // Open to others (copied by hand): made private before a byte is read.
     if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::fchmod(fd.Get(), S_IRUSR | S_IWUSR) != 0) {
@@ -74,7 +93,7 @@ class FileSecretStore final : public SecretStore {
     for (;;) {
       const ssize_t got = ::read(fd.Get(), buffer, sizeof buffer);
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0) throw SecretStoreError("UNABLE TO READ " + std::string(kSecretFileName));
+      if (got < 0) throw SecretStoreError(kSecretFileUnreadableMessage);
       if (got == 0) break;
       text.append(buffer, static_cast<std::size_t>(got));
       if (text.size() > kLargestSecretFile) break;
