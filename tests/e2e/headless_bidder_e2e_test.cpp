@@ -73,7 +73,7 @@ class HeadlessBidder : public ::testing::Test {
 
   pid_t StartHeadlessBidder(const std::string& output = "kestrim-bidder.out",
                             const std::map<std::string, std::string>& more = {}) {
-    std::map<std::string, std::string> variables = m_site->Variables();
+    std::map<std::string, std::string> variables = SiteVariables();
     variables.insert(more.begin(), more.end());
     return m_processes.Start({BidderProgram().string(), "--headless"}, m_folder, variables,
                              m_folder / output);
@@ -117,7 +117,7 @@ class HeadlessBidder : public ::testing::Test {
     std::vector<std::string> argv{
         "/bin/sh", "-c", "exec \"$0\" \"$@\" <bids.in >bids.out 2>bids.err", KESTRIM_E2E_BIDS};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    const pid_t pid = m_processes.Start(argv, m_folder, m_site->Variables(), m_folder / "sh.out");
+    const pid_t pid = m_processes.Start(argv, m_folder, SiteVariables(), m_folder / "sh.out");
     BidsRun run;
     run.status = m_processes.WaitForExit(pid, 60s).value_or(-1);
     run.out = Read("bids.out");
@@ -125,9 +125,28 @@ class HeadlessBidder : public ::testing::Test {
     return run;
   }
 
+  // The site's variables for the programs, with `m_onlyRestHosts` applied.
+  std::map<std::string, std::string> SiteVariables() const {
+    std::map<std::string, std::string> variables = m_site->Variables();
+    if (!m_onlyRestHosts) return variables;
+    // Every host but the API and consent hosts leads to a loopback port where nothing listens.
+    const std::string api = variables.at("KESTRIM_EBAY_API_HOST");
+    const std::string auth = variables.at("KESTRIM_EBAY_AUTH_HOST");
+    std::istringstream entries(variables.at("KESTRIM_CONNECT_TO"));
+    std::string kept;
+    for (std::string entry; std::getline(entries, entry, ',');) {
+      const std::string host = entry.substr(0, entry.find(':'));
+      if (host != api && host != auth) entry = entry.substr(0, entry.rfind(':') + 1) + "1";
+      kept += (kept.empty() ? "" : ",") + entry;
+    }
+    variables["KESTRIM_CONNECT_TO"] = kept;
+    return variables;
+  }
+
   fs::path m_folder;
   StartedProcesses m_processes;
   std::unique_ptr<PracticeSiteProcess> m_site;
+  bool m_onlyRestHosts = false;
 };
 
 // Every line the bidder printed, each "YYYY-MM-DD HH:MM:SS.mmm TEXT".
@@ -208,6 +227,47 @@ TEST_F(HeadlessBidder, ends_cleanly_on_sigterm_in_the_middle_of_a_countdown) {
   EXPECT_TRUE(RequestsOf(m_site->Requests(), "bid_form").empty()) << "a bid was begun";
   EXPECT_TRUE(RequestsOf(m_site->Requests(), "confirm").empty()) << "a bid was sent";
   EXPECT_THAT(Read("kestrim-bidder.out"), HasSubstr("KESTRIM BIDDER ENDED ON SIGTERM"));
+}
+
+// A REST folder reaches eBay through the API host alone: with every other host of the site out
+// of reach the bidder has a connection and bids. The placement is answered 200 with a captcha
+// page, which is no bid: the status line says so, and the history keeps the answer's status.
+TEST_F(HeadlessBidder, a_rest_placement_answered_with_a_page_is_a_may_be_bad_bid) {
+  constexpr const char* kItem = "1000000501";
+  constexpr const char* kLongItem = "110000000501";
+  nlohmann::json scenario = nlohmann::json::parse(
+      Scenario({{.item = kItem, .title = "Ship's bell", .endsIn = 40, .longItem = kLongItem}}));
+  scenario["faults"] = nlohmann::json::array(
+      {{{"fault", "page"},
+        {"request", "place_proxy_bid"},
+        {"text", "<html><title>Security measure</title><form id=\"captcha\"></form></html>"}}});
+  m_site = std::make_unique<PracticeSiteProcess>(m_processes, SandboxProgram(), m_folder,
+                                                 scenario.dump(), 20s,
+                                                 std::vector<std::string>{"--rest"});
+  m_onlyRestHosts = true;
+  ASSERT_TRUE(fs::exists(m_folder / "ebay-account.json")) << "the practice account is connected";
+  const BidsRun added = RunBids({"add", kLongItem, "25.50", "--lead", "5"});
+  ASSERT_EQ(added.status, 0) << added.err;
+
+  const pid_t bidder = StartHeadlessBidder();
+  const std::string told = std::string("MAY BE BAD BID ON ITEM ") + kLongItem;
+  ASSERT_TRUE(WaitForText("kestrim-bidder.out", told, 90s)) << Read("kestrim-bidder.out");
+  ::kill(bidder, SIGTERM);
+  EXPECT_EQ(m_processes.WaitForExit(bidder, 10s), 0);
+
+  const std::string output = Read("kestrim-bidder.out");
+  EXPECT_THAT(output, Not(HasSubstr("BID PLACED ON ITEM")));
+  EXPECT_THAT(output, Not(HasSubstr("unable to connect to internet")));
+  EXPECT_THAT(Read("history.txt"), HasSubstr("proxyBidId=-\tP.status=200\tR.status=-\terrors=-"));
+  EXPECT_THAT(Read("history.txt"), HasSubstr("outcome=" + told));
+  // The one placement went out, and was the one spoilt.
+  const auto requests = m_site->Requests();
+  ASSERT_EQ(RequestsOf(requests, "place_proxy_bid").size(), 1u);
+  EXPECT_EQ(RequestsOf(requests, "place_proxy_bid")[0].fault, "page");
+  // Nothing of the classic pages reached the site (their hosts lead nowhere).
+  for (const char* classic : {"probe", "item_view", "sign_in", "bid_form", "confirm"}) {
+    EXPECT_TRUE(RequestsOf(requests, classic).empty()) << classic;
+  }
 }
 
 // kestrim-bids beside a running headless bidder: rows are added (each verified on the site),
