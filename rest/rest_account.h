@@ -26,7 +26,7 @@ bool IsPlainText(const std::string& text);
 
 // The words of a damaged or unreadable account file, for the status line.
 inline constexpr const char* kAccountFileDamagedMessage =
-    "EBAY ACCOUNT FILE DAMAGED - PLEASE CONNECT YOUR EBAY ACCOUNT AGAIN";
+    "EBAY ACCOUNT FILE DAMAGED - PLEASE CONNECT AGAIN";
 
 class RestAccountError : public std::runtime_error {
  public:

@@ -38,7 +38,7 @@ inline constexpr const char* kSecretFileNotOwnMessage = "ebay-secrets.json IS NO
 //   others may read the secrets and this user cannot make it private: another user's file open
 //   to others, or a link (never followed) to a file open to others
 inline constexpr const char* kSecretFileOpenToOthersMessage =
-    "ebay-secrets.json IS READABLE BY OTHERS - PLEASE CONNECT YOUR EBAY ACCOUNT AGAIN";
+    "ebay-secrets.json IS READABLE BY OTHERS";
 
 // "keyring" / "file", as the account file writes it.
 std::string_view SecretStoreName(SecretStoreKind kind);

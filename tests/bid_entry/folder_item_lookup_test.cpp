@@ -91,7 +91,7 @@ TEST_F(FolderItemLookupTest, rest_account_that_cannot_be_used_is_named_and_nothi
       {"no account file", [] {}, "PLEASE CONNECT YOUR EBAY ACCOUNT AGAIN"},
       {"damaged account file",
        [this] { ScratchDir::WriteFile(m_scratch.File("ebay-account.json"), R"({"client_id":)"); },
-       "EBAY ACCOUNT FILE DAMAGED - PLEASE CONNECT YOUR EBAY ACCOUNT AGAIN"},
+       "EBAY ACCOUNT FILE DAMAGED - PLEASE CONNECT AGAIN"},
       {"no client secret", [this] { WriteAccount(); }, "PLEASE CONNECT YOUR EBAY ACCOUNT AGAIN"},
       {"secrets that cannot be read",
        [this] {

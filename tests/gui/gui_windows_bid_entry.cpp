@@ -151,7 +151,7 @@ TEST_F(GuiWindowsBidEntry, rest_folder_window_takes_twelve_digits_and_names_its_
   FolderItemLookup rest(SiteProtocolKind::Rest, m_scratch.Folder(), m_web, m_settings, m_pc, retry);
   const MainTemplateOptions options{.itemDigits = 12,
                                     .protocolLine = "BIDS GO THROUGH THE EBAY REST API"};
-  const std::string damaged = "EBAY ACCOUNT FILE DAMAGED - PLEASE CONNECT YOUR EBAY ACCOUNT AGAIN";
+  const std::string damaged = "EBAY ACCOUNT FILE DAMAGED - PLEASE CONNECT AGAIN";
   CBidEntryDlg dialog(m_context, rest);
   const int result = RunScripted(
       dialog, {[&](GuiDriver& gui) {

@@ -104,8 +104,7 @@ TEST_F(GuiWindowsMenu, layout_banner_and_missing_file_message_in_bold_red_on_gre
 TEST_F(GuiWindowsMenu, rest_folder_names_its_protocol_and_a_damaged_account) {
   const ScratchDir folder;
   ScratchDir::WriteFile(folder.File("ebay-account.json"), "{");
-  const std::string message =
-      "EBAY ACCOUNT FILE DAMAGED - PLEASE CONNECT YOUR EBAY ACCOUNT AGAIN    ";
+  const std::string message = "EBAY ACCOUNT FILE DAMAGED - PLEASE CONNECT AGAIN    ";
   const ui::DialogTemplate restTemplate = MenuTemplate("BIDS GO THROUGH THE EBAY REST API");
   const MenuProgramContext context = Context(folder.Folder());
   CMenuDlg dialog(context, SiteProtocolKind::Rest);

@@ -159,8 +159,7 @@ TEST_F(MenuDlgTest, rest_folder_tests_the_account_file_and_its_own_bid_list) {
     const char* status;
     std::optional<Program> started;
   };
-  const char* const damaged =
-      "EBAY ACCOUNT FILE DAMAGED - PLEASE CONNECT YOUR EBAY ACCOUNT AGAIN    ";
+  const char* const damaged = "EBAY ACCOUNT FILE DAMAGED - PLEASE CONNECT AGAIN    ";
   const Case cases[] = {
       {.name = "BIDDER with the account and bid-rest.txt, no wor.txt",
        .accountFile = account,
