@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/atomic_replace.h"
+#include "common/data_file_open.h"
 
 namespace kestrim::rest {
 namespace {
@@ -55,9 +56,11 @@ class FileSecretStore final : public SecretStore {
  private:
   // The file's contents; nullopt when there is no file. Throws for a file that cannot be used.
   std::optional<json> Read() const {
-    const UniqueFd fd(::open(m_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const OpenedDataFile opened = OpenDataFile(m_path, O_RDONLY | O_NOFOLLOW);
+    const UniqueFd& fd = opened.fd;
     if (!fd) {
       if (errno == ENOENT) return std::nullopt;
+      if (opened.notRegular) throw SecretStoreError(NotRegularFileMessage(kSecretFileName));
       throw SecretStoreError("UNABLE TO READ " + std::string(kSecretFileName));
     }
     struct stat status {};
