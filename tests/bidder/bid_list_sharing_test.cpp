@@ -147,12 +147,12 @@ std::string NoiseBytes() {
 TEST(BidListSharing, damaged_or_unreadable_password_file_is_told_at_load_and_never_signed_in_with) {
   struct Case {
     const char* name;
-    bool unreadable;  // a folder named wor.txt; else 60 bytes of noise
+    bool unreadable;  // a folder named wor.txt, not a regular file; else 60 bytes of noise
     const char* message;
   };
   const Case cases[] = {
       {.name = "damaged", .unreadable = false, .message = kCredentialFileDamagedMessage},
-      {.name = "unreadable", .unreadable = true, .message = kCredentialFileUnreadableMessage},
+      {.name = "a folder", .unreadable = true, .message = kCredentialFileNotRegularMessage},
   };
   for (const Case& c : cases) {
     BidderHarness h;
