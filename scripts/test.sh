@@ -40,6 +40,17 @@ run_tests() {
   return "$status"
 }
 
+# Waits for a part that ran in the background, then prints its title and its output; returns
+# its exit status.
+collect() {
+  local pid=$1 title=$2 log=$3 status=0
+  wait "$pid" || status=$?
+  echo "== $title =="
+  cat "$log"
+  rm -f "$log"
+  return "$status"
+}
+
 # clang-tidy needs only the sanitizer build's compile commands, which its configure writes: it
 # starts at once at the lowest priority and reads the sources in whatever CPU time the builds
 # and the tests leave (link steps, tests that wait), rather than after them.
@@ -104,22 +115,14 @@ if [ "$only" = all ] || [ "$only" = asan ]; then
   fi
   release_status=0
   if [ -n "${release:-}" ]; then
-    wait "$release" || release_status=$?
-    echo "== Optimised build of the programs (warnings as errors) and the package test =="
-    cat "$release_log"
-    rm -f "$release_log"
+    collect "$release" "Optimised build of the programs (warnings as errors) and the package test" \
+      "$release_log" || release_status=$?
   fi
   tidy_status=0
-  wait "$tidy" || tidy_status=$?
-  echo "== clang-tidy =="
-  cat "$tidy_log"
-  rm -f "$tidy_log"
+  collect "$tidy" "clang-tidy" "$tidy_log" || tidy_status=$?
   fuzz_status=0
   if [ -n "${fuzz:-}" ]; then
-    wait "$fuzz" || fuzz_status=$?
-    echo "== libFuzzer targets, ${fuzz_seconds} s each =="
-    cat "$fuzz_log"
-    rm -f "$fuzz_log"
+    collect "$fuzz" "libFuzzer targets, ${fuzz_seconds} s each" "$fuzz_log" || fuzz_status=$?
   fi
   [ "$tests_status" -eq 0 ] && [ "$release_status" -eq 0 ] && [ "$tidy_status" -eq 0 ] &&
     [ "$fuzz_status" -eq 0 ] || exit 1
