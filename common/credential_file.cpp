@@ -84,7 +84,8 @@ OpenedDataFile OpenOrCreate(const std::filesystem::path& file) {
     ::fchmod(opened.fd.Get(), kOwnerOnly);  // whatever the umask took away, exactly 0600
     return opened;
   }
-  return OpenDataFile(file, O_RDONLY);  // created meanwhile
+  if (opened.notRegular) return opened;  // a link to nothing, say
+  return OpenDataFile(file, O_RDONLY);   // created meanwhile
 }
 
 // Up to `size` bytes from the start of the file; std::nullopt when it cannot be read.

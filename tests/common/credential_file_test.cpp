@@ -400,7 +400,9 @@ TEST_F(CredentialFileTest, name_that_is_not_a_regular_file_is_refused_at_once) {
   const auto makeFifo = [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); };
   const auto makeFolder = [](const fs::path& file) { fs::create_directory(file); };
   const auto makeLinkToDevice = [](const fs::path& file) { fs::create_symlink("/dev/zero", file); };
-  const std::function<void(const fs::path&)> makers[] = {makeFifo, makeFolder, makeLinkToDevice};
+  const auto makeLinkToNothing = [](const fs::path& file) { fs::create_symlink("nowhere", file); };
+  const std::function<void(const fs::path&)> makers[] = {makeFifo, makeFolder, makeLinkToDevice,
+                                                         makeLinkToNothing};
   ::alarm(60);  // a read that blocks ends the test
   for (const auto& make : makers) {
     fs::remove_all(m_scratch.File(CredentialFile::kFileName));
