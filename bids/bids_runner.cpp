@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
-#include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "bid_entry/bid_entry_messages.h"
 #include "bid_entry/bid_list_update.h"
@@ -12,6 +12,7 @@
 #include "bidder/single_bidder.h"
 #include "common/bid_list_file.h"
 #include "common/credential_file.h"
+#include "common/data_file_open.h"
 #include "common/folder_lock.h"
 #include "common/money_text.h"
 #include "common/site_zone_rule.h"
@@ -196,7 +197,8 @@ BidsAnswer Status(const BidsCommand& command, BidsServices& services) {
   }
 
   std::deque<std::string> last;
-  std::ifstream history(services.folder.File(bidder::kHistoryFileName));
+  std::istringstream history(
+      ReadDataFile(services.folder.File(bidder::kHistoryFileName)).text.value_or(""));
   for (std::string line; std::getline(history, line);) {
     last.push_back(line);
     if (last.size() > kLastOutcomes) last.pop_front();

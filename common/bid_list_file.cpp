@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/atomic_replace.h"
+#include "common/data_file_open.h"
 
 namespace kestrim {
 namespace {
@@ -73,9 +74,9 @@ LockedFile OpenLocked(const std::filesystem::path& path, int operation) {
   const auto deadline = std::chrono::steady_clock::now() + kRelockDeadline;
   for (;;) {
     LockedFile file;
-    file.fd = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    file.fd = OpenDataFile(path, O_RDONLY).fd;
     if (!file.fd && errno == ENOENT) {
-      file.fd = UniqueFd(::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+      file.fd = OpenDataFile(path, O_RDONLY | O_CREAT | O_EXCL, 0666).fd;
       file.created = static_cast<bool>(file.fd);
       if (!file.fd && errno == EEXIST) continue;  // another process created it meanwhile
     }

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/atomic_replace.h"
+#include "common/data_file_open.h"
 
 namespace kestrim::rest {
 namespace {
@@ -74,9 +75,17 @@ class FileSecretStore final : public SecretStore {
  private:
   // The file's contents; nullopt when there is no file. Throws for a file that cannot be used.
   std::optional<json> Read() const {
-    const UniqueFd fd(::open(m_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const OpenedDataFile opened = OpenDataFile(m_path, O_RDONLY | O_NOFOLLOW);
+    const UniqueFd& fd = opened.fd;
     if (!fd) {
       if (errno == ENOENT) return std::nullopt;
+      // A FIFO, a folder or a device (or a link to one) is named as such; a link to a file, or
+      // another user's file, gets the words RefuseSecretFile chooses for it.
+      std::error_code ignored;
+      if (opened.notRegular && !(std::filesystem::is_symlink(m_path, ignored) &&
+                                 std::filesystem::is_regular_file(m_path, ignored))) {
+        throw SecretStoreError(NotRegularFileMessage(kSecretFileName));
+      }
       RefuseSecretFile(m_path);
     }
     struct stat status {};

@@ -93,12 +93,12 @@ TEST_F(FolderItemLookupTest, rest_account_that_cannot_be_used_is_named_and_nothi
        [this] { ScratchDir::WriteFile(m_scratch.File("ebay-account.json"), R"({"client_id":)"); },
        "EBAY ACCOUNT FILE DAMAGED - PLEASE CONNECT AGAIN"},
       {"no client secret", [this] { WriteAccount(); }, "PLEASE CONNECT YOUR EBAY ACCOUNT AGAIN"},
-      {"secrets that cannot be read",
+      {"secrets that are not a file",
        [this] {
          WriteAccount();
          std::filesystem::create_directory(m_scratch.File("ebay-secrets.json"));
        },
-       "UNABLE TO READ ebay-secrets.json"},
+       "ebay-secrets.json IS NOT A REGULAR FILE"},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(m_scratch.File("ebay-account.json"));

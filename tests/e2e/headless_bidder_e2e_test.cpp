@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -268,6 +269,29 @@ TEST_F(HeadlessBidder, a_rest_placement_answered_with_a_page_is_a_may_be_bad_bid
   for (const char* classic : {"probe", "item_view", "sign_in", "bid_form", "confirm"}) {
     EXPECT_TRUE(RequestsOf(requests, classic).empty()) << classic;
   }
+}
+
+// A FIFO blocks whoever opens it until someone opens its other end: in place of wor.txt it held
+// the bidder in open(), past SIGTERM. Now the bidder says what is wrong, and SIGTERM ends it at
+// once.
+TEST_F(HeadlessBidder, a_fifo_in_place_of_wor_txt_is_refused_and_sigterm_ends_the_bidder_at_once) {
+  StartSiteWithListedAuction(120);
+  fs::remove(m_folder / "wor.txt");
+  ASSERT_EQ(::mkfifo((m_folder / "wor.txt").c_str(), 0600), 0);
+  const pid_t bidder = StartHeadlessBidder();
+  ASSERT_TRUE(WaitForText("kestrim-bidder.out", "wor.txt IS NOT A REGULAR FILE", 30s))
+      << Read("kestrim-bidder.out");
+  ::kill(bidder, SIGTERM);
+  EXPECT_EQ(m_processes.WaitForExit(bidder, 10s), 0) << Read("kestrim-bidder.out");
+  EXPECT_THAT(Read("kestrim-bidder.out"), HasSubstr("KESTRIM BIDDER ENDED ON SIGTERM"));
+
+  EXPECT_TRUE(fs::is_fifo(m_folder / "wor.txt")) << "the FIFO was replaced";
+
+  // kestrim-bids reads history.txt for its status: a FIFO there reads as no history.
+  ASSERT_EQ(::mkfifo((m_folder / "history.txt").c_str(), 0600), 0);
+  const BidsRun status = RunBids({"status"});
+  EXPECT_EQ(status.status, 0) << status.err;
+  EXPECT_TRUE(fs::is_fifo(m_folder / "history.txt"));
 }
 
 // kestrim-bids beside a running headless bidder: rows are added (each verified on the site),

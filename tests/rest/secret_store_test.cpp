@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
+#include "common/data_file_open.h"
 #include "common/site_protocol.h"
 #include "file_test_helpers.h"
 #include "rest/rest_account.h"
@@ -94,11 +96,11 @@ TEST(FileSecretStore, each_file_that_cannot_be_used_is_told_in_its_own_words) {
   struct Case {
     const char* name;
     Setup setup;
-    const char* words;
+    std::string words;
     bool needsRoot;  // the file is given to another user (root's, for the ordinary user)
   };
   const Case cases[] = {
-      {"a folder of that name", Setup::Folder, kSecretFileUnreadableMessage, false},
+      {"a folder of that name", Setup::Folder, NotRegularFileMessage(kSecretFileName), false},
       {"the user's own file without read access", Setup::UnreadableOwn,
        kSecretFileUnreadableMessage, false},
       {"another user's private file", Setup::OtherUsersPrivate, kSecretFileNotOwnMessage, true},
