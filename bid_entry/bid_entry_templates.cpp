@@ -119,7 +119,9 @@ ui::DialogTemplate MainTemplate(const MainTemplateOptions& options) {
                .y = 226,
                .width = 354,
                .height = 14,
-               .style = ui::kAutoHScroll});
+               .style = ui::kAutoHScroll,
+               // Two lines across the window, between the lead time and the notice.
+               .room = {.x = 7, .y = 217, .width = 482, .height = 29}});
   c.push_back({.id = kNoticeId,
                .kind = ControlKind::Static,
                .text = "New items are checked on eBay when you update.",

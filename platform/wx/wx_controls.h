@@ -6,6 +6,8 @@
 //  - PushButton -> wxButton;
 //  - RichEdit   -> single-line wxTextCtrl; its character format is set on the control itself,
 //                  since a single-line wxGTK text control ignores a default text style.
+//  An edit or rich edit with room (ControlTemplate::room) is a multi-line wxTextCtrl
+//  that wraps its text and shows no scroll bar; the window sizes it (WxDialogWindow).
 // Controls that are no tab stops are left out of keyboard navigation.
 
 #include <wx/window.h>
