@@ -140,8 +140,8 @@ void WxDialogWindow::BuildControls(const DialogTemplate& dialogTemplate) {
     if (control.id != kNoId) m_controls.emplace(control.id, window);
     if (control.id != kNoId && control.HasRoom()) {
       const UnitRect& room = control.room;
-      m_rooms.emplace(control.id, Room{rect, ToPixels(m_baseUnits, room.x, room.y, room.width,
-                                                      room.height)});
+      m_rooms.emplace(control.id,
+                      Room{rect, ToPixels(m_baseUnits, room.x, room.y, room.width, room.height)});
       window->Bind(wxEVT_TEXT, [this, id = control.id](wxCommandEvent& event) {
         event.Skip();
         FitToText(id);  // typed into
@@ -166,9 +166,8 @@ void WxDialogWindow::FitToText(int controlId) {
   // The text view's own margins and a pixel of slack against rounding in the layout.
   constexpr int kSlack = 4;
   const PixelRect& rect = found->second.rect;
-  const bool oneLine =
-      text.empty() || (text.Find('\n') == wxNOT_FOUND &&
-                       window->GetTextExtent(text).x + kSlack <= rect.width);
+  const bool oneLine = text.empty() || (text.Find('\n') == wxNOT_FOUND &&
+                                        window->GetTextExtent(text).x + kSlack <= rect.width);
   const PixelRect& want = oneLine ? rect : found->second.room;
   if (window->GetRect() != wxRect(want.x, want.y, want.width, want.height)) {
     window->SetSize(want.x, want.y, want.width, want.height);
