@@ -93,7 +93,7 @@ ui::DialogTemplate BidderTemplate(std::size_t itemDigits) {
                         .height = 14,
                         .style = ui::kReadOnly | ui::kAutoHScroll,
                         // Two lines across the window, between the countdown and the notice.
-                        .room = {.x = 16, .y = 211, .width = 333, .height = 28}});
+                        .room = {.x = 16, .y = 211, .width = 341, .height = 28}});
   t.controls.push_back({.id = kIdNotice,
                         .kind = ControlKind::Static,
                         .text = "Leave this window open until your auctions end.",
