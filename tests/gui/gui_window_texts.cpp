@@ -33,7 +33,7 @@ using namespace std::chrono_literals;
 
 wxString Shown(const std::string& text) {
   wxString shown = wxString::FromUTF8(text.data(), text.size());
-  return shown.Trim();  // trailing blanks draw nothing
+  return shown.Trim();
 }
 
 wxRect ToWx(const ui::PixelRect& rect) { return {rect.x, rect.y, rect.width, rect.height}; }
@@ -79,23 +79,36 @@ Extent MultiLineExtent(const wxTextCtrl& edit, const wxString& text) {
   return extent;
 }
 
-// The text `text` of control `id` is drawn whole: a single-line edit needs no more than its
+// Why the text of `edit` is not drawn whole, or "": a single-line edit needs no more than its
 // width for the text and GTK's margins, a wrapping one keeps every line inside its client area.
+std::string Misfit(const wxTextCtrl& edit) {
+  const wxString shown = wxString(edit.GetValue()).Trim();  // trailing blanks draw nothing
+  const wxSize client = edit.GetClientSize();
+  if (edit.IsMultiLine()) {
+    const Extent extent = MultiLineExtent(edit, shown);
+    if (extent.right > client.x) {
+      return "it reaches " + std::to_string(extent.right) + " of " + std::to_string(client.x) +
+             " pixels across";
+    }
+    if (extent.bottom > client.y) {
+      return "its line " + std::to_string(extent.lines) + " reaches " +
+             std::to_string(extent.bottom) + " of " + std::to_string(client.y) + " pixels down";
+    }
+    return "";
+  }
+  const int needed = edit.GetSizeFromTextSize(edit.GetTextExtent(shown).x).x;
+  if (needed <= edit.GetSize().x) return "";
+  return "it needs " + std::to_string(needed) + " of " + std::to_string(edit.GetSize().x) +
+         " pixels";
+}
+
+// Control `id` shows `text` whole once GTK has sized the control and laid the text out anew.
 void ExpectShownWhole(GuiDriver& gui, int id, const std::string& text) {
+  gui.Window().SetText(id, text);
   const auto* edit = dynamic_cast<const wxTextCtrl*>(&gui.Control(id));
   ASSERT_NE(edit, nullptr) << "control " << id << " is no edit";
-  const wxString shown = Shown(text);
-  const wxSize client = edit->GetClientSize();
-  if (edit->IsMultiLine()) {
-    const Extent extent = MultiLineExtent(*edit, shown);
-    EXPECT_LE(extent.right, client.x) << "control " << id << " cuts \"" << text << "\"";
-    EXPECT_LE(extent.bottom, client.y)
-        << "control " << id << " cuts \"" << text << "\" in its line " << extent.lines;
-    return;
-  }
-  const int needed = edit->GetSizeFromTextSize(edit->GetTextExtent(shown).x).x;
-  EXPECT_LE(needed, edit->GetSize().x) << "control " << id << " is " << edit->GetSize().x
-                                       << " pixels wide; \"" << text << "\" needs " << needed;
+  gui.WaitFor([&] { return Misfit(*edit).empty(); }, 2s);
+  EXPECT_EQ(Misfit(*edit), "") << "control " << id << " cuts \"" << text << "\"";
 }
 
 // The status line lies in its room and each other control at its template rectangle.
@@ -209,21 +222,15 @@ TEST_P(GuiWindowTexts, every_text_is_shown_whole_in_the_window_font) {
   TextsDialog dialog(texts);
   std::vector<GuiStep> steps;
   for (const ui::ShownText& shown : texts.controls) {
-    steps.push_back([&shown](GuiDriver& gui) {
-      gui.Window().SetText(shown.controlId, shown.text);
-      gui.Pump(30ms);  // GTK sizes and lays out the text on its next frame
-      ExpectShownWhole(gui, shown.controlId, shown.text);
-    });
+    steps.push_back(
+        [&shown](GuiDriver& gui) { ExpectShownWhole(gui, shown.controlId, shown.text); });
   }
   steps.push_back([&](GuiDriver& gui) {
     const std::string widest = WidestStatus(gui, texts);
-    gui.Window().SetText(texts.statusLineId, widest);
-    gui.Pump(100ms);
     ExpectShownWhole(gui, texts.statusLineId, widest);
+    gui.Pump(100ms);  // drawn
     ExpectOnlyTheStatusLineMoved(gui, texts);
     EXPECT_TRUE(gui.Screenshot(std::string(window.name) + "_longest_status").IsOk());
-    gui.Window().SetText(texts.statusLineId, kHundredCharacters);
-    gui.Pump(30ms);
     ExpectShownWhole(gui, texts.statusLineId, kHundredCharacters);
     // Back to one line: the status line gives the room back.
     gui.Window().SetText(texts.statusLineId, "NO ITEM");
@@ -236,6 +243,24 @@ TEST_P(GuiWindowTexts, every_text_is_shown_whole_in_the_window_font) {
     gui.Key("Escape");
   });
   EXPECT_EQ(RunScripted(dialog, steps), ui::kIdCancel);
+}
+
+// Around the width where the status line turns from its rectangle to its room: each text made
+// of the first words of the longest status text is shown whole, so the line takes its room
+// whenever its rectangle cannot hold the text on one line.
+TEST_P(GuiWindowTexts, status_line_shows_each_length_up_to_its_longest_text_whole) {
+  const ui::WindowTexts texts = GetParam().texts();
+  TextsDialog dialog(texts);
+  const int status = texts.statusLineId;
+  EXPECT_EQ(RunScripted(dialog, {[&](GuiDriver& gui) {
+                          const std::string widest = WidestStatus(gui, texts);
+                          for (std::size_t end = 1; end <= widest.size(); ++end) {
+                            if (end < widest.size() && widest[end] != ' ') continue;
+                            ExpectShownWhole(gui, status, widest.substr(0, end));
+                          }
+                          gui.Key("Escape");
+                        }}),
+            ui::kIdCancel);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, GuiWindowTexts, ::testing::ValuesIn(kWindows),
