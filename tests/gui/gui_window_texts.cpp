@@ -17,12 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "bid_entry/bid_entry_templates.h"
 #include "bid_entry/bid_entry_window_texts.h"
 #include "bidder/bidder_window_texts.h"
 #include "connect/connect_window_texts.h"
 #include "credentials/password_window_texts.h"
 #include "gui_script.h"
 #include "gui_windows_checks.h"
+#include "launcher/menu_templates.h"
 #include "launcher/menu_window_texts.h"
 #include "platform/wx/dialog_units.h"
 
@@ -261,6 +263,40 @@ TEST_P(GuiWindowTexts, status_line_shows_each_length_up_to_its_longest_text_whol
                           gui.Key("Escape");
                         }}),
             ui::kIdCancel);
+}
+
+// The wrapping status line still passes Tab on: from the launcher's (a tab stop) the focus goes
+// round to BIDDER, and no tab character lands in the bid-entry window's, which takes typing.
+TEST(GuiWindowTextsKeys, tab_leaves_a_wrapping_status_line_untouched) {
+  GuiBackend().SetDialogColours(ui::kDialogGrey, ui::kBlack);
+  struct Case {
+    ui::WindowTexts texts;
+    int next;  // the control Tab goes to
+  };
+  const Case cases[] = {
+      {.texts = launcher::MenuWindowTexts(false), .next = launcher::kIdBidder},
+      {.texts = bid_entry::BidEntryWindowTexts(10), .next = bid_entry::kItemNumberIds[0]},
+  };
+  for (const Case& c : cases) {
+    TextsDialog dialog(c.texts);
+    const int status = c.texts.statusLineId;
+    EXPECT_EQ(RunScripted(dialog, {
+                                      [&](GuiDriver& gui) {
+                                        ExpectShownWhole(gui, status, kHundredCharacters);
+                                        ASSERT_TRUE(gui.Focus(status));
+                                        gui.Key("Tab");
+                                      },
+                                      [&](GuiDriver& gui) {
+                                        EXPECT_TRUE(gui.WaitFor([&] {
+                                          return wxWindow::FindFocus() == &gui.Control(c.next);
+                                        })) << "window "
+                                            << c.texts.layout.id;
+                                        EXPECT_EQ(gui.Text(status), kHundredCharacters);
+                                        gui.Key("Escape");
+                                      },
+                                  }),
+              ui::kIdCancel);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, GuiWindowTexts, ::testing::ValuesIn(kWindows),
