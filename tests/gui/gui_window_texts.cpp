@@ -82,7 +82,8 @@ Extent MultiLineExtent(const wxTextCtrl& edit, const wxString& text) {
 }
 
 // Why the text of `edit` is not drawn whole, or "": a single-line edit needs no more than its
-// width for the text and GTK's margins, a wrapping one keeps every line inside its client area.
+// width for the text, GTK's margins and the caret; a wrapping one keeps every line inside its
+// client area.
 std::string Misfit(const wxTextCtrl& edit) {
   const wxString shown = wxString(edit.GetValue()).Trim();  // trailing blanks draw nothing
   const wxSize client = edit.GetClientSize();
@@ -98,7 +99,9 @@ std::string Misfit(const wxTextCtrl& edit) {
     }
     return "";
   }
-  const int needed = edit.GetSizeFromTextSize(edit.GetTextExtent(shown).x).x;
+  // The caret after the last character too, or GTK scrolls the text by a pixel or two for it.
+  constexpr int kCaretRoom = 2;
+  const int needed = edit.GetSizeFromTextSize(edit.GetTextExtent(shown).x).x + kCaretRoom;
   if (needed <= edit.GetSize().x) return "";
   return "it needs " + std::to_string(needed) + " of " + std::to_string(edit.GetSize().x) +
          " pixels";
