@@ -50,8 +50,9 @@ struct ControlTemplate {
   unsigned style = 0;
   // Room for a text the rectangle cannot show on one line, in dialog units: space the layout
   // leaves free around the rectangle, which it lies in. An edit or rich edit with room wraps
-  // its text at word boundaries and takes the room while its text needs it, its rectangle
-  // otherwise; no other control moves. Empty: the rectangle is all.
+  // its text (at blanks; inside a word only one wider than the room) and takes the room while
+  // its text needs it, its rectangle otherwise; no other control moves. Empty: the rectangle
+  // is all.
   UnitRect room{};
 
   bool HasRoom() const { return room.width > 0 && room.height > 0; }

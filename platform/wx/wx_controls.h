@@ -19,4 +19,7 @@ namespace kestrim::ui {
 
 wxWindow* CreateControl(wxWindow* parent, const ControlTemplate& control, PixelRect rect);
 
+// Whether the control is an edit or rich edit with room, which wraps its text.
+bool WrapsInRoom(const ControlTemplate& control);
+
 }  // namespace kestrim::ui

@@ -138,7 +138,7 @@ void WxDialogWindow::BuildControls(const DialogTemplate& dialogTemplate) {
       }
     }
     if (control.id != kNoId) m_controls.emplace(control.id, window);
-    if (control.id != kNoId && control.HasRoom()) {
+    if (control.id != kNoId && WrapsInRoom(control)) {
       const UnitRect& room = control.room;
       m_rooms.emplace(control.id,
                       Room{rect, ToPixels(m_baseUnits, room.x, room.y, room.width, room.height)});
@@ -159,9 +159,9 @@ std::optional<PixelRect> WxDialogWindow::RoomOf(int controlId) const {
 void WxDialogWindow::FitToText(int controlId) {
   const auto found = m_rooms.find(controlId);
   wxWindow* window = Control(controlId);
-  if (found == m_rooms.end() || window == nullptr) return;
   const auto* edit = dynamic_cast<const wxTextCtrl*>(window);
-  wxString text = edit != nullptr ? edit->GetValue() : window->GetLabel();
+  if (found == m_rooms.end() || edit == nullptr) return;
+  wxString text = edit->GetValue();
   text.Trim();  // trailing blanks draw nothing
   // The text view's own margins and a pixel of slack against rounding in the layout.
   constexpr int kSlack = 4;
