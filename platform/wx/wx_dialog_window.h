@@ -9,6 +9,8 @@
 //  - a timer                -> CDialog::HandleTimer(id); one refused is delivered at the next
 //                              idle event that allows it
 //  - the window menu entry  -> CDialog::OnSysCommand(command)
+// An edit with room (ControlTemplate::room) takes its room while its text is wider than its
+// rectangle shows on one line, and its rectangle again once the text fits.
 // Runs on the GUI thread only.
 
 #include <wx/dialog.h>
