@@ -19,6 +19,7 @@
 
 #include "bid_entry/bid_entry_templates.h"
 #include "bid_entry/bid_entry_window_texts.h"
+#include "bidder/bidder_templates.h"
 #include "bidder/bidder_window_texts.h"
 #include "connect/connect_window_texts.h"
 #include "credentials/password_window_texts.h"
@@ -299,6 +300,21 @@ TEST(GuiWindowTextsKeys, tab_leaves_a_wrapping_status_line_untouched) {
                                       },
                                   }),
               ui::kIdCancel);
+  }
+}
+
+// The About boxes' lines and OK button are not cut.
+TEST(GuiWindowTextsAbout, about_box_labels_fit) {
+  GuiBackend().SetDialogColours(ui::kDialogGrey, ui::kBlack);
+  for (const ui::DialogTemplate& about :
+       {bidder::BidderAboutTemplate(), bid_entry::AboutTemplate(), launcher::MenuAboutTemplate()}) {
+    ui::CDialog dialog(about);
+    EXPECT_EQ(RunScripted(dialog, {[&](GuiDriver& gui) {
+                            ExpectLabelsFit(gui, about);
+                            gui.Key("Escape");
+                          }}),
+              ui::kIdCancel)
+        << about.caption;
   }
 }
 
