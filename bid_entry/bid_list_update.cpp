@@ -119,8 +119,8 @@ EntryView BidListUpdate::Update(const EntryRows& typed) {
   }
   view.statusText = UpdateRows(view.rows, *leadTime, view.statusText);
   const bool saved = Save(atStart, view);
-  // After the write: rows saved in this pass carry lead time 0 then.
-  if (*leadTime == 0) view.statusText = kLeadTimeMessage;
+  // After the write: rows saved in this pass carry lead time 0 then ("00" passes).
+  if (typed.leadTime == "0") view.statusText = kLeadTimeMessage;
   if (!saved) view.statusText = kSaveFailedMessage;
   ShowUnreadable(view);
   return view;

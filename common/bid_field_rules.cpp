@@ -21,8 +21,7 @@ bool IsItemNumber(std::string_view item, const BidListFormat& format) {
 }
 
 bool IsMaxBid(std::int64_t dollars, std::int64_t cents) {
-  return dollars >= 0 && dollars <= kMaxBidDollarsLimit && cents >= 0 &&
-         cents <= kMaxBidCentsLimit;
+  return dollars >= 0 && dollars <= kMaxBidDollarsLimit && cents >= 0 && cents <= kMaxBidCentsLimit;
 }
 
 bool IsLeadTime(std::int64_t seconds) { return seconds >= 0 && seconds <= kMaxLeadTime; }

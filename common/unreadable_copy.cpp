@@ -46,8 +46,7 @@ bool CopyContents(int from, int to) {
 
 }  // namespace
 
-std::optional<std::filesystem::path> KeepUnreadableCopy(const std::filesystem::path& file,
-                                                        int fd) {
+std::optional<std::filesystem::path> KeepUnreadableCopy(const std::filesystem::path& file, int fd) {
   for (int number = 1; number <= kMaxCopies; ++number) {
     std::filesystem::path copy = file;
     copy += ".unreadable-" + std::to_string(number);
