@@ -310,8 +310,8 @@ std::string UnreadableRowsMessage(const BidSlots& slots) {
 }
 
 std::string KeptCopyMessage(const std::filesystem::path& copy) {
-  return std::string(BidListFile::FileName()) + " WAS NOT A BID LIST - A COPY IS KEPT AS " +
-         copy.string();
+  return std::string(BidListFile::FileName()) +
+         " COULD NOT BE READ AS A BID LIST - A COPY IS KEPT AS " + copy.string();
 }
 
 namespace {

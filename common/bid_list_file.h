@@ -126,7 +126,7 @@ struct BidListRewrite {
 std::string UnreadableRowMessage(int row);
 // One UnreadableRowMessage per unreadable row of `slots`, joined by "; "; empty when none.
 std::string UnreadableRowsMessage(const BidSlots& slots);
-// "bid.txt WAS NOT A BID LIST - A COPY IS KEPT AS /folder/bid.txt.unreadable-1".
+// "bid.txt COULD NOT BE READ AS A BID LIST - A COPY IS KEPT AS /folder/bid.txt.unreadable-1".
 std::string KeptCopyMessage(const std::filesystem::path& copy);
 
 // Every call works on the file of the format in use, in the data folder it is given.

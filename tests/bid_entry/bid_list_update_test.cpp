@@ -130,6 +130,35 @@ TEST_F(BidListUpdate, five_empty_rows_write_five_long_blank_lines_and_a_blank_st
   EXPECT_TRUE(m_site.Urls().empty());
 }
 
+// A row of bid.txt that cannot be read is shown empty and marked, named on the status line,
+// never looked up or written over (even when the user types into it), and the rows after it
+// are saved as usual.
+TEST_F(BidListUpdate, an_unreadable_row_is_named_and_kept_while_the_others_are_saved) {
+  const std::string damaged = "2222222222" + Padded40("Old pocket watch") + "V^-5^-3^";
+  WriteBidFile(m_scratch, {kOldSextant, damaged});
+  const EntryView opened = m_engine.Open();
+  EXPECT_EQ(opened.statusText, "");
+  EXPECT_EQ(opened.notice, "ROW 2 OF bid.txt CANNOT BE READ - KEPT AS IT IS");
+  EXPECT_EQ(opened.StatusLine(), opened.notice);
+  EXPECT_EQ(opened.rows.unreadable, (std::array<bool, kBidRows>{false, true, false, false, false}));
+  EXPECT_EQ(opened.rows.itemNumber[1], "");
+
+  m_site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
+  EntryRows typed = opened.rows;
+  typed.itemNumber[1] = "4444444444";  // over the unreadable row: not taken
+  typed.maxBid[1] = "10";
+  typed.itemNumber[2] = "1234567890";
+  typed.maxBid[2] = "30";
+  const EntryView done = m_engine.Update(typed);
+  EXPECT_EQ(done.statusText, " ");
+  EXPECT_EQ(done.StatusLine(), "ROW 2 OF bid.txt CANNOT BE READ - KEPT AS IT IS");
+  EXPECT_EQ(done.rows.itemNumber[1], "");
+  EXPECT_EQ(done.rows.itemNumber[2], "1234567890");
+  EXPECT_EQ(m_site.Urls(), std::vector<std::string>{ItemUrl("1234567890")});
+  EXPECT_EQ(BidFile(m_scratch),
+            BidFileText({kOldSextant, damaged, kTelescopeLine, LongBlankLine(), LongBlankLine()}));
+}
+
 TEST_F(BidListUpdate, duplicate_item_numbers_are_cleared_silently) {
   m_site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
   // Empty rows count as equal: row 4 loses its amount to row 2's.

@@ -27,7 +27,10 @@ TEST(BidFieldRules, item_numbers_are_digits_as_many_as_the_format_has) {
       {.item = "123456789 ", .classic = false, .rest = false},
       {.item = "12345abcde", .classic = false, .rest = false},
       {.item = std::string(10, '\0'), .classic = false, .rest = false},
-      {.item = "12345\x01" "7890", .classic = false, .rest = false},
+      {.item = "12345\x01"
+               "7890",
+       .classic = false,
+       .rest = false},
       {.item = "", .classic = false, .rest = false},
   };
   for (const Case& c : cases) {
@@ -94,8 +97,8 @@ TEST(BidFieldRules, the_reader_takes_exactly_what_the_rules_allow) {
   BidSlot letters = largest;
   letters.itemNumber = "123456789x";
   for (const BidSlot& slot : {pastLead, pastCents, letters}) {
-    EXPECT_TRUE(BidListFile::ParseLine(BidListFile::FormatLine(slot, BlankRowForm::Long))
-                    .IsUnreadable());
+    EXPECT_TRUE(
+        BidListFile::ParseLine(BidListFile::FormatLine(slot, BlankRowForm::Long)).IsUnreadable());
   }
 }
 

@@ -137,8 +137,10 @@ TEST_F(UnreadableRows, a_file_that_is_no_list_is_copied_aside_before_it_is_repla
   };
   const Case cases[] = {
       {.what = "binary garbage",
-       .contents = "\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\n\x03\0>\0\x01\0\0\0"s,
-       .rewritten = "\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\r\n\x03\0>\0\x01\0\0\0\r\n"s +
+       .contents = "\x7f"
+                   "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\n\x03\0>\0\x01\0\0\0"s,
+       .rewritten = "\x7f"
+                    "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\r\n\x03\0>\0\x01\0\0\0\r\n"s +
                     BidListFile::FormatLine(Telescope(), BlankRowForm::Long) + "\r\n" +
                     std::string(100, ' ') + "^\r\n" + std::string(100, ' ') + "^\r\n"},
       {.what = "notes after the fifth row",
@@ -174,7 +176,8 @@ TEST_F(UnreadableRows, a_file_that_is_no_list_is_copied_aside_before_it_is_repla
     EXPECT_EQ(info.st_mode & 0777, 0600u) << c.what;
     EXPECT_EQ(List(), c.rewritten) << c.what;
     EXPECT_EQ(KeptCopyMessage(*changed.keptCopy),
-              "bid.txt WAS NOT A BID LIST - A COPY IS KEPT AS " + changed.keptCopy->string());
+              "bid.txt COULD NOT BE READ AS A BID LIST - A COPY IS KEPT AS " +
+                  changed.keptCopy->string());
 
     // The next copy takes the next name; the first stays as it was.
     WriteList(c.contents);
