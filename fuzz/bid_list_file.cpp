@@ -34,7 +34,7 @@ std::vector<std::string> ExpectedLines(std::string_view text, std::string_view& 
     std::string line(text.substr(start, end == std::string_view::npos ? end : end - start));
     line.resize(std::min<std::size_t>(line.size(), 4097));
     lines.push_back(std::move(line));
-    if (end == std::string_view::npos) break;
+    if (end == std::string_view::npos) return lines;
     start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
   }
   if (lines.size() == kestrim::kBidRows && start < text.size()) rest = text.substr(start);

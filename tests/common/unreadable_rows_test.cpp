@@ -27,14 +27,17 @@ const std::string kWatchLine =
 const std::string kClockLine =
     "3333333333Walnut mantel clock                     V^25^50^2026^8^1^12^0^0^5^";
 
-BidSlot Telescope() {
-  return BidSlot{.itemNumber = "1234567890",
-                 .statusFlag = 'V',
-                 .description = "Vintage brass telescope with tripod     ",
-                 .maxBidDollars = 25,
-                 .maxBidCents = 5,
-                 .end = DateTime(2026, 12, 24, 18, 30, 0),
-                 .leadTime = 15};
+const std::string kTelescopeLine =
+    "1234567890Vintage brass telescope with tripod     V^25^5^2026^12^24^18^30^0^15^";
+
+// The row an edit puts in: read from its line by the reader under test.
+BidSlot Telescope() { return BidListFile::ParseLine(kTelescopeLine); }
+
+// The lines as a file: each ended by CR LF.
+std::string Lines(std::initializer_list<std::string> lines) {
+  std::string text;
+  for (const std::string& line : lines) text.append(line).append("\r\n");
+  return text;
 }
 
 class UnreadableRows : public InScratchDir {
@@ -69,9 +72,9 @@ TEST_F(UnreadableRows, carriage_returns_and_line_feeds_alone_end_lines) {
     EXPECT_EQ((*slots)[2], BidSlot{}) << c.what;
     // A row added beside them keeps both: the rewrite is the same whatever ended the lines.
     ASSERT_TRUE(PutTelescopeIn(2, BlankRowForm::Short)) << c.what;
-    EXPECT_EQ(List(), kWatchLine + "\r\n" + kClockLine + "\r\n" +
-                          BidListFile::FormatLine(Telescope(), BlankRowForm::Short) + "\r\n" +
-                          std::string(10, ' ') + "\r\n" + std::string(10, ' ') + "\r\n")
+    EXPECT_EQ(List(), Lines({kWatchLine, kClockLine,
+                             BidListFile::FormatLine(Telescope(), BlankRowForm::Short),
+                             std::string(10, ' '), std::string(10, ' ')}))
         << c.what;
   }
 }
@@ -79,20 +82,19 @@ TEST_F(UnreadableRows, carriage_returns_and_line_feeds_alone_end_lines) {
 // Whatever an edit puts in the place of an unreadable row, the row goes back as it was, in
 // either blank form, and the rows around it are edited as asked.
 TEST_F(UnreadableRows, every_rewrite_puts_an_unreadable_row_back_byte_for_byte) {
-  const std::string numbers = "^25^5^2026^12^24^18^30^0^";
+  const std::string item = "1234567890Vintage brass telescope with tripod     V";
   const std::string damaged[] = {
-      "1234567890Vintage brass telescope with tripod     V^99999999999999999999^5^2026^12^24^18^30^"
-      "0^15^",
-      "1234567890Vintage brass telescope with tripod     V^-5^-3^",
-      "1234567890Vintage brass telescope with tripod     V" + numbers + "-7^",
-      "1234567890Vintage brass telescope with tripod     V" + numbers + "99999999999^",
-      "1234567890Vintage brass telescope with tripod     V" + numbers + "100^",
-      std::string(10, '\0') + "Vintage brass telescope with tripod     V" + numbers + "15^",
+      item + "^99999999999999999999^5^2026^12^24^18^30^0^15^",
+      item + "^-5^-3^",
+      item + "^25^5^2026^12^24^18^30^0^-7^",
+      item + "^25^5^2026^12^24^18^30^0^99999999999^",
+      item + "^25^5^2026^12^24^18^30^0^100^",
+      std::string(10, '\0') + item.substr(10) + "^25^5^2026^12^24^18^30^0^15^",
       "garbage \x01\xff\x7f bytes",
   };
   for (const std::string& line : damaged) {
     for (const BlankRowForm form : {BlankRowForm::Long, BlankRowForm::Short}) {
-      WriteList(kWatchLine + "\r\n" + line + "\r\n" + kClockLine + "\r\n");
+      WriteList(Lines({kWatchLine, line, kClockLine}));
       const BidListRewrite rewrite =
           BidListFile::Modify(m_scratch.Folder(), form, [](BidSlots& rows) {
             EXPECT_TRUE(rows[1].IsBlank());
@@ -104,19 +106,19 @@ TEST_F(UnreadableRows, every_rewrite_puts_an_unreadable_row_back_byte_for_byte) 
       ASSERT_TRUE(rewrite.saved) << line;
       EXPECT_FALSE(rewrite.keptCopy.has_value()) << line;
       const std::string blank = BidListFile::FormatLine(BidSlot{}, form);
-      EXPECT_EQ(List(), blank + "\r\n" + line + "\r\n" + kClockLine + "\r\n" +
-                            BidListFile::FormatLine(Telescope(), form) + "\r\n" + blank + "\r\n")
+      EXPECT_EQ(List(),
+                Lines({blank, line, kClockLine, BidListFile::FormatLine(Telescope(), form), blank}))
           << line;
       // And again: the row reads as it did, and stays.
       ASSERT_TRUE(PutTelescopeIn(1));
-      EXPECT_NE(List().find("\r\n" + line + "\r\n"), std::string::npos) << line;
+      EXPECT_NE(List().find(Lines({"", line})), std::string::npos) << line;
     }
   }
   EXPECT_EQ(FolderEntries(m_scratch.Path()), std::vector<std::string>{"bid.txt"});
 }
 
 TEST_F(UnreadableRows, rows_that_cannot_be_read_are_named_by_row_and_file) {
-  WriteList(kWatchLine + "\r\n" + "V^-5^-3^\r\n" + kClockLine + "\r\n\r\n" + "x^1^\r\n");
+  WriteList(Lines({kWatchLine, "V^-5^-3^", kClockLine, "", "x^1^"}));
   const std::optional<BidSlots> slots = BidListFile::Read(m_scratch.Folder());
   ASSERT_TRUE(slots.has_value());
   EXPECT_EQ(UnreadableRowMessage(2), "ROW 2 OF bid.txt CANNOT BE READ - KEPT AS IT IS");
@@ -129,7 +131,9 @@ TEST_F(UnreadableRows, rows_that_cannot_be_read_are_named_by_row_and_file) {
 // alone while nothing changes, and copied aside, owner-only, before a change replaces it.
 TEST_F(UnreadableRows, a_file_that_is_no_list_is_copied_aside_before_it_is_replaced) {
   const std::string blank(10, ' ');
+  const std::string longBlank = std::string(100, ' ') + "^";
   const std::string tooLong = "1234567890" + std::string(5000, 'x');
+  const std::string telescope = BidListFile::FormatLine(Telescope(), BlankRowForm::Long);
   struct Case {
     const char* what;
     std::string contents;
@@ -139,21 +143,15 @@ TEST_F(UnreadableRows, a_file_that_is_no_list_is_copied_aside_before_it_is_repla
       {.what = "binary garbage",
        .contents = "\x7f"
                    "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\n\x03\0>\0\x01\0\0\0"s,
-       .rewritten = "\x7f"
-                    "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\r\n\x03\0>\0\x01\0\0\0\r\n"s +
-                    BidListFile::FormatLine(Telescope(), BlankRowForm::Long) + "\r\n" +
-                    std::string(100, ' ') + "^\r\n" + std::string(100, ' ') + "^\r\n"},
+       .rewritten = Lines({"\x7f"
+                           "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0"s,
+                           "\x03\0>\0\x01\0\0\0"s, telescope, longBlank, longBlank})},
       {.what = "notes after the fifth row",
-       .contents = kWatchLine + "\r\n" + blank + "\r\n" + blank + "\r\n" + blank + "\r\n" + blank +
-                   "\r\n" + "remember the pen\r\n",
-       .rewritten = kWatchLine + "\r\n" + std::string(100, ' ') + "^\r\n" +
-                    BidListFile::FormatLine(Telescope(), BlankRowForm::Long) + "\r\n" +
-                    std::string(100, ' ') + "^\r\n" + std::string(100, ' ') + "^\r\n"},
+       .contents = Lines({kWatchLine, blank, blank, blank, blank, "remember the pen"}),
+       .rewritten = Lines({kWatchLine, longBlank, telescope, longBlank, longBlank})},
       {.what = "a row too long to keep",
-       .contents = kWatchLine + "\r\n" + tooLong + "\r\n",
-       .rewritten = kWatchLine + "\r\n" + std::string(100, ' ') + "^\r\n" +
-                    BidListFile::FormatLine(Telescope(), BlankRowForm::Long) + "\r\n" +
-                    std::string(100, ' ') + "^\r\n" + std::string(100, ' ') + "^\r\n"},
+       .contents = Lines({kWatchLine, tooLong}),
+       .rewritten = Lines({kWatchLine, longBlank, telescope, longBlank, longBlank})},
   };
   for (const Case& c : cases) {
     fs::remove_all(m_scratch.Path());

@@ -315,8 +315,8 @@ TEST_F(HeadlessBidder, keeps_rows_it_cannot_read_byte_for_byte_and_bids_on_the_o
   EXPECT_EQ(m_processes.WaitForExit(bidder, 10s), 0);
 
   // The attempted row goes; the others are written as they were, blank ones in the bidder's form.
-  EXPECT_EQ(Read("bid.txt"), BidListText({ShortBlankRow(), leadOf100, ShortBlankRow(), garbage,
-                                          ShortBlankRow()}));
+  EXPECT_EQ(Read("bid.txt"),
+            BidListText({ShortBlankRow(), leadOf100, ShortBlankRow(), garbage, ShortBlankRow()}));
   EXPECT_THAT(Read("kestrim-bidder.out"),
               HasSubstr("ROW 2 OF bid.txt CANNOT BE READ - KEPT AS IT IS; "
                         "ROW 4 OF bid.txt CANNOT BE READ - KEPT AS IT IS"));
