@@ -113,6 +113,7 @@ void BidScheduler::LoadPass() {
     return;
   }
   if (!m_list.LastReadFailed()) m_credentialNotice = m_protocol.LoadCredentials();
+  TellUnreadableRows();
   m_checks.Loaded(PlannedBids(m_list.LoadedSiteNow()), m_list.LoadedSiteNow());
   const bool chosen = m_list.SelectNextSlot();
   ChosenSlot& slot = m_list.Chosen();
@@ -359,7 +360,11 @@ PcClock::TimePoint BidScheduler::UtcAt(BootInstant instant) {
 
 void BidScheduler::FinishSlot() {
   const ChosenSlot& chosen = m_list.Chosen();
-  if (!m_list.BlankAttemptedRow()) m_display.statusLine += kListNotSavedSuffix;
+  if (!m_list.BlankAttemptedRow()) {
+    m_display.statusLine += kListNotSavedSuffix;
+  } else if (m_list.KeptCopy()) {
+    m_display.statusLine += " - " + KeptCopyMessage(*m_list.KeptCopy());
+  }
   BackToLoad();
   m_display.seconds = chosen.leadTime;
   ShowAtOnce();  // the outcome, before the checks' part may replace it
@@ -376,6 +381,15 @@ bool BidScheduler::Reanchor(EarlierReadings earlier) {
   if (!fresh) return false;
   AnchorFresh(*fresh, earlier);
   return true;
+}
+
+void BidScheduler::TellUnreadableRows() {
+  const std::string told = UnreadableRowsMessage(m_list.LoadedRows());
+  if (!told.empty() && told != m_unreadableTold) {
+    m_display.statusLine = told;
+    ShowAtOnce();
+  }
+  m_unreadableTold = told;
 }
 
 void BidScheduler::Stop(const char* message) {

@@ -368,6 +368,50 @@ TEST_F(HeadlessBidder, kestrim_bids_edits_the_list_beside_a_running_bidder) {
   EXPECT_THAT(RunBids({"status"}).out, HasSubstr("NO BIDDER RUNNING IN THIS FOLDER"));
 }
 
+// Rows nobody can read are nobody's to erase: kestrim-bids refuses a lead time the list could
+// not hold, and the headless bidder bids on the readable row of a list holding two damaged
+// ones, names them, and leaves them byte for byte as they were.
+TEST_F(HeadlessBidder, keeps_rows_it_cannot_read_byte_for_byte_and_bids_on_the_others) {
+  StartSiteWithListedAuction(30);
+  const std::string leadOf100 =
+      "1000000102Brass ships clock                       V^30^0^2026^7^1^12^0^0^100^";
+  const std::string garbage = std::string(10, '\0') + "\x01\xff^7^";
+  const std::string listed = Read("bid.txt");
+  const std::string first = listed.substr(0, listed.find("\r\n"));
+  std::ofstream(m_folder / "bid.txt", std::ios::binary | std::ios::trunc)
+      << BidListText({first, leadOf100, LongBlankRow(), garbage, LongBlankRow()});
+  const std::string before = Read("bid.txt");
+
+  const BidsRun refused = RunBids({"lead", "100"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_THAT(refused.err, HasSubstr("SECONDS BEFORE BID MUST BE 0 TO 99"));
+  EXPECT_EQ(Read("bid.txt"), before) << "kestrim-bids changed the list";
+  const BidsRun refusedAdd = RunBids({"add", "1000000101", "30", "--lead", "100"});
+  EXPECT_EQ(refusedAdd.status, 1);
+  EXPECT_EQ(Read("bid.txt"), before) << "kestrim-bids changed the list";
+
+  const pid_t bidder = StartHeadlessBidder();
+  ASSERT_TRUE(WaitForText("kestrim-bidder.out", "SUCCESSFUL BID ON ITEM 1000000101", 90s))
+      << Read("kestrim-bidder.out");
+  ASSERT_TRUE(WaitForText("kestrim-bidder.out", "NOTHING TO BID ON - WAITING", 60s))
+      << Read("kestrim-bidder.out");
+  ::kill(bidder, SIGTERM);
+  EXPECT_EQ(m_processes.WaitForExit(bidder, 10s), 0);
+
+  // The attempted row goes; the others are written as they were, blank ones in the bidder's form.
+  EXPECT_EQ(Read("bid.txt"),
+            BidListText({ShortBlankRow(), leadOf100, ShortBlankRow(), garbage, ShortBlankRow()}));
+  EXPECT_THAT(Read("kestrim-bidder.out"),
+              HasSubstr("ROW 2 OF bid.txt CANNOT BE READ - KEPT AS IT IS; "
+                        "ROW 4 OF bid.txt CANNOT BE READ - KEPT AS IT IS"));
+  EXPECT_THAT(PlacementSteps(m_site->Requests()),
+              ElementsAre("sign_in_page", "sign_in", std::string("bid_form ") + kClockItem,
+                          std::string("confirm ") + kClockItem));
+  for (const auto& entry : fs::directory_iterator(m_folder)) {
+    EXPECT_THAT(entry.path().filename().string(), Not(HasSubstr(".unreadable-")));
+  }
+}
+
 // Nothing waits for a click: what would be a message box is a log line and an exit status.
 TEST_F(HeadlessBidder, a_malformed_setting_is_a_log_line_and_an_exit_status) {
   const pid_t bad = m_processes.Start({BidderProgram().string(), "--headless"}, m_folder,
