@@ -1,5 +1,6 @@
 #pragma once
-// `kestrim-bidder --headless`: the bidder without a window, for a machine that has no display
+// `kestrim-bidder --headless` (kestrim-bidder-headless, headless_sibling.h): the bidder
+// without a window, for a machine that has no display
 // (a home server, a NAS, a small board computer) and for running as a systemd service. The
 // same window class, scheduler, timing, placement, files, folder lock, wake alarm and
 // keep-awake run on an event loop without a display (ui::EventLoopBackend): what the window
@@ -16,6 +17,7 @@
 //   1  a second network failure in one run of the scheduler (the row stays in bid.txt)
 //   2  a malformed KESTRIM_* setting, or a data folder that cannot be made or entered
 //   3  another bidder holds the data folder (bidder.lock)
+//   127  kestrim-bidder found no kestrim-bidder-headless to hand over to (headless_sibling.h)
 
 #include <chrono>
 #include <string>
