@@ -83,8 +83,8 @@ std::size_t SharedLibraries(pid_t pid) {
 }
 
 // The bidder is started in `folder`, its data folder, as the launcher starts it.
-void Measure(const char* mode, int endSeconds, int span, const std::string& bidder,
-             bool headless, const DataFolder& folder) {
+void Measure(const char* mode, int endSeconds, int span, const std::string& bidder, bool headless,
+             const DataFolder& folder) {
   SystemPcClock clock;
   sandbox::Scenario scenario;
   scenario.accounts = {{.user = "bench", .password = "bench-pass"}};

@@ -160,23 +160,20 @@ int HeadlessBidderMain(DataFolderChoice dataFolder) {
                           .tellCommandFailure = [&log](const std::string& line) {
                             log->Write(LogPriority::Err, line);
                           }};
-  return RunBidder(shell, folder, *loaded, pc, exit,
-                   [&](BidderContext& context, SiteTimeStamp& stamp) {
-                     siteStamp = &stamp;
-                     log->Write(LogPriority::Info, std::string(ApplicationName(Program::Bidder)) +
-                                                       " STARTED WITHOUT A WINDOW IN " +
-                                                       folder.Path().string());
-                     log->Write(LogPriority::Info, ProtocolDescription(
-                                                       context.protocol != nullptr
-                                                           ? context.protocol->Kind()
-                                                           : SiteProtocolKind::Classic));
-                     const int status = RunHeadlessBidder(context, backend, *log, windowLog);
-                     log->Write(LogPriority::Info, std::string(ApplicationName(Program::Bidder)) +
-                                                       " ENDED ON " +
-                                                       SignalName(waiter.TerminationSignal()));
-                     siteStamp = nullptr;
-                     return status;
-                   });
+  return RunBidder(
+      shell, folder, *loaded, pc, exit, [&](BidderContext& context, SiteTimeStamp& stamp) {
+        siteStamp = &stamp;
+        log->Write(LogPriority::Info, std::string(ApplicationName(Program::Bidder)) +
+                                          " STARTED WITHOUT A WINDOW IN " + folder.Path().string());
+        log->Write(LogPriority::Info,
+                   ProtocolDescription(context.protocol != nullptr ? context.protocol->Kind()
+                                                                   : SiteProtocolKind::Classic));
+        const int status = RunHeadlessBidder(context, backend, *log, windowLog);
+        log->Write(LogPriority::Info, std::string(ApplicationName(Program::Bidder)) + " ENDED ON " +
+                                          SignalName(waiter.TerminationSignal()));
+        siteStamp = nullptr;
+        return status;
+      });
 }
 
 }  // namespace kestrim::bidder

@@ -49,8 +49,7 @@ int ExecHeadlessBidder(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
   args.push_back(nullptr);
   ::execv(path.c_str(), args.data());
-  std::fprintf(stderr, "kestrim-bidder: cannot start %s: %s\n", path.c_str(),
-               std::strerror(errno));
+  std::fprintf(stderr, "kestrim-bidder: cannot start %s: %s\n", path.c_str(), std::strerror(errno));
   return kHeadlessNotStartedExitStatus;
 }
 

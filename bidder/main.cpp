@@ -22,14 +22,14 @@ int main(int argc, char** argv) {
     const Settings settings = LoadProgramSettings(backend, exit);
     SystemPcClock pc;
     SpawnLauncher launcher(folder.Path());
-    const bidder::BidderShell shell{
-        .windows = backend,
-        .launcher = launcher,
-        .headless = false,
-        .folderTakenExitStatus = 1,
-        .tellCommandFailure = [](const std::string& line) {
-          std::fprintf(stderr, "%s: %s\n", ApplicationName(Program::Bidder), line.c_str());
-        }};
+    const bidder::BidderShell shell{.windows = backend,
+                                    .launcher = launcher,
+                                    .headless = false,
+                                    .folderTakenExitStatus = 1,
+                                    .tellCommandFailure = [](const std::string& line) {
+                                      std::fprintf(stderr, "%s: %s\n",
+                                                   ApplicationName(Program::Bidder), line.c_str());
+                                    }};
     return bidder::RunBidder(shell, folder, settings, pc, exit,
                              [](bidder::BidderContext& context, bidder::SiteTimeStamp& /*stamp*/) {
                                bidder::CBidderApp app(context);

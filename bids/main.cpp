@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/fatal_network_failure.h"
 #include "app/startup.h"
 #include "bid_entry/folder_item_lookup.h"
 #include "bids/bids_command.h"

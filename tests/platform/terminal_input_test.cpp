@@ -2,8 +2,8 @@
 
 #include "platform/terminal/terminal_input.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -46,10 +46,14 @@ TEST_F(NotATerminal, one_line_per_question_without_prompt_and_without_its_carria
     std::optional<std::string> second;
   };
   const Case cases[] = {
-      {.name = "two lines", .input = "demo-client\ndemo-secret\n", .first = "demo-client",
+      {.name = "two lines",
+       .input = "demo-client\ndemo-secret\n",
+       .first = "demo-client",
        .second = "demo-secret"},
-      {.name = "lines from Windows", .input = "demo-client\r\ndemo-secret\r\n",
-       .first = "demo-client", .second = "demo-secret"},
+      {.name = "lines from Windows",
+       .input = "demo-client\r\ndemo-secret\r\n",
+       .first = "demo-client",
+       .second = "demo-secret"},
       {.name = "only the last CR goes", .input = "a\r\r\n\r\n", .first = "a\r", .second = ""},
       {.name = "last line without its line feed", .input = "a\nb", .first = "a", .second = "b"},
       {.name = "input ends", .input = "a\n", .first = "a", .second = std::nullopt},
