@@ -1,12 +1,11 @@
 #pragma once
 // `kestrim-bidder --headless` (kestrim-bidder-headless, headless_sibling.h): the bidder
-// without a window, for a machine that has no display
-// (a home server, a NAS, a small board computer) and for running as a systemd service. The
-// same window class, scheduler, timing, placement, files, folder lock, wake alarm and
-// keep-awake run on an event loop without a display (ui::EventLoopBackend): what the window
-// would show goes to standard output, one line each with a site-time stamp, or to the
-// journal with a priority under systemd. Nothing waits for a click: message boxes are log
-// lines, the restart offer is never made.
+// without a window, for a machine that has no display (a home server, a NAS, a small board
+// computer) and for running as a systemd service. The same window class, scheduler, timing,
+// placement, files, folder lock, wake alarm and keep-awake run on an event loop without a
+// display (ui::EventLoopBackend): what the window would show goes to standard output, one line
+// each with a site-time stamp, or to the journal with a priority under systemd. Nothing waits
+// for a click: message boxes are log lines, the restart offer is never made.
 //
 // When the scheduler stops (nothing left to bid on), the program does not end: it waits for
 // bid.txt to change (kestrim-bids, the bid-entry program) and starts the scheduler afresh.
