@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <utility>
 
 #include "common/site_zone_rule.h"
 #include "platform/net/ntp_time.h"
@@ -20,8 +22,41 @@ BootInstant SiteTime::BootAt(const DateTime& second) const {
   return boot + seconds{(second - civil).TotalSeconds()} - fraction;
 }
 
+namespace {
+
+std::string DisagreesNotice(const char* source, std::int64_t seconds) {
+  return std::string("THE ") + source + " DISAGREES WITH EBAY'S CLOCK BY " +
+         std::to_string(seconds) + " S - USING EBAY'S CLOCK";
+}
+
+}  // namespace
+
+std::string TimeServerDisagreesNotice(std::int64_t seconds) {
+  return DisagreesNotice("TIME SERVER", seconds);
+}
+
+std::string PcClockDisagreesNotice(std::int64_t seconds) {
+  return DisagreesNotice("PC CLOCK", seconds);
+}
+
 SiteClock::SiteClock(WebClient& web, PcClock& pc, const Settings& settings)
-    : m_web(web), m_pc(pc), m_settings(settings) {}
+    : m_web(web), m_pc(pc), m_settings(settings) {
+  m_web.SetAnswerDateObserver(&m_dates);
+}
+
+SiteClock::~SiteClock() { m_web.SetAnswerDateObserver(nullptr); }
+
+std::string SiteClock::TakeNotice() {
+  const std::lock_guard lock(m_noticeMutex);
+  return std::exchange(m_notice, {});
+}
+
+void SiteClock::Tell(std::string notice, bool& told) {
+  const std::lock_guard lock(m_noticeMutex);
+  if (told) return;
+  told = true;
+  m_notice = std::move(notice);
+}
 
 bool SiteTime::BetterThan(const SiteTime& other) const {
   // A negative round trip cannot happen: such an answer's server times are wrong, and it
@@ -34,7 +69,12 @@ std::optional<SiteTime> SiteClock::Now() {
   // Probe: the root of the item host over HTTP. Any answer counts, whatever its status; the
   // answer is dropped unread. A failure is "no connection", and no time query follows.
   try {
-    m_web.OpenUrl("http://" + m_settings.ebayItemHost + "/");
+    // The probe's Date is taken here too, on the PC's boot clock, whatever the web client
+    // reports of it.
+    const BootInstant sent = m_pc.BootNow();
+    const std::unique_ptr<WebAnswer> answer =
+        m_web.OpenUrl("http://" + m_settings.ebayItemHost + "/");
+    m_dates.Observe(answer->DateHeader(), sent, m_pc.BootNow());
   } catch (...) {
     return std::nullopt;
   }
@@ -47,9 +87,9 @@ std::optional<SiteTime> SiteClock::Now() {
     SntpClient sntp(m_pc);
     SntpAnswer answer;
     if (sntp.Query(m_settings.timeServerHost, answer)) {
-      return ReadingNow(answer.localClockOffset, answer.roundTripDelay);
+      return ReadingNow(answer.localClockOffset, answer.roundTripDelay).reading;
     }
-    return ReadingNow(NtpDuration{}, std::nullopt);
+    return ReadingNow(NtpDuration{}, std::nullopt).reading;
   } catch (const std::exception&) {
     // Only running out of memory gets here; no site time can be told then.
     return std::nullopt;
@@ -60,28 +100,56 @@ std::optional<SiteTime> SiteClock::Exchange(milliseconds timeout, std::stop_toke
   try {
     SntpClient sntp(m_pc, timeout);
     SntpAnswer answer;
-    if (!sntp.Query(m_settings.timeServerHost, answer, stop)) return std::nullopt;
-    return ReadingNow(answer.localClockOffset, answer.roundTripDelay);
+    if (!sntp.Query(m_settings.timeServerHost, answer, stop)) {
+      // No answer: nothing new, unless the PC clock it falls back on is not to be believed.
+      Checked standing = ReadingNow(NtpDuration{}, std::nullopt);
+      if (!standing.bySiteDates) return std::nullopt;
+      return standing.reading;
+    }
+    return ReadingNow(answer.localClockOffset, answer.roundTripDelay).reading;
   } catch (const std::exception&) {
     return std::nullopt;  // out of memory: no reading
   }
 }
 
-SiteTime SiteClock::ReadingNow(NtpDuration offset, std::optional<NtpDuration> roundTripDelay) {
+SiteClock::Checked SiteClock::ReadingNow(NtpDuration offset,
+                                         std::optional<NtpDuration> roundTripDelay) {
   // The boot clock and UTC read back to back: the pair ties site time to the boot clock.
   const BootInstant boot = m_pc.BootNow();
-  const NtpTimestamp corrected = AddOffset(NtpFromSystemTime(m_pc.UtcNow()), offset);
+  const PcClock::TimePoint pcUtc = m_pc.UtcNow();
+  Checked checked;
+  if (const std::optional<SiteDateBound> dates = m_dates.BoundAt(boot)) {
+    const nanoseconds pcMinusBoot =
+        duration_cast<nanoseconds>(pcUtc.time_since_epoch()) - boot.time_since_epoch();
+    const nanoseconds apart = pcMinusBoot + duration_cast<nanoseconds>(offset) - dates->Middle();
+    if (abs(apart) > kSiteClockDisagreementLimit) {
+      const std::int64_t wholeSeconds = round<seconds>(abs(apart)).count();
+      if (roundTripDelay) {
+        Tell(TimeServerDisagreesNotice(wholeSeconds), m_toldTimeServer);
+      } else {
+        Tell(PcClockDisagreesNotice(wholeSeconds), m_toldPcClock);
+      }
+      // The site's clock as a reading like the time server's: its offset to the PC clock, and
+      // as its delay the width of its bound, within half of which of the middle it lies.
+      offset = duration_cast<NtpDuration>(dates->Middle() - pcMinusBoot);
+      roundTripDelay = duration_cast<NtpDuration>(dates->Width());
+      checked.bySiteDates = true;
+    }
+  }
+  const NtpTimestamp corrected = AddOffset(NtpFromSystemTime(pcUtc), offset);
   // To the nearest nanosecond, never a whole second.
   const std::int64_t nanos = std::min<std::int64_t>(
       999'999'999,
       (static_cast<std::int64_t>(corrected.fraction) * 1'000'000'000 + (std::int64_t{1} << 31)) >>
           32);
-  SiteTime reading{.civil = SiteZoneRule::ToSiteTime(ToCalendar(corrected).utc),
-                   .fraction = nanoseconds{nanos},
-                   .boot = boot,
-                   .offset = duration_cast<nanoseconds>(offset)};
-  if (roundTripDelay) reading.roundTripDelay = duration_cast<nanoseconds>(*roundTripDelay);
-  return reading;
+  checked.reading = SiteTime{.civil = SiteZoneRule::ToSiteTime(ToCalendar(corrected).utc),
+                             .fraction = nanoseconds{nanos},
+                             .boot = boot,
+                             .offset = duration_cast<nanoseconds>(offset)};
+  if (roundTripDelay) {
+    checked.reading.roundTripDelay = duration_cast<nanoseconds>(*roundTripDelay);
+  }
+  return checked;
 }
 
 }  // namespace kestrim

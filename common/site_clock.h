@@ -5,8 +5,11 @@
 // "no connection" (no value).
 
 #include <chrono>
+#include <cstdint>
+#include <mutex>
 #include <optional>
 #include <stop_token>
+#include <string>
 
 #include "platform/date_time.h"
 #include "platform/pc_clock.h"
@@ -55,11 +58,24 @@ class SiteTimeSource {
   // when no usable answer came. May run on a thread of its own beside the other calls.
   virtual std::optional<SiteTime> Exchange(std::chrono::milliseconds timeout,
                                            std::stop_token stop) = 0;
+  // What the clock has to tell the user and has not handed out yet, once (the time server not
+  // believed, kTimeServerDisagreesNotice); "" for nothing.
+  virtual std::string TakeNotice() { return {}; }
 };
+
+// A time server's answer, or the PC clock standing in for one, that disagrees with the site's
+// own clock (the Date headers of its answers, SiteDateClock) by more than this is not believed:
+// the site's clock is used instead. Date headers tell whole seconds.
+inline constexpr std::chrono::seconds kSiteClockDisagreementLimit{2};
+// The notices, told once each; "n" stands for the whole seconds apart.
+//   "THE TIME SERVER DISAGREES WITH EBAY'S CLOCK BY 946684800 S - USING EBAY'S CLOCK"
+std::string TimeServerDisagreesNotice(std::int64_t seconds);
+std::string PcClockDisagreesNotice(std::int64_t seconds);
 
 }  // namespace kestrim
 
 #include "common/settings.h"
+#include "common/site_date_clock.h"
 #include "platform/net/ntp_time.h"
 #include "platform/net/web_client.h"
 
@@ -69,23 +85,45 @@ namespace kestrim {
 // over SNTP (5000 ms reply time-out, port 123 unless the setting names one), correct the PC
 // clock by the offset, keeping its fraction, and convert UTC to site time with SiteZoneRule.
 // When the time server gives no usable answer, the uncorrected PC clock is used (offset 0).
+// Either is checked against the site's own clock, learnt from the Date headers of every answer
+// of `web` (the probe's, the item lookups', the warm-up's...): more than
+// kSiteClockDisagreementLimit apart, the site's clock is used instead, the reading's delay the
+// width of its bound, and the user is told once (TakeNotice).
 // Exchange asks the time server alone; it touches neither the web client nor any state of the
-// clock, so it may run on another thread while Now runs (PcClock must allow that, as the
-// system's does).
+// clock but the site's learnt one, so it may run on another thread while Now runs (PcClock must
+// allow that, as the system's does). An answer it does not believe gives the site's clock.
+// The clock tells `web` to report its answers' dates to it, for as long as the clock lives.
 class SiteClock final : public SiteTimeSource {
  public:
   SiteClock(WebClient& web, PcClock& pc, const Settings& settings);
+  ~SiteClock() override;
+  SiteClock(const SiteClock&) = delete;
+  SiteClock& operator=(const SiteClock&) = delete;
   std::optional<SiteTime> Now() override;
   std::optional<SiteTime> Exchange(std::chrono::milliseconds timeout,
                                    std::stop_token stop) override;
+  std::string TakeNotice() override;
+  // What the site's answers have told of its clock so far.
+  const SiteDateClock& Dates() const { return m_dates; }
 
  private:
-  // The PC clock now, corrected by `offset`, as a reading.
-  SiteTime ReadingNow(NtpDuration offset, std::optional<NtpDuration> roundTripDelay);
+  struct Checked {
+    SiteTime reading;
+    bool bySiteDates = false;  // the site's clock stood in for the time server or the PC
+  };
+  // The PC clock now, corrected by the time server's `offset` (no delay: no answer, the PC
+  // clock stands), checked against the site's clock.
+  Checked ReadingNow(NtpDuration offset, std::optional<NtpDuration> roundTripDelay);
+  void Tell(std::string notice, bool& told);
 
   WebClient& m_web;
   PcClock& m_pc;
   const Settings& m_settings;
+  SiteDateClock m_dates{m_pc};
+  std::mutex m_noticeMutex;  // Exchange may tell from its own thread
+  std::string m_notice;
+  bool m_toldTimeServer = false;
+  bool m_toldPcClock = false;
 };
 
 }  // namespace kestrim

@@ -215,7 +215,8 @@ int main(int argc, char** argv) {
   kestrim::SystemPcClock clock;
   PracticeSite site(
       std::move(scenario), clock,
-      PracticeSiteOptions{line.httpPort, line.httpsPort, line.sntpPort, folder, true});
+      PracticeSiteOptions{line.httpPort, line.httpsPort, line.sntpPort, folder, true,
+                          line.idleLimit});
   try {
     site.Start();
   } catch (const PracticeSiteError& failure) {

@@ -16,20 +16,31 @@ CurlWebClient::CurlWebClient(WebClientOptions options) : m_options(std::move(opt
 
 CurlWebClient::~CurlWebClient() = default;
 
+void CurlWebClient::TellDate(const std::string& dateHeader,
+                             std::chrono::steady_clock::time_point sent) const {
+  if (m_options.dateObserver != nullptr && !dateHeader.empty()) {
+    m_options.dateObserver->AnswerDate(dateHeader, sent, std::chrono::steady_clock::now());
+  }
+}
+
 std::unique_ptr<WebAnswer> CurlWebClient::OpenUrl(const std::string& url) {
   return OpenUrlBefore(url, std::chrono::steady_clock::time_point::max());
 }
 
 std::unique_ptr<WebAnswer> CurlWebClient::OpenUrlBefore(const std::string& url,
                                                         std::chrono::steady_clock::time_point end) {
+  const auto sent = std::chrono::steady_clock::now();
   auto answer = std::make_unique<CurlWebAnswer>(url, m_options, m_extraCertificates, end, m_share);
   answer->WaitForHeaders();
+  TellDate(answer->DateHeader(), sent);
   return answer;
 }
 
 WebReply CurlWebClient::Send(const WebRequest& request, std::chrono::steady_clock::time_point end) {
+  const auto sent = std::chrono::steady_clock::now();
   CurlWebAnswer answer(request, m_options, m_extraCertificates, end, m_share);
   answer.WaitForHeaders();
+  TellDate(answer.DateHeader(), sent);
   WebReply reply;
   reply.status = answer.Status();
   reply.dateHeader = answer.DateHeader();
@@ -42,6 +53,12 @@ void CurlWebClient::WarmUpConnections(const std::vector<std::string>& urls,
                                       std::chrono::steady_clock::time_point deadline,
                                       const std::stop_token& stop) {
   curl::WarmUpConnections(urls, m_options, m_extraCertificates.get(), deadline, stop);
+}
+
+void CurlWebClient::KeepConnectionsWarm(const std::vector<std::string>& urls,
+                                        std::chrono::steady_clock::time_point deadline,
+                                        const std::stop_token& stop) {
+  curl::WarmUpConnections(urls, m_options, m_extraCertificates.get(), deadline, stop, true);
 }
 
 }  // namespace kestrim
