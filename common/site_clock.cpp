@@ -29,6 +29,22 @@ std::string DisagreesNotice(const char* source, std::int64_t seconds) {
          std::to_string(seconds) + " S - USING EBAY'S CLOCK";
 }
 
+// `span` in NTP units without overflow (a straight cast multiplies the nanoseconds by 2^23).
+NtpDuration ToNtp(nanoseconds span) {
+  const seconds whole = floor<seconds>(span);
+  const std::int64_t rest = (span - whole).count();  // 0 <= rest < 1e9
+  return NtpDuration{whole.count() * (std::int64_t{1} << 32) +
+                     (rest << 32) / 1'000'000'000};
+}
+
+// And back, as exactly (a straight cast multiplies the count by 1953125).
+nanoseconds FromNtp(NtpDuration span) {
+  const std::int64_t count = span.count();
+  const std::int64_t whole = count >> 32;  // floor, also below zero
+  const std::int64_t fraction = count & 0xffffffff;
+  return seconds{whole} + nanoseconds{(fraction * 1'000'000'000) >> 32};
+}
+
 }  // namespace
 
 std::string TimeServerDisagreesNotice(std::int64_t seconds) {
@@ -121,7 +137,7 @@ SiteClock::Checked SiteClock::ReadingNow(NtpDuration offset,
   if (const std::optional<SiteDateBound> dates = m_dates.BoundAt(boot)) {
     const nanoseconds pcMinusBoot =
         duration_cast<nanoseconds>(pcUtc.time_since_epoch()) - boot.time_since_epoch();
-    const nanoseconds apart = pcMinusBoot + duration_cast<nanoseconds>(offset) - dates->Middle();
+    const nanoseconds apart = pcMinusBoot + FromNtp(offset) - dates->Middle();
     if (abs(apart) > kSiteClockDisagreementLimit) {
       const std::int64_t wholeSeconds = round<seconds>(abs(apart)).count();
       if (roundTripDelay) {
@@ -131,8 +147,8 @@ SiteClock::Checked SiteClock::ReadingNow(NtpDuration offset,
       }
       // The site's clock as a reading like the time server's: its offset to the PC clock, and
       // as its delay the width of its bound, within half of which of the middle it lies.
-      offset = duration_cast<NtpDuration>(dates->Middle() - pcMinusBoot);
-      roundTripDelay = duration_cast<NtpDuration>(dates->Width());
+      offset = ToNtp(dates->Middle() - pcMinusBoot);
+      roundTripDelay = ToNtp(dates->Width());
       checked.bySiteDates = true;
     }
   }
@@ -145,9 +161,9 @@ SiteClock::Checked SiteClock::ReadingNow(NtpDuration offset,
   checked.reading = SiteTime{.civil = SiteZoneRule::ToSiteTime(ToCalendar(corrected).utc),
                              .fraction = nanoseconds{nanos},
                              .boot = boot,
-                             .offset = duration_cast<nanoseconds>(offset)};
+                             .offset = FromNtp(offset)};
   if (roundTripDelay) {
-    checked.reading.roundTripDelay = duration_cast<nanoseconds>(*roundTripDelay);
+    checked.reading.roundTripDelay = FromNtp(*roundTripDelay);
   }
   return checked;
 }

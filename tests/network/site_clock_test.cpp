@@ -1,12 +1,16 @@
 // SiteClock::Now end to end against loopback servers with the PC clock simulated: the probe
 // comes first and, when it fails, nothing else happens; otherwise the PC clock, corrected by
-// the time server, comes out as Pacific site time.
+// the time server, comes out as Pacific site time, unless the site's own clock (the Date of its
+// answers) says the time server or the PC clock is more than two seconds off.
 
 #include "common/site_clock.h"
 
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -44,6 +48,23 @@ int CallNow(SiteClock& clock, SixValues& values, std::optional<SiteTime>* readin
   values = {now->civil.Year(), now->civil.Month(),  now->civil.Day(),
             now->civil.Hour(), now->civil.Minute(), now->civil.Second()};
   return kSiteClockOk;
+}
+
+// "Mon, 15 Jun 2026 18:00:03 GMT"
+std::string HttpDate(PcClock::TimePoint utc) {
+  const time_t seconds = std::chrono::system_clock::to_time_t(utc);
+  tm parts{};
+  gmtime_r(&seconds, &parts);
+  char text[40];
+  std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &parts);
+  return text;
+}
+
+// An answer dated `date` ("" for none).
+std::string DatedAnswer(const std::string& date) {
+  std::string answer = "HTTP/1.1 200 OK\r\n";
+  if (!date.empty()) answer += "Date: " + date + "\r\n";
+  return answer + "Content-Length: 3\r\nConnection: close\r\n\r\nok\n";
 }
 
 Settings SettingsFor(const std::string& itemHost, std::uint16_t timeServerPort) {
@@ -140,6 +161,151 @@ TEST(SiteClock, without_an_answer_from_the_time_server_the_pc_clock_stands) {
   SixValues values{};
   EXPECT_EQ(CallNow(clock, values), kSiteClockOk);
   EXPECT_EQ(values, (SixValues{2024, 7, 4, 12, 15, 30}));
+}
+
+// The site's clock stands with the PC's; the time server is off by `serverAhead`.
+TEST(SiteClock, a_time_server_far_from_the_sites_own_clock_is_not_believed) {
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds serverAhead;
+    SixValues site;      // told
+    const char* notice;  // "" for none
+  };
+  using std::chrono::days;
+  const Case cases[] = {
+      {.name = "thirty years ahead",
+       .serverAhead = days{30 * 365},
+       .site = {2024, 7, 4, 12, 15, 30},
+       .notice = "THE TIME SERVER DISAGREES WITH EBAY'S CLOCK BY 946080000 S - USING EBAY'S CLOCK"},
+      {.name = "five hours behind",
+       .serverAhead = -5h,
+       .site = {2024, 7, 4, 12, 15, 30},
+       .notice = "THE TIME SERVER DISAGREES WITH EBAY'S CLOCK BY 18000 S - USING EBAY'S CLOCK"},
+      {.name = "three seconds ahead",
+       .serverAhead = 3s,
+       .site = {2024, 7, 4, 12, 15, 30},
+       .notice = "THE TIME SERVER DISAGREES WITH EBAY'S CLOCK BY 3 S - USING EBAY'S CLOCK"},
+      {.name = "three seconds behind",
+       .serverAhead = -3s,
+       .site = {2024, 7, 4, 12, 15, 30},
+       .notice = "THE TIME SERVER DISAGREES WITH EBAY'S CLOCK BY 3 S - USING EBAY'S CLOCK"},
+      {.name = "one second ahead is believed",
+       .serverAhead = 1s,
+       .site = {2024, 7, 4, 12, 15, 31},
+       .notice = ""},
+      {.name = "one second behind is believed",
+       .serverAhead = -1s,
+       .site = {2024, 7, 4, 12, 15, 29},
+       .notice = ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Half a second into the site's second: the Date's bound is centred on the truth.
+    ManualPcClock pc(sys_days{std::chrono::July / 4 / 2024} + 19h + 15min + 30s + 500ms);
+    ScriptedHttpServer itemHost([&pc](ScriptedHttpServer::Connection& connection) {
+      connection.Send(DatedAnswer(HttpDate(pc.UtcNow())));
+    });
+    UdpResponder timeServer([&](const Datagram& request) {
+      return ScriptedReply{
+          .datagrams = {EncodeReply(AnswerFields(request, testing::NtpSpan(c.serverAhead)))}};
+    });
+    const Settings settings =
+        SettingsFor("127.0.0.1:" + std::to_string(itemHost.Port()), timeServer.Port());
+    CurlWebClient web({.agentName = "KESTRIM TEST"});
+    SiteClock clock(web, pc, settings);
+
+    SixValues values{};
+    std::optional<SiteTime> reading;
+    ASSERT_EQ(CallNow(clock, values, &reading), kSiteClockOk);
+    EXPECT_EQ(values, c.site);
+    EXPECT_EQ(clock.TakeNotice(), c.notice);
+    // Told once: the next reading is the same, with nothing more to tell.
+    ASSERT_EQ(CallNow(clock, values), kSiteClockOk);
+    EXPECT_EQ(values, c.site);
+    EXPECT_EQ(clock.TakeNotice(), "");
+    // A refining exchange does not bring the time server's answer back.
+    const std::optional<SiteTime> exchanged = clock.Exchange(std::chrono::seconds{5}, {});
+    ASSERT_TRUE(exchanged.has_value());
+    EXPECT_EQ(exchanged->civil, DateTime(c.site[0], c.site[1], c.site[2], c.site[3], c.site[4],
+                                         c.site[5]));
+    ASSERT_TRUE(reading.has_value());
+    ASSERT_TRUE(reading->roundTripDelay.has_value());
+    if (*c.notice != '\0') {
+      // The site's clock as a reading: its bound's width as the delay, the offset to the PC.
+      EXPECT_LE(*reading->roundTripDelay, 1s + 100ms);
+      EXPECT_LE(abs(reading->offset), 100ms);
+    }
+  }
+}
+
+TEST(SiteClock, without_a_time_server_the_pc_clock_stands_unless_the_sites_clock_disagrees) {
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds siteAhead;  // of the PC clock, by the Date of the probe's answer
+    SixValues site;
+    const char* notice;
+  };
+  const Case cases[] = {
+      {.name = "no Date", .siteAhead = {}, .site = {2024, 7, 4, 12, 15, 30}, .notice = ""},
+      {.name = "the site one second ahead",
+       .siteAhead = 1s,
+       .site = {2024, 7, 4, 12, 15, 30},
+       .notice = ""},
+      {.name = "the site an hour ahead",
+       .siteAhead = 1h,
+       .site = {2024, 7, 4, 13, 15, 30},
+       .notice = "THE PC CLOCK DISAGREES WITH EBAY'S CLOCK BY 3600 S - USING EBAY'S CLOCK"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ManualPcClock pc(sys_days{std::chrono::July / 4 / 2024} + 19h + 15min + 30s + 500ms);
+    const bool dated = std::string(c.name) != "no Date";
+    ScriptedHttpServer itemHost([&](ScriptedHttpServer::Connection& connection) {
+      connection.Send(DatedAnswer(dated ? HttpDate(pc.UtcNow() + c.siteAhead) : ""));
+    });
+    // Nothing listens on the time server's port: the query fails at once.
+    const Settings settings =
+        SettingsFor("127.0.0.1:" + std::to_string(itemHost.Port()), testing::UnusedUdpPort());
+    CurlWebClient web({.agentName = "KESTRIM TEST"});
+    SiteClock clock(web, pc, settings);
+
+    SixValues values{};
+    EXPECT_EQ(CallNow(clock, values), kSiteClockOk);
+    EXPECT_EQ(values, c.site);
+    EXPECT_EQ(clock.TakeNotice(), c.notice);
+  }
+}
+
+// The PC clock stood for want of a time server; the site's clock, learnt afterwards from
+// another answer (an item lookup, say) through the same web client, corrects it from then on,
+// in the readings of Now and of the refining exchanges alike.
+TEST(SiteClock, a_site_clock_learnt_later_corrects_the_pc_clock_fallback) {
+  ManualPcClock pc(sys_days{std::chrono::July / 4 / 2024} + 19h + 15min + 30s + 500ms);
+  std::atomic<int> answers{0};
+  // Only the second answer, the lookup's, carries a Date: the site is 40 minutes ahead.
+  ScriptedHttpServer itemHost([&](ScriptedHttpServer::Connection& connection) {
+    const bool lookup = ++answers == 2;
+    connection.Send(DatedAnswer(lookup ? HttpDate(pc.UtcNow() + 40min) : ""));
+  });
+  const Settings settings =
+      SettingsFor("127.0.0.1:" + std::to_string(itemHost.Port()), testing::UnusedUdpPort());
+  CurlWebClient web({.agentName = "KESTRIM TEST"});
+  SiteClock clock(web, pc, settings);
+
+  SixValues values{};
+  ASSERT_EQ(CallNow(clock, values), kSiteClockOk);
+  EXPECT_EQ(values, (SixValues{2024, 7, 4, 12, 15, 30}));
+  EXPECT_EQ(clock.TakeNotice(), "");
+  EXPECT_FALSE(clock.Exchange(std::chrono::seconds{5}, {}).has_value()) << "the PC clock agrees";
+
+  web.OpenUrl(itemHost.Url("/ws/eBayISAPI.dll?ViewItem&item=1000000001"));
+  const std::optional<SiteTime> exchanged = clock.Exchange(std::chrono::seconds{5}, {});
+  ASSERT_TRUE(exchanged.has_value());
+  EXPECT_EQ(exchanged->civil, DateTime(2024, 7, 4, 12, 55, 30));
+  ASSERT_EQ(CallNow(clock, values), kSiteClockOk);
+  EXPECT_EQ(values, (SixValues{2024, 7, 4, 12, 55, 30}));
+  EXPECT_EQ(clock.TakeNotice(),
+            "THE PC CLOCK DISAGREES WITH EBAY'S CLOCK BY 2400 S - USING EBAY'S CLOCK");
 }
 
 }  // namespace
