@@ -84,16 +84,7 @@ bool SiteTime::BetterThan(const SiteTime& other) const {
 std::optional<SiteTime> SiteClock::Now() {
   // Probe: the root of the item host over HTTP. Any answer counts, whatever its status; the
   // answer is dropped unread. A failure is "no connection", and no time query follows.
-  try {
-    // The probe's Date is taken here too, on the PC's boot clock, whatever the web client
-    // reports of it.
-    const BootInstant sent = m_pc.BootNow();
-    const std::unique_ptr<WebAnswer> answer =
-        m_web.OpenUrl("http://" + m_settings.ebayItemHost + "/");
-    m_dates.Observe(answer->DateHeader(), sent, m_pc.BootNow());
-  } catch (...) {
-    return std::nullopt;
-  }
+  if (!Probe()) return std::nullopt;
 
   try {
     // One query of the time server. Without a usable answer (no reply within the time-out,
@@ -102,14 +93,50 @@ std::optional<SiteTime> SiteClock::Now() {
     // system is itself kept in step.
     SntpClient sntp(m_pc);
     SntpAnswer answer;
-    if (sntp.Query(m_settings.timeServerHost, answer)) {
-      return ReadingNow(answer.localClockOffset, answer.roundTripDelay).reading;
-    }
-    return ReadingNow(NtpDuration{}, std::nullopt).reading;
+    const bool answered = sntp.Query(m_settings.timeServerHost, answer);
+    const NtpDuration offset = answered ? answer.localClockOffset : NtpDuration{};
+    const std::optional<NtpDuration> delay =
+        answered ? std::optional(answer.roundTripDelay) : std::nullopt;
+    Checked checked = ReadingNow(offset, delay);
+    if (checked.bySiteDates && SharpenSiteDates()) checked = ReadingNow(offset, delay);
+    return checked.reading;
   } catch (const std::exception&) {
     // Only running out of memory gets here; no site time can be told then.
     return std::nullopt;
   }
+}
+
+bool SiteClock::Probe() {
+  try {
+    // The probe's Date is taken here too, on the PC's boot clock, whatever the web client
+    // reports of it.
+    const BootInstant sent = m_pc.BootNow();
+    const std::unique_ptr<WebAnswer> answer =
+        m_web.OpenUrl("http://" + m_settings.ebayItemHost + "/");
+    m_dates.Observe(answer->DateHeader(), sent, m_pc.BootNow());
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool SiteClock::SharpenSiteDates() {
+  bool sharpened = false;
+  for (int probe = 0; probe < kSharpeningProbes; ++probe) {
+    const BootInstant now = m_pc.BootNow();
+    const std::optional<SiteDateBound> bound = m_dates.BoundAt(now);
+    if (!bound || bound->Width() <= kSharpEnough) break;
+    // The boot-clock instant at which the middle of the bound reaches the site's next second:
+    // the answer to a request then falls on one side of the edge or the other, and halves the
+    // bound (less its round trip).
+    const nanoseconds middleNow = now.time_since_epoch() + bound->Middle();
+    nanoseconds untilEdge = ceil<seconds>(middleNow) - middleNow;
+    if (untilEdge < kLeastWaitForEdge) untilEdge += seconds{1};
+    m_pc.Sleep(ceil<milliseconds>(untilEdge));
+    if (!Probe()) break;
+    sharpened = true;
+  }
+  return sharpened;
 }
 
 std::optional<SiteTime> SiteClock::Exchange(milliseconds timeout, std::stop_token stop) {

@@ -67,6 +67,12 @@ class SiteTimeSource {
 // own clock (the Date headers of its answers, SiteDateClock) by more than this is not believed:
 // the site's clock is used instead. Date headers tell whole seconds.
 inline constexpr std::chrono::seconds kSiteClockDisagreementLimit{2};
+// When the site's clock stands in, it is worth up to three more probes, each timed for the
+// second's edge the site's clock is believed to reach, so that its answer halves the bound of
+// a whole second that one Date leaves (at most about three seconds' wait, only then).
+inline constexpr int kSharpeningProbes = 3;
+inline constexpr std::chrono::milliseconds kSharpEnough{150};
+inline constexpr std::chrono::milliseconds kLeastWaitForEdge{20};
 // The notices, told once each; "n" stands for the whole seconds apart.
 //   "THE TIME SERVER DISAGREES WITH EBAY'S CLOCK BY 946684800 S - USING EBAY'S CLOCK"
 std::string TimeServerDisagreesNotice(std::int64_t seconds);
@@ -88,7 +94,8 @@ namespace kestrim {
 // Either is checked against the site's own clock, learnt from the Date headers of every answer
 // of `web` (the probe's, the item lookups', the warm-up's...): more than
 // kSiteClockDisagreementLimit apart, the site's clock is used instead, the reading's delay the
-// width of its bound, and the user is told once (TakeNotice).
+// width of its bound, and the user is told once (TakeNotice); a few more probes then sharpen that
+// bound (SharpenSiteDates).
 // Exchange asks the time server alone; it touches neither the web client nor any state of the
 // clock but the site's learnt one, so it may run on another thread while Now runs (PcClock must
 // allow that, as the system's does). An answer it does not believe gives the site's clock.
@@ -114,6 +121,11 @@ class SiteClock final : public SiteTimeSource {
   // The PC clock now, corrected by the time server's `offset` (no delay: no answer, the PC
   // clock stands), checked against the site's clock.
   Checked ReadingNow(NtpDuration offset, std::optional<NtpDuration> roundTripDelay);
+  // The probe: opens the root of the item host, taking its Date; false when it cannot.
+  bool Probe();
+  // Probes again at the second's edge that the site's clock is believed to reach, up to
+  // kSharpeningProbes times while its bound is wider than kSharpEnough; whether it probed.
+  bool SharpenSiteDates();
   void Tell(std::string notice, bool& told);
 
   WebClient& m_web;

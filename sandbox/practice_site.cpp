@@ -281,7 +281,8 @@ void PracticeSite::Impl::Start() {
     if (!scenario.sntpDelaySeed) scenario.sntpDelaySeed = FreshSeed();
     path.emplace(scenario.sntpDelayMax, *scenario.sntpDelaySeed);
   }
-  sntp = std::make_unique<SntpResponder>(clock, scenario.clockOffset, path, faults, log, stop,
+  sntp = std::make_unique<SntpResponder>(clock, scenario.clockOffset + scenario.timeServerOffset,
+                                         path, faults, log, stop,
                                          [this] { return Stamp(); });
   try {
     sntpPort = sntp->Start(options.sntpPort);

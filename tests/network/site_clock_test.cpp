@@ -16,6 +16,8 @@
 #include <string>
 
 #include "common/settings.h"
+#include "common/site_zone_rule.h"
+#include "platform/date_time.h"
 #include "platform/net/curl_web_client.h"
 #include "platform/pc_clock.h"
 #include "scripted_http_server.h"
@@ -163,43 +165,41 @@ TEST(SiteClock, without_an_answer_from_the_time_server_the_pc_clock_stands) {
   EXPECT_EQ(values, (SixValues{2024, 7, 4, 12, 15, 30}));
 }
 
-// The site's clock stands with the PC's; the time server is off by `serverAhead`.
+// The six values of the site time at UTC instant `utc`.
+SixValues SiteValuesAt(PcClock::TimePoint utc) {
+  const DateTime site = SiteZoneRule::ToSiteTime(
+      DateTime(std::chrono::sys_seconds{std::chrono::floor<std::chrono::seconds>(utc)}));
+  return {site.Year(), site.Month(), site.Day(), site.Hour(), site.Minute(), site.Second()};
+}
+
+// The site's clock stands with the PC's; the time server is off by `serverAhead`. When the site's
+// clock stands in, three more probes at its second's edges (simulated waits) sharpen it.
 TEST(SiteClock, a_time_server_far_from_the_sites_own_clock_is_not_believed) {
   struct Case {
     const char* name;
     std::chrono::milliseconds serverAhead;
-    SixValues site;      // told
-    const char* notice;  // "" for none
+    const char* notice;  // "" for none: believed
   };
   using std::chrono::days;
   const Case cases[] = {
       {.name = "thirty years ahead",
        .serverAhead = days{30 * 365},
-       .site = {2024, 7, 4, 12, 15, 30},
        .notice = "THE TIME SERVER DISAGREES WITH EBAY'S CLOCK BY 946080000 S - USING EBAY'S CLOCK"},
       {.name = "five hours behind",
        .serverAhead = -5h,
-       .site = {2024, 7, 4, 12, 15, 30},
        .notice = "THE TIME SERVER DISAGREES WITH EBAY'S CLOCK BY 18000 S - USING EBAY'S CLOCK"},
       {.name = "three seconds ahead",
        .serverAhead = 3s,
-       .site = {2024, 7, 4, 12, 15, 30},
        .notice = "THE TIME SERVER DISAGREES WITH EBAY'S CLOCK BY 3 S - USING EBAY'S CLOCK"},
       {.name = "three seconds behind",
        .serverAhead = -3s,
-       .site = {2024, 7, 4, 12, 15, 30},
        .notice = "THE TIME SERVER DISAGREES WITH EBAY'S CLOCK BY 3 S - USING EBAY'S CLOCK"},
-      {.name = "one second ahead is believed",
-       .serverAhead = 1s,
-       .site = {2024, 7, 4, 12, 15, 31},
-       .notice = ""},
-      {.name = "one second behind is believed",
-       .serverAhead = -1s,
-       .site = {2024, 7, 4, 12, 15, 29},
-       .notice = ""},
+      {.name = "one second ahead is believed", .serverAhead = 1s, .notice = ""},
+      {.name = "one second behind is believed", .serverAhead = -1s, .notice = ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const bool believed = *c.notice == '\0';
     // Half a second into the site's second: the Date's bound is centred on the truth.
     ManualPcClock pc(sys_days{std::chrono::July / 4 / 2024} + 19h + 15min + 30s + 500ms);
     ScriptedHttpServer itemHost([&pc](ScriptedHttpServer::Connection& connection) {
@@ -213,55 +213,59 @@ TEST(SiteClock, a_time_server_far_from_the_sites_own_clock_is_not_believed) {
         SettingsFor("127.0.0.1:" + std::to_string(itemHost.Port()), timeServer.Port());
     CurlWebClient web({.agentName = "KESTRIM TEST"});
     SiteClock clock(web, pc, settings);
+    const std::chrono::milliseconds told = believed ? c.serverAhead : 0ms;
 
     SixValues values{};
     std::optional<SiteTime> reading;
     ASSERT_EQ(CallNow(clock, values, &reading), kSiteClockOk);
-    EXPECT_EQ(values, c.site);
+    EXPECT_EQ(values, SiteValuesAt(pc.UtcNow() + told));
     EXPECT_EQ(clock.TakeNotice(), c.notice);
+    ASSERT_TRUE(reading.has_value());
+    ASSERT_TRUE(reading->roundTripDelay.has_value());
+    if (!believed) {
+      // The site's clock as a reading: its offset to the PC's, which it stands with, and as its
+      // delay the width of its bound, an eighth of a second after three probes.
+      EXPECT_LE(abs(reading->offset), 130ms) << reading->offset.count();
+      EXPECT_LE(*reading->roundTripDelay, 150ms) << reading->roundTripDelay->count();
+    }
     // Told once: the next reading is the same, with nothing more to tell.
     ASSERT_EQ(CallNow(clock, values), kSiteClockOk);
-    EXPECT_EQ(values, c.site);
+    EXPECT_EQ(values, SiteValuesAt(pc.UtcNow() + told));
     EXPECT_EQ(clock.TakeNotice(), "");
     // A refining exchange does not bring the time server's answer back.
     const std::optional<SiteTime> exchanged = clock.Exchange(std::chrono::seconds{5}, {});
     ASSERT_TRUE(exchanged.has_value());
-    EXPECT_EQ(exchanged->civil, DateTime(c.site[0], c.site[1], c.site[2], c.site[3], c.site[4],
-                                         c.site[5]));
-    ASSERT_TRUE(reading.has_value());
-    ASSERT_TRUE(reading->roundTripDelay.has_value());
-    if (*c.notice != '\0') {
-      // The site's clock as a reading: its bound's width as the delay, the offset to the PC.
-      EXPECT_LE(*reading->roundTripDelay, 1s + 100ms);
-      EXPECT_LE(abs(reading->offset), 100ms);
-    }
+    const SixValues now = SiteValuesAt(pc.UtcNow() + told);
+    EXPECT_EQ(exchanged->civil, DateTime(now[0], now[1], now[2], now[3], now[4], now[5]));
   }
 }
 
 TEST(SiteClock, without_a_time_server_the_pc_clock_stands_unless_the_sites_clock_disagrees) {
   struct Case {
     const char* name;
+    bool dated;
     std::chrono::milliseconds siteAhead;  // of the PC clock, by the Date of the probe's answer
-    SixValues site;
+    std::chrono::milliseconds told;       // how far ahead of the PC clock the reading is
     const char* notice;
   };
   const Case cases[] = {
-      {.name = "no Date", .siteAhead = {}, .site = {2024, 7, 4, 12, 15, 30}, .notice = ""},
+      {.name = "no Date", .dated = false, .siteAhead = {}, .told = {}, .notice = ""},
       {.name = "the site one second ahead",
+       .dated = true,
        .siteAhead = 1s,
-       .site = {2024, 7, 4, 12, 15, 30},
+       .told = {},
        .notice = ""},
       {.name = "the site an hour ahead",
+       .dated = true,
        .siteAhead = 1h,
-       .site = {2024, 7, 4, 13, 15, 30},
+       .told = 1h,
        .notice = "THE PC CLOCK DISAGREES WITH EBAY'S CLOCK BY 3600 S - USING EBAY'S CLOCK"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ManualPcClock pc(sys_days{std::chrono::July / 4 / 2024} + 19h + 15min + 30s + 500ms);
-    const bool dated = std::string(c.name) != "no Date";
     ScriptedHttpServer itemHost([&](ScriptedHttpServer::Connection& connection) {
-      connection.Send(DatedAnswer(dated ? HttpDate(pc.UtcNow() + c.siteAhead) : ""));
+      connection.Send(DatedAnswer(c.dated ? HttpDate(pc.UtcNow() + c.siteAhead) : ""));
     });
     // Nothing listens on the time server's port: the query fails at once.
     const Settings settings =
@@ -271,14 +275,14 @@ TEST(SiteClock, without_a_time_server_the_pc_clock_stands_unless_the_sites_clock
 
     SixValues values{};
     EXPECT_EQ(CallNow(clock, values), kSiteClockOk);
-    EXPECT_EQ(values, c.site);
+    EXPECT_EQ(values, SiteValuesAt(pc.UtcNow() + c.told));
     EXPECT_EQ(clock.TakeNotice(), c.notice);
   }
 }
 
 // The PC clock stood for want of a time server; the site's clock, learnt afterwards from
 // another answer (an item lookup, say) through the same web client, corrects it from then on,
-// in the readings of Now and of the refining exchanges alike.
+// in the readings of the refining exchanges and of Now alike.
 TEST(SiteClock, a_site_clock_learnt_later_corrects_the_pc_clock_fallback) {
   ManualPcClock pc(sys_days{std::chrono::July / 4 / 2024} + 19h + 15min + 30s + 500ms);
   std::atomic<int> answers{0};
@@ -303,7 +307,7 @@ TEST(SiteClock, a_site_clock_learnt_later_corrects_the_pc_clock_fallback) {
   ASSERT_TRUE(exchanged.has_value());
   EXPECT_EQ(exchanged->civil, DateTime(2024, 7, 4, 12, 55, 30));
   ASSERT_EQ(CallNow(clock, values), kSiteClockOk);
-  EXPECT_EQ(values, (SixValues{2024, 7, 4, 12, 55, 30}));
+  EXPECT_EQ(values, SiteValuesAt(pc.UtcNow() + 40min));
   EXPECT_EQ(clock.TakeNotice(),
             "THE PC CLOCK DISAGREES WITH EBAY'S CLOCK BY 2400 S - USING EBAY'S CLOCK");
 }
