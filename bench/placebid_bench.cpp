@@ -277,10 +277,9 @@ void RegisterBenchmarks(const DataFolder& folder) {
       ->Unit(benchmark::kMillisecond)
       ->Iterations(10);
   // Second argument 1: kept warm over the ten seconds' gap; 0: only opened at its start.
-  benchmark::RegisterBenchmark("BM_PlaceBidAfterIdleGap",
-                               [&folder](benchmark::State& state) {
-                                 BM_PlaceBidAfterIdleGap(state, folder);
-                               })
+  benchmark::RegisterBenchmark(
+      "BM_PlaceBidAfterIdleGap",
+      [&folder](benchmark::State& state) { BM_PlaceBidAfterIdleGap(state, folder); })
       ->Args({50, 0})
       ->Args({50, 1})
       ->UseManualTime()

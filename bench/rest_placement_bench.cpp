@@ -18,15 +18,14 @@
 // reached the site (its request log, in milliseconds): median and worst.
 
 #include <stdlib.h>
-
 #include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -160,9 +159,9 @@ int RunIdleGap(int placements, const std::filesystem::path& workFolder) {
               "reached_median_ms", "reached_worst_ms");
   for (const bool keepWarm : {false, true}) {
     SystemPcClock clock;
-    sandbox::PracticeSite site(BenchScenario(milliseconds{kDelayMs}), clock,
-                               {.workFolder = workFolder, .writeLogFile = false,
-                                .idleLimit = seconds{5}});
+    sandbox::PracticeSite site(
+        BenchScenario(milliseconds{kDelayMs}), clock,
+        {.workFolder = workFolder, .writeLogFile = false, .idleLimit = seconds{5}});
     site.Start();
     const auto environment = site.Environment();
     const Settings settings = Settings::FromEnvironment(sandbox::EnvironmentLookup(environment));
@@ -177,9 +176,9 @@ int RunIdleGap(int placements, const std::filesystem::path& workFolder) {
     std::vector<double> reached;
     for (int i = 0; i < placements; ++i) {
       const BootInstant planned = clock.BootNow() + seconds{10};
-      const auto warmUntil =
-          steady_clock::now() + duration_cast<steady_clock::duration>(planned - clock.BootNow()) -
-          seconds{1};
+      const auto warmUntil = steady_clock::now() +
+                             duration_cast<steady_clock::duration>(planned - clock.BootNow()) -
+                             seconds{1};
       if (keepWarm) {
         web->KeepConnectionsWarm(urls, warmUntil, {});
       } else {
@@ -197,8 +196,10 @@ int RunIdleGap(int placements, const std::filesystem::path& workFolder) {
       }
       placement.push_back(timer.last.count());
       for (const sandbox::RequestLogEntry& entry : site.RequestLog()) {
-        if (entry.request == "place_proxy_bid" && LogInstant(entry.time) >= plannedUtc - seconds{1}) {
-          reached.push_back(duration<double, std::milli>(LogInstant(entry.time) - plannedUtc).count());
+        if (entry.request == "place_proxy_bid" &&
+            LogInstant(entry.time) >= plannedUtc - seconds{1}) {
+          reached.push_back(
+              duration<double, std::milli>(LogInstant(entry.time) - plannedUtc).count());
           break;
         }
       }

@@ -2,7 +2,8 @@
 // Opens the connections of the next placement ahead of it, on a thread of its own, so that
 // the bid neither waits for new connections and a TLS handshake nor for the warm-up itself:
 //
-//   warmUp.Start(PlacementConnectionUrls(settings), fireAt - 1s, WarmUpKind::KeepWarm);  // ~10 s ahead
+//   warmUp.Start(PlacementConnectionUrls(settings), fireAt - 1s, WarmUpKind::KeepWarm);  // ~10 s
+//   ahead
 //   ...
 //   warmUp.Abandon();   // right before PlaceBid: returns at once, warm-up done or not
 //   PlaceBid(...);      // finds the connections that were opened, opens the others itself

@@ -33,8 +33,7 @@ std::string DisagreesNotice(const char* source, std::int64_t seconds) {
 NtpDuration ToNtp(nanoseconds span) {
   const seconds whole = floor<seconds>(span);
   const std::int64_t rest = (span - whole).count();  // 0 <= rest < 1e9
-  return NtpDuration{whole.count() * (std::int64_t{1} << 32) +
-                     (rest << 32) / 1'000'000'000};
+  return NtpDuration{whole.count() * (std::int64_t{1} << 32) + (rest << 32) / 1'000'000'000};
 }
 
 // And back, as exactly (a straight cast multiplies the count by 1953125).

@@ -19,8 +19,7 @@ SiteDateBound Widened(const SiteDateBound& bound, nanoseconds age) {
 
 }  // namespace
 
-void SiteDateClock::Observe(const std::string& dateHeader, BootInstant sent,
-                            BootInstant arrived) {
+void SiteDateClock::Observe(const std::string& dateHeader, BootInstant sent, BootInstant arrived) {
   const std::optional<sys_seconds> dated = HttpDateInstant(dateHeader);
   if (!dated || arrived < sent) return;
   const nanoseconds second = dated->time_since_epoch();

@@ -76,7 +76,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (option == "--sntp-delay-seed") {
       line.sntpDelaySeed = ParseWhole(option, value(), static_cast<std::uint64_t>(kLargestSeed));
     } else if (option == "--idle-limit-s") {
-      line.idleLimit = std::chrono::seconds{static_cast<std::int64_t>(ParseWhole(option, value(), 3600))};
+      line.idleLimit =
+          std::chrono::seconds{static_cast<std::int64_t>(ParseWhole(option, value(), 3600))};
       if (line.idleLimit.count() == 0) throw CommandLineError("--idle-limit-s must be 1 to 3600");
     } else if (option == "--workdir") {
       line.workFolder = value();

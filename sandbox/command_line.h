@@ -26,10 +26,10 @@
 // the draws (0 to 2^63 - 1; without one the site picks a seed and reports it, so a run can be
 // repeated); they replace the scenario's "sntp_delay_max_ms" and "sntp_delay_seed".
 // --idle-limit-s sets how many seconds a connection may stand idle before the site closes it
-// (1 to 3600, default 5). Ports default to 0 (any free port). With a PROGRAM, it is started in the work folder with the
-// KESTRIM_* variables set, and the site stops when it and every program it handed over to have
-// ended (leaving with the exit status of the last one); without one, the variables are printed
-// as `export` lines and the site runs until SIGINT or SIGTERM.
+// (1 to 3600, default 5). Ports default to 0 (any free port). With a PROGRAM, it is started in the
+// work folder with the KESTRIM_* variables set, and the site stops when it and every program it
+// handed over to have ended (leaving with the exit status of the last one); without one, the
+// variables are printed as `export` lines and the site runs until SIGINT or SIGTERM.
 
 #include <chrono>
 #include <cstdint>

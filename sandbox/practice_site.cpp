@@ -282,8 +282,7 @@ void PracticeSite::Impl::Start() {
     path.emplace(scenario.sntpDelayMax, *scenario.sntpDelaySeed);
   }
   sntp = std::make_unique<SntpResponder>(clock, scenario.clockOffset + scenario.timeServerOffset,
-                                         path, faults, log, stop,
-                                         [this] { return Stamp(); });
+                                         path, faults, log, stop, [this] { return Stamp(); });
   try {
     sntpPort = sntp->Start(options.sntpPort);
   } catch (const std::runtime_error& failure) {

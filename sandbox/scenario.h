@@ -114,7 +114,7 @@ struct Scenario {
   std::vector<AuctionSpec> auctions;
   std::chrono::milliseconds clockOffset{0};
   std::chrono::milliseconds timeServerOffset{0};  // of the time server to the site's clock
-  std::chrono::milliseconds sntpDelayMax{0};  // 0: answers at once
+  std::chrono::milliseconds sntpDelayMax{0};      // 0: answers at once
   std::optional<std::uint64_t> sntpDelaySeed;
   std::optional<std::string> versionFile = std::string("2.3.0\n");
   std::vector<FaultRule> faults;

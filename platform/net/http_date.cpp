@@ -9,11 +9,10 @@ namespace kestrim {
 
 std::optional<std::string> DateHeaderValue(std::string_view line) {
   constexpr std::string_view kName = "date:";
-  const bool named =
-      line.size() >= kName.size() &&
-      std::equal(kName.begin(), kName.end(), line.begin(), [](char a, char b) {
-        return a == std::tolower(static_cast<unsigned char>(b));
-      });
+  const bool named = line.size() >= kName.size() &&
+                     std::equal(kName.begin(), kName.end(), line.begin(), [](char a, char b) {
+                       return a == std::tolower(static_cast<unsigned char>(b));
+                     });
   if (!named) return std::nullopt;
   const std::string_view value = line.substr(kName.size());
   const std::size_t first = value.find_first_not_of(" \t");

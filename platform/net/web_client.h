@@ -75,9 +75,7 @@ class WebClient {
   // Tells `observer` (null: no one) the Date header of every answer from now on. Set before any
   // request runs and while none runs; the observer must outlive its use. A client that keeps no
   // Date headers tells nothing.
-  virtual void SetAnswerDateObserver(AnswerDateObserver* observer) {
-    static_cast<void>(observer);
-  }
+  virtual void SetAnswerDateObserver(AnswerDateObserver* observer) { static_cast<void>(observer); }
   // Opens a complete "http://" or "https://" address as a GET, following redirects.
   // Returns once the answer's headers have arrived. Throws InternetError.
   virtual std::unique_ptr<WebAnswer> OpenUrl(const std::string& url) = 0;

@@ -62,10 +62,10 @@ class HeadlessBidder : public ::testing::Test {
   // The site with one auction ending `endsIn` seconds from now, wor.txt, and bid.txt listing
   // it with lead time kLeadTime. The site's time server runs `timeServerAhead` ahead of the
   // site's own clock.
-  void StartSiteWithListedAuction(int endsIn,
-                                  std::chrono::milliseconds timeServerAhead = std::chrono::milliseconds{0}) {
-    nlohmann::json scenario =
-        nlohmann::json::parse(Scenario({{.item = kClockItem, .title = kClockTitle, .endsIn = endsIn}}));
+  void StartSiteWithListedAuction(
+      int endsIn, std::chrono::milliseconds timeServerAhead = std::chrono::milliseconds{0}) {
+    nlohmann::json scenario = nlohmann::json::parse(
+        Scenario({{.item = kClockItem, .title = kClockTitle, .endsIn = endsIn}}));
     if (timeServerAhead.count() != 0) scenario["time_server_offset_ms"] = timeServerAhead.count();
     m_site = std::make_unique<PracticeSiteProcess>(m_processes, SandboxProgram(), m_folder,
                                                    scenario.dump(2));
@@ -187,7 +187,8 @@ TEST_F(HeadlessBidder, bids_at_the_lead_time_with_no_display_and_tells_each_stat
 // times the bid by the site's own clock, the Date of its answers, says so once, and keeps it in
 // the history. A functional check with a generous bound; the precise figures are the
 // benchmarks'.
-TEST_F(HeadlessBidder, bids_at_its_planned_instant_by_the_sites_clock_with_a_time_server_30_years_ahead) {
+TEST_F(HeadlessBidder,
+       bids_at_its_planned_instant_by_the_sites_clock_with_a_time_server_30_years_ahead) {
   constexpr std::chrono::milliseconds kThirtyYears{std::int64_t{30} * 365 * 24 * 3600 * 1000};
   const std::string notice =
       "THE TIME SERVER DISAGREES WITH EBAY'S CLOCK BY 946080000 S - USING EBAY'S CLOCK";

@@ -6,7 +6,6 @@
 #include "common/site_clock.h"
 
 #include <gtest/gtest.h>
-
 #include <time.h>
 
 #include <array>
