@@ -247,6 +247,7 @@ void WarmUpConnections(const std::vector<std::string>& urls, const WebClientOpti
   WarmUpRounds rounds(options, extraCertificates, connectTo.get(), multi.get(), deadline, stop);
 
   std::vector<const std::string*> all;
+  all.reserve(urls.size());
   for (const std::string& url : urls) all.push_back(&url);
   rounds.Run(all);
   if (!keepWarm) return;
