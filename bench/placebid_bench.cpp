@@ -179,10 +179,14 @@ void Report(benchmark::State& state, milliseconds delay, duration<double, std::m
   }
 }
 
-void BM_PlaceBidWarm(benchmark::State& state, const DataFolder& folder) {
+// Placements one after another through one web client, the first one untimed (it opens the
+// connections), each timed one after `between`.
+template <typename Between>
+void TimeWarmPlacements(benchmark::State& state, const DataFolder& folder, seconds idleLimit,
+                        Between between) {
   const milliseconds delay{state.range(0)};
   Bidder bidder;
-  BenchSite site(bidder.clock, delay, folder);
+  BenchSite site(bidder.clock, delay, folder, idleLimit);
   if (site.Place(bidder.retry) != kBidHighBidder) {  // first placement opens the connections
     state.SkipWithError("the placement did not end as high bidder");
     return;
@@ -190,6 +194,7 @@ void BM_PlaceBidWarm(benchmark::State& state, const DataFolder& folder) {
   const Spent before = site.Spent();
   duration<double, std::milli> total{0};
   for (auto _ : state) {
+    between(site);  // not timed: SetIterationTime below
     const auto start = steady_clock::now();
     const int result = site.Place(bidder.retry);
     const auto elapsed = steady_clock::now() - start;
@@ -203,6 +208,10 @@ void BM_PlaceBidWarm(benchmark::State& state, const DataFolder& folder) {
   Spent spent = site.Spent();
   for (std::size_t i = 0; i < spent.size(); ++i) spent[i] -= before[i];
   Report(state, delay, total, spent);
+}
+
+void BM_PlaceBidWarm(benchmark::State& state, const DataFolder& folder) {
+  TimeWarmPlacements(state, folder, sandbox::kDefaultIdleLimit, [](BenchSite&) {});
 }
 
 void BM_PlaceBidCold(benchmark::State& state, const DataFolder& folder) {
@@ -229,31 +238,9 @@ void BM_PlaceBidCold(benchmark::State& state, const DataFolder& folder) {
 }
 
 void BM_PlaceBidAfterIdleGap(benchmark::State& state, const DataFolder& folder) {
-  const milliseconds delay{state.range(0)};
   const bool keepWarm = state.range(1) != 0;
-  Bidder bidder;
-  BenchSite site(bidder.clock, delay, folder, seconds{5});
-  if (site.Place(bidder.retry) != kBidHighBidder) {
-    state.SkipWithError("the placement did not end as high bidder");
-    return;
-  }
-  const Spent before = site.Spent();
-  duration<double, std::milli> total{0};
-  for (auto _ : state) {
-    site.WarmUpOver(seconds{10}, keepWarm);  // not timed: SetIterationTime below
-    const auto start = steady_clock::now();
-    const int result = site.Place(bidder.retry);
-    const auto elapsed = steady_clock::now() - start;
-    state.SetIterationTime(duration<double>(elapsed).count());
-    total += elapsed;
-    if (result != kBidHighBidder) {
-      state.SkipWithError("the placement did not end as high bidder");
-      break;
-    }
-  }
-  Spent spent = site.Spent();
-  for (std::size_t i = 0; i < spent.size(); ++i) spent[i] -= before[i];
-  Report(state, delay, total, spent);
+  TimeWarmPlacements(state, folder, seconds{5},
+                     [keepWarm](BenchSite& site) { site.WarmUpOver(seconds{10}, keepWarm); });
 }
 
 // Both run with `folder` as the data folder, which must outlive the run.

@@ -114,31 +114,57 @@ double Median(std::vector<double> values) {
   return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
+// A practice site with delay D and the bidder's side of it: a web client, the user's token and
+// the Offer API, whose first placement has opened the connection, as the bidder's warm-up does.
+class RestBench {
+ public:
+  RestBench(milliseconds delay, const std::filesystem::path& workFolder, seconds idleLimit)
+      : m_site(BenchScenario(delay), m_clock,
+               {.workFolder = workFolder, .writeLogFile = false, .idleLimit = idleLimit}) {
+    m_site.Start();
+    const auto environment = m_site.Environment();
+    const Settings settings = Settings::FromEnvironment(sandbox::EnvironmentLookup(environment));
+    m_web = MakeWebClient(Program::Bidder, settings);
+    m_hosts = rest::HostsFor(settings, rest::RestEnvironment::Sandbox);
+    m_token = UserToken(environment, *m_web, m_hosts, m_clock);
+    m_offer = std::make_unique<rest::OfferBid>(*m_web, m_hosts, &m_timer);
+    m_offer->Place({kItem, 25, 0, m_token});
+  }
+
+  // One placement; false when it did not end as high bidder.
+  bool Place() {
+    return m_offer->Place({kItem, 25, 0, m_token}).outcome == rest::RestBidOutcome::HighBidder;
+  }
+  // The placement request's time, sent to answered, of the last placement.
+  double PlacementMs() const { return m_timer.last.count(); }
+  SystemPcClock& Clock() { return m_clock; }
+  WebClient& Web() { return *m_web; }
+  const rest::RestHosts& Hosts() const { return m_hosts; }
+  const sandbox::PracticeSite& Site() const { return m_site; }
+
+ private:
+  SystemPcClock m_clock;
+  sandbox::PracticeSite m_site;
+  std::unique_ptr<WebClient> m_web;
+  rest::RestHosts m_hosts;
+  std::string m_token;
+  PlacementTimer m_timer;
+  std::unique_ptr<rest::OfferBid> m_offer;
+};
+
 // The sites keep their certificates in `workFolder`.
 int Run(int placements, const std::filesystem::path& workFolder) {
   std::printf("%-6s %-14s %-8s %-14s %-8s\n", "D_ms", "placement_ms", "x_D", "whole_ms", "x_D");
   for (const int delayMs : {0, 20, 50}) {
-    SystemPcClock clock;
-    sandbox::PracticeSite site(BenchScenario(milliseconds{delayMs}), clock,
-                               {.workFolder = workFolder, .writeLogFile = false});
-    site.Start();
-    const auto environment = site.Environment();
-    const Settings settings = Settings::FromEnvironment(sandbox::EnvironmentLookup(environment));
-    const auto web = MakeWebClient(Program::Bidder, settings);
-    const rest::RestHosts hosts = rest::HostsFor(settings, rest::RestEnvironment::Sandbox);
-    const std::string token = UserToken(environment, *web, hosts, clock);
-    PlacementTimer timer;
-    rest::OfferBid offer(*web, hosts, &timer);
-    // The first placement opens the connection, as the bidder's warm-up does.
-    offer.Place({kItem, 25, 0, token});
+    RestBench bench(milliseconds{delayMs}, workFolder, sandbox::kDefaultIdleLimit);
     std::vector<double> placement;
     std::vector<double> whole;
     for (int i = 0; i < placements; ++i) {
       const auto start = steady_clock::now();
-      const rest::RestBidResult result = offer.Place({kItem, 25, 0, token});
+      const bool high = bench.Place();
       whole.push_back(duration<double, std::milli>(steady_clock::now() - start).count());
-      placement.push_back(timer.last.count());
-      if (result.outcome != rest::RestBidOutcome::HighBidder) {
+      placement.push_back(bench.PlacementMs());
+      if (!high) {
         std::fprintf(stderr, "placement %d did not end as high bidder\n", i);
         return 1;
       }
@@ -158,20 +184,9 @@ int RunIdleGap(int placements, const std::filesystem::path& workFolder) {
   std::printf("%-10s %-14s %-8s %-18s %-18s\n", "warm-up", "placement_ms", "x_D",
               "reached_median_ms", "reached_worst_ms");
   for (const bool keepWarm : {false, true}) {
-    SystemPcClock clock;
-    sandbox::PracticeSite site(
-        BenchScenario(milliseconds{kDelayMs}), clock,
-        {.workFolder = workFolder, .writeLogFile = false, .idleLimit = seconds{5}});
-    site.Start();
-    const auto environment = site.Environment();
-    const Settings settings = Settings::FromEnvironment(sandbox::EnvironmentLookup(environment));
-    const auto web = MakeWebClient(Program::Bidder, settings);
-    const rest::RestHosts hosts = rest::HostsFor(settings, rest::RestEnvironment::Sandbox);
-    const std::string token = UserToken(environment, *web, hosts, clock);
-    PlacementTimer timer;
-    rest::OfferBid offer(*web, hosts, &timer);
-    offer.Place({kItem, 25, 0, token});
-    const std::vector<std::string> urls = {"https://" + hosts.api + "/"};
+    RestBench bench(milliseconds{kDelayMs}, workFolder, seconds{5});
+    SystemPcClock& clock = bench.Clock();
+    const std::vector<std::string> urls = {"https://" + bench.Hosts().api + "/"};
     std::vector<double> placement;
     std::vector<double> reached;
     for (int i = 0; i < placements; ++i) {
@@ -180,26 +195,24 @@ int RunIdleGap(int placements, const std::filesystem::path& workFolder) {
                              duration_cast<steady_clock::duration>(planned - clock.BootNow()) -
                              seconds{1};
       if (keepWarm) {
-        web->KeepConnectionsWarm(urls, warmUntil, {});
+        bench.Web().KeepConnectionsWarm(urls, warmUntil, {});
       } else {
-        web->WarmUpConnections(urls, warmUntil, {});
+        bench.Web().WarmUpConnections(urls, warmUntil, {});
       }
       // Woken a little ahead, the rest waited out on the boot clock, as the fire pass does.
       std::this_thread::sleep_for(duration_cast<nanoseconds>(planned - clock.BootNow()) -
                                   milliseconds{3});
       clock.WaitUntil(planned);
       const system_clock::time_point plannedUtc = clock.UtcNow();
-      const rest::RestBidResult result = offer.Place({kItem, 25, 0, token});
-      if (result.outcome != rest::RestBidOutcome::HighBidder) {
+      if (!bench.Place()) {
         std::fprintf(stderr, "placement %d did not end as high bidder\n", i);
         return 1;
       }
-      placement.push_back(timer.last.count());
-      for (const sandbox::RequestLogEntry& entry : site.RequestLog()) {
-        if (entry.request == "place_proxy_bid" &&
-            LogInstant(entry.time) >= plannedUtc - seconds{1}) {
-          reached.push_back(
-              duration<double, std::milli>(LogInstant(entry.time) - plannedUtc).count());
+      placement.push_back(bench.PlacementMs());
+      for (const sandbox::RequestLogEntry& entry : bench.Site().RequestLog()) {
+        const system_clock::time_point at = LogInstant(entry.time);
+        if (entry.request == "place_proxy_bid" && at >= plannedUtc - seconds{1}) {
+          reached.push_back(duration<double, std::milli>(at - plannedUtc).count());
           break;
         }
       }
