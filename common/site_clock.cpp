@@ -164,7 +164,12 @@ SiteClock::Checked SiteClock::ReadingNow(NtpDuration offset,
     const nanoseconds pcMinusBoot =
         duration_cast<nanoseconds>(pcUtc.time_since_epoch()) - boot.time_since_epoch();
     const nanoseconds apart = pcMinusBoot + FromNtp(offset) - dates->Middle();
-    if (abs(apart) > kSiteClockDisagreementLimit) {
+    // The truth lies within half the bound's width of its middle: a bound wider than the
+    // Date's own second (a slow answer) widens the limit by its excess, so that it never
+    // rejects a time server that is right.
+    const nanoseconds limit =
+        kSiteClockDisagreementLimit + std::max(nanoseconds{}, (dates->Width() - seconds{1}) / 2);
+    if (abs(apart) > limit) {
       const std::int64_t wholeSeconds = round<seconds>(abs(apart)).count();
       if (roundTripDelay) {
         Tell(TimeServerDisagreesNotice(wholeSeconds), m_toldTimeServer);

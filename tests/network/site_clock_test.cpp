@@ -239,6 +239,33 @@ TEST(SiteClock, a_time_server_far_from_the_sites_own_clock_is_not_believed) {
   }
 }
 
+// A probe whose answer took three seconds bounds the site's clock only to four: a time server one
+// second ahead of the truth is still believed, though the middle of that bound is 2.5 s away.
+TEST(SiteClock, a_slow_answer_widens_what_counts_as_disagreeing) {
+  ManualPcClock pc(sys_days{std::chrono::July / 4 / 2024} + 19h + 15min + 30s + 500ms);
+  ScriptedHttpServer itemHost([&pc](ScriptedHttpServer::Connection& connection) {
+    const std::string date = HttpDate(pc.UtcNow());
+    pc.Advance(3s);
+    connection.Send(DatedAnswer(date));
+  });
+  UdpResponder timeServer([&](const Datagram& request) {
+    return ScriptedReply{.datagrams = {EncodeReply(AnswerFields(request, testing::NtpSpan(1s)))}};
+  });
+  const Settings settings =
+      SettingsFor("127.0.0.1:" + std::to_string(itemHost.Port()), timeServer.Port());
+  CurlWebClient web({.agentName = "KESTRIM TEST"});
+  SiteClock clock(web, pc, settings);
+  // The web client tells its answers' times on the real steady clock, which the simulated PC
+  // clock's three seconds do not move; the probe's own report, on the simulated boot clock,
+  // is the one that sees them.
+  web.SetAnswerDateObserver(nullptr);
+
+  SixValues values{};
+  ASSERT_EQ(CallNow(clock, values), kSiteClockOk);
+  EXPECT_EQ(values, SiteValuesAt(pc.UtcNow() + 1s));
+  EXPECT_EQ(clock.TakeNotice(), "");
+}
+
 TEST(SiteClock, without_a_time_server_the_pc_clock_stands_unless_the_sites_clock_disagrees) {
   struct Case {
     const char* name;
