@@ -164,11 +164,15 @@ SiteClock::Checked SiteClock::ReadingNow(NtpDuration offset,
     const nanoseconds pcMinusBoot =
         duration_cast<nanoseconds>(pcUtc.time_since_epoch()) - boot.time_since_epoch();
     const nanoseconds apart = pcMinusBoot + FromNtp(offset) - dates->Middle();
-    // The truth lies within half the bound's width of its middle: a bound wider than the
-    // Date's own second (a slow answer) widens the limit by its excess, so that it never
-    // rejects a time server that is right.
-    const nanoseconds limit =
-        kSiteClockDisagreementLimit + std::max(nanoseconds{}, (dates->Width() - seconds{1}) / 2);
+    // The truth lies within half the bound's width of its middle, and within half its round
+    // trip of the time server's answer: a bound wider than the Date's own second (a slow
+    // answer) and a slow exchange widen the limit by as much, so that it never rejects a time
+    // server that is right.
+    const nanoseconds exchangeHalf =
+        roundTripDelay ? std::max(nanoseconds{}, FromNtp(*roundTripDelay) / 2) : nanoseconds{};
+    const nanoseconds limit = kSiteClockDisagreementLimit +
+                              std::max(nanoseconds{}, (dates->Width() - seconds{1}) / 2) +
+                              exchangeHalf;
     if (abs(apart) > limit) {
       const std::int64_t wholeSeconds = round<seconds>(abs(apart)).count();
       if (roundTripDelay) {

@@ -67,7 +67,7 @@ class SiteTimeSource {
 // own clock (the Date headers of its answers, SiteDateClock) by more than this is not believed:
 // the site's clock is used instead. Date headers tell whole seconds; the limit is measured from
 // the middle of the bound the answers give (SiteDateBound), and grows by half of what that bound
-// is wider than one second.
+// is wider than one second and by half the exchange's round trip.
 inline constexpr std::chrono::seconds kSiteClockDisagreementLimit{2};
 // When the site's clock stands in, it is worth up to three more probes, each timed for the
 // second's edge the site's clock is believed to reach, so that its answer halves the bound of

@@ -40,14 +40,6 @@ void SiteDateClock::Observe(const std::string& dateHeader, BootInstant sent, Boo
   m_boundAt = arrived;
 }
 
-void SiteDateClock::AnswerDate(const std::string& dateHeader, steady_clock::time_point sent,
-                               steady_clock::time_point arrived) {
-  const steady_clock::time_point now = steady_clock::now();
-  const BootInstant bootNow = m_pc.BootNow();
-  Observe(dateHeader, bootNow - duration_cast<nanoseconds>(now - sent),
-          bootNow - duration_cast<nanoseconds>(now - arrived));
-}
-
 std::optional<SiteDateBound> SiteDateClock::BoundAt(BootInstant at) const {
   const std::lock_guard lock(m_mutex);
   if (!m_bound) return std::nullopt;

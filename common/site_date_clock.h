@@ -42,9 +42,11 @@ class SiteDateClock final : public AnswerDateObserver {
   // An answer dated `dateHeader`, its request sent and its headers in at those boot-clock
   // readings.
   void Observe(const std::string& dateHeader, BootInstant sent, BootInstant arrived);
-  // The same, the instants on the steady clock (a web client's answers).
-  void AnswerDate(const std::string& dateHeader, std::chrono::steady_clock::time_point sent,
-                  std::chrono::steady_clock::time_point arrived) override;
+  // A web client's answers, their instants read on the PC's boot clock (Now).
+  BootInstant Now() override { return m_pc.BootNow(); }
+  void AnswerDate(const std::string& dateHeader, BootInstant sent, BootInstant arrived) override {
+    Observe(dateHeader, sent, arrived);
+  }
   // The bound at boot-clock reading `at`, widened by its age; no value: no dated answer yet.
   std::optional<SiteDateBound> BoundAt(BootInstant at) const;
 

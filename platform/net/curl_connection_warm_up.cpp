@@ -22,9 +22,10 @@ constexpr milliseconds kPollInterval{1000};
 // One HEAD request and what its answer told. Held by pointer: libcurl keeps its address.
 struct HeadRequest {
   EasyPtr easy;
-  steady_clock::time_point sent;
+  AnswerDateObserver* observer = nullptr;  // whose clock `sent` and `dateAt` are read on
+  BootInstant sent;
   std::string date;  // the answer's Date header, "" when none
-  steady_clock::time_point dateAt;
+  BootInstant dateAt;
   bool answered = false;       // the answer came in whole
   bool newConnection = false;  // the request could not reuse a connection
 };
@@ -35,9 +36,10 @@ std::size_t DiscardBody(char* /*data*/, std::size_t size, std::size_t count, voi
 
 std::size_t KeepDate(char* data, std::size_t size, std::size_t count, void* self) {
   auto* request = static_cast<HeadRequest*>(self);
+  if (request->observer == nullptr) return size * count;
   if (std::optional<std::string> date = DateHeaderValue({data, size * count})) {
     request->date = std::move(*date);
-    request->dateAt = steady_clock::now();
+    request->dateAt = request->observer->Now();
   }
   return size * count;
 }
@@ -126,7 +128,8 @@ class WarmUpRounds {
       std::unique_ptr<HeadRequest> request =
           MakeHeadRequest(*url, m_options, m_extraCertificates, m_connectTo, Until(m_deadline));
       if (request) {
-        request->sent = steady_clock::now();
+        request->observer = m_options.dateObserver;
+        if (request->observer != nullptr) request->sent = request->observer->Now();
         if (curl_multi_add_handle(m_multi, request->easy.get()) == CURLM_OK) {
           ++running;
         } else {

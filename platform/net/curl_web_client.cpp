@@ -16,10 +16,13 @@ CurlWebClient::CurlWebClient(WebClientOptions options) : m_options(std::move(opt
 
 CurlWebClient::~CurlWebClient() = default;
 
-void CurlWebClient::TellDate(const std::string& dateHeader,
-                             std::chrono::steady_clock::time_point sent) const {
+BootInstant CurlWebClient::ObserverNow() const {
+  return m_options.dateObserver != nullptr ? m_options.dateObserver->Now() : BootInstant{};
+}
+
+void CurlWebClient::TellDate(const std::string& dateHeader, BootInstant sent) const {
   if (m_options.dateObserver != nullptr && !dateHeader.empty()) {
-    m_options.dateObserver->AnswerDate(dateHeader, sent, std::chrono::steady_clock::now());
+    m_options.dateObserver->AnswerDate(dateHeader, sent, m_options.dateObserver->Now());
   }
 }
 
@@ -29,7 +32,7 @@ std::unique_ptr<WebAnswer> CurlWebClient::OpenUrl(const std::string& url) {
 
 std::unique_ptr<WebAnswer> CurlWebClient::OpenUrlBefore(const std::string& url,
                                                         std::chrono::steady_clock::time_point end) {
-  const auto sent = std::chrono::steady_clock::now();
+  const BootInstant sent = ObserverNow();
   auto answer = std::make_unique<CurlWebAnswer>(url, m_options, m_extraCertificates, end, m_share);
   answer->WaitForHeaders();
   TellDate(answer->DateHeader(), sent);
@@ -37,7 +40,7 @@ std::unique_ptr<WebAnswer> CurlWebClient::OpenUrlBefore(const std::string& url,
 }
 
 WebReply CurlWebClient::Send(const WebRequest& request, std::chrono::steady_clock::time_point end) {
-  const auto sent = std::chrono::steady_clock::now();
+  const BootInstant sent = ObserverNow();
   CurlWebAnswer answer(request, m_options, m_extraCertificates, end, m_share);
   answer.WaitForHeaders();
   TellDate(answer.DateHeader(), sent);

@@ -68,8 +68,10 @@ class CurlWebClient final : public WebClient {
   }
 
  private:
+  // The observer's clock now; its epoch when there is none.
+  BootInstant ObserverNow() const;
   // Tells the observer an answer's Date, its headers having come in just now.
-  void TellDate(const std::string& dateHeader, std::chrono::steady_clock::time_point sent) const;
+  void TellDate(const std::string& dateHeader, BootInstant sent) const;
 
   WebClientOptions m_options;
   // Read from extraCaFile once, when the client is made; null without one.

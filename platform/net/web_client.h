@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc_clock.h"
+
 namespace kestrim {
 
 class InternetError : public std::runtime_error {
@@ -53,14 +55,14 @@ struct WebRequest {
 };
 
 // Told the Date header of each answer a client receives (the site's own clock), with the
-// steady-clock instants the request was started at and its headers came in: the server wrote
-// the header between the two. Called on whichever thread runs the request (the warm-up's
-// among them), so an observer must be thread-safe.
+// instants, on the observer's own clock (Now), at which the request was started and its headers
+// came in: the server wrote the header between the two. Called on whichever thread runs the
+// request (the warm-up's among them), so an observer must be thread-safe.
 class AnswerDateObserver {
  public:
   virtual ~AnswerDateObserver() = default;
-  virtual void AnswerDate(const std::string& dateHeader, std::chrono::steady_clock::time_point sent,
-                          std::chrono::steady_clock::time_point arrived) = 0;
+  virtual BootInstant Now() = 0;
+  virtual void AnswerDate(const std::string& dateHeader, BootInstant sent, BootInstant arrived) = 0;
 };
 
 struct WebReply {

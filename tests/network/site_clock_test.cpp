@@ -255,10 +255,6 @@ TEST(SiteClock, a_slow_answer_widens_what_counts_as_disagreeing) {
       SettingsFor("127.0.0.1:" + std::to_string(itemHost.Port()), timeServer.Port());
   CurlWebClient web({.agentName = "KESTRIM TEST"});
   SiteClock clock(web, pc, settings);
-  // The web client tells its answers' times on the real steady clock, which the simulated PC
-  // clock's three seconds do not move; the probe's own report, on the simulated boot clock,
-  // is the one that sees them.
-  web.SetAnswerDateObserver(nullptr);
 
   SixValues values{};
   ASSERT_EQ(CallNow(clock, values), kSiteClockOk);
