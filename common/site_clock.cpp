@@ -54,8 +54,15 @@ std::string PcClockDisagreesNotice(std::int64_t seconds) {
   return DisagreesNotice("PC CLOCK", seconds);
 }
 
+std::string ClassicProbeUrl(const Settings& settings) {
+  return "http://" + settings.ebayItemHost + "/";
+}
+
 SiteClock::SiteClock(WebClient& web, PcClock& pc, const Settings& settings)
-    : m_web(web), m_pc(pc), m_settings(settings) {
+    : SiteClock(web, pc, settings, ClassicProbeUrl(settings)) {}
+
+SiteClock::SiteClock(WebClient& web, PcClock& pc, const Settings& settings, std::string probeUrl)
+    : m_web(web), m_pc(pc), m_settings(settings), m_probeUrl(std::move(probeUrl)) {
   m_web.SetAnswerDateObserver(&m_dates);
 }
 
@@ -81,9 +88,8 @@ bool SiteTime::BetterThan(const SiteTime& other) const {
 }
 
 std::optional<SiteTime> SiteClock::Now() {
-  // Probe: the root of the item host over HTTP. Any answer counts, whatever its status; the
-  // answer is dropped unread. A failure is "no connection", and no time query follows.
-  if (!Probe()) return std::nullopt;
+  // A failed probe is "no connection", and no time query follows.
+  if (!ProbeConnection()) return std::nullopt;
 
   try {
     // One query of the time server. Without a usable answer (no reply within the time-out,
@@ -105,13 +111,12 @@ std::optional<SiteTime> SiteClock::Now() {
   }
 }
 
-bool SiteClock::Probe() {
+bool SiteClock::ProbeConnection() {
   try {
     // The probe's Date is taken here too, on the PC's boot clock, whatever the web client
     // reports of it.
     const BootInstant sent = m_pc.BootNow();
-    const std::unique_ptr<WebAnswer> answer =
-        m_web.OpenUrl("http://" + m_settings.ebayItemHost + "/");
+    const std::unique_ptr<WebAnswer> answer = m_web.OpenUrl(m_probeUrl);
     m_dates.Observe(answer->DateHeader(), sent, m_pc.BootNow());
     return true;
   } catch (...) {
@@ -132,7 +137,7 @@ bool SiteClock::SharpenSiteDates() {
     nanoseconds untilEdge = ceil<seconds>(middleNow) - middleNow;
     if (untilEdge < kLeastWaitForEdge) untilEdge += seconds{1};
     m_pc.Sleep(ceil<milliseconds>(untilEdge));
-    if (!Probe()) break;
+    if (!ProbeConnection()) break;
     sharpened = true;
   }
   return sharpened;

@@ -1,7 +1,8 @@
 #pragma once
 // Site time: the auction site's own time (US Pacific by the fixed rule in site_zone_rule.h),
 // from the PC clock corrected by an SNTP time server. Now() is also the suite's test for a
-// working connection: it first opens the root of the item host, and a failure there is
+// working connection: it first opens the root of the site the data folder bids on (the item
+// host, or a REST folder's API host: rest/connection_probe.h), and a failure there is
 // "no connection" (no value).
 
 #include <chrono>
@@ -89,8 +90,8 @@ std::string PcClockDisagreesNotice(std::int64_t seconds);
 
 namespace kestrim {
 
-// The real site clock: probe the root of the item host over HTTP, ask the time server once
-// over SNTP (5000 ms reply time-out, port 123 unless the setting names one), correct the PC
+// The real site clock: probe the site (ClassicProbeUrl, or the address given), ask the time server
+// once over SNTP (5000 ms reply time-out, port 123 unless the setting names one), correct the PC
 // clock by the offset, keeping its fraction, and convert UTC to site time with SiteZoneRule.
 // When the time server gives no usable answer, the uncorrected PC clock is used (offset 0).
 // Either is checked against the site's own clock, learnt from the Date headers of every answer
@@ -102,9 +103,15 @@ namespace kestrim {
 // clock but the site's learnt one, so it may run on another thread while Now runs (PcClock must
 // allow that, as the system's does). An answer it does not believe gives the site's clock.
 // The clock tells `web` to report its answers' dates to it, for as long as the clock lives.
+// The root of the item host over HTTP, "http://cgi.ebay.com/": the probe of a classic folder.
+std::string ClassicProbeUrl(const Settings& settings);
+
 class SiteClock final : public SiteTimeSource {
  public:
+  // Probes ClassicProbeUrl(settings).
   SiteClock(WebClient& web, PcClock& pc, const Settings& settings);
+  // Probes `probeUrl`, a complete address.
+  SiteClock(WebClient& web, PcClock& pc, const Settings& settings, std::string probeUrl);
   ~SiteClock() override;
   SiteClock(const SiteClock&) = delete;
   SiteClock& operator=(const SiteClock&) = delete;
@@ -123,8 +130,9 @@ class SiteClock final : public SiteTimeSource {
   // The PC clock now, corrected by the time server's `offset` (no delay: no answer, the PC
   // clock stands), checked against the site's clock.
   Checked ReadingNow(NtpDuration offset, std::optional<NtpDuration> roundTripDelay);
-  // The probe: opens the root of the item host, taking its Date; false when it cannot.
-  bool Probe();
+  // The connection probe: one GET of the probe address. Any answer counts, whatever its
+  // status, and is dropped unread but for its Date; false when none came.
+  bool ProbeConnection();
   // Probes again at the second's edge that the site's clock is believed to reach, up to
   // kSharpeningProbes times while its bound is wider than kSharpEnough; whether it probed.
   bool SharpenSiteDates();
@@ -133,6 +141,7 @@ class SiteClock final : public SiteTimeSource {
   WebClient& m_web;
   PcClock& m_pc;
   const Settings& m_settings;
+  std::string m_probeUrl;
   SiteDateClock m_dates{m_pc};
   std::mutex m_noticeMutex;  // Exchange may tell from its own thread
   std::string m_notice;
