@@ -1,9 +1,9 @@
 #include "bids/bids_runner.h"
 
+#include "bids/history_summary.h"
+
 #include <algorithm>
 #include <cstdio>
-#include <deque>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "bid_entry/bid_entry_messages.h"
@@ -70,13 +70,7 @@ int SharedLeadTime(const BidSlots& slots) {
 }
 
 BidsAnswer Refused(const std::string& message, bool asJson) {
-  BidsAnswer answer{.status = kBidsRefusedExitStatus};
-  if (asJson) {
-    answer.out = json{{"ok", false}, {"error", message}}.dump() + "\n";
-  } else {
-    answer.err = message + "\n";
-  }
-  return answer;
+  return FailedAnswer(message, kBidsRefusedExitStatus, asJson);
 }
 
 BidsAnswer List(const BidsCommand& command, const DataFolder& folder,
@@ -123,29 +117,38 @@ int RowOf(const bid_entry::EntryRows& rows, const std::string& item) {
   return -1;
 }
 
-BidsAnswer Add(const BidsCommand& command, BidsServices& services) {
+}  // namespace
+
+BidsAnswer RunList(const BidsCommand& command, BidsServices& services) {
+  return List(command, services.folder);
+}
+
+BidsAnswer RunAdd(const BidsCommand& command, BidsServices& services) {
   return UpdatePass(command, services,
                     [&](bid_entry::EntryRows& rows) -> std::optional<std::string> {
-                      int row = RowOf(rows, command.item);
+                      const std::string& item = command.operands[0];
+                      int row = RowOf(rows, item);
                       if (row < 0) row = RowOf(rows, "");
                       if (row < 0) return "THE BID LIST IS FULL: REMOVE A ROW FIRST";
-                      rows.itemNumber[row] = command.item;
-                      rows.maxBid[row] = command.maxBid;
-                      if (!command.leadTime.empty()) rows.leadTime = command.leadTime;
+                      rows.itemNumber[row] = item;
+                      rows.maxBid[row] = command.operands[1];
+                      if (command.leadTime) rows.leadTime = *command.leadTime;
                       return std::nullopt;
                     });
 }
 
-BidsAnswer Remove(const BidsCommand& command, BidsServices& services) {
+// The operand is a row 1-5 or an item number (checked with the command line).
+BidsAnswer RunRemove(const BidsCommand& command, BidsServices& services) {
+  const std::string& target = command.operands[0];
   return UpdatePass(
       command, services, [&](bid_entry::EntryRows& rows) -> std::optional<std::string> {
         int row = -1;
-        if (command.item.size() == 1 && command.item[0] >= '1' && command.item[0] <= '5') {
-          row = command.item[0] - '1';
-          if (Trimmed(rows.itemNumber[row]).empty()) return "ROW " + command.item + " IS EMPTY";
+        if (target.size() == 1) {
+          row = target[0] - '1';
+          if (Trimmed(rows.itemNumber[row]).empty()) return "ROW " + target + " IS EMPTY";
         } else {
-          row = RowOf(rows, command.item);
-          if (row < 0) return "ITEM " + command.item + " IS NOT IN THE BID LIST";
+          row = RowOf(rows, target);
+          if (row < 0) return "ITEM " + target + " IS NOT IN THE BID LIST";
         }
         rows.itemNumber[row].clear();
         rows.maxBid[row].clear();
@@ -154,25 +157,15 @@ BidsAnswer Remove(const BidsCommand& command, BidsServices& services) {
       });
 }
 
-BidsAnswer Lead(const BidsCommand& command, BidsServices& services) {
+BidsAnswer RunLead(const BidsCommand& command, BidsServices& services) {
   return UpdatePass(command, services,
                     [&](bid_entry::EntryRows& rows) -> std::optional<std::string> {
-                      rows.leadTime = command.leadTime;
+                      rows.leadTime = command.operands[0];
                       return std::nullopt;
                     });
 }
 
-// The field `name` of a history line ("item=1000000101\tplanned=...").
-std::string HistoryField(const std::string& line, const std::string& name) {
-  const std::string key = name + "=";
-  std::size_t start = line.rfind("\t" + key);
-  start = start == std::string::npos ? (line.starts_with(key) ? 0 : std::string::npos) : start + 1;
-  if (start == std::string::npos) return {};
-  start += key.size();
-  return line.substr(start, line.find('\t', start) - start);
-}
-
-BidsAnswer Status(const BidsCommand& command, BidsServices& services) {
+BidsAnswer RunStatus(const BidsCommand& command, BidsServices& services) {
   const std::optional<BidSlots> slots = BidListFile::Read(services.folder);
   if (!slots) return Refused(bid_entry::kReadFailedMessage, command.json);
 
@@ -195,12 +188,8 @@ BidsAnswer Status(const BidsCommand& command, BidsServices& services) {
     }
   }
 
-  std::deque<std::string> last;
-  std::ifstream history(services.folder.File(bidder::kHistoryFileName));
-  for (std::string line; std::getline(history, line);) {
-    last.push_back(line);
-    if (last.size() > kLastOutcomes) last.pop_front();
-  }
+  const std::vector<AuctionSummary> last =
+      LastAuctions(services.folder.File(bidder::kHistoryFileName), kLastOutcomes);
 
   BidsAnswer answer;
   if (command.json) {
@@ -212,11 +201,18 @@ BidsAnswer Status(const BidsCommand& command, BidsServices& services) {
                          {"fires", nextFire.ToString()},
                          {"ends", next->EndTime().ToString()}};
     }
+    const auto textOrNull = [](const std::string& text) {
+      return text.empty() ? json(nullptr) : json(text);
+    };
     json outcomes = json::array();
-    for (const std::string& line : last) {
-      outcomes.push_back({{"item", HistoryField(line, "item")},
-                          {"planned", HistoryField(line, "planned")},
-                          {"outcome", HistoryField(line, "outcome")}});
+    for (const AuctionSummary& auction : last) {
+      outcomes.push_back({{"item", auction.item},
+                          {"planned", textOrNull(auction.planned)},
+                          {"outcome", textOrNull(auction.outcome)},
+                          {"end", textOrNull(auction.end)},
+                          {"result", textOrNull(auction.result)},
+                          {"final", textOrNull(auction.final)},
+                          {"price", textOrNull(auction.price)}});
     }
     out["last_outcomes"] = outcomes;
     answer.out = out.dump() + "\n";
@@ -234,14 +230,17 @@ BidsAnswer Status(const BidsCommand& command, BidsServices& services) {
   }
   answer.out += "LAST OUTCOMES:\n";
   if (last.empty()) answer.out += "  none\n";
-  for (const std::string& line : last) {
-    answer.out += "  " + HistoryField(line, "planned") + "  " + HistoryField(line, "item") + "  " +
-                  HistoryField(line, "outcome") + "\n";
+  for (const AuctionSummary& auction : last) {
+    const std::string when = auction.planned.empty() ? auction.end : auction.planned;
+    std::string told = auction.outcome;
+    if (!auction.result.empty()) told += (told.empty() ? "" : " - ") + auction.result;
+    if (told.empty()) told = "RESULT NOT KNOWN YET";
+    answer.out += "  " + when + "  " + auction.item + "  " + told + "\n";
   }
   return answer;
 }
 
-BidsAnswer SignIn(const BidsCommand& command, BidsServices& services) {
+BidsAnswer RunSignIn(const BidsCommand& command, BidsServices& services) {
   const std::optional<std::string> userId = services.ask("EBAY USER ID: ", false);
   if (!userId || userId->empty()) return Refused(credentials::kEnterUserIdMessage, command.json);
   const std::optional<std::string> password = services.ask("EBAY PASSWORD: ", true);
@@ -269,24 +268,18 @@ BidsAnswer SignIn(const BidsCommand& command, BidsServices& services) {
   return answer;
 }
 
-}  // namespace
+BidsAnswer FailedAnswer(const std::string& message, int status, bool asJson) {
+  BidsAnswer answer{.status = status};
+  answer.err = std::string(kBidsProgramName) + ": " + message + "\n";
+  if (asJson) {
+    answer.out =
+        json{{"ok", false}, {"error", message}, {"exit_status", status}}.dump() + "\n";
+  }
+  return answer;
+}
 
 BidsAnswer RunBidsCommand(const BidsCommand& command, BidsServices& services) {
-  switch (command.verb) {
-    case Verb::SignIn:
-      return SignIn(command, services);
-    case Verb::List:
-      return List(command, services.folder);
-    case Verb::Add:
-      return Add(command, services);
-    case Verb::Remove:
-      return Remove(command, services);
-    case Verb::Lead:
-      return Lead(command, services);
-    case Verb::Status:
-      return Status(command, services);
-  }
-  return Refused("unknown command", command.json);
+  return command.verb->run(command, services);
 }
 
 }  // namespace kestrim::bids

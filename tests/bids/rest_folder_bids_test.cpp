@@ -96,7 +96,7 @@ TEST_F(RestFolderBids, add_list_and_remove_twelve_digit_items) {
 
   const BidsAnswer unknown = Run({"add", "119999999999", "5"});
   EXPECT_EQ(unknown.status, kBidsRefusedExitStatus);
-  EXPECT_EQ(unknown.err, "ITEM 119999999999 NOT LISTED ON EBAY\n");
+  EXPECT_EQ(unknown.err, "kestrim-bids: ITEM 119999999999 NOT LISTED ON EBAY\n");
 
   const BidsAnswer listed = Run({"--json", "list"});
   const nlohmann::json rows = nlohmann::json::parse(listed.out)["rows"];
