@@ -234,7 +234,7 @@ TEST_F(HeadlessBidder, kestrim_bids_edits_the_list_beside_a_running_bidder) {
   EXPECT_EQ(RunBids({"add", "1000000102", "30"}).status, 0) << Read("bids.err");
   const BidsRun unknown = RunBids({"add", "1234567890", "10"});
   EXPECT_EQ(unknown.status, 1);
-  EXPECT_EQ(unknown.err, "ITEM 1234567890 NOT LISTED ON EBAY\n");
+  EXPECT_EQ(unknown.err, "kestrim-bids: ITEM 1234567890 NOT LISTED ON EBAY\n");
   EXPECT_EQ(RunBids({"add", "1000000103", "12.50"}).status, 0) << Read("bids.err");
   EXPECT_EQ(RunBids({"remove", "1000000102"}).status, 0) << Read("bids.err");
   EXPECT_EQ(RunBids({"add", "1000000101"}).status, 2) << "a missing argument";
