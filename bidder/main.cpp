@@ -3,9 +3,11 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
 
 #include "app/startup.h"
 #include "bidder_dlg.h"
+#include "bidder_usage.h"
 #include "common/data_folder.h"
 #include "common/site_clock.h"
 #include "common/web_client_factory.h"
@@ -20,6 +22,10 @@
 
 int main(int argc, char** argv) {
   using namespace kestrim;
+  if (const std::string usage = bidder::BidderUsageAnswer(argc, argv); !usage.empty()) {
+    std::fputs(usage.c_str(), stdout);
+    return 0;
+  }
   const bool headless = bidder::TakeHeadlessOption(argc, argv);
   const DataFolderChoice dataFolder = TakeDataFolderOption(argc, argv);
   // Without a window wxWidgets is never started, so no display (and no GTK) is needed.
