@@ -85,12 +85,17 @@ manager_start() {
 }
 
 manager_run() {
-  local runtime=/run/user/$manager_uid dir
-  for dir in $(manager_cgroups); do echo $$ >"$(dirname "$dir")/session-test.scope/cgroup.procs"; done
-  nsenter -t "$(cat "$manager_state/manager.pid")" -m -- setpriv --reuid="$manager_uid" \
-    --regid="$manager_gid" --init-groups env -i HOME="$manager_home" USER="$manager_user" \
-    LOGNAME="$manager_user" PATH=/usr/local/bin:/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" \
-    DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/bus" "$@"
+  local runtime=/run/user/$manager_uid
+  (
+    # The command alone (this subshell) moves into the session scope, not the caller.
+    for dir in $(manager_cgroups); do
+      echo "$BASHPID" >"$(dirname "$dir")/session-test.scope/cgroup.procs"
+    done
+    exec nsenter -t "$(cat "$manager_state/manager.pid")" -m -- setpriv --reuid="$manager_uid" \
+      --regid="$manager_gid" --init-groups env -i HOME="$manager_home" USER="$manager_user" \
+      LOGNAME="$manager_user" PATH=/usr/local/bin:/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" \
+      DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/bus" "$@"
+  )
 }
 
 manager_root() { nsenter -t "$(cat "$manager_state/manager.pid")" -m -- "$@"; }

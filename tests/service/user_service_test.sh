@@ -34,6 +34,10 @@ user=kestrimsvc
 step() { printf '\n== %s (%ds)\n' "$1" "$SECONDS"; }
 fail() {
   echo "FAIL: $*" >&2
+  if [ -n "${manager_state:-}" ]; then
+    echo "--- the user's journal:" >&2
+    manager_run journalctl --user --no-pager -n 40 >&2 || true
+  fi
   exit 1
 }
 
@@ -44,7 +48,7 @@ cleanup() {
   manager_stop || true
   [ -n "$site_pid" ] && kill "$site_pid" 2>/dev/null && wait "$site_pid" 2>/dev/null
   [ -n "$created_user" ] && userdel -r "$user" 2>/dev/null
-  rm -rf "$scratch"
+  rm -rf "$scratch" "${installed:-}"
 }
 trap cleanup EXIT
 
@@ -54,26 +58,31 @@ if ! id "$user" >/dev/null 2>&1; then
 fi
 home=$(getent passwd "$user" | cut -d: -f6)
 as_user() { setpriv --reuid="$(id -u "$user")" --regid="$(id -g "$user")" --init-groups "$@"; }
-rm -rf "$home/.local/share/kestrim" "$home/.config/systemd" "$home/.local/lib/kestrim-test" \
-  "$home/practice"
+rm -rf "$home/.local/share/kestrim" "$home/.config/systemd"
+# The practice site's folder and the built bidder lie outside the user's home, which the unit
+# shows empty but for the data folder (its private /tmp would hide them there too).
+installed=/var/lib/kestrim-service-test
+rm -rf "$installed"
+mkdir -p -m 0755 "$installed"
+practice=$installed/practice
 
 # --- The practice site, three auctions a bid apart ------------------------------------------
 # Each bid leaves lead time + 2 s before its end. First: at about 20 s; second: 30 s later, with
 # the kill 25 s before it; third: far enough off that the stop comes before it.
 step "the practice site"
 lead=5
-mkdir -m 0755 "$home/practice"
-cat >"$home/practice/scenario.json" <<'EOF'
+mkdir -m 0755 "$practice"
+cat >"$practice/scenario.json" <<'EOF'
 {"accounts": [{"user": "service-buyer", "password": "service-pass"}],
  "auctions": [
   {"item": "1000000201", "title": "Brass ship lantern", "end": "+27", "price": "10.00", "increment": "0.50"},
   {"item": "1000000202", "title": "Oak writing slope", "end": "+57", "price": "12.00", "increment": "0.50"},
   {"item": "1000000203", "title": "Tin wind-up robot", "end": "+150", "price": "8.00", "increment": "0.50"}]}
 EOF
-chown -R "$user:" "$home/practice"
+chown -R "$user:" "$practice"
 # In a session of its own: its end signals its process group, which must not be this script.
-setsid setpriv --reuid="$(id -u "$user")" --regid="$(id -g "$user")" --init-groups env -i HOME="$home" PATH=/usr/bin:/bin "$sandbox" --scenario "$home/practice/scenario.json" \
-  --workdir "$home/practice" >"$scratch/site.env" 2>"$scratch/site.err" &
+setsid setpriv --reuid="$(id -u "$user")" --regid="$(id -g "$user")" --init-groups env -i HOME="$home" PATH=/usr/bin:/bin "$sandbox" --scenario "$practice/scenario.json" \
+  --workdir "$practice" >"$scratch/site.env" 2>"$scratch/site.err" &
 site_pid=$!
 for _ in $(seq 100); do grep -q KESTRIM_CONNECT_TO "$scratch/site.env" && break; sleep 0.1; done
 grep -q KESTRIM_CONNECT_TO "$scratch/site.env" || fail "the site did not start: $(cat "$scratch/site.err")"
@@ -90,16 +99,15 @@ bids_as_user add 1000000203 20.00 >/dev/null
 bids_as_user list
 
 # --- The unit, installed for the user -------------------------------------------------------
-# The package's unit, with the built bidder in the place of /usr/bin/kestrim-bidder (copied
-# into the user's home: the unit's private /tmp hides the build tree when it lies there), and a
-# drop-in that points it at the practice site. A sanitizer build cannot check for leaks under
+# The package's unit, with the built bidder (copied beside the site) in the place of
+# /usr/bin/kestrim-bidder, and a drop-in that points it at the practice site. A sanitizer build cannot check for leaks under
 # the unit's system call filter (LeakSanitizer stops the process with ptrace).
 step "install the unit for $user"
-mkdir -p "$home/.local/lib/kestrim-test" "$home/.config/systemd/user/kestrim-bidder.service.d"
-cp "$bidder" "$home/.local/lib/kestrim-test/kestrim-bidder"
-sed "s#^ExecStart=[^ ]*kestrim-bidder #ExecStart=$home/.local/lib/kestrim-test/kestrim-bidder #" \
+mkdir -p "$home/.config/systemd/user/kestrim-bidder.service.d"
+cp "$bidder" "$installed/kestrim-bidder"
+sed "s#^ExecStart=[^ ]*kestrim-bidder #ExecStart=$installed/kestrim-bidder #" \
   "$unit" >"$home/.config/systemd/user/kestrim-bidder.service"
-grep -q "^ExecStart=$home/.local/lib/kestrim-test/kestrim-bidder --headless --data-folder=user$" \
+grep -q "^ExecStart=$installed/kestrim-bidder --headless --data-folder=user$" \
   "$home/.config/systemd/user/kestrim-bidder.service" || fail "unexpected ExecStart in $unit"
 {
   echo "[Service]"
@@ -149,7 +157,7 @@ ctl start kestrim-bidder.service
 first_pid=$(show MainPID)
 echo "kestrim-bidder.service active, process $first_pid"
 
-second=$(manager_run "$home/.local/lib/kestrim-test/kestrim-bidder" --headless --data-folder=user \
+second=$(manager_run "$installed/kestrim-bidder" --headless --data-folder=user \
   2>&1) && fail "a second bidder ran beside the service" || second_status=$?
 echo "$second"
 [ "$second_status" -eq 3 ] || fail "the second bidder ended with $second_status, not 3"
@@ -224,7 +232,7 @@ echo "stopped in $((($(monotonic_us) - stop_us) / 1000)) ms"
 [ "$(show Result)" = success ] || fail "the unit's result is $(show Result)"
 cmp "$scratch/bid.before" "$home/.local/share/kestrim/bid.txt" || fail "bid.txt changed on the stop"
 # The placement's requests (bid form and confirmation) that name item 1000000203.
-placements=$(python3 - "$home/practice/sandbox-requests.log" <<'EOF'
+placements=$(python3 - "$practice/sandbox-requests.log" <<'EOF'
 import sys, json
 count = 0
 for line in open(sys.argv[1], encoding="utf-8"):
