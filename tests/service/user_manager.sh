@@ -118,4 +118,5 @@ manager_stop() {
     rmdir "$(dirname "$dir")/session-test.scope" "$(dirname "$dir")" 2>/dev/null || true
   done
   rm -f "$manager_state"/*.pid
+  manager_state=
 }

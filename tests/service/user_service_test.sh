@@ -7,7 +7,8 @@
 #   2. `kill -9` of the bidder 25 s before a bid: the unit brings it back within 3 s and the
 #      bid still leaves within 5 ms of its planned instant (the restart delay and the bid's
 #      error are printed);
-#   3. `systemctl --user stop` before a bid: exit status 0, no bid request, bid.txt byte for byte.
+#   3. `systemctl --user stop` before a bid: exit status 0, no bid request, bid.txt byte for byte;
+#   4. the same unit starts in a container (systemd-nspawn on an overlay of this machine's root).
 #
 #   user_service_test.sh BIDDER BIDS SANDBOX UNIT
 # BIDDER, BIDS, SANDBOX: the built kestrim-bidder, kestrim-bids and kestrim-sandbox; UNIT: the
@@ -249,6 +250,24 @@ EOF
 grep -q "^item=1000000203	planned=" "$home/.local/share/kestrim/history.txt" &&
   fail "an attempt on item 1000000203 was recorded"
 journal | tail -n 3
+
+# --- 4. In a container ------------------------------------------------------------------------
+step "4. the unit in a container (systemd-nspawn)"
+manager_stop
+container=$(mktemp -d /dev/shm/kestrim-service-container-XXXXXX)
+mkdir "$container/upper" "$container/work" "$container/root"
+mount -t overlay overlay -o "lowerdir=/,upperdir=$container/upper,workdir=$container/work" \
+  "$container/root"
+container_status=0
+systemd-nspawn -q --register=no --keep-unit --link-journal=no -D "$container/root" \
+  --bind-ro="$here" --bind-ro="$installed" --bind-ro="$unit:/run/kestrim-bidder.service" \
+  --bind-ro="$home/.config/systemd/user/kestrim-bidder.service.d/practice.conf:/run/practice.conf" \
+  bash "$here/in_container.sh" kestrimct /run/kestrim-bidder.service "$installed/kestrim-bidder" \
+  /run/practice.conf ||
+  container_status=$?
+umount "$container/root"
+rm -rf "$container"
+((container_status == 0)) || fail "the unit did not start in the container"
 
 echo
 echo "restart delay after kill -9: $restart_ms ms; bid error: first ${first_error} ms, after the restart ${second_error} ms"
