@@ -8,7 +8,9 @@
 #      bid still leaves within 5 ms of its planned instant (the restart delay and the bid's
 #      error are printed);
 #   3. `systemctl --user stop` before a bid: exit status 0, no bid request, bid.txt byte for byte;
-#   4. the same unit starts in a container (systemd-nspawn on an overlay of this machine's root).
+#   4. a start that fails every time is tried again 2 s later until the start limit stops it,
+#      the unit then failed and started no more;
+#   5. the same unit starts in a container (systemd-nspawn on an overlay of this machine's root).
 #
 #   user_service_test.sh BIDDER BIDS SANDBOX UNIT
 # BIDDER, BIDS, SANDBOX: the built kestrim-bidder, kestrim-bids and kestrim-sandbox; UNIT: the
@@ -251,8 +253,30 @@ grep -q "^item=1000000203	planned=" "$home/.local/share/kestrim/history.txt" &&
   fail "an attempt on item 1000000203 was recorded"
 journal | tail -n 3
 
-# --- 4. In a container ------------------------------------------------------------------------
-step "4. the unit in a container (systemd-nspawn)"
+# --- 4. A start that fails every time ---------------------------------------------------------
+step "4. a bidder that fails at every start"
+# A drop-in whose first step fails (as a bidder that crashes at once would), restarts counted.
+printf '[Service]\nExecStartPre=/bin/false\n' \
+  >"$home/.config/systemd/user/kestrim-bidder.service.d/zz-fail.conf"
+chown "$user:" "$home/.config/systemd/user/kestrim-bidder.service.d/zz-fail.conf"
+ctl daemon-reload
+ctl reset-failed kestrim-bidder.service 2>/dev/null || true
+failing_since=$SECONDS
+ctl start kestrim-bidder.service 2>/dev/null && fail "a start with a failing step succeeded"
+until manager_run journalctl --user --no-pager -o cat -u kestrim-bidder.service |
+  grep -q "Start request repeated too quickly"; do
+  ((SECONDS - failing_since < 60)) || fail "no start limit after 60 s: $(show NRestarts) restarts"
+  sleep 0.2
+done
+restarts=$(show NRestarts)
+sleep 3  # no start after the limit
+echo "start limit after $restarts restarts in $((SECONDS - 3 - failing_since)) s; unit $(show ActiveState)"
+[ "$(show ActiveState)" = failed ] || fail "the unit is $(show ActiveState) after its start limit"
+[ "$(show NRestarts)" = "$restarts" ] || fail "started again after the start limit"
+rm "$home/.config/systemd/user/kestrim-bidder.service.d/zz-fail.conf"
+
+# --- 5. In a container ------------------------------------------------------------------------
+step "5. the unit in a container (systemd-nspawn)"
 manager_stop
 container=$(mktemp -d /dev/shm/kestrim-service-container-XXXXXX)
 mkdir "$container/upper" "$container/work" "$container/root"
