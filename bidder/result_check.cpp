@@ -32,9 +32,9 @@ bool IsResultText(const std::string& text) {
   const auto starts = [&text](std::string_view start) { return text.starts_with(start); };
   const auto ends = [&text](std::string_view end) { return text.ends_with(end); };
   if (starts("WON ITEM ") || starts("LOST ITEM ") || starts("NO RESULT FOR ITEM ")) return true;
-  return starts("ITEM ") && (text.find(" SOLD AT $") != std::string::npos ||
-                             ends(" ENDED WITHOUT A SALE") ||
-                             ends(" WAS ENDED EARLY BY THE SELLER - NOT SOLD"));
+  return starts("ITEM ") &&
+         (text.find(" SOLD AT $") != std::string::npos || ends(" ENDED WITHOUT A SALE") ||
+          ends(" WAS ENDED EARLY BY THE SELLER - NOT SOLD"));
 }
 
 void ResultChecks::Owe(const OwedResult& auction, BootInstant endAt, BootInstant now) {

@@ -96,8 +96,8 @@ BidsCommandLine ParseBidsCommandLine(const std::vector<std::string>& arguments) 
   command.operands.assign(words.begin() + 1, words.end());
   const std::size_t wanted = OperandCount(verb.operands);
   if (command.operands.size() != wanted) {
-    std::string error = std::string(verb.name) + " takes " + std::to_string(wanted) +
-                        " argument" + (wanted == 1 ? "" : "s");
+    std::string error = std::string(verb.name) + " takes " + std::to_string(wanted) + " argument" +
+                        (wanted == 1 ? "" : "s");
     if (wanted > 0) error += " (" + std::string(verb.operands) + ")";
     return Usage(line, error);
   }

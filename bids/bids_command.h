@@ -51,7 +51,7 @@ const BidsVerb* FindBidsVerb(std::string_view name);
 
 struct BidsCommand {
   const BidsVerb* verb = nullptr;
-  std::vector<std::string> operands;   // as typed, as many as verb->operands names
+  std::vector<std::string> operands;  // as typed, as many as verb->operands names
   bool json = false;
   std::optional<std::string> leadTime;  // --lead S, as typed
   std::string dataFolder;               // "" the current folder, "user", or a path
@@ -60,9 +60,9 @@ struct BidsCommand {
 // What the command line asks for.
 struct BidsCommandLine {
   enum class Kind { Run, Help, Version, Usage } kind = Kind::Usage;
-  BidsCommand command;   // Run; Usage and Help too, as far as it was understood (--json)
-  std::string topic;     // Help: the command asked about, "" for the whole usage
-  std::string error;     // Usage: what is wrong, e.g. "unknown command frob"
+  BidsCommand command;  // Run; Usage and Help too, as far as it was understood (--json)
+  std::string topic;    // Help: the command asked about, "" for the whole usage
+  std::string error;    // Usage: what is wrong, e.g. "unknown command frob"
 };
 BidsCommandLine ParseBidsCommandLine(const std::vector<std::string>& arguments);
 

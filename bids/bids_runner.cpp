@@ -1,7 +1,5 @@
 #include "bids/bids_runner.h"
 
-#include "bids/history_summary.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -10,6 +8,7 @@
 #include "bid_entry/bid_list_update.h"
 #include "bidder/attempt_history.h"
 #include "bidder/single_bidder.h"
+#include "bids/history_summary.h"
 #include "common/bid_list_file.h"
 #include "common/credential_file.h"
 #include "common/folder_lock.h"
@@ -140,21 +139,22 @@ BidsAnswer RunAdd(const BidsCommand& command, BidsServices& services) {
 // The operand is a row 1-5 or an item number (checked with the command line).
 BidsAnswer RunRemove(const BidsCommand& command, BidsServices& services) {
   const std::string& target = command.operands[0];
-  return UpdatePass(
-      command, services, [&](bid_entry::EntryRows& rows) -> std::optional<std::string> {
-        int row = -1;
-        if (target.size() == 1) {
-          row = target[0] - '1';
-          if (Trimmed(rows.itemNumber[row]).empty()) return "ROW " + target + " IS EMPTY";
-        } else {
-          row = RowOf(rows, target);
-          if (row < 0) return "ITEM " + target + " IS NOT IN THE BID LIST";
-        }
-        rows.itemNumber[row].clear();
-        rows.maxBid[row].clear();
-        rows.description[row].clear();
-        return std::nullopt;
-      });
+  return UpdatePass(command, services,
+                    [&](bid_entry::EntryRows& rows) -> std::optional<std::string> {
+                      int row = -1;
+                      if (target.size() == 1) {
+                        row = target[0] - '1';
+                        if (Trimmed(rows.itemNumber[row]).empty())
+                          return "ROW " + target + " IS EMPTY";
+                      } else {
+                        row = RowOf(rows, target);
+                        if (row < 0) return "ITEM " + target + " IS NOT IN THE BID LIST";
+                      }
+                      rows.itemNumber[row].clear();
+                      rows.maxBid[row].clear();
+                      rows.description[row].clear();
+                      return std::nullopt;
+                    });
 }
 
 BidsAnswer RunLead(const BidsCommand& command, BidsServices& services) {
@@ -272,8 +272,7 @@ BidsAnswer FailedAnswer(const std::string& message, int status, bool asJson) {
   BidsAnswer answer{.status = status};
   answer.err = std::string(kBidsProgramName) + ": " + message + "\n";
   if (asJson) {
-    answer.out =
-        json{{"ok", false}, {"error", message}, {"exit_status", status}}.dump() + "\n";
+    answer.out = json{{"ok", false}, {"error", message}, {"exit_status", status}}.dump() + "\n";
   }
   return answer;
 }

@@ -14,7 +14,8 @@ namespace {
 // A row is one digit 1-5; anything longer made of digits is an item number.
 std::string CheckRemoveOperand(const BidsCommand& command) {
   const std::string& target = command.operands.front();
-  const bool digits = !target.empty() && target.find_first_not_of("0123456789") == std::string::npos;
+  const bool digits =
+      !target.empty() && target.find_first_not_of("0123456789") == std::string::npos;
   if (!digits) return "remove: " + target + " is neither a row (1 to 5) nor an item number";
   if (target.size() == 1 && (target[0] < '1' || target[0] > '5')) {
     return "remove: there is no row " + target + " (rows are 1 to 5)";

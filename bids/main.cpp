@@ -95,8 +95,7 @@ BidsAnswer Answer(const std::vector<std::string>& arguments) {
   switch (line.kind) {
     case BidsCommandLine::Kind::Help:
       return {.status = kBidsDoneExitStatus,
-              .out = line.topic.empty() ? BidsUsage()
-                                        : BidsCommandHelp(*FindBidsVerb(line.topic))};
+              .out = line.topic.empty() ? BidsUsage() : BidsCommandHelp(*FindBidsVerb(line.topic))};
     case BidsCommandLine::Kind::Version:
       return {.status = kBidsDoneExitStatus,
               .out = std::string(kBidsProgramName) + " " + kSuiteVersion + "\n"};

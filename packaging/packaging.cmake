@@ -135,6 +135,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Besides the libraries (shlibdeps): setcap for the postinst, and the CA certificates that
 # libcurl is built to read (/etc/ssl/certs/ca-certificates.crt): without them no sign-in.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin, ca-certificates")
+# The user service's session bus (the keep-awake inhibitor, notifications): without it the
+# bidder still bids and says that the machine may sleep.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "dbus-user-session")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${KESTRIM_PACKAGING_BUILD_DIR}/postinst)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 include(CPack)

@@ -3,11 +3,10 @@
 // setting on a closed loopback port (none of these commands needs the site).
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -31,11 +30,12 @@ struct ProgramRun {
 class BidsProgram : public ::testing::Test {
  protected:
   ProgramRun Bids(const std::vector<std::string>& arguments) {
-    std::string command = "cd '" + m_dir.Path().string() +
-                          "' && env -i PATH=/usr/bin:/bin HOME='" + m_dir.Path().string() +
-                          "' KESTRIM_EBAY_ITEM_HOST=127.0.0.1:9 KESTRIM_EBAY_SIGN_IN_HOST=127.0.0.1:9"
-                          " KESTRIM_EBAY_BID_HOST=127.0.0.1:9 KESTRIM_TIME_SERVER_HOST=127.0.0.1:9 "
-                          "ASAN_OPTIONS=detect_leaks=0 '" KESTRIM_TEST_BIDS "'";
+    std::string command =
+        "cd '" + m_dir.Path().string() + "' && env -i PATH=/usr/bin:/bin HOME='" +
+        m_dir.Path().string() +
+        "' KESTRIM_EBAY_ITEM_HOST=127.0.0.1:9 KESTRIM_EBAY_SIGN_IN_HOST=127.0.0.1:9"
+        " KESTRIM_EBAY_BID_HOST=127.0.0.1:9 KESTRIM_TIME_SERVER_HOST=127.0.0.1:9 "
+        "ASAN_OPTIONS=detect_leaks=0 '" KESTRIM_TEST_BIDS "'";
     for (const std::string& argument : arguments) command += " '" + argument + "'";
     command += " >bids.out 2>bids.err";
     const int status = std::system(command.c_str());
@@ -115,8 +115,7 @@ TEST_F(BidsProgram, json_answers_every_outcome_in_one_shape) {
       continue;
     }
     EXPECT_EQ(answer["exit_status"], c.status) << c.arguments[1];
-    EXPECT_EQ(run.err.find("kestrim-bids: " + answer["error"].get<std::string>()), 0u)
-        << run.err;
+    EXPECT_EQ(run.err.find("kestrim-bids: " + answer["error"].get<std::string>()), 0u) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   }
 }
@@ -141,7 +140,8 @@ TEST_F(BidsProgram, status_shows_each_auctions_outcome_and_final_result) {
             std::string::npos)
       << text.out;
 
-  const nlohmann::json outcomes = nlohmann::json::parse(Bids({"--json", "status"}).out)["last_outcomes"];
+  const nlohmann::json outcomes =
+      nlohmann::json::parse(Bids({"--json", "status"}).out)["last_outcomes"];
   ASSERT_EQ(outcomes.size(), 3u) << outcomes;
   EXPECT_EQ(outcomes[0]["final"], "won");
   EXPECT_EQ(outcomes[0]["price"], "12.50");

@@ -224,7 +224,8 @@ TEST_F(HeadlessBidder, kestrim_bids_edits_the_list_beside_a_running_bidder) {
   ASSERT_EQ(signIn.status, 0) << signIn.err;
   EXPECT_THAT(signIn.out, HasSubstr("SIGN-IN DETAILS SAVED FOR e2e-buyer"));
   EXPECT_THAT(signIn.out + signIn.err, Not(HasSubstr(kPassword)));
-  EXPECT_EQ(RunBids({"sign-in"}, "e2e-buyer\nwrong\n").err, "kestrim-bids: INVALID USERID OR PASSWORD\n");
+  EXPECT_EQ(RunBids({"sign-in"}, "e2e-buyer\nwrong\n").err,
+            "kestrim-bids: INVALID USERID OR PASSWORD\n");
 
   const pid_t bidder = StartHeadlessBidder();
   ASSERT_TRUE(WaitForText("kestrim-bidder.out", "WAITING FOR CHANGES TO bid.txt", 30s))
