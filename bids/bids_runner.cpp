@@ -233,7 +233,10 @@ BidsAnswer RunStatus(const BidsCommand& command, BidsServices& services) {
   for (const AuctionSummary& auction : last) {
     const std::string when = auction.planned.empty() ? auction.end : auction.planned;
     std::string told = auction.outcome;
-    if (!auction.result.empty()) told += (told.empty() ? "" : " - ") + auction.result;
+    if (!auction.result.empty()) {
+      if (!told.empty()) told += " - ";
+      told += auction.result;
+    }
     if (told.empty()) told = "RESULT NOT KNOWN YET";
     answer.out += "  " + when + "  " + auction.item + "  " + told + "\n";
   }
