@@ -238,7 +238,8 @@ BidsAnswer RunStatus(const BidsCommand& command, BidsServices& services) {
       told += auction.result;
     }
     if (told.empty()) told = "RESULT NOT KNOWN YET";
-    answer.out += "  " + when + "  " + auction.item + "  " + told + "\n";
+    answer.out.append("  ").append(when).append("  ").append(auction.item).append("  ");
+    answer.out.append(told).append("\n");
   }
   return answer;
 }

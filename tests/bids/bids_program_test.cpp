@@ -159,13 +159,18 @@ TEST_F(BidsProgram, a_list_locked_by_another_program_is_told_and_given_up) {
   const int fd = ::open(m_dir.File("bid.txt").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-  const ProgramRun run = Bids({"--json", "list"});
+  // A reader (which would wait for a shared lock) and a writer alike.
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--json", "list"},
+        std::vector<std::string>{"--json", "remove", "1"}}) {
+    const ProgramRun run = Bids(arguments);
+    EXPECT_EQ(run.status, 3) << arguments[1];
+    EXPECT_EQ(run.err,
+              "kestrim-bids: WAITING FOR bid.txt - ANOTHER PROGRAM HOLDS ITS LOCK\n"
+              "kestrim-bids: bid.txt IS LOCKED BY ANOTHER PROGRAM - GAVE UP AFTER 10 SECONDS\n");
+    EXPECT_EQ(nlohmann::json::parse(run.out)["exit_status"], 3) << run.out;
+  }
   ::close(fd);
-  EXPECT_EQ(run.status, 3);
-  EXPECT_EQ(run.err,
-            "kestrim-bids: WAITING FOR bid.txt - ANOTHER PROGRAM HOLDS ITS LOCK\n"
-            "kestrim-bids: bid.txt IS LOCKED BY ANOTHER PROGRAM - GAVE UP AFTER 10 SECONDS\n");
-  EXPECT_EQ(nlohmann::json::parse(run.out)["exit_status"], 3) << run.out;
   EXPECT_EQ(Bids({"list"}).status, 0) << "free again";
 }
 
