@@ -227,6 +227,13 @@ within_ms "$second_error" 5 || fail "the bid after the restart left ${second_err
 # --- 3. systemctl --user stop before a bid --------------------------------------------------
 step "3. systemctl --user stop before the third bid"
 sleep 2  # the outcome of the second bid is written; the bidder counts down to the third
+# The first auction's final result, read after its end (the restarted bidder owed it), at
+# priority notice too.
+until_result=$((SECONDS + 20))
+until journal | grep -q "^5 $stamp WON ITEM 1000000201 AT \\\$"; do
+  ((SECONDS < until_result)) || fail "no final result of item 1000000201 at priority notice (5)"
+  sleep 0.2
+done
 cp "$home/.local/share/kestrim/bid.txt" "$scratch/bid.before"
 stop_us=$(monotonic_us)
 ctl stop kestrim-bidder.service
