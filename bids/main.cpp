@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -93,12 +94,20 @@ BidsAnswer RunCommand(const BidsCommand& command) {
 BidsAnswer Answer(const std::vector<std::string>& arguments) {
   const BidsCommandLine line = ParseBidsCommandLine(arguments);
   switch (line.kind) {
-    case BidsCommandLine::Kind::Help:
+    case BidsCommandLine::Kind::Help: {
+      const std::string usage =
+          line.topic.empty() ? BidsUsage() : BidsCommandHelp(*FindBidsVerb(line.topic));
+      if (!line.command.json) return {.status = kBidsDoneExitStatus, .out = usage};
       return {.status = kBidsDoneExitStatus,
-              .out = line.topic.empty() ? BidsUsage() : BidsCommandHelp(*FindBidsVerb(line.topic))};
+              .out = nlohmann::json{{"ok", true}, {"usage", usage}}.dump() + "\n"};
+    }
     case BidsCommandLine::Kind::Version:
+      if (!line.command.json) {
+        return {.status = kBidsDoneExitStatus,
+                .out = std::string(kBidsProgramName) + " " + kSuiteVersion + "\n"};
+      }
       return {.status = kBidsDoneExitStatus,
-              .out = std::string(kBidsProgramName) + " " + kSuiteVersion + "\n"};
+              .out = nlohmann::json{{"ok", true}, {"version", kSuiteVersion}}.dump() + "\n"};
     case BidsCommandLine::Kind::Usage: {
       BidsAnswer answer = FailedAnswer(line.error, kBidsUsageExitStatus, line.command.json);
       answer.err.insert(answer.err.size() - 1, " (see kestrim-bids --help)");

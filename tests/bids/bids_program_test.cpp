@@ -98,6 +98,8 @@ TEST_F(BidsProgram, json_answers_every_outcome_in_one_shape) {
   };
   const Case cases[] = {
       {{"--json", "list"}, 0, true},
+      {{"--json", "--version"}, 0, true},
+      {{"--json", "help", "add"}, 0, true},
       {{"--json", "status"}, 0, true},
       {{"--json", "frob"}, 2, false},
       {{"--json", "remove", "0"}, 2, false},
