@@ -1,8 +1,8 @@
 #include "bid_entry_dlg.h"
 
 #include "about_dlg.h"
+#include "app/fatal_network_failure.h"
 #include "bid_entry_templates.h"
-#include "platform/dialog/end_on_failure.h"
 
 namespace kestrim {
 
@@ -96,16 +96,15 @@ void CBidEntryDlg::Show(const bid_entry::EntryView& view) {
   m_maxBid = view.rows.maxBid;
   m_description = view.rows.description;
   m_leadTime = view.rows.leadTime;
-  m_statusLine = view.statusText;
+  m_statusLine = view.StatusLine();
 }
 
 void CBidEntryDlg::OnOK() {
   UpdateData(true);
   m_statusLine = " ";
   const WaitCursor waitCursor(Window());
-  Show(ui::EndOnFailure<FatalNetworkFailure>(Backend(), m_context.services.exit,
-                                             kFatalNetworkBoxType, kFatalNetworkExitStatus,
-                                             [this] { return m_update.Update(TypedRows()); }));
+  Show(EndOnFatalNetworkFailure(Backend(), m_context.services.exit,
+                                [this] { return m_update.Update(TypedRows()); }));
   UpdateData(false);
 }
 

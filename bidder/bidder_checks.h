@@ -46,6 +46,8 @@ class BidderChecks {
   ResultChecks m_results;
   PreBidChecks m_preBid;
   bool m_restored = false;
+  // The latest reading of the site clock, by which the messages tell a bid's time.
+  SiteTime m_anchor;
 };
 
 }  // namespace kestrim::bidder

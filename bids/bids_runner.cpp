@@ -11,10 +11,11 @@
 #include "bids/history_summary.h"
 #include "common/bid_list_file.h"
 #include "common/credential_file.h"
+#include "common/data_file_open.h"
 #include "common/folder_lock.h"
 #include "common/money_text.h"
 #include "common/site_zone_rule.h"
-#include "credentials/password_dlg.h"
+#include "credentials/credentials_messages.h"
 #include "credentials/sign_in_check.h"
 
 namespace kestrim::bids {
@@ -36,6 +37,7 @@ bool IsLive(const BidSlot& slot) {
 
 json RowJson(int row, const BidSlot& slot) {
   json entry = {{"row", row}, {"item", nullptr}};
+  if (slot.IsUnreadable()) entry["unreadable"] = true;
   if (slot.IsBlank()) return entry;
   entry["item"] = Trimmed(slot.itemNumber);
   entry["max_bid"] = MoneyText(slot.maxBidDollars, slot.maxBidCents);
@@ -50,6 +52,7 @@ json RowJson(int row, const BidSlot& slot) {
 int ItemColumnWidth() { return static_cast<int>(BidListFile::Format().itemWidth); }
 
 std::string RowText(int row, const BidSlot& slot) {
+  if (slot.IsUnreadable()) return std::to_string(row) + "  CANNOT BE READ - KEPT AS IT IS\n";
   if (slot.IsBlank()) return std::to_string(row) + "  -\n";
   char line[200];
   std::snprintf(
@@ -72,19 +75,24 @@ BidsAnswer Refused(const std::string& message, bool asJson) {
   return FailedAnswer(message, kBidsRefusedExitStatus, asJson);
 }
 
-BidsAnswer List(const BidsCommand& command, const DataFolder& folder,
-                const std::string& note = {}) {
+// `notice`: what the user is to mend (rows that cannot be read, a copy kept of a file that was
+// no list); on standard error, or in the JSON object's "warning".
+BidsAnswer List(const BidsCommand& command, const DataFolder& folder, const std::string& note = {},
+                std::string notice = {}) {
   const std::optional<BidSlots> slots = BidListFile::Read(folder);
   if (!slots) return Refused(bid_entry::kReadFailedMessage, command.json);
+  if (notice.empty()) notice = UnreadableRowsMessage(*slots);
   BidsAnswer answer;
   if (command.json) {
     json rows = json::array();
     for (int row = 0; row < kBidRows; ++row) rows.push_back(RowJson(row + 1, (*slots)[row]));
     json out = {{"ok", true}, {"rows", rows}, {"lead_time", SharedLeadTime(*slots)}};
     if (!note.empty()) out["message"] = note;
+    if (!notice.empty()) out["warning"] = notice;
     answer.out = out.dump() + "\n";
     return answer;
   }
+  if (!notice.empty()) answer.err += notice + "\n";
   if (!note.empty()) answer.out += note + "\n";
   answer.out += "ROW ITEM" + std::string(static_cast<std::size_t>(ItemColumnWidth()) + 1, ' ') +
                 "MAX BID  ENDS (SITE TIME)     DESCRIPTION\n";
@@ -105,13 +113,18 @@ BidsAnswer UpdatePass(
     return Refused(*refusal, command.json);
   }
   const bid_entry::EntryView done = update.Update(typed);
-  if (Trimmed(done.statusText) != "") return Refused(done.statusText, command.json);
-  return List(command, services.folder);
+  if (Trimmed(done.statusText) != "") {
+    BidsAnswer refused = Refused(done.statusText, command.json);
+    if (!done.notice.empty() && !command.json) refused.err = done.notice + "\n" + refused.err;
+    return refused;
+  }
+  return List(command, services.folder, {}, done.notice);
 }
 
+// The row holding `item`; "" finds a free row. An unreadable row is never free.
 int RowOf(const bid_entry::EntryRows& rows, const std::string& item) {
   for (int row = 0; row < kBidRows; ++row) {
-    if (Trimmed(rows.itemNumber[row]) == item) return row;
+    if (!rows.unreadable[row] && Trimmed(rows.itemNumber[row]) == item) return row;
   }
   return -1;
 }
@@ -144,6 +157,7 @@ BidsAnswer RunRemove(const BidsCommand& command, BidsServices& services) {
                       int row = -1;
                       if (target.size() == 1) {
                         row = target[0] - '1';
+                        if (rows.unreadable[row]) return UnreadableRowMessage(row + 1);
                         if (Trimmed(rows.itemNumber[row]).empty())
                           return "ROW " + target + " IS EMPTY";
                       } else {
@@ -188,8 +202,9 @@ BidsAnswer RunStatus(const BidsCommand& command, BidsServices& services) {
     }
   }
 
-  const std::vector<AuctionSummary> last =
-      LastAuctions(services.folder.File(bidder::kHistoryFileName), kLastOutcomes);
+  const std::vector<AuctionSummary> last = LastAuctions(
+      ReadDataFile(services.folder.File(bidder::kHistoryFileName)).text.value_or(""),
+      kLastOutcomes);
 
   BidsAnswer answer;
   if (command.json) {

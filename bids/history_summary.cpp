@@ -1,7 +1,7 @@
 #include "bids/history_summary.h"
 
 #include <deque>
-#include <fstream>
+#include <sstream>
 
 namespace kestrim::bids {
 
@@ -37,9 +37,9 @@ std::string HistoryField(const std::string& line, const std::string& name) {
   return line.substr(start, line.find('\t', start) - start);
 }
 
-std::vector<AuctionSummary> LastAuctions(const std::filesystem::path& file, std::size_t count) {
+std::vector<AuctionSummary> LastAuctions(const std::string& historyText, std::size_t count) {
   std::deque<AuctionSummary> auctions;
-  std::ifstream history(file);
+  std::istringstream history(historyText);
   for (std::string line; std::getline(history, line);) {
     AuctionSummary read{.item = HistoryField(line, "item"),
                         .planned = HistoryField(line, "planned"),

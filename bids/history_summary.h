@@ -3,7 +3,6 @@
 // `kestrim-bids status`: each attempt line with its outcome, joined with the final result line
 // that the bidder adds for the same item and end once the auction is over.
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,7 +21,7 @@ struct AuctionSummary {
 // The field `name` of a history line ("item=1000000101\tplanned=..."); "" when absent.
 std::string HistoryField(const std::string& line, const std::string& name);
 
-// The last `count` auctions of `file`, oldest first; none when there is no file.
-std::vector<AuctionSummary> LastAuctions(const std::filesystem::path& file, std::size_t count);
+// The last `count` auctions of the history file's text, oldest first.
+std::vector<AuctionSummary> LastAuctions(const std::string& historyText, std::size_t count);
 
 }  // namespace kestrim::bids

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "app/fatal_network_failure.h"
 #include "bid_entry/folder_item_lookup.h"
 #include "bids/bids_command.h"
 #include "bids/bids_runner.h"
 #include "bids/lock_wait.h"
-#include "bids/terminal_input.h"
 #include "common/bid_list_file.h"
 #include "common/data_folder.h"
 #include "common/network_retry.h"
@@ -23,6 +23,8 @@
 #include "common/version.h"
 #include "common/web_client_factory.h"
 #include "platform/pc_clock.h"
+#include "platform/terminal/terminal_input.h"
+#include "rest/connection_probe.h"
 
 namespace kestrim::bids {
 namespace {
@@ -73,7 +75,7 @@ BidsAnswer RunCommand(const BidsCommand& command) {
 
   const std::unique_ptr<WebClient> web = MakeWebClient(Program::BidEntry, settings);
   SystemPcClock pc;
-  SiteClock siteClock(*web, pc, settings);
+  SiteClock siteClock(*web, pc, settings, rest::FolderConnectionProbeUrl(settings, folder.Path()));
   NetworkRetry retry(pc);
   bid_entry::FolderItemLookup lookup(protocol, folder, *web, settings, pc, retry);
   BidsServices services{.siteClock = siteClock,
@@ -83,7 +85,7 @@ BidsAnswer RunCommand(const BidsCommand& command) {
                         .settings = settings,
                         .folder = folder,
                         .pc = pc,
-                        .ask = AskTerminalLine};
+                        .ask = terminal::AskTerminalLine};
   try {
     return RunBidsCommand(command, services);
   } catch (const FatalNetworkFailure& failure) {  // a second network failure

@@ -102,12 +102,13 @@ bids_as_user add 1000000203 20.00 >/dev/null
 bids_as_user list
 
 # --- The unit, installed for the user -------------------------------------------------------
-# The package's unit, with the built bidder (copied beside the site) in the place of
+# The package's unit, with the built bidders (copied beside the site) in the place of
 # /usr/bin/kestrim-bidder, and a drop-in that points it at the practice site. A sanitizer build cannot check for leaks under
 # the unit's system call filter (LeakSanitizer stops the process with ptrace).
 step "install the unit for $user"
 mkdir -p "$home/.config/systemd/user/kestrim-bidder.service.d"
-cp "$bidder" "$installed/kestrim-bidder"
+# kestrim-bidder --headless hands over to kestrim-bidder-headless, found beside it.
+cp "$bidder" "$(dirname "$bidder")/kestrim-bidder-headless" "$installed/"
 sed "s#^ExecStart=[^ ]*kestrim-bidder #ExecStart=$installed/kestrim-bidder #" \
   "$unit" >"$home/.config/systemd/user/kestrim-bidder.service"
 grep -q "^ExecStart=$installed/kestrim-bidder --headless --data-folder=user$" \
