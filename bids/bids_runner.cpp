@@ -92,7 +92,7 @@ BidsAnswer List(const BidsCommand& command, const DataFolder& folder, const std:
     answer.out = out.dump() + "\n";
     return answer;
   }
-  if (!notice.empty()) answer.err += notice + "\n";
+  if (!notice.empty()) answer.err += std::string(kBidsProgramName) + ": " + notice + "\n";
   if (!note.empty()) answer.out += note + "\n";
   answer.out += "ROW ITEM" + std::string(static_cast<std::size_t>(ItemColumnWidth()) + 1, ' ') +
                 "MAX BID  ENDS (SITE TIME)     DESCRIPTION\n";
@@ -115,7 +115,9 @@ BidsAnswer UpdatePass(
   const bid_entry::EntryView done = update.Update(typed);
   if (Trimmed(done.statusText) != "") {
     BidsAnswer refused = Refused(done.statusText, command.json);
-    if (!done.notice.empty() && !command.json) refused.err = done.notice + "\n" + refused.err;
+    if (!done.notice.empty() && !command.json) {
+      refused.err = std::string(kBidsProgramName) + ": " + done.notice + "\n" + refused.err;
+    }
     return refused;
   }
   return List(command, services.folder, {}, done.notice);
@@ -202,9 +204,9 @@ BidsAnswer RunStatus(const BidsCommand& command, BidsServices& services) {
     }
   }
 
-  const std::vector<AuctionSummary> last = LastAuctions(
-      ReadDataFile(services.folder.File(bidder::kHistoryFileName)).text.value_or(""),
-      kLastOutcomes);
+  const std::vector<AuctionSummary> last =
+      LastAuctions(ReadDataFile(services.folder.File(bidder::kHistoryFileName)).text.value_or(""),
+                   kLastOutcomes);
 
   BidsAnswer answer;
   if (command.json) {
