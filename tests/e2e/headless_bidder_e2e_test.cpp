@@ -346,7 +346,8 @@ TEST_F(HeadlessBidder, kestrim_bids_edits_the_list_beside_a_running_bidder) {
   ASSERT_EQ(signIn.status, 0) << signIn.err;
   EXPECT_THAT(signIn.out, HasSubstr("SIGN-IN DETAILS SAVED FOR e2e-buyer"));
   EXPECT_THAT(signIn.out + signIn.err, Not(HasSubstr(kPassword)));
-  EXPECT_EQ(RunBids({"sign-in"}, "e2e-buyer\nwrong\n").err, "INVALID USERID OR PASSWORD\n");
+  EXPECT_EQ(RunBids({"sign-in"}, "e2e-buyer\nwrong\n").err,
+            "kestrim-bids: INVALID USERID OR PASSWORD\n");
 
   const pid_t bidder = StartHeadlessBidder();
   ASSERT_TRUE(WaitForText("kestrim-bidder.out", "WAITING FOR CHANGES TO bid.txt", 30s))
@@ -356,11 +357,11 @@ TEST_F(HeadlessBidder, kestrim_bids_edits_the_list_beside_a_running_bidder) {
   EXPECT_EQ(RunBids({"add", "1000000102", "30"}).status, 0) << Read("bids.err");
   const BidsRun unknown = RunBids({"add", "1234567890", "10"});
   EXPECT_EQ(unknown.status, 1);
-  EXPECT_EQ(unknown.err, "ITEM 1234567890 NOT LISTED ON EBAY\n");
+  EXPECT_EQ(unknown.err, "kestrim-bids: ITEM 1234567890 NOT LISTED ON EBAY\n");
   EXPECT_EQ(RunBids({"add", "1000000103", "12.50"}).status, 0) << Read("bids.err");
   EXPECT_EQ(RunBids({"remove", "1000000102"}).status, 0) << Read("bids.err");
   EXPECT_EQ(RunBids({"add", "1000000101"}).status, 2) << "a missing argument";
-  EXPECT_EQ(RunBids({"remove", "4"}).err, "ROW 4 IS EMPTY\n");
+  EXPECT_EQ(RunBids({"remove", "4"}).err, "kestrim-bids: ROW 4 IS EMPTY\n");
 
   const BidsRun listed = RunBids({"--json", "list"});
   ASSERT_EQ(listed.status, 0) << listed.err;
