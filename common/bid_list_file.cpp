@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/atomic_replace.h"
+#include "common/locked_data_file.h"
 
 namespace kestrim {
 namespace {
@@ -43,66 +43,6 @@ std::size_t FirstCaretColumn() { return FlagColumn() + 1; }
 // kept; the rest is skipped up to its line end, so a huge line still counts as one row and
 // costs no memory.
 constexpr std::size_t kKeptLineBytes = 4096;
-
-// Opening and locking is retried when a writer replaced the file in between, for this long
-// at most (steady clock). Each retry means another writer finished a whole write, so only
-// writers that never stop can use it up; a reader then reads the version it holds.
-constexpr std::chrono::seconds kRelockDeadline{5};
-
-struct LockedFile {
-  UniqueFd fd;
-  bool created = false;  // this call created the file, empty
-};
-
-int FlockRetryingOnSignal(int fd, int operation) {
-  int result;
-  do {
-    result = ::flock(fd, operation);
-  } while (result != 0 && errno == EINTR);
-  return result;
-}
-
-// Opens the bid list file for one whole read or one whole write and takes an advisory lock on it:
-// LOCK_SH to read (other readers may read along, no writer may replace the file meanwhile),
-// LOCK_EX to replace it (no reader or writer meanwhile). An absent file is created empty; an
-// existing one is never truncated. Writers replace the file by renaming a new one over the
-// name, so a lock obtained after waiting may be on a file that no longer carries the name:
-// then the current file is opened and locked again, so the lock is always on the file that
-// the file name names. An invalid descriptor (errno set) when the file cannot be opened or locked.
-LockedFile OpenLocked(const std::filesystem::path& path, int operation) {
-  const auto deadline = std::chrono::steady_clock::now() + kRelockDeadline;
-  for (;;) {
-    LockedFile file;
-    file.fd = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.fd && errno == ENOENT) {
-      file.fd = UniqueFd(::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-      file.created = static_cast<bool>(file.fd);
-      if (!file.fd && errno == EEXIST) continue;  // another process created it meanwhile
-    }
-    if (!file.fd) return {};
-    if (FlockRetryingOnSignal(file.fd.Get(), operation) != 0) return {};
-
-    struct stat opened {};
-    if (::fstat(file.fd.Get(), &opened) != 0) return {};
-    if (!S_ISREG(opened.st_mode)) {
-      errno = EISDIR;
-      return {};
-    }
-    struct stat named {};
-    if (::stat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
-        named.st_ino == opened.st_ino) {
-      return file;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      // A reader then reads the file it holds: whole, and only one write old, since writers
-      // rename whole files over the name and the shared lock keeps out anyone writing in place.
-      // A writer must not replace a list it may not have read last: it gives up.
-      if (operation == LOCK_SH) return file;
-      errno = EAGAIN;
-      return {};
-    }
-  }
-}
 
 // Up to five lines of the open file, each without its line end (LF, or CR LF as written).
 // A last line without a line end counts. std::nullopt when the file cannot be read.
@@ -139,7 +79,7 @@ std::optional<std::vector<std::string>> ReadLines(int fd) {
 }
 
 std::optional<std::vector<std::string>> ReadLockedLines(const std::filesystem::path& path) {
-  const LockedFile file = OpenLocked(path, LOCK_SH);
+  const LockedDataFile file = OpenLockedDataFile(path, DataFileLock::Shared);
   if (!file.fd) return std::nullopt;
   return ReadLines(file.fd.Get());
 }
@@ -261,20 +201,11 @@ BidSlots ParseLines(const std::vector<std::string>& lines) {
 }
 
 // Replaces the file that `file` holds locked exclusively.
-bool WriteLocked(const std::filesystem::path& path, const LockedFile& file, const BidSlots& slots,
-                 BlankRowForm blankForm) {
+bool WriteLocked(const std::filesystem::path& path, const LockedDataFile& file,
+                 const BidSlots& slots, BlankRowForm blankForm) {
   std::string contents;
   for (const BidSlot& slot : slots) contents += BidListFile::FormatLine(slot, blankForm) + "\r\n";
-  struct stat current {};
-  if (::fstat(file.fd.Get(), &current) != 0) return false;
-  // Under the exclusive lock no other writer is at work: every temporary file of ours is left
-  // over from a writer that was killed.
-  RemoveStaleTemporaryFiles(path, std::chrono::seconds{0});
-  const std::error_code error = ReplaceFileAtomically(path, contents, current.st_mode & 07777);
-  // A file this call created empty goes again, so a failed write leaves things as they were.
-  // The exclusive lock on it means no one else can have renamed another file over the name.
-  if (error && file.created) ::unlink(path.c_str());
-  return !error;
+  return ReplaceLockedDataFile(path, file, contents);
 }
 
 }  // namespace
@@ -287,14 +218,14 @@ std::optional<BidSlots> BidListFile::Read(const DataFolder& folder) {
 
 bool BidListFile::Write(const DataFolder& folder, const BidSlots& slots, BlankRowForm blankForm) {
   const std::filesystem::path path = PathIn(folder);
-  const LockedFile file = OpenLocked(path, LOCK_EX);
+  const LockedDataFile file = OpenLockedDataFile(path, DataFileLock::Exclusive);
   return file.fd && WriteLocked(path, file, slots, blankForm);
 }
 
 bool BidListFile::Modify(const DataFolder& folder, BlankRowForm blankForm,
                          const std::function<void(BidSlots&)>& edit) {
   const std::filesystem::path path = PathIn(folder);
-  const LockedFile file = OpenLocked(path, LOCK_EX);
+  const LockedDataFile file = OpenLockedDataFile(path, DataFileLock::Exclusive);
   if (!file.fd) return false;
   const auto lines = ReadLines(file.fd.Get());
   if (!lines) return false;
