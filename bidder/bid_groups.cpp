@@ -28,9 +28,9 @@ GroupDecision DecideGroupBid(
     const std::function<std::optional<GroupItemResult>(const std::string&)>& resultOf) {
   const std::string wanted = TrimmedItem(item);
   if (!groups || groups->Doubtful()) {
-    return {.kind = GroupDecision::Kind::Refuse,
-            .text = "ITEM " + wanted + " NOT BID ON - " + BidGroupFile::FileName() +
-                    " CANNOT BE READ"};
+    return {
+        .kind = GroupDecision::Kind::Refuse,
+        .text = "ITEM " + wanted + " NOT BID ON - " + BidGroupFile::FileName() + " CANNOT BE READ"};
   }
   const BidGroup* group = groups->GroupOf(wanted);
   if (group == nullptr) return {};
@@ -51,8 +51,8 @@ GroupDecision DecideGroupBid(
   GroupDecision decision{.group = group->name};
   if (wins >= group->wins) {
     decision.kind = GroupDecision::Kind::Skip;
-    decision.text = "ITEM " + wanted + " NOT BID ON - GROUP " + group->name +
-                    " ALREADY WON WITH " + ItemsText(won);
+    decision.text = "ITEM " + wanted + " NOT BID ON - GROUP " + group->name + " ALREADY WON WITH " +
+                    ItemsText(won);
   } else if (wins + static_cast<int>(owed.size()) >= group->wins) {
     if (group->ifUnknown == UnknownResult::Skip) {
       decision.kind = GroupDecision::Kind::Skip;
@@ -83,8 +83,8 @@ std::vector<std::string> GroupTimingWarnings(const BidGroups& groups,
       const GroupedBid& second = ofGroup[i];
       // The first result is read kResultCheckTimes[0] after its end; results are told only
       // while the next bid is at least kCheckRoom away.
-      const std::int64_t needed = (kResultCheckTimes[0] + kGroupResultReadTime + kCheckRoom).count() +
-                                  second.leadTime + 2;
+      const std::int64_t needed =
+          (kResultCheckTimes[0] + kGroupResultReadTime + kCheckRoom).count() + second.leadTime + 2;
       if ((second.end - first.end).TotalSeconds() < needed) {
         warnings.push_back("GROUP " + group.name + " CANNOT WORK: ITEM " +
                            TrimmedItem(second.item) + " ENDS TOO SOON AFTER ITEM " +

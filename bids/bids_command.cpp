@@ -14,6 +14,8 @@ std::optional<BidsCommand> ParseBidsCommand(const std::vector<std::string>& argu
   BidsCommand command;
   std::vector<std::string> words;
   std::optional<std::string> lead;
+  std::optional<std::string> wins;
+  std::optional<std::string> ifUnknown;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (argument == "--json") {
@@ -24,6 +26,12 @@ std::optional<BidsCommand> ParseBidsCommand(const std::vector<std::string>& argu
         return std::nullopt;
       }
       lead = arguments[++i];
+    } else if (argument == "--wins" || argument == "--if-unknown") {
+      if (i + 1 == arguments.size()) {
+        error = argument + (argument == "--wins" ? " needs a number" : " needs bid or skip");
+        return std::nullopt;
+      }
+      (argument == "--wins" ? wins : ifUnknown) = arguments[++i];
     } else if (argument.starts_with("--")) {
       error = "unknown option " + argument;
       return std::nullopt;
@@ -45,6 +53,39 @@ std::optional<BidsCommand> ParseBidsCommand(const std::vector<std::string>& argu
   if (lead && verb != "add") {
     error = "--lead belongs to add";
     return std::nullopt;
+  }
+  if ((wins || ifUnknown) && verb != "group") {
+    error = std::string(wins ? "--wins" : "--if-unknown") + " belongs to group";
+    return std::nullopt;
+  }
+  if (verb == "group") {
+    command.verb = Verb::Group;
+    if (operands < 2) {
+      error = "group takes a name and at least one item";
+      return std::nullopt;
+    }
+    command.group = words[1];
+    command.items.assign(words.begin() + 2, words.end());
+    command.wins = wins.value_or("");
+    command.ifUnknown = ifUnknown.value_or("");
+    if (wins && (wins->size() != 1 || (*wins)[0] < '1' || (*wins)[0] > '5')) {
+      error = "the wins must be 1 to 5 (got \"" + *wins + "\")";
+      return std::nullopt;
+    }
+    if (ifUnknown && *ifUnknown != "bid" && *ifUnknown != "skip") {
+      error = "--if-unknown takes bid or skip (got \"" + *ifUnknown + "\")";
+      return std::nullopt;
+    }
+    return command;
+  }
+  if (verb == "ungroup") {
+    command.verb = Verb::Ungroup;
+    if (operands < 1) {
+      error = "ungroup takes at least one item";
+      return std::nullopt;
+    }
+    command.items.assign(words.begin() + 1, words.end());
+    return command;
   }
   if (verb == "sign-in") {
     command.verb = Verb::SignIn;

@@ -10,6 +10,7 @@
 #include "bid_entry/bid_list_update.h"
 #include "bidder/attempt_history.h"
 #include "bidder/single_bidder.h"
+#include "bids/group_commands.h"
 #include "common/bid_list_file.h"
 #include "common/credential_file.h"
 #include "common/folder_lock.h"
@@ -83,19 +84,31 @@ BidsAnswer List(const BidsCommand& command, const DataFolder& folder,
                 const std::string& note = {}) {
   const std::optional<BidSlots> slots = BidListFile::Read(folder);
   if (!slots) return Refused(bid_entry::kReadFailedMessage, command.json);
+  const std::optional<BidGroups> groups = BidGroupFile::Read(folder);
   BidsAnswer answer;
   if (command.json) {
     json rows = json::array();
-    for (int row = 0; row < kBidRows; ++row) rows.push_back(RowJson(row + 1, (*slots)[row]));
+    for (int row = 0; row < kBidRows; ++row) {
+      json entry = RowJson(row + 1, (*slots)[row]);
+      if (!(*slots)[row].IsBlank()) entry["group"] = GroupJson(groups, (*slots)[row]);
+      rows.push_back(entry);
+    }
     json out = {{"ok", true}, {"rows", rows}, {"lead_time", SharedLeadTime(*slots)}};
+    out["groups"] = GroupsJson(groups);
+    if (!groups) out["groups_error"] = UnreadableGroupsMessage();
     if (!note.empty()) out["message"] = note;
     answer.out = out.dump() + "\n";
     return answer;
   }
   if (!note.empty()) answer.out += note + "\n";
+  if (!groups) answer.out += UnreadableGroupsMessage() + "\n";
   answer.out += "ROW ITEM" + std::string(static_cast<std::size_t>(ItemColumnWidth()) + 1, ' ') +
                 "MAX BID  ENDS (SITE TIME)     DESCRIPTION\n";
-  for (int row = 0; row < kBidRows; ++row) answer.out += RowText(row + 1, (*slots)[row]);
+  for (int row = 0; row < kBidRows; ++row) {
+    std::string line = RowText(row + 1, (*slots)[row]);
+    line.insert(line.size() - 1, GroupColumn(groups, (*slots)[row]));
+    answer.out += line;
+  }
   return answer;
 }
 
@@ -195,6 +208,7 @@ BidsAnswer Status(const BidsCommand& command, BidsServices& services) {
     }
   }
 
+  const std::optional<BidGroups> groups = BidGroupFile::Read(services.folder);
   std::deque<std::string> last;
   std::ifstream history(services.folder.File(bidder::kHistoryFileName));
   for (std::string line; std::getline(history, line);) {
@@ -210,7 +224,8 @@ BidsAnswer Status(const BidsCommand& command, BidsServices& services) {
       out["next_bid"] = {{"item", Trimmed(next->itemNumber)},
                          {"max_bid", MoneyText(next->maxBidDollars, next->maxBidCents)},
                          {"fires", nextFire.ToString()},
-                         {"ends", next->EndTime().ToString()}};
+                         {"ends", next->EndTime().ToString()},
+                         {"group", GroupJson(groups, *next)}};
     }
     json outcomes = json::array();
     for (const std::string& line : last) {
@@ -228,7 +243,7 @@ BidsAnswer Status(const BidsCommand& command, BidsServices& services) {
     answer.out += "NEXT BID: ITEM " + Trimmed(next->itemNumber) + ", MAX " +
                   MoneyText(next->maxBidDollars, next->maxBidCents) + ", AT " +
                   nextFire.ToString() + " SITE TIME (AUCTION ENDS " + next->EndTime().ToString() +
-                  ")\n";
+                  ")" + GroupColumn(groups, *next) + "\n";
   } else {
     answer.out += "NEXT BID: NONE\n";
   }
@@ -285,6 +300,13 @@ BidsAnswer RunBidsCommand(const BidsCommand& command, BidsServices& services) {
       return Lead(command, services);
     case Verb::Status:
       return Status(command, services);
+    case Verb::Group:
+    case Verb::Ungroup: {
+      const GroupEdit edit = command.verb == Verb::Group ? GroupItems(command, services.folder)
+                                                         : UngroupItems(command, services.folder);
+      if (!edit.done) return Refused(edit.message, command.json);
+      return List(command, services.folder, edit.message);
+    }
   }
   return Refused("unknown command", command.json);
 }

@@ -42,7 +42,8 @@ std::string ItemOf(const std::string& url) {
 // the page never shows the end).
 struct GroupHarness {
   explicit GroupHarness(const std::map<std::string, std::string>& winners,
-               std::optional<BidGroup> group = BidGroup{.name = "cameras", .items = kItems}) {
+                        std::optional<BidGroup> group = BidGroup{.name = "cameras",
+                                                                 .items = kItems}) {
     BidSlots rows;
     for (std::size_t i = 0; i < kItems.size(); ++i) {
       rows[i] = h.Row(kItems[i], 120 + 90 * static_cast<std::int64_t>(i));
@@ -172,8 +173,7 @@ TEST(BidGroup, restart_between_two_ends_remembers_the_win) {
     GroupHarness g(std::map<std::string, std::string>{{"1000000001", "buyer"}});
     {
       SchedulerRunner first(g.h);
-      const DateTime until =
-          g.ends.at(kItems[0]) + DateTimeSpan(resultReadBefore ? 10 : 1);
+      const DateTime until = g.ends.at(kItems[0]) + DateTimeSpan(resultReadBefore ? 10 : 1);
       ASSERT_TRUE(first.RunUntil([&] { return g.h.siteClock.SiteNow() >= until; }, minutes{5}));
       g.h.WaitForChecks();
     }
@@ -237,9 +237,9 @@ TEST(BidGroup, result_not_known_in_time_follows_the_group_setting) {
 TEST(BidGroup, damaged_group_file_places_no_bid_it_may_rule_out) {
   struct Case {
     const char* name;
-    const char* text;                    // of the group file; null: a folder in its place
-    std::vector<std::string> bidOn;      // the site shows every auction lost
-    std::vector<std::string> kept;       // rows still in the list at the end
+    const char* text;                // of the group file; null: a folder in its place
+    std::vector<std::string> bidOn;  // the site shows every auction lost
+    std::vector<std::string> kept;   // rows still in the list at the end
     const char* told;
   };
   const Case cases[] = {
