@@ -67,34 +67,6 @@ GroupDecision DecideGroupBid(
   return decision;
 }
 
-std::vector<std::string> GroupTimingWarnings(const BidGroups& groups,
-                                             const std::vector<GroupedBid>& bids) {
-  std::vector<std::string> warnings;
-  for (const BidGroup& group : groups.groups) {
-    if (group.damaged) continue;
-    std::vector<GroupedBid> ofGroup;
-    for (const GroupedBid& bid : bids) {
-      if (groups.GroupOf(bid.item) == &group) ofGroup.push_back(bid);
-    }
-    std::sort(ofGroup.begin(), ofGroup.end(),
-              [](const GroupedBid& a, const GroupedBid& b) { return a.end < b.end; });
-    for (std::size_t i = 1; i < ofGroup.size(); ++i) {
-      const GroupedBid& first = ofGroup[i - 1];
-      const GroupedBid& second = ofGroup[i];
-      // The first result is read kResultCheckTimes[0] after its end; results are told only
-      // while the next bid is at least kCheckRoom away.
-      const std::int64_t needed =
-          (kResultCheckTimes[0] + kGroupResultReadTime + kCheckRoom).count() + second.leadTime + 2;
-      if ((second.end - first.end).TotalSeconds() < needed) {
-        warnings.push_back("GROUP " + group.name + " CANNOT WORK: ITEM " +
-                           TrimmedItem(second.item) + " ENDS TOO SOON AFTER ITEM " +
-                           TrimmedItem(first.item) + " FOR ITS RESULT TO BE KNOWN BEFORE THE BID");
-      }
-    }
-  }
-  return warnings;
-}
-
 std::vector<std::string> BidderGroups::Loaded(const std::vector<GroupedBid>& bids) {
   m_groups = BidGroupFile::Read(m_folder);
   std::vector<std::string> fresh;

@@ -23,6 +23,7 @@ namespace kestrim::bidder {
 // How long a result takes to read after the end, on top of kResultCheckTimes[0], for a group's
 // next bid to be decided by it: an answer of the site, with some room.
 inline constexpr std::chrono::seconds kGroupResultReadTime{5};
+static_assert(kGroupResultKnownAfter == kResultCheckTimes[0] + kGroupResultReadTime + kCheckRoom);
 
 struct GroupDecision {
   enum class Kind {
@@ -44,19 +45,6 @@ enum class GroupItemResult { Won, NotWon, Owed };
 GroupDecision DecideGroupBid(
     const std::string& item, const std::optional<BidGroups>& groups,
     const std::function<std::optional<GroupItemResult>(const std::string&)>& resultOf);
-
-// One bid the list holds, for the timing warning.
-struct GroupedBid {
-  std::string item;
-  DateTime end;  // site time
-  int leadTime = 0;
-};
-
-// For each group, the rows that end too close after the one before them for its result to be
-// known before their bid: "GROUP G CANNOT WORK: ITEM b ENDS TOO SOON AFTER ITEM a FOR ITS RESULT
-// TO BE KNOWN BEFORE THE BID".
-std::vector<std::string> GroupTimingWarnings(const BidGroups& groups,
-                                             const std::vector<GroupedBid>& bids);
 
 class BidderGroups {
  public:

@@ -346,11 +346,9 @@ void BidScheduler::CountdownPass() {
 }
 
 void BidScheduler::WarnOfGroups() {
-  std::vector<GroupedBid> bids;
-  for (const LiveSlot& slot : m_list.Slots()) {
-    if (!slot.IsBlank()) bids.push_back({slot.itemNumber, slot.EndTime(), slot.leadTime});
-  }
-  for (const std::string& warning : m_groups.Loaded(bids)) {
+  BidSlots rows;
+  std::copy(m_list.Slots().begin(), m_list.Slots().end(), rows.begin());
+  for (const std::string& warning : m_groups.Loaded(GroupedBids(rows))) {
     m_display.statusLine = warning;
     ShowAtOnce();
     if (m_context.attempts != nullptr) m_context.attempts->TroubleFound(warning);

@@ -15,7 +15,7 @@ namespace kestrim {
 namespace {
 
 // Far more than five groups of five items take: a longer file is not ours.
-constexpr std::size_t kMaxFileBytes = 64 * 1024;
+constexpr std::size_t kMaxFileBytes = std::size_t{64} * 1024;
 
 std::vector<std::string_view> Fields(std::string_view line) {
   std::vector<std::string_view> fields;
@@ -211,6 +211,39 @@ bool BidGroupFile::Modify(const DataFolder& folder, const std::vector<std::strin
     });
   });
   return ReplaceLockedDataFile(path, file, Format(groups));
+}
+
+std::vector<std::string> GroupTimingWarnings(const BidGroups& groups,
+                                             const std::vector<GroupedBid>& bids) {
+  std::vector<std::string> warnings;
+  for (const BidGroup& group : groups.groups) {
+    if (group.damaged) continue;
+    std::vector<GroupedBid> ofGroup;
+    for (const GroupedBid& bid : bids) {
+      if (groups.GroupOf(bid.item) == &group) ofGroup.push_back(bid);
+    }
+    std::sort(ofGroup.begin(), ofGroup.end(),
+              [](const GroupedBid& a, const GroupedBid& b) { return a.end < b.end; });
+    for (std::size_t i = 1; i < ofGroup.size(); ++i) {
+      const GroupedBid& first = ofGroup[i - 1];
+      const GroupedBid& second = ofGroup[i];
+      const std::int64_t needed = kGroupResultKnownAfter.count() + second.leadTime + 2;
+      if ((second.end - first.end).TotalSeconds() < needed) {
+        warnings.push_back("GROUP " + group.name + " CANNOT WORK: ITEM " +
+                           TrimmedItem(second.item) + " ENDS TOO SOON AFTER ITEM " +
+                           TrimmedItem(first.item) + " FOR ITS RESULT TO BE KNOWN BEFORE THE BID");
+      }
+    }
+  }
+  return warnings;
+}
+
+std::vector<GroupedBid> GroupedBids(const BidSlots& slots) {
+  std::vector<GroupedBid> bids;
+  for (const BidSlot& slot : slots) {
+    if (!slot.IsBlank()) bids.push_back({slot.itemNumber, slot.EndTime(), slot.leadTime});
+  }
+  return bids;
 }
 
 std::vector<std::string> ListedItems(const BidSlots& slots) {

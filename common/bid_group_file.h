@@ -18,6 +18,7 @@
 // none that can be read. Locking, merging and replacing are the bid list's
 // (common/locked_data_file.h).
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -79,6 +80,27 @@ class BidGroupFile {
   static BidGroups Parse(const std::string& text);
   static std::string Format(const BidGroups& groups);
 };
+
+// How long after an auction's end its result is known to the bidder in time for the next bid of
+// its group, besides that bid's lead time + 2 s: the first read of the result 5 s after the end,
+// 5 s for the site's answer, and the 20 s before a bid in which no result is told
+// (bidder/bid_groups.cpp holds it to those figures).
+inline constexpr std::chrono::seconds kGroupResultKnownAfter{30};
+
+// One bid the list holds, for the timing warning.
+struct GroupedBid {
+  std::string item;
+  DateTime end;  // site time
+  int leadTime = 0;
+};
+
+// For each group, the rows that end too close after the one before them for its result to be
+// known before their bid: "GROUP G CANNOT WORK: ITEM b ENDS TOO SOON AFTER ITEM a FOR ITS RESULT
+// TO BE KNOWN BEFORE THE BID".
+std::vector<std::string> GroupTimingWarnings(const BidGroups& groups,
+                                             const std::vector<GroupedBid>& bids);
+// The bids of the rows of `slots` that are not blank.
+std::vector<GroupedBid> GroupedBids(const BidSlots& slots);
 
 // The items of the rows of `slots` that are not blank, without padding.
 std::vector<std::string> ListedItems(const BidSlots& slots);

@@ -44,7 +44,7 @@ class GroupCommands : public ::testing::Test {
       slot.statusFlag = 'V';
       slot.description = std::string("Camera ") + std::to_string(i + 1) + std::string(32, ' ');
       slot.maxBidDollars = 20;
-      slot.end = end + DateTimeSpan(90 * i);
+      slot.end = end + DateTimeSpan(std::int64_t{90} * i);
       slot.leadTime = 15;
     }
     // The fourth ends 30 s after the third: too close for the third's result.
@@ -180,7 +180,7 @@ TEST_F(GroupCommands, refusals_leave_the_groups_as_they_were) {
     EXPECT_EQ(Groups(), before);
   }
   // A group file that cannot be read is said so and kept, never rewritten as empty.
-  ScratchDir::WriteFile(BidGroupFile::PathIn(m_scratch.Folder()), std::string(70 * 1024, 'x'));
+  ScratchDir::WriteFile(BidGroupFile::PathIn(m_scratch.Folder()), std::string(std::size_t{70} * 1024, 'x'));
   const BidsAnswer answer = Run({"group", "cameras", "1000000003"});
   EXPECT_EQ(answer.err, "UNABLE TO READ groups.txt\n");
   EXPECT_EQ(Groups().size(), 70U * 1024);

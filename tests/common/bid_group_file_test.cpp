@@ -88,7 +88,7 @@ TEST(BidGroupFile, a_file_that_cannot_be_read_is_not_taken_as_no_groups) {
   EXPECT_FALSE(BidGroupFile::Modify(scratch.Folder(), kListed, [](BidGroups&) {}));
   std::filesystem::remove(file);
   // Larger than any file of ours: not read, and not replaced.
-  const std::string huge(70 * 1024, 'x');
+  const std::string huge(std::size_t{70} * 1024, 'x');
   ScratchDir::WriteFile(file, huge);
   EXPECT_FALSE(BidGroupFile::Read(scratch.Folder()).has_value());
   EXPECT_FALSE(BidGroupFile::Modify(scratch.Folder(), kListed, [](BidGroups&) {}));

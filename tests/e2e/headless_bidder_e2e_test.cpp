@@ -318,6 +318,7 @@ void HeadlessBidGroup::RunGroupOfThree(bool rivalOnFirst) {
                                                  scenario.dump());
   WriteCredentials(m_folder, m_site->Variables());
   std::vector<std::string> rows;
+  rows.reserve(items.size() + 2);
   for (int i = 0; i < 3; ++i) {
     rows.push_back(VerifiedRow(items[i], "Lens " + std::to_string(i + 1), 25, 50,
                                m_site->EndTime(items[i]), kLeadTime));
