@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "bids/bids_runner.h"
 #include "bid_list_format_guard.h"
+#include "bids/bids_runner.h"
 #include "common/bid_group_file.h"
 #include "default_settings.h"
 #include "fake_site_clock.h"
@@ -135,8 +135,9 @@ TEST_F(GroupCommands, group_list_status_and_ungroup) {
   answer = Run({"--json", "group", "cameras", "1000000003", "1000000004", "--if-unknown", "skip"});
   ASSERT_EQ(answer.status, 0) << answer.out;
   const nlohmann::json out = nlohmann::json::parse(answer.out);
-  EXPECT_EQ(out["message"], "GROUP cameras CANNOT WORK: ITEM 1000000004 ENDS TOO SOON AFTER ITEM "
-                            "1000000003 FOR ITS RESULT TO BE KNOWN BEFORE THE BID");
+  EXPECT_EQ(out["message"],
+            "GROUP cameras CANNOT WORK: ITEM 1000000004 ENDS TOO SOON AFTER ITEM "
+            "1000000003 FOR ITS RESULT TO BE KNOWN BEFORE THE BID");
   EXPECT_EQ(out["rows"][0]["group"], "cameras");
   EXPECT_EQ(out["rows"][4]["item"], nullptr);
   EXPECT_EQ(out["groups"], nlohmann::json::parse(R"([{"name":"cameras","wins":1,
@@ -180,7 +181,8 @@ TEST_F(GroupCommands, refusals_leave_the_groups_as_they_were) {
     EXPECT_EQ(Groups(), before);
   }
   // A group file that cannot be read is said so and kept, never rewritten as empty.
-  ScratchDir::WriteFile(BidGroupFile::PathIn(m_scratch.Folder()), std::string(std::size_t{70} * 1024, 'x'));
+  ScratchDir::WriteFile(BidGroupFile::PathIn(m_scratch.Folder()),
+                        std::string(std::size_t{70} * 1024, 'x'));
   const BidsAnswer answer = Run({"group", "cameras", "1000000003"});
   EXPECT_EQ(answer.err, "UNABLE TO READ groups.txt\n");
   EXPECT_EQ(Groups().size(), 70U * 1024);

@@ -29,17 +29,27 @@ TEST(BidGroupFile, lines_as_read_and_written) {
     std::vector<std::string> items;  // as read, whole or not
   };
   const Case cases[] = {
-      {"whole", "group=cameras\twins=2\tif-unknown=skip\titems=1000000001,110000000002", false,
+      {"whole",
+       "group=cameras\twins=2\tif-unknown=skip\titems=1000000001,110000000002",
+       false,
        {"1000000001", "110000000002"}},
-      {"wins out of range", "group=g\twins=6\tif-unknown=bid\titems=1000000001", true,
+      {"wins out of range",
+       "group=g\twins=6\tif-unknown=bid\titems=1000000001",
+       true,
        {"1000000001"}},
-      {"unknown setting", "group=g\twins=1\tif-unknown=maybe\titems=1000000001", true,
+      {"unknown setting",
+       "group=g\twins=1\tif-unknown=maybe\titems=1000000001",
+       true,
        {"1000000001"}},
-      {"fields out of order", "wins=1\tgroup=g\tif-unknown=bid\titems=1000000001", true,
+      {"fields out of order",
+       "wins=1\tgroup=g\tif-unknown=bid\titems=1000000001",
+       true,
        {"1000000001"}},
       {"a bad item", "group=g\twins=1\tif-unknown=bid\titems=1000000001,10x", true, {}},
       {"a bad name", "group=a b\twins=1\tif-unknown=bid\titems=1000000001", true, {"1000000001"}},
-      {"an extra field", "group=g\twins=1\tif-unknown=bid\titems=1000000001\tx=1", true,
+      {"an extra field",
+       "group=g\twins=1\tif-unknown=bid\titems=1000000001\tx=1",
+       true,
        {"1000000001"}},
       {"not ours at all", "\x01garbage", true, {}},
   };
@@ -65,7 +75,7 @@ TEST(BidGroupFile, modify_keeps_damaged_lines_and_forgets_groups_no_longer_liste
   const std::filesystem::path file = BidGroupFile::PathIn(scratch.Folder());
   EXPECT_EQ(file.filename(), "groups.txt");
   EXPECT_EQ(BidGroupFile::Read(scratch.Folder()), BidGroups{});  // no file: no groups
-  EXPECT_FALSE(std::filesystem::exists(file));                    // and none made by reading
+  EXPECT_FALSE(std::filesystem::exists(file));                   // and none made by reading
   const std::string damaged = "group=old\twins=9\tif-unknown=bid\titems=1000000009";
   ScratchDir::WriteFile(file, damaged + "\ngroup=gone\twins=1\tif-unknown=bid\titems=1000000008\n");
   ASSERT_TRUE(BidGroupFile::Modify(scratch.Folder(), kListed, [](BidGroups& groups) {
