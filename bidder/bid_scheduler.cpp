@@ -112,6 +112,7 @@ void BidScheduler::LoadPass() {
   if (!m_list.LastReadFailed()) m_credentialNotice = m_protocol.LoadCredentials();
   m_checks.Loaded(PlannedBids(m_list.LoadedSiteNow()), m_list.LoadedSiteNow());
   const bool chosen = m_list.SelectNextSlot();
+  m_display.group.clear();
   ChosenSlot& slot = m_list.Chosen();
   // A dial-up line is not held open through a long wait; it dials again when asked.
   if ((m_list.ConnectionFlags() & kConnectionModem) != 0 && slot.minutesLeft >= 5) {
@@ -137,6 +138,8 @@ void BidScheduler::LoadPass() {
   m_groupDecided = false;
   m_groupRefusal.clear();
   WarnOfGroups();
+  const std::string group = m_groups.GroupOf(slot.itemNumber);
+  m_display.group = group.empty() ? "" : "GROUP " + group;
   // An earlier auction of the chosen row's group whose result is owed is read more often.
   m_checks.Hurry(m_groups.OwedOfGroup(slot.itemNumber, m_checks.Results()));
   ShowParts(slot.timeLeft);

@@ -283,7 +283,7 @@ TEST(BidGroup, damaged_group_file_places_no_bid_it_may_rule_out) {
   }
 }
 
-TEST(BidGroup, rows_that_end_too_close_together_are_warned_of_at_the_load) {
+TEST(BidGroup, rows_that_end_too_close_together_are_warned_of_at_the_load_and_the_group_shown) {
   const BidGroups groups{{BidGroup{.name = "cameras", .items = kItems}}};
   const DateTime end(2026, 6, 15, 12, 0, 0);
   // With lead time 15 s the result is known in time for rows 47 s apart or more.
@@ -309,6 +309,9 @@ TEST(BidGroup, rows_that_end_too_close_together_are_warned_of_at_the_load) {
   ASSERT_FALSE(g.t.notifier.shown.empty());
   EXPECT_EQ(g.t.notifier.shown.front().text, warning);
   EXPECT_EQ(g.t.notifier.shown.size(), 1U);
+  // The window names the group of the next bid.
+  EXPECT_EQ(runner.Display().currentItem, kItems[0]);
+  EXPECT_EQ(runner.Display().group, "GROUP cameras");
 }
 
 }  // namespace
