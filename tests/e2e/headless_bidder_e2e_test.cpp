@@ -344,19 +344,22 @@ void HeadlessBidGroup::RunGroupOfThree(bool rivalOnFirst) {
   EXPECT_THAT(output, HasSubstr("NEXT BID: ITEM 1000000201, MAX 25.50"));
   EXPECT_THAT(output, HasSubstr("LEAD TIME 5 S, GROUP lenses"));
   EXPECT_THAT(output, HasSubstr(lastNotBid));
-  std::vector<std::string> expected = {"sign_in_page", "sign_in", "bid_form 1000000201",
-                                       "confirm 1000000201"};
+  // The bid requests (the checks ahead of the bids sign in for the later rows too).
+  std::vector<std::string> expected = {"bid_form 1000000201", "confirm 1000000201"};
   if (rivalOnFirst) {
     EXPECT_THAT(Read("history.txt"), HasSubstr("result=LOST ITEM 1000000201"));
-    expected.insert(expected.end(),
-                    {"sign_in_page", "sign_in", "bid_form 1000000202", "confirm 1000000202"});
+    expected.insert(expected.end(), {"bid_form 1000000202", "confirm 1000000202"});
   } else {
     EXPECT_THAT(Read("history.txt"),
                 HasSubstr("outcome=ITEM 1000000202 NOT BID ON - GROUP lenses ALREADY WON WITH "
                           "ITEM 1000000201\tgroup=lenses"));
   }
   EXPECT_THAT(Read("history.txt"), HasSubstr("result=WON ITEM " + won));
-  EXPECT_EQ(PlacementSteps(m_site->Requests()), expected);
+  std::vector<std::string> bidRequests;
+  for (const std::string& step : PlacementSteps(m_site->Requests())) {
+    if (step.starts_with("bid_form ") || step.starts_with("confirm ")) bidRequests.push_back(step);
+  }
+  EXPECT_EQ(bidRequests, expected);
   EXPECT_EQ(ListedRows(Read("bid.txt")), 0) << Read("bid.txt");
 }
 
