@@ -111,7 +111,7 @@ void CBidEntryDlg::Show(const bid_entry::EntryView& view) {
   m_maxBid = view.rows.maxBid;
   m_description = view.rows.description;
   m_leadTime = view.rows.leadTime;
-  m_statusLine = view.statusText;
+  m_statusLine = view.StatusLine();
 }
 
 void CBidEntryDlg::OnOK() {

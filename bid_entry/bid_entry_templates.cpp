@@ -8,6 +8,9 @@ using ui::ControlTemplate;
 namespace {
 constexpr std::array<int, 5> kRowY = {43, 74, 108, 143, 177};
 constexpr int kEditHeight = 14;
+// Ten digits with the entry's margins take all of 44 units, leaving the caret no pixel; four
+// more give it room without reaching the next column.
+constexpr int kItemWidthBeyondTenDigits = 4;
 // Each digit past ten widens the item boxes by this much, padding included.
 constexpr int kWidthPerExtraDigit = 5;
 }  // namespace
@@ -54,7 +57,7 @@ ui::DialogTemplate MainTemplate(const MainTemplateOptions& options) {
                  .kind = ControlKind::Edit,
                  .x = 7,
                  .y = kRowY[row],
-                 .width = (row == 3 ? 45 : 44) + extraItemWidth,
+                 .width = (row == 3 ? 45 : 44) + kItemWidthBeyondTenDigits + extraItemWidth,
                  .height = kEditHeight,
                  .style = kItemStyle});
     c.push_back({.id = kMaxBidIds[row],
@@ -119,7 +122,9 @@ ui::DialogTemplate MainTemplate(const MainTemplateOptions& options) {
                .y = 226,
                .width = 354,
                .height = 14,
-               .style = ui::kAutoHScroll});
+               .style = ui::kAutoHScroll,
+               // Two lines across the window, between the lead time and the notice.
+               .room = {.x = 7, .y = 217, .width = 482, .height = 29}});
   c.push_back({.id = kNoticeId,
                .kind = ControlKind::Static,
                .text = "New items are checked on eBay when you update.",

@@ -1,8 +1,7 @@
 #include "bid_list_update.h"
 
-#include <charconv>
-
 #include "bid_entry_messages.h"
+#include "common/bid_field_rules.h"
 #include "common/money_text.h"
 #include "max_bid.h"
 
@@ -25,12 +24,6 @@ void BlankEnded(BidSlots& slots, const DateTime& now) {
   }
 }
 
-int LeadTimeValue(const std::string& leadTime) {
-  int value = 0;
-  std::from_chars(leadTime.data(), leadTime.data() + leadTime.size(), value);
-  return value;
-}
-
 // Whether another program took the row away or put another item into it since `seen` was read:
 // the bidder blanks the row it attempted, another window or kestrim-bids may replace it.
 bool ChangedElsewhere(const BidSlot& seen, const BidSlot& now) {
@@ -51,7 +44,24 @@ bool PassWritesRow(const BidSlot& atStart, const BidSlot& decided, const BidSlot
   return !ChangedElsewhere(atStart, onDisk) || decided.itemNumber != atStart.itemNumber;
 }
 
+bool IsBlankText(const std::string& text) {
+  return text.find_first_not_of(' ') == std::string::npos;
+}
+
 }  // namespace
+
+std::string EntryView::StatusLine() const {
+  return IsBlankText(statusText) && !notice.empty() ? notice : statusText;
+}
+
+void BidListUpdate::ShowUnreadable(EntryView& view) const {
+  for (std::size_t row = 0; row < m_slots.size(); ++row) {
+    view.rows.unreadable[row] = m_slots[row].IsUnreadable();
+  }
+  const std::string rows = UnreadableRowsMessage(m_slots);
+  if (rows.empty()) return;
+  view.notice += (view.notice.empty() ? "" : "; ") + rows;
+}
 
 DateTime BidListUpdate::TakeSiteNow() {
   m_now.Take(m_siteTime);
@@ -69,16 +79,26 @@ bool BidListUpdate::Load() {
 EntryView BidListUpdate::Open() {
   EntryView view;
   view.statusText = Load() ? "" : kReadFailedMessage;
-  view.rows.leadTime = "15";
+  view.rows.leadTime = std::to_string(kDefaultLeadTime);
   for (std::size_t row = 0; row < m_slots.size(); ++row) {
     ShowSlot(m_slots[row], view.rows, row);
     if (m_slots[row].leadTime > 0) view.rows.leadTime = std::to_string(m_slots[row].leadTime);
   }
+  ShowUnreadable(view);
   return view;
 }
 
 EntryView BidListUpdate::Update(const EntryRows& typed) {
   EntryView view{.rows = typed, .statusText = " "};
+  // Every row saved in this pass carries the lead time: one the reader would refuse must not
+  // reach the file, where it would make each such row unreadable.
+  const std::optional<int> leadTime = LeadTimeFromText(typed.leadTime);
+  if (!leadTime) {
+    view.statusText = kLeadTimeRangeMessage;
+    ShowUnreadable(view);
+    return view;
+  }
+  if (typed.leadTime.empty()) view.rows.leadTime = std::to_string(*leadTime);
   const BidSlots shown = m_slots;
   if (!Load()) {
     // Writing now would put blank rows over a list that may still hold verified items.
@@ -97,15 +117,16 @@ EntryView BidListUpdate::Update(const EntryRows& typed) {
       ShowSlot(atStart[k], view.rows, k);
     }
   }
-  view.statusText = UpdateRows(view.rows, view.statusText);
-  const bool saved = Save(atStart, view.rows);
-  // After the write: rows saved in this pass carry lead time 0 then.
-  if (typed.leadTime.empty() || typed.leadTime == "0") view.statusText = kLeadTimeMessage;
+  view.statusText = UpdateRows(view.rows, *leadTime, view.statusText);
+  const bool saved = Save(atStart, view);
+  // After the write: rows saved in this pass carry lead time 0 then ("00" passes).
+  if (typed.leadTime == "0") view.statusText = kLeadTimeMessage;
   if (!saved) view.statusText = kSaveFailedMessage;
+  ShowUnreadable(view);
   return view;
 }
 
-std::string BidListUpdate::UpdateRows(EntryRows& rows, std::string statusText) {
+std::string BidListUpdate::UpdateRows(EntryRows& rows, int leadTime, std::string statusText) {
   const std::size_t count = rows.itemNumber.size();
   // Duplicates are cleared silently; empty item numbers count as equal, so an empty row
   // below another empty row loses its maximum bid.
@@ -119,12 +140,17 @@ std::string BidListUpdate::UpdateRows(EntryRows& rows, std::string statusText) {
     }
   }
 
-  const int leadTime = LeadTimeValue(rows.leadTime);
   // The first failing row stops the pass for itself and every later row: they keep the
   // lines they had in the file.
   bool rowError = false;
   for (std::size_t k = 0; k < count; ++k) {
     BidSlot& slot = m_slots[k];
+    if (slot.IsUnreadable()) {
+      // Kept as it is whatever was typed over it: the user mends it in the file (the notice
+      // names it), and the rows after it go on.
+      ShowSlot(slot, rows, k);
+      continue;
+    }
     int dollars = 0;
     int cents = 0;
     if (!rowError) {
@@ -160,7 +186,7 @@ std::string BidListUpdate::UpdateRows(EntryRows& rows, std::string statusText) {
         rows.maxBid[k].clear();
       }
       if (found.code != LookupResult::Ok) {
-        statusText = LookupMessage(found.code, typed);
+        statusText = found.message.empty() ? LookupMessage(found.code, typed) : found.message;
         rowError = true;
       }
       if (found.code == LookupResult::NotListed || found.code == LookupResult::Ended) {
@@ -173,19 +199,22 @@ std::string BidListUpdate::UpdateRows(EntryRows& rows, std::string statusText) {
   return statusText;
 }
 
-bool BidListUpdate::Save(const BidSlots& atStart, EntryRows& rows) {
+bool BidListUpdate::Save(const BidSlots& atStart, EntryView& view) {
+  EntryRows& rows = view.rows;
   const BidSlots decided = m_slots;
-  const bool saved = BidListFile::Modify(m_folder, BlankRowForm::Long, [&](BidSlots& onDisk) {
-    BlankEnded(onDisk, m_passNow);
-    for (std::size_t k = 0; k < onDisk.size(); ++k) {
-      if (PassWritesRow(atStart[k], decided[k], onDisk[k])) onDisk[k] = decided[k];
-    }
-    m_slots = onDisk;
-  });
+  const BidListRewrite saved =
+      BidListFile::Modify(m_folder, BlankRowForm::Long, [&](BidSlots& onDisk) {
+        BlankEnded(onDisk, m_passNow);
+        for (std::size_t k = 0; k < onDisk.size(); ++k) {
+          if (PassWritesRow(atStart[k], decided[k], onDisk[k])) onDisk[k] = decided[k];
+        }
+        m_slots = onDisk;
+      });
   if (!saved) {
     m_slots = atStart;  // still what the file holds
     return false;
   }
+  if (saved.keptCopy) view.notice = KeptCopyMessage(*saved.keptCopy);
   for (std::size_t k = 0; k < m_slots.size(); ++k) {
     rows.description[k] = m_slots[k].description;
     // A row the file holds otherwise than this pass decided (changed elsewhere meanwhile) is

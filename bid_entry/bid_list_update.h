@@ -14,6 +14,9 @@
 //      failing row stops the pass for itself and every later row, which keep their lines;
 //   4. bid.txt is rewritten under one lock with the file as it is then: only the rows this
 //      pass changed are written, so a row the bidder attempted meanwhile is not brought back.
+// A row of bid.txt that cannot be read is shown empty and marked, is never looked up or
+// written over, and is named in the view's notice; a lead time outside the field rules
+// (common/bid_field_rules.h) stops the pass before anything is written.
 
 #include <array>
 #include <string>
@@ -32,12 +35,19 @@ struct EntryRows {
   std::array<std::string, kBidRows> maxBid;       // as typed, e.g. "1,250.00"
   std::array<std::string, kBidRows> description;  // shown only: 40 characters
   std::string leadTime;                           // seconds, as typed
+  // Set by the engine: rows of bid.txt that cannot be read, kept as they are (not typed into).
+  std::array<bool, kBidRows> unreadable{};
 };
 
 // What the window shows after opening or after a pass.
 struct EntryView {
   EntryRows rows;
   std::string statusText;
+  // Which rows cannot be read and are kept as they are, and where a copy of a file that was no
+  // list is kept: for the user to mend. "" when there is nothing of the kind.
+  std::string notice;
+  // The status line: the status text, or the notice when the text has nothing to say.
+  std::string StatusLine() const;
 };
 
 class BidListUpdate {
@@ -51,18 +61,22 @@ class BidListUpdate {
   EntryView Open();
 
   // One UPDATE BID INFORMATION pass over the rows as typed. The status text is " " when there
-  // is nothing to report. An unreadable bid.txt is not written at all.
+  // is nothing to report. A bid.txt that cannot be opened is not written at all, nor is any
+  // file when the lead time is refused (kLeadTimeRangeMessage). An empty lead time is saved as
+  // kDefaultLeadTime and shown so.
   EntryView Update(const EntryRows& typed);
 
  private:
   // Reads bid.txt into m_slots and blanks the rows that ended before "now" (taken after the
   // read). False when bid.txt cannot be read; m_slots are then blank.
   bool Load();
-  // Step 3 above over m_slots; returns the status text.
-  std::string UpdateRows(EntryRows& rows, std::string statusText);
+  // Step 3 above over m_slots with the lead time `leadTime`; returns the status text.
+  std::string UpdateRows(EntryRows& rows, int leadTime, std::string statusText);
   // Step 4 above; the rows of the window that another program changed meanwhile are shown as
   // they are now saved. False when bid.txt could not be rewritten.
-  bool Save(const BidSlots& atStart, EntryRows& rows);
+  bool Save(const BidSlots& atStart, EntryView& view);
+  // The notice and the unreadable marks of `view` from m_slots.
+  void ShowUnreadable(EntryView& view) const;
   // The one call of the site clock: "now" of the last successful call of the run.
   DateTime TakeSiteNow();
 

@@ -20,6 +20,7 @@ void FolderItemLookup::ConnectBrowse(const std::filesystem::path& folder, WebCli
       rest::ReadRestCredentials(settings, folder, rest::CredentialNeed::Keyset);
   if (!credentials.problem.empty()) {
     m_accountProblem = credentials.problem;
+    m_rest = RestItemLookup(m_accountProblem);
     return;
   }
   m_oauth = std::make_unique<rest::OAuthClient>(web, credentials.hosts, pc);

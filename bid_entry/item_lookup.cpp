@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "common/bid_field_rules.h"
 #include "common/item_page.h"
 #include "verify_copy_file.h"
 
@@ -39,7 +40,7 @@ ItemLookupResult ItemLookup(const ItemLookupContext& context, const ItemLookupRe
     result.code = code;
     return result;
   };
-  if (itemNumber.size() != 10) return refused(LookupResult::NotTenDigits);
+  if (!IsItemNumber(itemNumber, kClassicBidList)) return refused(LookupResult::NotTenDigits);
   if (request.dollars == 0 && request.cents == 0) return refused(LookupResult::ZeroBid);
 
   const std::string url = ItemViewUrl(context.settings, itemNumber);

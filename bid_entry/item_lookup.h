@@ -61,6 +61,7 @@ struct ItemLookupResult {
   char statusFlag = ' ';  // 'V' when the page's title was found (or for the test item)
   std::string description = std::string(40, ' ');  // the title padded to 40; spaces if none
   std::optional<DateTime> endTime;  // set when the page gave one (or for the test item)
+  std::string message;  // words of the lookup's own in place of the code's; "" for the code's
 };
 
 // What the site's answer "no such item" verifies the test item (kTestItemNumber) as: its

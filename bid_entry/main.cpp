@@ -9,6 +9,7 @@
 #include "platform/process_launcher.h"
 #include "platform/program_exit.h"
 #include "platform/wx/wx_program.h"
+#include "rest/connection_probe.h"
 
 int main(int argc, char** argv) {
   using namespace kestrim;
@@ -19,7 +20,8 @@ int main(int argc, char** argv) {
     const Settings settings = LoadProgramSettings(backend, exit);
     const std::unique_ptr<WebClient> web = MakeWebClient(Program::BidEntry, settings);
     SystemPcClock pcClock;
-    SiteClock siteClock(*web, pcClock, settings);
+    SiteClock siteClock(*web, pcClock, settings,
+                        rest::FolderConnectionProbeUrl(settings, folder.Path()));
     SpawnLauncher launcher(folder.Path());
     const BidEntryContext context{.services = {.windows = backend,
                                                .launcher = launcher,

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "common/bid_field_rules.h"
+
 namespace kestrim {
 namespace {
 
@@ -57,7 +59,9 @@ MaxBidCheck ParseMaxBid(std::string text, int& dollars, int& cents) {
   if (!AllDigits(dollarsPart) || !AllDigits(centsPart)) return kMaxBidNotNumeric;
   int parsedDollars = 0;
   int parsedCents = 0;
-  if (!ToInt(dollarsPart, parsedDollars) || !ToInt(centsPart, parsedCents)) {
+  // The field rule of the list itself, so that no amount is saved that bid.txt cannot hold.
+  if (!ToInt(dollarsPart, parsedDollars) || !ToInt(centsPart, parsedCents) ||
+      !IsMaxBid(parsedDollars, parsedCents)) {
     return kMaxBidNotNumeric;
   }
   dollars = parsedDollars;

@@ -1,5 +1,7 @@
 #include "rest_item_lookup.h"
 
+#include "common/bid_field_rules.h"
+
 namespace kestrim {
 
 ItemLookupResult RestItemLookup::Lookup(const ItemLookupRequest& request) {
@@ -9,7 +11,7 @@ ItemLookupResult RestItemLookup::Lookup(const ItemLookupRequest& request) {
     result.blankRow = true;
     return result;
   }
-  if (!rest::IsRestItemNumber(item)) {
+  if (!IsItemNumber(item, kRestBidList)) {
     result.code = LookupResult::NotTenOrTwelveDigits;
     return result;
   }
@@ -19,6 +21,7 @@ ItemLookupResult RestItemLookup::Lookup(const ItemLookupRequest& request) {
   }
   if (m_browse == nullptr) {
     result.code = LookupResult::ConnectAgain;
+    result.message = m_accountProblem;
     return result;
   }
   const rest::RestItem found = m_browse->Lookup(item, request.now);

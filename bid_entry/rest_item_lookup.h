@@ -10,7 +10,8 @@
 //   BadNumber                         NotTenOrTwelveDigits
 //
 // Without a Browse lookup (the folder's account cannot be used: see folder_item_lookup.h) an
-// item that passes those checks is ConnectAgain, with nothing sent.
+// item that passes those checks is ConnectAgain, with nothing sent, told in the words of why
+// the account cannot be used (the damaged account file's, the secret store's).
 //
 // Runs on the window's thread, as ItemLookup does.
 
@@ -22,12 +23,15 @@ namespace kestrim {
 class RestItemLookup final : public ItemLookupSource {
  public:
   explicit RestItemLookup(rest::BrowseItemLookup& browse) : m_browse(&browse) {}
-  // For a folder whose account cannot be used.
+  // For a folder whose account cannot be used, for the reason `accountProblem` says.
   RestItemLookup() = default;
+  explicit RestItemLookup(std::string accountProblem)
+      : m_accountProblem(std::move(accountProblem)) {}
   ItemLookupResult Lookup(const ItemLookupRequest& request) override;
 
  private:
   rest::BrowseItemLookup* m_browse = nullptr;
+  std::string m_accountProblem;
 };
 
 }  // namespace kestrim

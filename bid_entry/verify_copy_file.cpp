@@ -3,13 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "common/data_file_open.h"
 #include "item_lookup.h"
 
 namespace kestrim {
 
 VerifyCopyFile::VerifyCopyFile(const DataFolder& folder)
-    : m_fd(::open(folder.File(kVerifyFileName).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                  0666)) {}
+    : m_fd(OpenDataFile(folder.File(kVerifyFileName), O_WRONLY | O_CREAT | O_TRUNC, 0666)
+               .fd.Release()) {}
 
 VerifyCopyFile::~VerifyCopyFile() {
   if (m_fd >= 0) ::close(m_fd);

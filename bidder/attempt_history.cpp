@@ -7,9 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 #include <string_view>
 
+#include "common/data_file_open.h"
 #include "common/site_zone_rule.h"
 
 namespace kestrim::bidder {
@@ -153,7 +154,7 @@ std::map<std::string, std::string> ResultsInHistory(const std::filesystem::path&
 
 std::vector<OwedResult> OwedResultChecks(const std::filesystem::path& file) {
   std::vector<OwedResult> owed;
-  std::ifstream in(file, std::ios::binary);
+  std::istringstream in(ReadDataFile(file).text.value_or(""));
   std::string line;
   while (std::getline(in, line)) {
     const auto item = Field(line, "item");
@@ -173,11 +174,10 @@ std::vector<OwedResult> OwedResultChecks(const std::filesystem::path& file) {
 }
 
 bool AppendHistoryLine(const std::string& line, const std::filesystem::path& file) {
-  const int fd =
-      open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+  const int fd = OpenDataFile(file, O_WRONLY | O_APPEND | O_CREAT, S_IRUSR | S_IWUSR).fd.Release();
   if (fd < 0) return false;
   struct stat status {};
-  bool ok = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  bool ok = fstat(fd, &status) == 0;
   // Receipts name the user's items and bids: readable by the user alone.
   if (ok && (status.st_mode & 07777) != (S_IRUSR | S_IWUSR))
     ok = fchmod(fd, S_IRUSR | S_IWUSR) == 0;

@@ -20,12 +20,17 @@ bool BidList::BlankAttemptedRow() {
   m_chosen.itemNumber = BlankItemNumber();
   m_chosen.dollars = 0;
   m_chosen.cents = 0;
-  if (attempted) m_loadedRows[index] = BidSlot{};
+  m_keptCopy.reset();
+  // Nothing attempted, nothing to change: the file is left as the user made it.
+  if (!attempted) return true;
+  m_loadedRows[index] = BidSlot{};
 
-  const bool saved = BidListFile::Modify(m_folder, BlankRowForm::Short, [&](BidSlots& rows) {
-    if (attempted && rows[index] == loaded) rows[index] = BidSlot{};
-  });
-  return saved || !attempted;
+  const BidListRewrite rewrite =
+      BidListFile::Modify(m_folder, BlankRowForm::Short, [&](BidSlots& rows) {
+        if (rows[index] == loaded) rows[index] = BidSlot{};
+      });
+  m_keptCopy = rewrite.keptCopy;
+  return rewrite.saved;
 }
 
 LoadResult BidList::LoadBidList() {

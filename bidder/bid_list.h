@@ -5,6 +5,8 @@
 // rows the bidder must not bid on; SelectNextSlot chooses the auction that ends first.
 
 #include <array>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "common/bid_list_file.h"
@@ -49,13 +51,18 @@ class BidList {
   // After an attempt on ChosenSlot: blanks that row in memory and ChosenSlot, and in bid.txt
   // under one lock, only while the row there is still the one the load read (same item and
   // fields; a row the user changed meanwhile stays). Every other row is written as it now is
-  // in the file, blank rows in the short form. Returns false only when an attempted row could
-  // not be removed from the file.
+  // in the file (an unreadable one as it was), blank rows in the short form. When no row was
+  // attempted, bid.txt is not touched. Returns false only when an attempted row could not be
+  // removed from the file.
   bool BlankAttemptedRow();
+  // Set when the latest BlankAttemptedRow found bid.txt no list and kept a copy of it first.
+  const std::optional<std::filesystem::path>& KeptCopy() const { return m_keptCopy; }
   // Whether bid.txt changed since the latest load (a stat, no read).
   bool ListChanged() const { return BidListFile::Stamp(m_folder) != m_loadedStamp; }
 
   std::array<LiveSlot, kBidRows>& Slots() { return m_slots; }
+  // The rows as the latest successful read found them (unreadable ones among them).
+  const BidSlots& LoadedRows() const { return m_loadedRows; }
   ChosenSlot& Chosen() { return m_chosen; }
   // The site time of the latest successful load, or as SetSiteNow replaced it.
   const SiteTime& LoadedSiteNow() const { return m_siteNow; }
@@ -78,6 +85,7 @@ class BidList {
   unsigned m_connectionFlags = 0;
   ChosenSlot m_chosen;
   bool m_lastReadFailed = false;
+  std::optional<std::filesystem::path> m_keptCopy;
 };
 
 }  // namespace kestrim::bidder

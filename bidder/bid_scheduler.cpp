@@ -45,7 +45,10 @@ void BidScheduler::ChecksPass() {
     credentials.usable = true;
     credentials.connectedAccount = true;
   } else if (const std::optional<StoredSignIn> pair = m_classic.SignIn()) {
-    credentials.usable = true;
+    // An absent wor.txt reads as two empty texts: nothing to sign in with, nor was anything
+    // refused.
+    credentials.noneStored = pair->userId.empty() || pair->password.empty();
+    credentials.usable = !credentials.noneStored;
     credentials.userId = pair->userId;
     credentials.password = pair->password;
   }
@@ -110,6 +113,7 @@ void BidScheduler::LoadPass() {
     return;
   }
   if (!m_list.LastReadFailed()) m_credentialNotice = m_protocol.LoadCredentials();
+  TellUnreadableRows();
   m_checks.Loaded(PlannedBids(m_list.LoadedSiteNow()), m_list.LoadedSiteNow());
   const bool chosen = m_list.SelectNextSlot();
   m_display.group.clear();
@@ -404,7 +408,11 @@ PcClock::TimePoint BidScheduler::UtcAt(BootInstant instant) {
 
 void BidScheduler::FinishSlot() {
   const ChosenSlot& chosen = m_list.Chosen();
-  if (!m_list.BlankAttemptedRow()) m_display.statusLine += kListNotSavedSuffix;
+  if (!m_list.BlankAttemptedRow()) {
+    m_display.statusLine += kListNotSavedSuffix;
+  } else if (m_list.KeptCopy()) {
+    m_display.statusLine += " - " + KeptCopyMessage(*m_list.KeptCopy());
+  }
   BackToLoad();
   m_display.seconds = chosen.leadTime;
   ShowAtOnce();  // the outcome, before the checks' part may replace it
@@ -421,6 +429,15 @@ bool BidScheduler::Reanchor(EarlierReadings earlier) {
   if (!fresh) return false;
   AnchorFresh(*fresh, earlier);
   return true;
+}
+
+void BidScheduler::TellUnreadableRows() {
+  const std::string told = UnreadableRowsMessage(m_list.LoadedRows());
+  if (!told.empty() && told != m_unreadableTold) {
+    m_display.statusLine = told;
+    ShowAtOnce();
+  }
+  m_unreadableTold = told;
 }
 
 void BidScheduler::Stop(const char* message) {

@@ -111,6 +111,9 @@ class BidScheduler {
   void CountdownPass();
   void FinishSlot();
   void Stop(const char* message);
+  // Shows which rows of the list just loaded cannot be read, when they differ from the last
+  // ones told: the rows are kept as they are, and the user is to mend them.
+  void TellUnreadableRows();
   void ShowParts(DateTimeSpan span);
   DateTimeSpan Remaining();
   // Hands the display to the window's ShowNow callback, if it set one.
@@ -167,8 +170,9 @@ class BidScheduler {
   SchedulerMode m_mode = SchedulerMode::Load;
   bool m_stopped = false;
   bool m_reloaded = false;
-  SiteTime m_anchor;     // the site-clock reading the countdown runs from
-  DateTime m_chosenEnd;  // in site time
+  std::string m_unreadableTold;  // what TellUnreadableRows last found
+  SiteTime m_anchor;             // the site-clock reading the countdown runs from
+  DateTime m_chosenEnd;          // in site time
   BootInstant m_fireAt;
   bool m_passAtOnce = false;  // the mode changed: the next pass follows at once
   std::chrono::nanoseconds m_utcMinusBoot{};

@@ -23,6 +23,7 @@ BidderChecks::BidderChecks(BidderContext& context)
       m_preBid(FactoryOf(context), context.services.settings.preBidCheckLead) {}
 
 void BidderChecks::Loaded(const std::vector<PlannedBid>& bids, const SiteTime& anchor) {
+  m_anchor = anchor;
   const BootInstant now = m_context.services.pc.BootNow();
   if (!m_restored) {
     m_restored = true;
@@ -36,24 +37,14 @@ void BidderChecks::Loaded(const std::vector<PlannedBid>& bids, const SiteTime& a
 }
 
 void BidderChecks::Attempted(const std::string& item, const DateTime& end, const SiteTime& anchor) {
+  m_anchor = anchor;
   m_results.Owe(OwedResult{item, end}, anchor.BootAt(end), m_context.services.pc.BootNow());
 }
 
 bool BidderChecks::Pass(std::optional<BootInstant> nextFire, const CheckCredentials& credentials,
                         std::string& statusLine) {
   PcClock& pc = m_context.services.pc;
-  const auto clockText = [&pc](BootInstant instant) {
-    // The instant on the PC's UTC clock, shifted by the zone's offset at this moment.
-    const auto utc = pc.UtcNow();
-    const auto zone = pc.LocalNow().Civil() - floor<seconds>(utc);
-    const auto at =
-        floor<seconds>(utc + duration_cast<system_clock::duration>(instant - pc.BootNow()));
-    const DateTime local(sys_seconds{(at + zone).time_since_epoch()});
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", local.Hour(), local.Minute(),
-                  local.Second());
-    return std::string(text);
-  };
+  const auto clockText = [this](BootInstant instant) { return SiteSecondText(m_anchor, instant); };
   bool changed = false;
   for (const std::string& trouble : m_preBid.Pass(pc.BootNow(), nextFire, credentials, clockText)) {
     statusLine = trouble;

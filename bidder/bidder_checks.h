@@ -52,6 +52,8 @@ class BidderChecks {
   PreBidChecks m_preBid;
   bool m_restored = false;
   std::map<std::string, std::string> m_told;
+  // The latest reading of the site clock, by which the messages tell a bid's time.
+  SiteTime m_anchor;
 };
 
 }  // namespace kestrim::bidder

@@ -91,7 +91,9 @@ ui::DialogTemplate BidderTemplate(std::size_t itemDigits) {
                         .y = 215,
                         .width = 264,
                         .height = 14,
-                        .style = ui::kReadOnly | ui::kAutoHScroll});
+                        .style = ui::kReadOnly | ui::kAutoHScroll,
+                        // Two lines across the window, between the countdown and the notice.
+                        .room = {.x = 16, .y = 211, .width = 341, .height = 28}});
   t.controls.push_back({.id = kIdNotice,
                         .kind = ControlKind::Static,
                         .text = "Leave this window open until your auctions end.",

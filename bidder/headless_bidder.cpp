@@ -20,6 +20,7 @@
 #include "platform/dialog/system_loop_waiter.h"
 #include "platform/notify/desktop_notifier.h"
 #include "platform/power/system_power_services.h"
+#include "rest/connection_probe.h"
 
 namespace kestrim::bidder {
 
@@ -168,7 +169,7 @@ int HeadlessBidderMain(DataFolderChoice dataFolder) {
     return kHeadlessFolderTakenExitStatus;
   }
   auto web = MakeWebClient(Program::Bidder, settings);
-  SiteClock siteClock(*web, pc, settings);
+  SiteClock siteClock(*web, pc, settings, rest::FolderConnectionProbeUrl(settings, folder.Path()));
   SiteTimeStamp stamp(siteClock, pc);
   siteStamp = &stamp;
   NoLauncher launcher;

@@ -16,6 +16,7 @@
 #include "platform/notify/desktop_notifier.h"
 #include "platform/power/system_power_services.h"
 #include "platform/wx/wx_program.h"
+#include "rest/connection_probe.h"
 #include "single_bidder.h"
 
 int main(int argc, char** argv) {
@@ -33,7 +34,8 @@ int main(int argc, char** argv) {
         bidder::ClaimBidderFolder(folder, backend, pc, bidder::BidderHolderText(false));
     if (folderLock.GetState() == FolderLock::State::HeldByAnother) return 1;
     auto web = MakeWebClient(Program::Bidder, settings);
-    SiteClock siteClock(*web, pc, settings);
+    SiteClock siteClock(*web, pc, settings,
+                        rest::FolderConnectionProbeUrl(settings, folder.Path()));
     SpawnLauncher launcher(folder.Path());
     SystemPowerServices power;
     FreedesktopNotifier notifier(ApplicationName(Program::Bidder));

@@ -90,7 +90,7 @@ int FetchBidForm(PlaceBidContext& context, const std::string& itemNumber, const 
   ReadAnswer(
       context, 'C', BidFormUrl(context.settings, itemNumber, maxBid), copy,
       [&result, &form](std::string_view piece) {
-        result = JudgeBidFormPiece(piece);
+        result = JudgeBidFormPiece(piece, form.Offered());
         if (result != kBidNoVerdict) return false;  // nothing is taken from that piece
         form.TakeFrom(piece);
         return true;

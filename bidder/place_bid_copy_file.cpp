@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "common/data_file_open.h"
+
 namespace kestrim {
 namespace {
 
@@ -17,7 +19,7 @@ PageCopyFile::PageCopyFile(const DataFolder& folder, const std::string& itemNumb
   const std::string name = itemNumber + letter;
   if (!NamesAFileHere(name)) return;
   // Owner-only: the sign-in answers are pages of the user's account.
-  m_fd = ::open(folder.File(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  m_fd = OpenDataFile(folder.File(name), O_WRONLY | O_CREAT | O_TRUNC, 0600).fd.Release();
 }
 
 PageCopyFile::~PageCopyFile() {

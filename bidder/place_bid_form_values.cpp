@@ -58,4 +58,9 @@ bool BidFormValues::Readable() const {
          m_pass.state != State::Unreadable;
 }
 
+bool BidFormValues::Offered() const {
+  return m_token.state != State::Absent || m_key.state != State::Absent ||
+         m_pass.state != State::Absent;
+}
+
 }  // namespace kestrim

@@ -27,6 +27,8 @@ class BidFormValues {
   // False when the value that would be sent for some field could not be read whole: the first
   // token field, or the last key or pass field, was unreadable.
   bool Readable() const;
+  // Whether any piece so far offered one of the fields, readable or not.
+  bool Offered() const;
 
   // The values to send; empty when not supplied.
   const std::string& Token() const { return m_token.text; }

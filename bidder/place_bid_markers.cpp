@@ -54,8 +54,8 @@ SignInVerdict JudgeSignInPiece(std::string_view piece) {
   return SignInVerdict::None;
 }
 
-int JudgeBidFormPiece(std::string_view piece) {
-  if (Holds(piece, "Bid Confirmation")) return kBidPlacedAtForm;
+int JudgeBidFormPiece(std::string_view piece, bool formOffered) {
+  if (!formOffered && Holds(piece, "Bid Confirmation")) return kBidPlacedAtForm;
   return LastMarkerFound(piece, kBidFormErrors);
 }
 

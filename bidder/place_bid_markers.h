@@ -21,7 +21,11 @@ SignInVerdict JudgeSignInPiece(std::string_view piece);
 //   "MakeBidErrorMinBid" 1, "MakeBidErrorPassword" 3, "Your password is not valid" 3,
 //   "MakeBidErrorUserID" 4, "PageParseError" 5, "Authentication Error" 6, "Auction ended" 7,
 // the last one found winning; 0 when the piece holds none.
-int JudgeBidFormPiece(std::string_view piece);
+// `formOffered`: an earlier piece of the page offered a field of the form that the bid is
+// confirmed with. The page is then the form still to be confirmed, and a "Bid Confirmation"
+// after it is text the page shows (an item title is the seller's to choose), no sign that the
+// bid was placed: it is not a marker there, and the error markers are tested as on any piece.
+int JudgeBidFormPiece(std::string_view piece, bool formOffered = false);
 
 // Confirmation piece: kBidHighBidder for "AcceptBid_HighBidder" whatever else the piece holds;
 // otherwise, the last found in the order

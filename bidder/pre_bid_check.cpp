@@ -18,6 +18,14 @@ std::string SiteEndText(const DateTime& time) {
 
 }  // namespace
 
+std::string SiteSecondText(const SiteTime& anchor, BootInstant instant) {
+  const DateTime second = anchor.CivilAt(instant + milliseconds{500});
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d SITE TIME", second.Hour(), second.Minute(),
+                second.Second());
+  return text;
+}
+
 std::vector<std::string> TroubleTexts(const std::string& item, const DateTime& rowEnd,
                                       const std::string& byWhen, const CheckFindings& found) {
   std::vector<std::string> trouble;
@@ -59,6 +67,8 @@ std::vector<std::string> TroubleTexts(const std::string& item, const DateTime& r
         "EBAY REFUSED THE STORED USER ID OR PASSWORD - CORRECT THEM IN KESTRIM PW "
         "BEFORE " +
         byWhen);
+  } else if (found.noneStored) {
+    trouble.push_back(kNoPasswordStoredTrouble + byWhen);
   }
   return trouble;
 }
@@ -109,6 +119,7 @@ std::vector<std::string> PreBidChecks::Pass(
                   deadline](const std::stop_token& stop) {
     CheckFindings found;
     found.connectedAccount = credentials.connectedAccount;
+    found.noneStored = credentials.noneStored;
     try {
       const std::unique_ptr<SiteChecks> checks = factory();
       found.auction = checks->ReadAuction(item, credentials.userId, deadline, stop);

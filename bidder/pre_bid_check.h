@@ -3,9 +3,10 @@
 // KESTRIM_PRE_BID_CHECK_SECONDS), the bidder asks the site whether the bid can go: the item
 // is still listed and live and ends when the row says, and the stored user ID and password
 // still sign in (on a web client and cookie store of the check's own). What it finds wrong is
-// told at once, in words that say what to fix and by when (the fire instant on the PC's own
-// clock). A row whose fire instant is less than kNoCheckWithin away when a load first finds
-// it gets no check, nor does the test item; each row is checked once per run.
+// told at once, in words that say what to fix and by when (the second the bid is planned for,
+// in site time as the bidder's other lines, "BEFORE 12:09:43 SITE TIME"). A row whose fire instant
+// is less than kNoCheckWithin away when a load first finds it gets no check, nor does the test
+// item; each row is checked once per run.
 //
 // The check never delays or changes the bid: it starts only while the next fire instant is at
 // least kCheckRoom away, its requests end kCheckMargin before it, and one still running at a
@@ -22,6 +23,7 @@
 
 #include "bidder/check_thread.h"
 #include "bidder/site_checks.h"
+#include "common/site_clock.h"
 #include "platform/date_time.h"
 #include "platform/pc_clock.h"
 
@@ -43,6 +45,7 @@ struct CheckCredentials {
   std::string userId;
   std::string password;
   bool connectedAccount = false;
+  bool noneStored = false;  // classic pages with no user ID or password stored (no wor.txt)
 };
 
 // What a check found.
@@ -51,11 +54,21 @@ struct CheckFindings {
   std::optional<AuctionState> auction;  // none: not read
   std::optional<SignInAnswer> signIn;   // none: not asked
   bool connectedAccount = false;        // the sign-in asked was the connected account's
+  bool noneStored = false;              // no sign-in was asked: nothing is stored to ask with
 };
 
+// Nothing stored to sign in with, in the launcher's words; the time follows.
+inline constexpr const char* kNoPasswordStoredTrouble =
+    "PLEASE PROVIDE PASSWORD IN KESTRIM PW BEFORE ";
+
+// "12:09:43 SITE TIME": the site second nearest `instant` by `anchor`. A fire instant is the
+// start of a site second; mapped through a later reading of the site clock it may fall a hair
+// before that second, which rounding down would tell as the second before.
+std::string SiteSecondText(const SiteTime& anchor, BootInstant instant);
+
 // What the findings say is wrong about the bid on `item`, whose row ends at `rowEnd` (site
-// time), each to be fixed before `byWhen` (the fire instant as "14:05:43" on the PC's clock);
-// nothing when all is well.
+// time), each to be fixed before `byWhen` (SiteSecondText of the fire instant); nothing when
+// all is well.
 std::vector<std::string> TroubleTexts(const std::string& item, const DateTime& rowEnd,
                                       const std::string& byWhen, const CheckFindings& found);
 
@@ -69,8 +82,8 @@ class PreBidChecks {
   // planned; checks of bids that left the list are dropped.
   void Plan(const std::vector<PlannedBid>& bids, BootInstant now);
   // Takes a finished check's trouble and starts the next check that is due, unless
-  // `nextFire` is less than kCheckRoom away. `clockText` gives a boot instant as the PC's
-  // local time of day ("14:05:43").
+  // `nextFire` is less than kCheckRoom away. `clockText` gives a boot instant as the time the
+  // messages name (SiteSecondText).
   std::vector<std::string> Pass(BootInstant now, std::optional<BootInstant> nextFire,
                                 const CheckCredentials& credentials,
                                 const std::function<std::string(BootInstant)>& clockText);

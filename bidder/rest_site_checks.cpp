@@ -7,6 +7,7 @@
 #include "common/site_zone_rule.h"
 #include "common/web_client_factory.h"
 #include "rest/browse_item_lookup.h"
+#include "rest/network_json.h"
 #include "rest/offer_bid.h"
 #include "rest/rest_account.h"
 #include "rest/rest_reply.h"
@@ -215,7 +216,7 @@ AuctionState RestSiteChecks::ReadAuction(const std::string& item, const std::str
       parts.Get(rest::BiddingUrl(parts.credentials.hosts, item), *userToken);
   if (stop.stop_requested()) return {};
   if (bidding.Ok()) {
-    const json body = json::parse(bidding.body, nullptr, false);
+    const json body = rest::ParseNetworkJson(bidding.body);
     return body.is_object() ? FromBidding(body) : AuctionState{};
   }
   // 404: the user has not bid on it (or the Offer API does not know it); Browse tells the rest.
@@ -228,7 +229,7 @@ AuctionState RestSiteChecks::ReadAuction(const std::string& item, const std::str
   if (stop.stop_requested()) return {};
   if (browsed.status == 404) return AuctionState{.phase = AuctionState::Phase::NotListed};
   if (!browsed.Ok()) return {};
-  const json body = json::parse(browsed.body, nullptr, false);
+  const json body = rest::ParseNetworkJson(browsed.body);
   if (!body.is_object()) return {};
   const DateTime siteNow = SiteZoneRule::ToSiteTime(DateTime(floor<seconds>(parts.clock.UtcNow())));
   return FromItem(body, siteNow);

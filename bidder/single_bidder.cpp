@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+
+#include "common/data_file_open.h"
 
 namespace kestrim::bidder {
 
@@ -43,6 +46,15 @@ FolderLock ClaimBidderFolder(const DataFolder& folder, ui::WindowBackend& window
   FolderLock lock = FolderLock::Acquire(file, kBidderLockWait, clock, holder);
   if (lock.GetState() == FolderLock::State::HeldByAnother) {
     windows.MessageBox(BidderRunningMessage(FolderLock::Holder(file)),
+                       ui::kMbOk | ui::kMbIconExclamation);
+  }
+  // Without the lock the bidder still runs, as in a read-only folder; a name that is there but
+  // is no lock file is worth telling, since nothing then keeps a second bidder out.
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::symlink_status(file, error);
+  if (lock.GetState() == FolderLock::State::Unavailable && !error &&
+      std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    windows.MessageBox(NotRegularFileMessage(kBidderLockFileName),
                        ui::kMbOk | ui::kMbIconExclamation);
   }
   return lock;

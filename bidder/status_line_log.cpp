@@ -21,8 +21,9 @@ bool IsBlank(const std::string& text) { return text.find_first_not_of(' ') == st
 }  // namespace
 
 LogPriority StatusPriority(const std::string& text) {
-  for (const char* error : {kNoConnectionMessage, kUnreadableListMessage,
-                            kCredentialFileDamagedMessage, kCredentialFileUnreadableMessage}) {
+  for (const char* error :
+       {kNoConnectionMessage, kUnreadableListMessage, kCredentialFileDamagedMessage,
+        kCredentialFileUnreadableMessage, kCredentialFileNotRegularMessage}) {
     if (StartsWith(text, error)) return LogPriority::Err;
   }
   if (Contains(text, kListNotSavedSuffix) || Contains(text, kHistoryNotSavedSuffix)) {

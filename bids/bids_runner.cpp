@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
-#include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "bid_entry/bid_entry_messages.h"
 #include "bid_entry/bid_list_update.h"
@@ -13,6 +13,7 @@
 #include "bids/group_commands.h"
 #include "common/bid_list_file.h"
 #include "common/credential_file.h"
+#include "common/data_file_open.h"
 #include "common/folder_lock.h"
 #include "common/money_text.h"
 #include "common/site_zone_rule.h"
@@ -38,6 +39,7 @@ bool IsLive(const BidSlot& slot) {
 
 json RowJson(int row, const BidSlot& slot) {
   json entry = {{"row", row}, {"item", nullptr}};
+  if (slot.IsUnreadable()) entry["unreadable"] = true;
   if (slot.IsBlank()) return entry;
   entry["item"] = Trimmed(slot.itemNumber);
   entry["max_bid"] = MoneyText(slot.maxBidDollars, slot.maxBidCents);
@@ -52,6 +54,7 @@ json RowJson(int row, const BidSlot& slot) {
 int ItemColumnWidth() { return static_cast<int>(BidListFile::Format().itemWidth); }
 
 std::string RowText(int row, const BidSlot& slot) {
+  if (slot.IsUnreadable()) return std::to_string(row) + "  CANNOT BE READ - KEPT AS IT IS\n";
   if (slot.IsBlank()) return std::to_string(row) + "  -\n";
   char line[200];
   std::snprintf(
@@ -80,10 +83,13 @@ BidsAnswer Refused(const std::string& message, bool asJson) {
   return answer;
 }
 
-BidsAnswer List(const BidsCommand& command, const DataFolder& folder,
-                const std::string& note = {}) {
+// `notice`: what the user is to mend (rows that cannot be read, a copy kept of a file that was
+// no list); on standard error, or in the JSON object's "warning".
+BidsAnswer List(const BidsCommand& command, const DataFolder& folder, const std::string& note = {},
+                std::string notice = {}) {
   const std::optional<BidSlots> slots = BidListFile::Read(folder);
   if (!slots) return Refused(bid_entry::kReadFailedMessage, command.json);
+  if (notice.empty()) notice = UnreadableRowsMessage(*slots);
   const std::optional<BidGroups> groups = BidGroupFile::Read(folder);
   BidsAnswer answer;
   if (command.json) {
@@ -97,9 +103,11 @@ BidsAnswer List(const BidsCommand& command, const DataFolder& folder,
     out["groups"] = GroupsJson(groups);
     if (!groups) out["groups_error"] = UnreadableGroupsMessage();
     if (!note.empty()) out["message"] = note;
+    if (!notice.empty()) out["warning"] = notice;
     answer.out = out.dump() + "\n";
     return answer;
   }
+  if (!notice.empty()) answer.err += notice + "\n";
   if (!note.empty()) answer.out += note + "\n";
   if (!groups) answer.out += UnreadableGroupsMessage() + "\n";
   answer.out += "ROW ITEM" + std::string(static_cast<std::size_t>(ItemColumnWidth()) + 1, ' ') +
@@ -125,13 +133,18 @@ BidsAnswer UpdatePass(
     return Refused(*refusal, command.json);
   }
   const bid_entry::EntryView done = update.Update(typed);
-  if (Trimmed(done.statusText) != "") return Refused(done.statusText, command.json);
-  return List(command, services.folder);
+  if (Trimmed(done.statusText) != "") {
+    BidsAnswer refused = Refused(done.statusText, command.json);
+    if (!done.notice.empty() && !command.json) refused.err = done.notice + "\n" + refused.err;
+    return refused;
+  }
+  return List(command, services.folder, {}, done.notice);
 }
 
+// The row holding `item`; "" finds a free row. An unreadable row is never free.
 int RowOf(const bid_entry::EntryRows& rows, const std::string& item) {
   for (int row = 0; row < kBidRows; ++row) {
-    if (Trimmed(rows.itemNumber[row]) == item) return row;
+    if (!rows.unreadable[row] && Trimmed(rows.itemNumber[row]) == item) return row;
   }
   return -1;
 }
@@ -155,6 +168,7 @@ BidsAnswer Remove(const BidsCommand& command, BidsServices& services) {
         int row = -1;
         if (command.item.size() == 1 && command.item[0] >= '1' && command.item[0] <= '5') {
           row = command.item[0] - '1';
+          if (rows.unreadable[row]) return UnreadableRowMessage(row + 1);
           if (Trimmed(rows.itemNumber[row]).empty()) return "ROW " + command.item + " IS EMPTY";
         } else {
           row = RowOf(rows, command.item);
@@ -210,7 +224,8 @@ BidsAnswer Status(const BidsCommand& command, BidsServices& services) {
 
   const std::optional<BidGroups> groups = BidGroupFile::Read(services.folder);
   std::deque<std::string> last;
-  std::ifstream history(services.folder.File(bidder::kHistoryFileName));
+  std::istringstream history(
+      ReadDataFile(services.folder.File(bidder::kHistoryFileName)).text.value_or(""));
   for (std::string line; std::getline(history, line);) {
     last.push_back(line);
     if (last.size() > kLastOutcomes) last.pop_front();

@@ -20,6 +20,7 @@
 #include "platform/dialog/end_on_failure.h"
 #include "platform/pc_clock.h"
 #include "platform/program_exit.h"
+#include "rest/connection_probe.h"
 
 int main(int argc, char** argv) {
   using namespace kestrim;
@@ -37,7 +38,7 @@ int main(int argc, char** argv) {
   const Settings settings = LoadProgramSettings(messages, exit);
   const std::unique_ptr<WebClient> web = MakeWebClient(Program::BidEntry, settings);
   SystemPcClock pc;
-  SiteClock siteClock(*web, pc, settings);
+  SiteClock siteClock(*web, pc, settings, rest::FolderConnectionProbeUrl(settings, folder.Path()));
   NetworkRetry retry(pc);
   // The data folder's protocol decides the bid list's format and how an added item is checked.
   const SiteProtocolKind protocol = ProtocolOfFolder(folder.Path());

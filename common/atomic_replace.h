@@ -34,6 +34,8 @@ class UniqueFd {
   UniqueFd& operator=(const UniqueFd&) = delete;
 
   int Get() const { return m_fd; }
+  // Hands the descriptor to the caller, who closes it.
+  int Release() { return std::exchange(m_fd, -1); }
   explicit operator bool() const { return m_fd >= 0; }
   // 0, or -1 with errno set when the close reported an error (for example a delayed write).
   int Close() {

@@ -16,7 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "common/bid_field_rules.h"
+#include "common/data_file_open.h"
 #include "common/locked_data_file.h"
+#include "common/unreadable_copy.h"
 
 namespace kestrim {
 namespace {
@@ -44,41 +47,66 @@ std::size_t FirstCaretColumn() { return FlagColumn() + 1; }
 // costs no memory.
 constexpr std::size_t kKeptLineBytes = 4096;
 
-// Up to five lines of the open file, each without its line end (LF, or CR LF as written).
-// A last line without a line end counts. std::nullopt when the file cannot be read.
-std::optional<std::vector<std::string>> ReadLines(int fd) {
+// A line of which only the first kKeptLineBytes were kept: its row cannot be written back whole.
+bool IsTooLong(const std::string& line) { return line.size() > kKeptLineBytes; }
+
+// The first five lines of the open file, each without its line end: CR LF as written, LF
+// alone or CR alone as other editors leave them. A last line without a line end counts.
+struct FileLines {
   std::vector<std::string> lines;
+  // A line was longer than kKeptLineBytes, or something other than blanks and line ends
+  // follows the fifth line: a rewrite could not keep all that the file holds.
+  bool cut = false;
+};
+
+// The file's lines, read to its end (the bytes past the fifth line are only looked at).
+// std::nullopt when the file cannot be read.
+std::optional<FileLines> ReadLines(int fd) {
+  FileLines file;
+  std::vector<std::string>& lines = file.lines;
   std::string current;
   bool inLine = false;
+  bool afterCr = false;  // the last byte was a CR: an LF right after it ends no second line
   const auto endLine = [&] {
-    if (!current.empty() && current.back() == '\r') current.pop_back();
-    lines.push_back(std::move(current));
+    if (lines.size() < kBidRows) lines.push_back(std::move(current));
     current.clear();
     inLine = false;
   };
   std::array<char, 4096> buffer;
-  while (lines.size() < kBidRows) {
+  for (;;) {
     const ssize_t got = ::read(fd, buffer.data(), buffer.size());
     if (got < 0) {
       if (errno == EINTR) continue;
       return std::nullopt;
     }
     if (got == 0) break;
-    for (ssize_t i = 0; i < got && lines.size() < kBidRows; ++i) {
+    for (ssize_t i = 0; i < got; ++i) {
       const char c = buffer[static_cast<std::size_t>(i)];
-      if (c == '\n') {
+      const bool lf = c == '\n';
+      if (lf && afterCr) {
+        afterCr = false;
+        continue;
+      }
+      afterCr = c == '\r';
+      if (lf || afterCr) {
         endLine();
+      } else if (lines.size() >= kBidRows) {
+        if (c != ' ') file.cut = true;
       } else {
         inLine = true;
-        if (current.size() < kKeptLineBytes) current.push_back(c);
+        // One byte more than is kept marks the line as too long (IsTooLong).
+        if (current.size() <= kKeptLineBytes) current.push_back(c);
+        if (current.size() > kKeptLineBytes) file.cut = true;
       }
     }
+    // Past the rows, the first thing that is not a blank is enough to know.
+    if (file.cut && lines.size() >= kBidRows) break;
   }
-  if (inLine && lines.size() < kBidRows) endLine();
-  return lines;
+  if (inLine) endLine();
+  return file;
 }
 
-std::optional<std::vector<std::string>> ReadLockedLines(const std::filesystem::path& path) {
+std::optional<FileLines> ReadLockedLines(const std::filesystem::path& path) {
   const LockedDataFile file = OpenLockedDataFile(path, DataFileLock::Shared);
   if (!file.fd) return std::nullopt;
   return ReadLines(file.fd.Get());
@@ -129,53 +157,69 @@ void BidListFile::UseFormat(const BidListFormat& format) { g_format = format; }
 
 const BidListFormat& BidListFile::Format() { return g_format; }
 
-// A line that is not blank but does not hold a whole row is read as a blank slot: a "^" right
-// after the flag (column 51 in bid.txt, 53 in bid-rest.txt), then nine fields each ended by
-// "^" and holding optional spaces and digits only, cents and lead time 0 to 99 and an end time
-// that exists on the calendar, and no line break (CR or LF) before that first "^". Anything
-// else (a cut-off line, letters in a number, a date such as 31 April) was not written by this
-// suite, and guessing its numbers could place a bid the user never asked for: a blank slot
-// is never bid on, and the user sees the row empty and enters it again. The fields are taken
-// from the fixed columns, so a "^" inside the description cannot shift them. What follows
-// the tenth "^" is not looked at.
+// A line whose item column is all spaces (or that is empty) is a blank row; nothing after the
+// item column is looked at. Any other line is a row only when it holds one whole: an item
+// number by the field rules (IsItemNumber: no blank, NUL or other control byte in it), a "^"
+// right after the flag (column 51 in bid.txt, 53 in bid-rest.txt), then nine fields each ended
+// by "^" and holding optional spaces and digits only, a maximum bid and a lead time by the field
+// rules and an end time that exists on the calendar, and no line break before that first "^".
+// Anything else (a cut-off line, letters in a number, a date such as 31 April, a lead time of
+// 100) was not written by this suite, and guessing its numbers could place a bid the user never
+// asked for: it reads as an unreadable row, never bid on, kept as it is for the user to mend.
+// The fields are taken from the fixed columns, so a "^" inside the description cannot shift
+// them. What follows the tenth "^" is not looked at.
 BidSlot BidListFile::ParseLine(const std::string& line) {
   const std::string_view text(line);
   const std::size_t firstCaret = FirstCaretColumn();
   if (text.substr(0, ItemWidth()).find_first_not_of(' ') == std::string_view::npos) {
     return BidSlot{};
   }
-  if (text.size() <= firstCaret || text[firstCaret] != '^') return BidSlot{};
+  BidSlot unreadable;
+  unreadable.unreadableLine = line;
+  if (text.size() <= firstCaret || text[firstCaret] != '^') return unreadable;
   // A line break in the item, description or flag cannot be written back as it was (the writer
   // keeps each row on one line), so the row would change under a rewrite.
   if (text.substr(0, firstCaret).find_first_of("\r\n") != std::string_view::npos) {
-    return BidSlot{};
+    return unreadable;
   }
+  std::string item = line.substr(0, ItemWidth());
+  if (g_format.dropsItemPadding) item.erase(item.find_last_not_of(' ') + 1);
+  if (!IsItemNumber(item, g_format)) return unreadable;
 
   std::array<int, kNumberFields> numbers{};
   std::size_t start = firstCaret + 1;
   for (int& number : numbers) {
     const std::size_t caret = text.find('^', start);
-    if (caret == std::string_view::npos) return BidSlot{};
+    if (caret == std::string_view::npos) return unreadable;
     const std::optional<int> value = ParseNumberField(text.substr(start, caret - start));
-    if (!value) return BidSlot{};
+    if (!value) return unreadable;
     number = *value;
     start = caret + 1;
   }
 
   BidSlot slot;
-  slot.itemNumber = line.substr(0, ItemWidth());
-  if (g_format.dropsItemPadding) slot.itemNumber.erase(slot.itemNumber.find_last_not_of(' ') + 1);
+  slot.itemNumber = std::move(item);
   slot.description = line.substr(DescriptionColumn(), kDescriptionWidth);
   slot.statusFlag = line[FlagColumn()];
   slot.maxBidDollars = numbers[0];
   slot.maxBidCents = numbers[1];
   slot.end = DateTime(numbers[2], numbers[3], numbers[4], numbers[5], numbers[6], numbers[7]);
   slot.leadTime = numbers[8];
-  if (slot.maxBidCents > 99 || slot.leadTime > 99 || !slot.EndTime().IsValid()) return BidSlot{};
+  if (!IsMaxBid(slot.maxBidDollars, slot.maxBidCents) || !IsLeadTime(slot.leadTime) ||
+      !slot.EndTime().IsValid()) {
+    return unreadable;
+  }
   return slot;
 }
 
 std::string BidListFile::FormatLine(const BidSlot& slot, BlankRowForm blankForm) {
+  if (slot.unreadableLine) {
+    // As read, but for line breaks, which no line as read holds: one row stays one line.
+    std::string line = *slot.unreadableLine;
+    std::replace_if(
+        line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    return line;
+  }
   if (slot.IsBlank()) {
     return blankForm == BlankRowForm::Long ? std::string(ItemWidth() + kLongBlankExtra, ' ') + "^"
                                            : BlankItemNumber();
@@ -191,6 +235,26 @@ std::string BidListFile::FormatLine(const BidSlot& slot, BlankRowForm blankForm)
   return line;
 }
 
+std::string UnreadableRowMessage(int row) {
+  return "ROW " + std::to_string(row) + " OF " + BidListFile::FileName() +
+         " CANNOT BE READ - KEPT AS IT IS";
+}
+
+std::string UnreadableRowsMessage(const BidSlots& slots) {
+  std::string message;
+  for (std::size_t row = 0; row < slots.size(); ++row) {
+    if (!slots[row].IsUnreadable()) continue;
+    if (!message.empty()) message += "; ";
+    message += UnreadableRowMessage(static_cast<int>(row) + 1);
+  }
+  return message;
+}
+
+std::string KeptCopyMessage(const std::filesystem::path& copy) {
+  return std::string(BidListFile::FileName()) +
+         " COULD NOT BE READ AS A BID LIST - A COPY IS KEPT AS " + copy.string();
+}
+
 namespace {
 
 BidSlots ParseLines(const std::vector<std::string>& lines) {
@@ -198,6 +262,16 @@ BidSlots ParseLines(const std::vector<std::string>& lines) {
   for (std::size_t row = 0; row < lines.size(); ++row)
     slots[row] = BidListFile::ParseLine(lines[row]);
   return slots;
+}
+
+// Whether a rewrite could not keep all the file holds, so that a copy must be kept first: it
+// was cut (FileLines::cut), or it has lines and none of them is a row or a blank row.
+bool IsNoList(const FileLines& file, const BidSlots& slots) {
+  if (file.cut) return true;
+  const auto present = slots.begin() + static_cast<std::ptrdiff_t>(file.lines.size());
+  return !file.lines.empty() && std::all_of(slots.begin(), present, [](const BidSlot& slot) {
+    return slot.IsUnreadable();
+  });
 }
 
 // Replaces the file that `file` holds locked exclusively.
@@ -211,9 +285,9 @@ bool WriteLocked(const std::filesystem::path& path, const LockedDataFile& file,
 }  // namespace
 
 std::optional<BidSlots> BidListFile::Read(const DataFolder& folder) {
-  const auto lines = ReadLockedLines(PathIn(folder));
-  if (!lines) return std::nullopt;
-  return ParseLines(*lines);
+  const auto file = ReadLockedLines(PathIn(folder));
+  if (!file) return std::nullopt;
+  return ParseLines(file->lines);
 }
 
 bool BidListFile::Write(const DataFolder& folder, const BidSlots& slots, BlankRowForm blankForm) {
@@ -222,16 +296,31 @@ bool BidListFile::Write(const DataFolder& folder, const BidSlots& slots, BlankRo
   return file.fd && WriteLocked(path, file, slots, blankForm);
 }
 
-bool BidListFile::Modify(const DataFolder& folder, BlankRowForm blankForm,
-                         const std::function<void(BidSlots&)>& edit) {
+BidListRewrite BidListFile::Modify(const DataFolder& folder, BlankRowForm blankForm,
+                                   const std::function<void(BidSlots&)>& edit) {
   const std::filesystem::path path = PathIn(folder);
   const LockedDataFile file = OpenLockedDataFile(path, DataFileLock::Exclusive);
-  if (!file.fd) return false;
-  const auto lines = ReadLines(file.fd.Get());
-  if (!lines) return false;
-  BidSlots slots = ParseLines(*lines);
+  if (!file.fd) return {};
+  const auto read = ReadLines(file.fd.Get());
+  if (!read) return {};
+  const BidSlots before = ParseLines(read->lines);
+  BidSlots slots = before;
   edit(slots);
-  return WriteLocked(path, file, slots, blankForm);
+  // An unreadable row is no one's to replace: its line goes back as it was.
+  for (std::size_t row = 0; row < slots.size(); ++row) {
+    if (before[row].IsUnreadable()) slots[row] = before[row];
+  }
+  BidListRewrite rewrite;
+  if (IsNoList(*read, before)) {
+    if (slots == before) return {.saved = true};  // nothing to write, nothing to risk
+    rewrite.keptCopy = KeepUnreadableCopy(path, file.fd.Get());
+    if (!rewrite.keptCopy) return {};
+    for (std::size_t row = 0; row < read->lines.size(); ++row) {
+      if (IsTooLong(read->lines[row])) slots[row] = BidSlot{};
+    }
+  }
+  rewrite.saved = WriteLocked(path, file, slots, blankForm);
+  return rewrite;
 }
 
 BidListFileStamp BidListFile::Stamp(const DataFolder& folder) {
@@ -250,8 +339,8 @@ bool BidListFile::Exists(const DataFolder& folder) {
 }
 
 bool BidListFile::HasLiveRow(const DataFolder& folder) {
-  const auto lines = ReadLockedLines(PathIn(folder));
-  return lines && std::any_of(lines->begin(), lines->end(), IsLiveLine);
+  const auto file = ReadLockedLines(PathIn(folder));
+  return file && std::any_of(file->lines.begin(), file->lines.end(), IsLiveLine);
 }
 
 }  // namespace kestrim

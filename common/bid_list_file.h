@@ -25,10 +25,19 @@
 // Reading, locking, merging and replacing follow the same rules in both formats, and each
 // program touches only the file of its folder's format: a REST folder's programs never open
 // bid.txt.
+//
+// Lines end with CR LF as written; a reader also takes LF alone and CR alone as line ends. A
+// row that is neither blank nor readable by the field rules (common/bid_field_rules.h), such as
+//   1234567890Vintage brass telescope with tripod     V^25^50^2026^12^24^18^30^0^100^
+// is no bid to any program and is kept: every rewrite puts its bytes back as they were, and the
+// programs tell the user its row (UnreadableRowMessage). A file that is no list at all (binary
+// garbage, more than five rows, a row of over 4 KiB) is never replaced before a copy of it is
+// kept beside it (common/unreadable_copy.h).
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -70,9 +79,14 @@ struct BidSlot {
   int maxBidCents = 0;
   DateTime end;      // site time; a real calendar time in every row that is not blank
   int leadTime = 0;  // seconds before the end at which the bid goes out
+  // A row that could not be read: the line as it stands in the file (without its line end).
+  // Such a slot is blank in every other field, so no program bids on it or shows it as an
+  // item, and it is written back as this line.
+  std::optional<std::string> unreadableLine;
 
-  // Spaces only: the blank item of either format.
+  // Spaces only: the blank item of either format (also true of an unreadable row).
   bool IsBlank() const { return itemNumber.find_first_not_of(' ') == std::string::npos; }
+  bool IsUnreadable() const { return unreadableLine.has_value(); }
   const DateTime& EndTime() const { return end; }
   bool operator==(const BidSlot&) const = default;
 };
@@ -100,6 +114,21 @@ struct BidListFileStamp {
   bool operator==(const BidListFileStamp&) const = default;
 };
 
+// What a rewrite did. Converts to whether the file now holds the rows.
+struct BidListRewrite {
+  bool saved = false;
+  // Set when the file was no list and a copy of it was kept before it was replaced.
+  std::optional<std::filesystem::path> keptCopy;
+  explicit operator bool() const { return saved; }
+};
+
+// "ROW 2 OF bid.txt CANNOT BE READ - KEPT AS IT IS" (bid-rest.txt in a REST folder); `row` 1-5.
+std::string UnreadableRowMessage(int row);
+// One UnreadableRowMessage per unreadable row of `slots`, joined by "; "; empty when none.
+std::string UnreadableRowsMessage(const BidSlots& slots);
+// "bid.txt COULD NOT BE READ AS A BID LIST - A COPY IS KEPT AS /folder/bid.txt.unreadable-1".
+std::string KeptCopyMessage(const std::filesystem::path& copy);
+
 // Every call works on the file of the format in use, in the data folder it is given.
 class BidListFile {
  public:
@@ -111,19 +140,24 @@ class BidListFile {
   static std::filesystem::path PathIn(const DataFolder& folder) { return folder.File(FileName()); }
 
   // Reads the five rows, creating an empty file when there is none. std::nullopt when the file
-  // cannot be opened (then nothing was read). A line that does not hold a whole, valid row
-  // reads as a blank slot. Waits while another process is replacing the file; when writers
-  // keep replacing it for several seconds, reads the whole version it last waited for.
+  // cannot be opened (then nothing was read). A line that is not blank and does not hold a
+  // whole, valid row reads as an unreadable slot (BidSlot::unreadableLine). Waits while another
+  // process is replacing the file; when writers keep replacing it for several seconds, reads the
+  // whole version it last waited for.
   static std::optional<BidSlots> Read(const DataFolder& folder);
-  // Replaces the file with the five rows. Returns false, leaving the old file as it was, when it
-  // cannot be written. Waits while another process is reading or replacing the file. Removes
-  // the temporary files of earlier writers that were killed.
+  // Replaces the file with the five rows, unreadable ones as their lines. Returns false, leaving
+  // the old file as it was, when it cannot be written. Waits while another process is reading or
+  // replacing the file. Removes the temporary files of earlier writers that were killed.
   static bool Write(const DataFolder& folder, const BidSlots& slots, BlankRowForm blankForm);
   // Reads the rows and replaces the file with what `edit` makes of them, all under one
   // exclusive lock, so no other program's write can fall between the read and the write and be
-  // lost. Returns false, leaving the old file as it was, when it cannot be read or written.
-  static bool Modify(const DataFolder& folder, BlankRowForm blankForm,
-                     const std::function<void(BidSlots&)>& edit);
+  // lost. Fails, leaving the old file as it was, when it cannot be read or written.
+  // A row that was unreadable goes back as it was, whatever `edit` put in its place. A file
+  // that is no list (more than five rows, a row of over 4 KiB, or only unreadable rows) is
+  // replaced only when `edit` changes a row, and only after a copy of it has been kept beside
+  // it; a row too long to keep whole is then written blank (the copy holds it).
+  static BidListRewrite Modify(const DataFolder& folder, BlankRowForm blankForm,
+                               const std::function<void(BidSlots&)>& edit);
   static bool Exists(const DataFolder& folder);
   // The current version of the file, for a cheap test whether it changed since a read. Taken
   // before a read, a change that falls between the two shows as a change.
@@ -133,7 +167,7 @@ class BidListFile {
   // Creates an empty file when there is none.
   static bool HasLiveRow(const DataFolder& folder);
 
-  // One line (without CR LF) as a slot, and a slot as a line; exposed for the tests.
+  // One line (without its line end) as a slot, and a slot as a line; exposed for the tests.
   static BidSlot ParseLine(const std::string& line);
   static std::string FormatLine(const BidSlot& slot, BlankRowForm blankForm);
 };

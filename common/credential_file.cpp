@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "common/atomic_replace.h"
+#include "common/data_file_open.h"
 
 namespace kestrim {
 namespace {
@@ -75,15 +76,16 @@ std::optional<std::string> DecodeRecord(Record record, const std::string& key) {
 
 // Opens wor.txt for reading; an absent file is first created empty, readable and writable by
 // the user only.
-UniqueFd OpenOrCreate(const std::filesystem::path& file) {
-  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd || errno != ENOENT) return fd;
-  fd = UniqueFd(::open(file.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, kOwnerOnly));
-  if (fd) {
-    ::fchmod(fd.Get(), kOwnerOnly);  // whatever the umask took away, the mode is exactly 0600
-    return fd;
+OpenedDataFile OpenOrCreate(const std::filesystem::path& file) {
+  OpenedDataFile opened = OpenDataFile(file, O_RDONLY);
+  if (opened || errno != ENOENT) return opened;
+  opened = OpenDataFile(file, O_RDONLY | O_CREAT | O_EXCL, kOwnerOnly);
+  if (opened) {
+    ::fchmod(opened.fd.Get(), kOwnerOnly);  // whatever the umask took away, exactly 0600
+    return opened;
   }
-  return UniqueFd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));  // created meanwhile
+  if (opened.notRegular) return opened;  // a link to nothing, say
+  return OpenDataFile(file, O_RDONLY);   // created meanwhile
 }
 
 // Up to `size` bytes from the start of the file; std::nullopt when it cannot be read.
@@ -132,10 +134,12 @@ void CredentialFile::Write(const DataFolder& folder, const std::string& userId,
 
 CredentialRead CredentialFile::Read(const DataFolder& folder, const std::string& key) {
   CredentialRead result;
-  const UniqueFd fd = OpenOrCreate(folder.File(kFileName));
+  const OpenedDataFile opened = OpenOrCreate(folder.File(kFileName));
+  const UniqueFd& fd = opened.fd;
   struct stat info {};
-  if (!fd || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    result.state = CredentialFileState::Unreadable;
+  if (!fd || ::fstat(fd.Get(), &info) != 0) {
+    result.state =
+        opened.notRegular ? CredentialFileState::NotRegular : CredentialFileState::Unreadable;
     return result;
   }
   result.access = MakeOwnerOnly(fd.Get(), info);
@@ -173,6 +177,8 @@ const char* CredentialFileNotice(const CredentialRead& read) {
       return kCredentialFileDamagedMessage;
     case CredentialFileState::Unreadable:
       return kCredentialFileUnreadableMessage;
+    case CredentialFileState::NotRegular:
+      return kCredentialFileNotRegularMessage;
     case CredentialFileState::Ok:
       break;
   }

@@ -21,7 +21,8 @@ struct Credentials {
 enum class CredentialFileState {
   Ok,          // as written; an absent file was created empty and reads as two empty texts
   Damaged,     // not two records as written (wrong size, length byte, padding): both texts empty
-  Unreadable,  // cannot be opened or read (a folder, no permission): both texts empty
+  Unreadable,  // cannot be opened or read (no permission): both texts empty
+  NotRegular,  // a FIFO, folder, device or socket of that name, never opened: both texts empty
 };
 
 // Whether the file is the user's only. A file readable or writable by others (copied by hand,
@@ -37,6 +38,7 @@ struct CredentialRead : Credentials {
 inline constexpr char kCredentialFileDamagedMessage[] =
     "PASSWORD FILE DAMAGED - PLEASE PROVIDE PASSWORD";
 inline constexpr char kCredentialFileUnreadableMessage[] = "UNABLE TO READ PASSWORD FILE";
+inline constexpr char kCredentialFileNotRegularMessage[] = "wor.txt IS NOT A REGULAR FILE";
 inline constexpr char kCredentialFileMadePrivateMessage[] =
     "PASSWORD FILE WAS READABLE BY OTHERS - NOW PRIVATE";
 inline constexpr char kCredentialFileOpenMessage[] = "PASSWORD FILE IS READABLE BY OTHERS";

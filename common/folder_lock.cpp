@@ -8,11 +8,13 @@
 #include <array>
 #include <cerrno>
 
+#include "common/data_file_open.h"
+
 namespace kestrim {
 
 FolderLock FolderLock::Acquire(const std::filesystem::path& file, std::chrono::milliseconds wait,
                                PcClock& clock, const std::string& holder) {
-  UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  UniqueFd fd = OpenDataFile(file, O_RDWR | O_CREAT, 0600).fd;
   if (!fd) return {State::Unavailable, UniqueFd()};
   const auto deadline = clock.UtcNow() + wait;
   for (;;) {
@@ -32,7 +34,7 @@ FolderLock FolderLock::Acquire(const std::filesystem::path& file, std::chrono::m
 }
 
 bool FolderLock::IsHeld(const std::filesystem::path& file) {
-  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  const UniqueFd fd = OpenDataFile(file, O_RDONLY | O_NOFOLLOW).fd;
   if (!fd) return false;
   int result = 0;
   do {
@@ -42,7 +44,7 @@ bool FolderLock::IsHeld(const std::filesystem::path& file) {
 }
 
 std::string FolderLock::Holder(const std::filesystem::path& file) {
-  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  const UniqueFd fd = OpenDataFile(file, O_RDONLY | O_NOFOLLOW).fd;
   if (!fd) return {};
   std::array<char, 512> buffer{};
   const ssize_t length = ::pread(fd.Get(), buffer.data(), buffer.size(), 0);

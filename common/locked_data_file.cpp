@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <chrono>
 
+#include "common/data_file_open.h"
+
 namespace kestrim {
 namespace {
 
@@ -32,10 +34,10 @@ LockedDataFile OpenLockedDataFile(const std::filesystem::path& path, DataFileLoc
   const auto deadline = std::chrono::steady_clock::now() + kRelockDeadline;
   for (;;) {
     LockedDataFile file;
-    file.fd = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    file.fd = OpenDataFile(path, O_RDONLY).fd;
     if (!file.fd && errno == ENOENT) {
       if (absent == AbsentDataFile::Leave) return {};
-      file.fd = UniqueFd(::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+      file.fd = OpenDataFile(path, O_RDONLY | O_CREAT | O_EXCL, 0666).fd;
       file.created = static_cast<bool>(file.fd);
       if (!file.fd && errno == EEXIST) continue;  // another process created it meanwhile
     }

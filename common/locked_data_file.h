@@ -21,11 +21,11 @@ struct LockedDataFile {
   bool created = false;  // this call created the file, empty
 };
 
-// Opens `path` and locks it. An absent file is created empty (Create) or left absent (Leave:
-// an invalid descriptor, errno ENOENT); an existing one is never truncated. An invalid
-// descriptor (errno set) when the file cannot be opened or locked, or is no regular file. When
-// writers keep replacing the file for several seconds, a reader gets the version it last
-// locked, a writer gives up (EAGAIN).
+// Opens `path` as a data file (common/data_file_open.h: a regular file only) and locks it. An
+// absent file is created empty (Create) or left absent (Leave: an invalid descriptor, errno
+// ENOENT); an existing one is never truncated. An invalid descriptor (errno set) when the file
+// cannot be opened or locked, or is no regular file. When writers keep replacing the file for
+// several seconds, a reader gets the version it last locked, a writer gives up (EAGAIN).
 LockedDataFile OpenLockedDataFile(const std::filesystem::path& path, DataFileLock lock,
                                   AbsentDataFile absent = AbsentDataFile::Create);
 

@@ -20,8 +20,24 @@ BootInstant SiteTime::BootAt(const DateTime& second) const {
   return boot + seconds{(second - civil).TotalSeconds()} - fraction;
 }
 
+std::string ClassicProbeUrl(const Settings& settings) {
+  return "http://" + settings.ebayItemHost + "/";
+}
+
 SiteClock::SiteClock(WebClient& web, PcClock& pc, const Settings& settings)
-    : m_web(web), m_pc(pc), m_settings(settings) {}
+    : SiteClock(web, pc, settings, ClassicProbeUrl(settings)) {}
+
+SiteClock::SiteClock(WebClient& web, PcClock& pc, const Settings& settings, std::string probeUrl)
+    : m_web(web), m_pc(pc), m_settings(settings), m_probeUrl(std::move(probeUrl)) {}
+
+bool SiteClock::ProbeConnection() {
+  try {
+    m_web.OpenUrl(m_probeUrl);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
 
 bool SiteTime::BetterThan(const SiteTime& other) const {
   // A negative round trip cannot happen: such an answer's server times are wrong, and it
@@ -31,13 +47,8 @@ bool SiteTime::BetterThan(const SiteTime& other) const {
 }
 
 std::optional<SiteTime> SiteClock::Now() {
-  // Probe: the root of the item host over HTTP. Any answer counts, whatever its status; the
-  // answer is dropped unread. A failure is "no connection", and no time query follows.
-  try {
-    m_web.OpenUrl("http://" + m_settings.ebayItemHost + "/");
-  } catch (...) {
-    return std::nullopt;
-  }
+  // A failed probe is "no connection", and no time query follows.
+  if (!ProbeConnection()) return std::nullopt;
 
   try {
     // One query of the time server. Without a usable answer (no reply within the time-out,

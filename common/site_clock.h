@@ -1,7 +1,8 @@
 #pragma once
 // Site time: the auction site's own time (US Pacific by the fixed rule in site_zone_rule.h),
 // from the PC clock corrected by an SNTP time server. Now() is also the suite's test for a
-// working connection: it first opens the root of the item host, and a failure there is
+// working connection: it first opens the root of the site the data folder bids on (the item
+// host, or a REST folder's API host: rest/connection_probe.h), and a failure there is
 // "no connection" (no value).
 
 #include <chrono>
@@ -65,16 +66,22 @@ class SiteTimeSource {
 
 namespace kestrim {
 
-// The real site clock: probe the root of the item host over HTTP, ask the time server once
-// over SNTP (5000 ms reply time-out, port 123 unless the setting names one), correct the PC
+// The real site clock: probe the site (ClassicProbeUrl, or the address given), ask the time server
+// once over SNTP (5000 ms reply time-out, port 123 unless the setting names one), correct the PC
 // clock by the offset, keeping its fraction, and convert UTC to site time with SiteZoneRule.
 // When the time server gives no usable answer, the uncorrected PC clock is used (offset 0).
 // Exchange asks the time server alone; it touches neither the web client nor any state of the
 // clock, so it may run on another thread while Now runs (PcClock must allow that, as the
 // system's does).
+// The root of the item host over HTTP, "http://cgi.ebay.com/": the probe of a classic folder.
+std::string ClassicProbeUrl(const Settings& settings);
+
 class SiteClock final : public SiteTimeSource {
  public:
+  // Probes ClassicProbeUrl(settings).
   SiteClock(WebClient& web, PcClock& pc, const Settings& settings);
+  // Probes `probeUrl`, a complete address.
+  SiteClock(WebClient& web, PcClock& pc, const Settings& settings, std::string probeUrl);
   std::optional<SiteTime> Now() override;
   std::optional<SiteTime> Exchange(std::chrono::milliseconds timeout,
                                    std::stop_token stop) override;
@@ -82,10 +89,14 @@ class SiteClock final : public SiteTimeSource {
  private:
   // The PC clock now, corrected by `offset`, as a reading.
   SiteTime ReadingNow(NtpDuration offset, std::optional<NtpDuration> roundTripDelay);
+  // The connection probe: one GET of the probe address. Any answer counts, whatever its
+  // status, and is dropped unread; false when none came.
+  bool ProbeConnection();
 
   WebClient& m_web;
   PcClock& m_pc;
   const Settings& m_settings;
+  std::string m_probeUrl;
 };
 
 }  // namespace kestrim

@@ -95,7 +95,9 @@ ui::DialogTemplate ConnectTemplate() {
        .y = 202,
        .width = 470,
        .height = 14,
-       .style = ui::kReadOnly},
+       .style = ui::kReadOnly,
+       // Two lines between FINISH CONNECTING and the window's bottom edge.
+       .room = {.x = 15, .y = 195, .width = 470, .height = 25}},
   };
   return t;
 }

@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "common/data_file_open.h"
+
 namespace kestrim::credentials {
 
 PageCopyFile::PageCopyFile(const DataFolder& folder, const char* name) {
   // Unlinking first gives a fresh file with our mode even when an earlier copy had another.
   ::unlink(name);
-  m_fd = ::open(folder.File(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  m_fd = OpenDataFile(folder.File(name), O_WRONLY | O_CREAT | O_TRUNC, 0600).fd.Release();
 }
 
 PageCopyFile::~PageCopyFile() {

@@ -71,7 +71,9 @@ ui::DialogTemplate PasswordTemplate(const std::string& protocolLine) {
        .y = 161,
        .width = 242,
        .height = 14,
-       .style = ui::kReadOnly},
+       .style = ui::kReadOnly,
+       // Up to the fields above, out to the buttons' right edge, down to the protocol line.
+       .room = {.x = 17, .y = 131, .width = 296, .height = 48}},
   };
   if (!protocolLine.empty()) {
     t.controls.push_back({.id = kIdProtocolLine,

@@ -1,13 +1,15 @@
 // BidListFile::Read on a whole bid list of any bytes, in a scratch folder, in each of the two
 // formats (bid.txt, bid-rest.txt). Properties: the
 // file always reads (it exists and is readable); row i is what ParseLine makes of line i
-// (lines end at LF, a CR before it is dropped, a last line without LF counts, lines past the
-// fifth are not rows); a rewrite through Modify holds exactly the written form of those rows,
-// and reading that back gives the same rows again.
+// (lines end at CR LF, LF or CR, a last line without an end counts, lines past the fifth are
+// not rows); a rewrite through Modify that changes nothing holds exactly the written form of
+// those rows (unreadable ones as they were), or leaves a file that is no list as it was; reading
+// that back gives the same rows again; no copy is ever kept when nothing changes.
 
 #include "common/bid_list_file.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -20,21 +22,37 @@ using kestrim::BlankRowForm;
 
 namespace {
 
-// Line i of the file as the reader is documented to cut it: of a line only the first 4096
-// bytes are kept, then a CR ending them is dropped.
-std::vector<std::string> ExpectedLines(std::string_view text) {
+// Line i of the file as the reader is documented to cut it: of a line only the first 4097
+// bytes are kept (one more than a rewrite keeps, to tell a line that was too long).
+// `rest`: what follows the fifth line's end.
+std::vector<std::string> ExpectedLines(std::string_view text, std::string_view& rest) {
   std::vector<std::string> lines;
   std::size_t start = 0;
+  rest = {};
   while (start < text.size() && lines.size() < kestrim::kBidRows) {
-    const std::size_t end = text.find('\n', start);
+    const std::size_t end = text.find_first_of("\r\n", start);
     std::string line(text.substr(start, end == std::string_view::npos ? end : end - start));
-    line.resize(std::min<std::size_t>(line.size(), 4096));
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    line.resize(std::min<std::size_t>(line.size(), 4097));
     lines.push_back(std::move(line));
-    if (end == std::string_view::npos) break;
-    start = end + 1;
+    if (end == std::string_view::npos) return lines;
+    start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
   }
+  if (lines.size() == kestrim::kBidRows && start < text.size()) rest = text.substr(start);
   return lines;
+}
+
+// A file a rewrite cannot keep whole: a line too long, more than blanks after the fifth line,
+// or lines of which none is a row or blank.
+bool IsNoList(const std::vector<std::string>& lines, std::string_view rest, const BidSlots& slots) {
+  const bool tooLong = std::any_of(lines.begin(), lines.end(),
+                                   [](const std::string& line) { return line.size() > 4096; });
+  const bool more = rest.find_first_not_of(" \r\n") != std::string_view::npos;
+  const auto present = slots.begin() + static_cast<std::ptrdiff_t>(lines.size());
+  const bool allUnreadable =
+      !lines.empty() && std::all_of(slots.begin(), present, [](const kestrim::BidSlot& slot) {
+        return slot.IsUnreadable();
+      });
+  return tooLong || more || allUnreadable;
 }
 
 const kestrim::DataFolder& Folder() { return kestrim::fuzz::ScratchFolder(); }
@@ -65,7 +83,8 @@ void CheckFile(std::string_view text, const kestrim::BidListFormat& format) {
 
   const auto slots = BidListFile::Read(Folder());
   KESTRIM_FUZZ_CHECK(slots.has_value());
-  const std::vector<std::string> lines = ExpectedLines(text);
+  std::string_view rest;
+  const std::vector<std::string> lines = ExpectedLines(text, rest);
   for (std::size_t row = 0; row < slots->size(); ++row) {
     const auto expected =
         row < lines.size() ? BidListFile::ParseLine(lines[row]) : kestrim::BidSlot{};
@@ -79,7 +98,12 @@ void CheckFile(std::string_view text, const kestrim::BidListFormat& format) {
     KESTRIM_FUZZ_CHECK(seen == *slots);
     std::string written;
     for (const auto& slot : *slots) written += BidListFile::FormatLine(slot, form) + "\r\n";
-    KESTRIM_FUZZ_CHECK(FileText() == written);
+    KESTRIM_FUZZ_CHECK(FileText() == (IsNoList(lines, rest, *slots) ? std::string(text) : written));
+    // Nothing changed: no copy is kept.
+    for (const auto& entry : std::filesystem::directory_iterator(Folder().Path())) {
+      KESTRIM_FUZZ_CHECK(entry.path().filename().string().find(".unreadable-") ==
+                         std::string::npos);
+    }
     const auto reread = BidListFile::Read(Folder());
     KESTRIM_FUZZ_CHECK(reread.has_value());
     KESTRIM_FUZZ_CHECK(*reread == *slots);

@@ -1,9 +1,11 @@
 // BidListFile::ParseLine on one line of a bid list, in each of the two formats. Properties: a
-// row that reads as an item has every field in range and a valid end time; its item is the
-// line's item column (without the padding blanks in the REST format); written in either
-// blank-row form it is one line whose item column, description and flag are the line's own
-// bytes, and it reads back as the same row.
+// row that reads as an item has every field within the field rules and a valid end time; its
+// item is the line's item column (without the padding blanks in the REST format); written in
+// either blank-row form it is one line whose item column, description and flag are the line's
+// own bytes, and it reads back as the same row. A line that is neither blank nor a row is an
+// unreadable slot, blank in every field, that is written back as the line itself.
 
+#include "common/bid_field_rules.h"
 #include "common/bid_list_file.h"
 #include "fuzz_check.h"
 
@@ -21,6 +23,19 @@ void CheckLine(const std::string& line, const BidListFormat& format) {
   const BidSlot slot = BidListFile::ParseLine(line);
 
   KESTRIM_FUZZ_CHECK(slot.description.size() == 40);
+  if (slot.IsUnreadable()) {
+    KESTRIM_FUZZ_CHECK(*slot.unreadableLine == line);
+    BidSlot rest = slot;
+    rest.unreadableLine.reset();
+    KESTRIM_FUZZ_CHECK(rest == BidSlot{});
+    if (line.find_first_of("\r\n") == std::string::npos) {
+      for (const BlankRowForm form : {BlankRowForm::Long, BlankRowForm::Short}) {
+        KESTRIM_FUZZ_CHECK(BidListFile::FormatLine(slot, form) == line);
+        KESTRIM_FUZZ_CHECK(BidListFile::ParseLine(line) == slot);
+      }
+    }
+    return;
+  }
   if (slot.IsBlank()) {
     KESTRIM_FUZZ_CHECK(slot == BidSlot{});
     KESTRIM_FUZZ_CHECK(slot.itemNumber.size() == width);
@@ -34,12 +49,13 @@ void CheckLine(const std::string& line, const BidListFormat& format) {
     KESTRIM_FUZZ_CHECK(item.size() == width);
   }
   KESTRIM_FUZZ_CHECK(line.compare(0, item.size(), item) == 0);
+  KESTRIM_FUZZ_CHECK(kestrim::IsItemNumber(item, format));
   KESTRIM_FUZZ_CHECK(slot.maxBidDollars >= 0 && slot.maxBidCents >= 0 && slot.maxBidCents <= 99);
   KESTRIM_FUZZ_CHECK(slot.leadTime >= 0 && slot.leadTime <= 99);
   KESTRIM_FUZZ_CHECK(slot.EndTime().IsValid());
 
   // Our writers never put a line break before the first "^"; a row holding one would not
-  // survive a rewrite, so it reads as blank.
+  // survive a rewrite, so it reads as unreadable.
   KESTRIM_FUZZ_CHECK(line.find_first_of("\r\n") > flagColumn);
 
   for (const BlankRowForm form : {BlankRowForm::Long, BlankRowForm::Short}) {

@@ -1,13 +1,18 @@
 // The item page reader (common/item_page) on one answer piece of any bytes. Properties:
-// a title is exactly 40 characters, the start of the text after the title marker, with no
-// "(" in it; an end time is a real calendar date in 2000 to 2099, and written back in the
-// page's layout it reads as the same time; the month of any text is 1 to 12; a final price is
+// a title is exactly 40 bytes of valid UTF-8 (also when windows-1252 is declared) with no "(" in
+// it, and starts with the text after the title marker: the same bytes when that text is valid
+// UTF-8, else that text read as windows-1252, byte for byte (ASCII and 0xA0-0xFF as the same code
+// point, the five bytes windows-1252 leaves unassigned too, every other byte of 0x80-0x9F as a
+// character above U+00FF); an end time is a real calendar date in 2000 to 2099, and written back in
+// the page's layout it reads as the same time; the month of any text is 1 to 12; a final price is
 // a number with two decimals found in the piece, a winner 1 to 64 characters without blanks.
 
 #include "common/item_page.h"
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "fuzz_check.h"
 #include "platform/date_time.h"
@@ -27,6 +32,38 @@ std::string EndTimeText(const page::EndTime& time) {
   return text.data();
 }
 
+// The code points of valid UTF-8 text.
+std::vector<std::uint32_t> CodePoints(std::string_view utf8) {
+  std::vector<std::uint32_t> points;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    std::uint32_t point = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k) {
+      point = (point << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    }
+    points.push_back(point);
+    i += length;
+  }
+  return points;
+}
+
+bool IsUnassignedInWindows1252(unsigned char byte) {
+  return byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D;
+}
+
+// Whether the characters of `title` are the first bytes of `raw`, each read as windows-1252.
+bool IsWindows1252Reading(std::string_view raw, std::string_view title) {
+  const std::vector<std::uint32_t> points = CodePoints(title);
+  if (points.size() > raw.size()) return false;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(raw[i]);
+    const bool assigned80To9F = byte >= 0x80 && byte <= 0x9F && !IsUnassignedInWindows1252(byte);
+    if (assigned80To9F ? points[i] <= 0xFF : points[i] != byte) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -41,9 +78,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t marker = piece.find(page::kTitleMarker);
     KESTRIM_FUZZ_CHECK(marker != std::string_view::npos);
     const std::string_view after = piece.substr(marker + page::kTitleMarker.size());
-    const std::size_t kept = title->find_last_not_of(' ') + 1;  // 0 when all blank
-    KESTRIM_FUZZ_CHECK(after.substr(0, kept) == std::string_view(*title).substr(0, kept));
+    // The page's text for the title: up to the first "(", else to the line's end.
+    std::string_view raw = after.substr(0, after.find('('));
+    if (raw.size() == after.size()) raw = raw.substr(0, raw.find_first_of("\r\n"));
+    const std::string_view kept =
+        std::string_view(*title).substr(0, title->find_last_not_of(' ') + 1);
+    KESTRIM_FUZZ_CHECK(kestrim::IsValidUtf8(*title));
+    if (kestrim::IsValidUtf8(raw)) {
+      KESTRIM_FUZZ_CHECK(raw.substr(0, kept.size()) == kept);
+    } else {
+      KESTRIM_FUZZ_CHECK(IsWindows1252Reading(raw, kept));
+    }
     KESTRIM_FUZZ_CHECK(title->find('(') == std::string::npos);
+    // A page that declares windows-1252 is read so even where its bytes form valid UTF-8.
+    const std::string declared = *page::ReadTitle(piece, kestrim::Charset::kWindows1252);
+    KESTRIM_FUZZ_CHECK(declared.size() == page::kDescriptionLength);
+    KESTRIM_FUZZ_CHECK(IsWindows1252Reading(
+        raw, std::string_view(declared).substr(0, declared.find_last_not_of(' ') + 1)));
   } else {
     KESTRIM_FUZZ_CHECK(piece.find(page::kTitleMarker) == std::string_view::npos);
   }

@@ -46,7 +46,9 @@ ui::DialogTemplate MenuTemplate(const std::string& protocolLine) {
        .y = 154,
        .width = 306,
        .height = 14,
-       .style = ui::kReadOnly | ui::kTabStop},
+       .style = ui::kReadOnly | ui::kTabStop,
+       // Three lines between the PASSWORD button and the protocol line.
+       .room = {.x = 7, .y = 141, .width = 306, .height = 34}},
   };
   if (!protocolLine.empty()) {
     t.controls.push_back({.id = kIdProtocolLine,

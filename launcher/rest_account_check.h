@@ -9,7 +9,7 @@
 namespace kestrim::launcher {
 
 // "" when the account file can be read, else the status line's words for it (without the
-// launcher's padding): "EBAY ACCOUNT FILE DAMAGED - PLEASE CONNECT AGAIN", or
+// launcher's padding): rest::kAccountFileDamagedMessage, or
 // "PLEASE CONNECT YOUR EBAY ACCOUNT AGAIN" when it is gone.
 std::string RestAccountProblem(const std::filesystem::path& folder);
 

@@ -6,14 +6,18 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/data_file_open.h"
+
 namespace kestrim::launcher {
 
 VersionCopyFile::VersionCopyFile(const DataFolder& folder, const char* name)
     : m_path(folder.File(name).string()) {
-  m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (m_fd < 0) {
-    throw VersionCopyError("Cannot create " + m_path + ": " + std::strerror(errno));
+  OpenedDataFile opened = OpenDataFile(m_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!opened) {
+    throw VersionCopyError("Cannot create " + m_path + ": " +
+                           (opened.notRegular ? "not a regular file" : std::strerror(errno)));
   }
+  m_fd = opened.fd.Release();
 }
 
 VersionCopyFile::~VersionCopyFile() { ::close(m_fd); }

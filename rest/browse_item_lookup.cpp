@@ -5,6 +5,7 @@
 
 #include "common/site_zone_rule.h"
 #include "common/text_encoding.h"
+#include "network_json.h"
 #include "rest_reply.h"
 
 namespace kestrim::rest {
@@ -117,7 +118,7 @@ RestItem BrowseItemLookup::Lookup(const std::string& itemNumber, const DateTime&
     item.outcome = RestLookupOutcome::Busy;
     return item;
   }
-  const json body = reply.Ok() ? json::parse(reply.body, nullptr, false) : json();
+  const json body = reply.Ok() ? ParseNetworkJson(reply.body) : json();
   if (!body.is_object()) {
     item.outcome = RestLookupOutcome::SiteError;
     return item;

@@ -4,10 +4,14 @@
 
 namespace kestrim::rest {
 
+std::string ConnectedMessage(SecretStoreKind kind) {
+  return "EBAY ACCOUNT CONNECTED - " + SecretStoreDescription(kind);
+}
+
 std::optional<std::string> ConnectAccount::Begin(const ConnectSetup& setup, std::string& refusal) {
   if (!IsPlainText(setup.keyset.clientId) || !IsPlainText(setup.keyset.clientSecret) ||
       !IsPlainText(setup.keyset.ruName)) {
-    refusal = "CLIENT ID, CLIENT SECRET AND RUNAME MUST BE GIVEN, WITHOUT BLANKS";
+    refusal = kKeysetRefusal;
     return std::nullopt;
   }
   m_setup = setup;
@@ -79,7 +83,7 @@ ConnectResult ConnectAccount::Finish(const std::string& pastedAddress) {
   m_setup.reset();
   m_state.clear();
   result.connected = true;
-  result.message = "EBAY ACCOUNT CONNECTED - " + SecretStoreDescription(kind);
+  result.message = ConnectedMessage(kind);
   return result;
 }
 

@@ -25,6 +25,11 @@
 
 namespace kestrim::rest {
 
+// The words for a keyset that cannot be right, and for an account connected.
+inline constexpr const char* kKeysetRefusal =
+    "CLIENT ID, CLIENT SECRET AND RUNAME MUST BE GIVEN, WITHOUT BLANKS";
+std::string ConnectedMessage(SecretStoreKind kind);
+
 struct ConnectSetup {
   Keyset keyset;
   RestEnvironment environment = RestEnvironment::Production;
@@ -32,7 +37,7 @@ struct ConnectSetup {
 
 struct ConnectResult {
   bool connected = false;
-  // The failure's words, or "EBAY ACCOUNT CONNECTED - " and where the secrets are kept.
+  // The failure's words, or ConnectedMessage.
   std::string message;
 };
 

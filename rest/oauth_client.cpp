@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "network_json.h"
 #include "rest_reply.h"
 
 namespace kestrim::rest {
@@ -178,7 +179,7 @@ TokenOutcome OAuthClient::Grant(const Keyset& keyset, const std::string& form) {
         reply.oauthError.empty() ? "HTTP " + std::to_string(reply.status) : reply.oauthError;
     return outcome;
   }
-  const json body = json::parse(reply.body, nullptr, false);
+  const json body = ParseNetworkJson(reply.body);
   const auto access = body.is_object() ? Text(body, "access_token") : std::nullopt;
   const auto lifetime = body.is_object() ? Lifetime(body, "expires_in") : std::nullopt;
   if (!access || !lifetime) {

@@ -3,12 +3,38 @@
 #include <nlohmann/json.hpp>
 
 #include "common/money_text.h"
+#include "network_json.h"
 #include "rest_reply.h"
 
 namespace kestrim::rest {
 namespace {
 
 using nlohmann::json;
+
+// The proxy bid id of a placement eBay took: a 200 answer whose body is a JSON object with a
+// non-empty string at "proxyBidId",
+//   {"proxyBidId":"8A3F0C2E1B"}
+// Nothing for any other answer: a captcha or login page, a proxy bid id that is a number, an
+// empty one, or a body nested past any real answer.
+std::optional<std::string> TakenProxyBidId(const RestReply& placed) {
+  if (placed.status != 200 || !placed.json) return std::nullopt;
+  const json body = ParseNetworkJson(placed.body);
+  const auto id = body.is_object() ? body.find("proxyBidId") : body.end();
+  if (!body.is_object() || id == body.end() || !id->is_string()) return std::nullopt;
+  std::string text = id->get<std::string>();
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+// Whether the buyer's bidding names them the high bidder, {"highBidder":true,..}; nothing when
+// the answer is no readable bidding.
+std::optional<bool> HighBidderOf(const RestReply& bidding) {
+  if (!bidding.Ok() || !bidding.json) return std::nullopt;
+  const json body = ParseNetworkJson(bidding.body);
+  const auto high = body.is_object() ? body.find("highBidder") : body.end();
+  if (!body.is_object() || high == body.end() || !high->is_boolean()) return std::nullopt;
+  return high->get<bool>();
+}
 
 }  // namespace
 
@@ -85,12 +111,11 @@ RestBidResult OfferBid::Place(const RestBid& bid, std::chrono::steady_clock::tim
     result.outcome = RestBidOutcome::PlacedLate;
     return result;
   }
-  if (placed.status != 200) return result;  // NoVerdict, error ids kept
-  const json placedBody = json::parse(placed.body, nullptr, false);
-  if (placedBody.is_object()) {
-    const auto id = placedBody.find("proxyBidId");
-    if (id != placedBody.end() && id->is_string()) result.proxyBidId = id->get<std::string>();
-  }
+  // Only an answer with a proxy bid id says eBay took the bid; anything else stays NoVerdict,
+  // with its status and error ids kept, and no result is asked for a bid not known to be there.
+  std::optional<std::string> proxyBidId = TakenProxyBidId(placed);
+  if (!proxyBidId) return result;
+  result.proxyBidId = std::move(*proxyBidId);
 
   result.outcome = RestBidOutcome::Placed;
   WebRequest status;
@@ -102,10 +127,8 @@ RestBidResult OfferBid::Place(const RestBid& bid, std::chrono::steady_clock::tim
     const RestReply bidding = ReadReply(m_web.Send(status, budgetEnd));
     if (m_recorder != nullptr) m_recorder->AnswerArrived('R', bidding.dateHeader);
     result.resultStatus = bidding.status;
-    const json body = bidding.Ok() ? json::parse(bidding.body, nullptr, false) : json();
-    const auto high = body.is_object() ? body.find("highBidder") : body.end();
-    if (body.is_object() && high != body.end() && high->is_boolean()) {
-      result.outcome = high->get<bool>() ? RestBidOutcome::HighBidder : RestBidOutcome::Outbid;
+    if (const std::optional<bool> high = HighBidderOf(bidding)) {
+      result.outcome = *high ? RestBidOutcome::HighBidder : RestBidOutcome::Outbid;
     }
   } catch (const InternetError& error) {
     result.networkError = error.Text();

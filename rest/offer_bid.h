@@ -7,20 +7,24 @@
 //   Content-Type: application/json
 //   X-EBAY-C-MARKETPLACE-ID: EBAY_US
 //   {"maxAmount":{"currency":"USD","value":"25.50"}}
-// and, once it was taken (200), one more for the result:
+// and, once it was taken (200 with a proxy bid id), one more for the result:
 //   GET  https://API/buy/offer/v1_beta/bidding/v1%7C110000000001%7C0   -> "highBidder"
 //
 // The token is never refreshed on that path: UserTokenKeeper refreshes it ahead, off the bid's
 // path, and the placement takes the access token it holds.
 //
 // Outcomes and the status line's texts (`n` the item number):
+// A bid was taken only when the placement's answer is 200 with a JSON object holding a
+// non-empty string proxyBidId; "200" below means that answer, and nothing else does.
 //   200, then highBidder true          "SUCCESSFUL BID ON ITEM n"
 //   200, then highBidder false         "YOU WERE OUTBIDDED ON ITEM n"
 //   200, then no readable result       "BID PLACED ON ITEM n"
 //   409 with error 120008              "ITEM n MAX BID TO LOW"
 //   409 with error 120012 or 120002    "ITEM n BID PLACED LATE - INCREASE SUBMIT TIME "
 //   401, or invalid_grant              kConnectAgainMessage
-//   anything else, or no answer        "MAY BE BAD BID ON ITEM n" (the error ids are kept)
+//   anything else, or no answer        "MAY BE BAD BID ON ITEM n" (the status and error ids
+//                                      are kept); a 200 page that is no such answer (a captcha)
+//                                      included, and then no result is asked for
 //
 // The recorder is told of step 'P' (the placement) and 'R' (the result).
 

@@ -3,12 +3,11 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "browse_item_lookup.h"
 #include "common/atomic_replace.h"
+#include "common/data_file_open.h"
 #include "common/site_protocol.h"
 
 namespace kestrim::rest {
@@ -46,14 +45,14 @@ bool IsPlainText(const std::string& text) {
 
 std::optional<RestAccount> ReadRestAccount(const std::filesystem::path& folder) {
   const std::filesystem::path path = folder / kRestAccountFileName;
+  const DataFileText read = ReadDataFile(path, kLargestAccountFile);
   std::error_code error;
-  if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) return std::nullopt;
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  if (!(file && text << file.rdbuf()) || text.str().size() > kLargestAccountFile) {
+  if (read.absent && !std::filesystem::is_symlink(path, error)) return std::nullopt;
+  if (read.notRegular) throw RestAccountError(NotRegularFileMessage(kRestAccountFileName));
+  if (!read.text || read.text->size() > kLargestAccountFile) {
     throw RestAccountError(kAccountFileDamagedMessage);
   }
-  const json root = json::parse(text.str(), nullptr, false);
+  const json root = json::parse(*read.text, nullptr, false);
   if (root.is_discarded() || !root.is_object()) throw RestAccountError(kAccountFileDamagedMessage);
   RestAccount account;
   account.clientId = Field(root, "client_id");

@@ -1,7 +1,8 @@
 #include "rest_reply.h"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
+
+#include "network_json.h"
 
 namespace kestrim::rest {
 
@@ -13,7 +14,7 @@ RestReply ReadReply(WebReply reply) {
   RestReply read;
   read.status = reply.status;
   read.dateHeader = std::move(reply.dateHeader);
-  const nlohmann::json body = nlohmann::json::parse(reply.body, nullptr, false);
+  const nlohmann::json body = ParseNetworkJson(reply.body);
   read.body = std::move(reply.body);
   if (body.is_discarded() || !body.is_object()) return read;
   read.json = true;

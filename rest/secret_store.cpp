@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/atomic_replace.h"
+#include "common/data_file_open.h"
 
 namespace kestrim::rest {
 namespace {
@@ -15,6 +16,25 @@ using nlohmann::json;
 
 // A secrets file is a few hundred bytes; anything far larger is not ours.
 constexpr std::size_t kLargestSecretFile = std::size_t{64} * 1024;
+
+// Why the secrets file at `path` is refused, once opening it failed (not for want of a file) or
+// it proved no regular file of this user: looked at without following a link.
+[[noreturn]] void RefuseSecretFile(const std::filesystem::path& path) {
+  constexpr mode_t kOthers = S_IRWXG | S_IRWXO;
+  struct stat entry {};
+  if (::lstat(path.c_str(), &entry) != 0) throw SecretStoreError(kSecretFileUnreadableMessage);
+  if (S_ISLNK(entry.st_mode)) {
+    // Where the link leads the secrets may lie open to anyone; it is not read either way.
+    struct stat target {};
+    const bool open = ::stat(path.c_str(), &target) == 0 && (target.st_mode & kOthers) != 0;
+    throw SecretStoreError(open ? kSecretFileOpenToOthersMessage : kSecretFileUnreadableMessage);
+  }
+  if (S_ISREG(entry.st_mode) && entry.st_uid != ::geteuid()) {
+    throw SecretStoreError((entry.st_mode & kOthers) != 0 ? kSecretFileOpenToOthersMessage
+                                                          : kSecretFileNotOwnMessage);
+  }
+  throw SecretStoreError(kSecretFileUnreadableMessage);
+}
 
 const char* FieldOf(SecretKind kind) {
   return kind == SecretKind::ClientSecret ? "client_secret" : "refresh_token";
@@ -55,15 +75,23 @@ class FileSecretStore final : public SecretStore {
  private:
   // The file's contents; nullopt when there is no file. Throws for a file that cannot be used.
   std::optional<json> Read() const {
-    const UniqueFd fd(::open(m_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const OpenedDataFile opened = OpenDataFile(m_path, O_RDONLY | O_NOFOLLOW);
+    const UniqueFd& fd = opened.fd;
     if (!fd) {
       if (errno == ENOENT) return std::nullopt;
-      throw SecretStoreError("UNABLE TO READ " + std::string(kSecretFileName));
+      // A FIFO, a folder or a device (or a link to one) is named as such; a link to a file, or
+      // another user's file, gets the words RefuseSecretFile chooses for it.
+      std::error_code ignored;
+      if (opened.notRegular && !(std::filesystem::is_symlink(m_path, ignored) &&
+                                 std::filesystem::is_regular_file(m_path, ignored))) {
+        throw SecretStoreError(NotRegularFileMessage(kSecretFileName));
+      }
+      RefuseSecretFile(m_path);
     }
     struct stat status {};
     if (::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode) ||
         status.st_uid != ::geteuid()) {
-      throw SecretStoreError(std::string(kSecretFileName) + " IS NOT YOUR OWN FILE");
+      RefuseSecretFile(m_path);
     }
     // Open to others (copied by hand): made private before a byte is read.
     if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::fchmod(fd.Get(), S_IRUSR | S_IWUSR) != 0) {
@@ -74,7 +102,7 @@ class FileSecretStore final : public SecretStore {
     for (;;) {
       const ssize_t got = ::read(fd.Get(), buffer, sizeof buffer);
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0) throw SecretStoreError("UNABLE TO READ " + std::string(kSecretFileName));
+      if (got < 0) throw SecretStoreError(kSecretFileUnreadableMessage);
       if (got == 0) break;
       text.append(buffer, static_cast<std::size_t>(got));
       if (text.size() > kLargestSecretFile) break;

@@ -29,6 +29,17 @@ enum class SecretStoreKind { Keyring, File };
 
 inline constexpr const char* kSecretFileName = "ebay-secrets.json";
 
+// The words of a secrets file that cannot be used, one for each situation, as every program
+// shows them:
+//   it cannot be opened or read, or is no regular file (a folder, a pipe)
+inline constexpr const char* kSecretFileUnreadableMessage = "UNABLE TO READ ebay-secrets.json";
+//   a regular file of another user, that others cannot read
+inline constexpr const char* kSecretFileNotOwnMessage = "ebay-secrets.json IS NOT YOUR OWN FILE";
+//   others may read the secrets and this user cannot make it private: another user's file open
+//   to others, or a link (never followed) to a file open to others
+inline constexpr const char* kSecretFileOpenToOthersMessage =
+    "ebay-secrets.json IS READABLE BY OTHERS";
+
 // "keyring" / "file", as the account file writes it.
 std::string_view SecretStoreName(SecretStoreKind kind);
 std::optional<SecretStoreKind> SecretStoreFromName(std::string_view name);
@@ -47,8 +58,9 @@ class SecretStore {
 };
 
 // The file store of `folder`. The file is written whole (a temporary file renamed over it) with
-// mode 0600; a file that others may read is made 0600 before it is read, one that is not a
-// regular file of this user (a link, a folder, another user's) is refused.
+// mode 0600; a file of this user that others may read is made 0600 before it is read; one that
+// is not a regular file of this user (a link, a folder, another user's) is refused with the
+// words above.
 std::unique_ptr<SecretStore> MakeFileSecretStore(const std::filesystem::path& folder);
 
 // The keyring store for `folder`: items labelled "Kestrim eBay account" with the attributes

@@ -133,11 +133,12 @@ bool ReapChildren(int& lastCode) {
 }
 
 // Asks the started program and the programs it handed over to (its process group) to end, and
-// ends them after 5 seconds if they have not.
+// ends them after 1.5 seconds if they have not (the suite's programs end within about one), so
+// the site too ends within 2 s of SIGTERM.
 void EndPrograms(pid_t group) {
   int code = 0;
   kill(-group, SIGTERM);
-  for (int tenths = 0; tenths < 50 && ReapChildren(code); ++tenths) usleep(100'000);
+  for (int tenths = 0; tenths < 15 && ReapChildren(code); ++tenths) usleep(100'000);
   kill(-group, SIGKILL);
   while (waitpid(-group, nullptr, 0) > 0) {
   }

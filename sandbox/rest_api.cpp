@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "common/json_nesting.h"
 #include "digits.h"
 #include "pages.h"
 #include "platform/net/web_client.h"
@@ -449,7 +450,9 @@ RestAnswer RestApi::PlaceBid(const RestRequest& request) {
     return ErrorAnswer(400, kErrBadAmount, "API_OFFER", "REQUEST",
                        "The maxAmount is missing or not a valid amount in USD.", "bad_amount");
   };
-  const json body = json::parse(request.body, nullptr, false);
+  // A request nested past any real one is refused unparsed, as malformed.
+  const json body = JsonNestsDeeperThan(request.body) ? json(json::value_t::discarded)
+                                                      : json::parse(request.body, nullptr, false);
   if (body.is_discarded() || !body.is_object() || !body.contains("maxAmount") ||
       !body["maxAmount"].is_object()) {
     return badAmount();

@@ -2,12 +2,13 @@
 # Sets up a fresh Debian 12 machine and runs every check: the format check; an optimised build
 # of the programs with warnings as errors and the package test; a build with AddressSanitizer
 # and UndefinedBehaviorSanitizer (warnings as errors too) that runs every other test, window and
-# end-to-end tests included (each on an X server of its own), with clang-tidy alongside.
-# Exits non-zero on any failure.
+# end-to-end tests included (each on an X server of its own), with clang-tidy and a short run
+# of every libFuzzer target alongside. Exits non-zero on any failure.
 #
 # Parts of it, for working on the code (see "Working on the code" in the README):
 #   KESTRIM_TEST_ONLY=asan bash scripts/test.sh     only the sanitizer build and its tests
 #   KESTRIM_TEST_ONLY=release bash scripts/test.sh  only the format check and the optimised build
+#   KESTRIM_TEST_ONLY=fuzz bash scripts/test.sh     only the libFuzzer build and the short runs
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -39,6 +40,17 @@ run_tests() {
   return "$status"
 }
 
+# Waits for a part that ran in the background, then prints its title and its output; returns
+# its exit status.
+collect() {
+  local pid=$1 title=$2 log=$3 status=0
+  wait "$pid" || status=$?
+  echo "== $title =="
+  cat "$log"
+  rm -f "$log"
+  return "$status"
+}
+
 # clang-tidy needs only the sanitizer build's compile commands, which its configure writes: it
 # starts at once at the lowest priority and reads the sources in whatever CPU time the builds
 # and the tests leave (link steps, tests that wait), rather than after them.
@@ -47,6 +59,21 @@ if [ "$only" = all ] || [ "$only" = asan ]; then
   tidy_log=$(mktemp)
   nice -n 19 bash scripts/check-tidy.sh build-asan >"$tidy_log" 2>&1 &
   tidy=$!
+fi
+
+# Every fuzz target built with libFuzzer (clang, the fuzz preset) and run for a short, fixed
+# time, two at a time: 11 targets of 20 s take about two minutes, so a target that stops
+# building or a property that fails breaks the run. In the whole run it goes beside the builds
+# below their priority and above clang-tidy's; a target that gets less CPU time runs fewer
+# inputs, not longer.
+fuzz_seconds=${KESTRIM_FUZZ_SECONDS:-20}
+if [ "$only" = all ]; then
+  fuzz_log=$(mktemp)
+  KESTRIM_FUZZ_JOBS=2 nice -n 15 bash fuzz/run.sh "$fuzz_seconds" >"$fuzz_log" 2>&1 &
+  fuzz=$!
+elif [ "$only" = fuzz ]; then
+  echo "== libFuzzer targets, ${fuzz_seconds} s each =="
+  KESTRIM_FUZZ_JOBS=2 bash fuzz/run.sh "$fuzz_seconds"
 fi
 
 # The optimised build (-O2 without debug information, as the package is built:
@@ -88,16 +115,16 @@ if [ "$only" = all ] || [ "$only" = asan ]; then
   fi
   release_status=0
   if [ -n "${release:-}" ]; then
-    wait "$release" || release_status=$?
-    echo "== Optimised build of the programs (warnings as errors) and the package test =="
-    cat "$release_log"
-    rm -f "$release_log"
+    collect "$release" "Optimised build of the programs (warnings as errors) and the package test" \
+      "$release_log" || release_status=$?
   fi
   tidy_status=0
-  wait "$tidy" || tidy_status=$?
-  echo "== clang-tidy =="
-  cat "$tidy_log"
-  rm -f "$tidy_log"
-  [ "$tests_status" -eq 0 ] && [ "$release_status" -eq 0 ] && [ "$tidy_status" -eq 0 ] || exit 1
+  collect "$tidy" "clang-tidy" "$tidy_log" || tidy_status=$?
+  fuzz_status=0
+  if [ -n "${fuzz:-}" ]; then
+    collect "$fuzz" "libFuzzer targets, ${fuzz_seconds} s each" "$fuzz_log" || fuzz_status=$?
+  fi
+  [ "$tests_status" -eq 0 ] && [ "$release_status" -eq 0 ] && [ "$tidy_status" -eq 0 ] &&
+    [ "$fuzz_status" -eq 0 ] || exit 1
 fi
 echo "== All checks passed in $((SECONDS - start)) s =="

@@ -38,12 +38,24 @@ inline constexpr int kNoId = -1;  // a static text without id
 inline constexpr int kIdOk = 1;
 inline constexpr int kIdCancel = 2;
 
+struct UnitRect {
+  int x = 0, y = 0, width = 0, height = 0;  // dialog units
+};
+
 struct ControlTemplate {
   int id = kNoId;
   ControlKind kind = ControlKind::Static;
   std::string text;
   int x = 0, y = 0, width = 0, height = 0;  // dialog units
   unsigned style = 0;
+  // Room for a text the rectangle cannot show on one line, in dialog units: space the layout
+  // leaves free around the rectangle, which it lies in. An edit or rich edit with room wraps
+  // its text (at blanks; inside a word only one wider than the room) and takes the room while
+  // its text needs it, its rectangle otherwise; no other control moves. Empty: the rectangle
+  // is all.
+  UnitRect room{};
+
+  bool HasRoom() const { return room.width > 0 && room.height > 0; }
 };
 
 struct DialogTemplate {

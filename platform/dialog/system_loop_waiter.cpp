@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/timerfd.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -21,14 +22,27 @@ namespace {
 
 constexpr std::array<int, 3> kEndSignals{SIGTERM, SIGINT, SIGHUP};
 
-// Program-wide, as signal handlers are: where the handlers write, and which signal came first.
+// Program-wide, as signal handlers are: where the handlers write, which signal came first, and
+// the timer that cuts a long pass short (armed once, by the first end signal).
 std::atomic<int> g_signalWrite{-1};
 std::atomic<int> g_endSignal{0};
+std::atomic<bool> g_cutShortReady{false};
+timer_t g_cutShortTimer{};
+std::atomic<long> g_endGraceNanoseconds{0};
+
+// The timer's own signal: a real-time one, which nothing else in the suite uses.
+int CutShortSignal() { return SIGRTMIN; }
 
 extern "C" void NoteEndSignal(int signal) {
   const int savedErrno = errno;
   int expected = 0;
-  g_endSignal.compare_exchange_strong(expected, signal);
+  if (g_endSignal.compare_exchange_strong(expected, signal) && g_cutShortReady.load()) {
+    const long grace = g_endGraceNanoseconds.load();
+    itimerspec setting{};
+    setting.it_value.tv_sec = static_cast<time_t>(grace / 1'000'000'000);
+    setting.it_value.tv_nsec = grace % 1'000'000'000;
+    ::timer_settime(g_cutShortTimer, 0, &setting, nullptr);  // async-signal-safe
+  }
   const int fd = g_signalWrite.load();
   if (fd >= 0) {
     const char byte = 1;
@@ -36,6 +50,17 @@ extern "C" void NoteEndSignal(int signal) {
     [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
   }
   errno = savedErrno;
+}
+
+// The pass did not end in time: the end signal again, with its default action.
+extern "C" void CutShort(int /*signal*/) {
+  const int end = g_endSignal.load();
+  if (end == 0) return;
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;  // NOLINT(cppcoreguidelines-pro-type-union-access)
+  sigemptyset(&fallback.sa_mask);
+  sigaction(end, &fallback, nullptr);
+  ::raise(end);
 }
 
 void Drain(int fd) {
@@ -50,7 +75,7 @@ void CloseIfOpen(int fd) {
 
 }  // namespace
 
-SystemLoopWaiter::SystemLoopWaiter() {
+SystemLoopWaiter::SystemLoopWaiter(milliseconds endGrace) {
   m_timer = ::timerfd_create(CLOCK_BOOTTIME, TFD_CLOEXEC | TFD_NONBLOCK);
   int pipeEnds[2] = {-1, -1};
   if (m_timer < 0 || ::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -66,6 +91,18 @@ SystemLoopWaiter::SystemLoopWaiter() {
   sigemptyset(&action.sa_mask);
   // Interrupted system calls in a pass start again: the pass ends as it would have.
   action.sa_flags = SA_RESTART;
+  sigevent event{};
+  event.sigev_notify = SIGEV_SIGNAL;
+  event.sigev_signo = CutShortSignal();
+  if (::timer_create(CLOCK_MONOTONIC, &event, &m_cutShortTimer) == 0) {
+    struct sigaction cutShort {};
+    cutShort.sa_handler = CutShort;  // NOLINT(cppcoreguidelines-pro-type-union-access)
+    sigemptyset(&cutShort.sa_mask);
+    sigaction(CutShortSignal(), &cutShort, &m_previousCutShort);
+    g_cutShortTimer = m_cutShortTimer;
+    g_endGraceNanoseconds = static_cast<long>(nanoseconds(endGrace).count());
+    g_cutShortReady = true;
+  }
   for (std::size_t i = 0; i < kEndSignals.size(); ++i) {
     sigaction(kEndSignals[i], &action, &m_previous[i]);
   }
@@ -76,6 +113,10 @@ SystemLoopWaiter::~SystemLoopWaiter() {
     sigaction(kEndSignals[i], &m_previous[i], nullptr);
   }
   g_signalWrite = -1;
+  if (g_cutShortReady.exchange(false)) {
+    ::timer_delete(m_cutShortTimer);  // disarmed too: the process has got to its end
+    sigaction(CutShortSignal(), &m_previousCutShort, nullptr);
+  }
   CloseIfOpen(m_timer);
   CloseIfOpen(m_signalRead);
   CloseIfOpen(m_signalWrite);

@@ -8,10 +8,17 @@
 //    end, files are written whole, and the loop sees the request when it next waits);
 //  - an inotify descriptor on the folders of the watched files (bid.txt is
 //    replaced by a rename, so its folder is watched, not the file).
+// A pass may itself wait (a web request, the retry after a failed one, the folder lock): a pass
+// still running kEndGrace after the first end signal is cut short, since every program ends
+// within 2 s of SIGTERM whatever it waits on. A timer armed by the signal handler raises the
+// end signal again with its default action, so the process ends by that signal. Files stay
+// whole even so: every data file is replaced by a rename or appended to in one write.
 // One object per process, made on the main thread before any other thread starts; it puts the
 // previous signal actions back when it goes.
 
+#include <chrono>
 #include <csignal>
+#include <ctime>
 #include <map>
 #include <set>
 #include <string>
@@ -20,9 +27,11 @@
 
 namespace kestrim::ui {
 
+inline constexpr std::chrono::milliseconds kEndGrace{1000};
+
 class SystemLoopWaiter final : public LoopWaiter {
  public:
-  SystemLoopWaiter();
+  explicit SystemLoopWaiter(std::chrono::milliseconds endGrace = kEndGrace);
   ~SystemLoopWaiter() override;
   SystemLoopWaiter(const SystemLoopWaiter&) = delete;
   SystemLoopWaiter& operator=(const SystemLoopWaiter&) = delete;
@@ -45,6 +54,8 @@ class SystemLoopWaiter final : public LoopWaiter {
   std::map<int, std::set<std::string>> m_watched;
   bool m_terminate = false;
   struct sigaction m_previous[3]{};
+  timer_t m_cutShortTimer{};
+  struct sigaction m_previousCutShort {};
 };
 
 }  // namespace kestrim::ui

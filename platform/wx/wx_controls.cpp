@@ -25,7 +25,7 @@ class TemplateTextCtrl final : public wxTextCtrl {
   TemplateTextCtrl(wxWindow* parent, const ControlTemplate& control, PixelRect rect, long style)
       : wxTextCtrl(parent, control.id == kNoId ? wxID_ANY : control.id, FromUtf8(control.text),
                    wxPoint(rect.x, rect.y), wxSize(rect.width, rect.height), style) {
-    GTKApplyCssStyle(kCompactEntryCss);
+    if (!WrapsInRoom(control)) GTKApplyCssStyle(kCompactEntryCss);
     if ((control.style & kDigitsOnly) != 0)
       Bind(wxEVT_CHAR, &TemplateTextCtrl::RefuseNonDigits, this);
   }
@@ -56,10 +56,17 @@ long TextStyle(const ControlTemplate& control) {
   if ((control.style & kRightAlign) != 0) style |= wxTE_RIGHT;
   if ((control.style & kPassword) != 0) style |= wxTE_PASSWORD;
   if (control.kind == ControlKind::RichEdit) style |= wxTE_RICH2;
+  // Wraps inside words too when one is wider than the room: no text runs past the right edge.
+  if (WrapsInRoom(control)) style |= wxTE_MULTILINE | wxTE_BESTWRAP | wxTE_NO_VSCROLL;
   return style;
 }
 
 }  // namespace
+
+bool WrapsInRoom(const ControlTemplate& control) {
+  return control.HasRoom() &&
+         (control.kind == ControlKind::Edit || control.kind == ControlKind::RichEdit);
+}
 
 wxWindow* CreateControl(wxWindow* parent, const ControlTemplate& control, PixelRect rect) {
   wxWindow* window = nullptr;

@@ -6,6 +6,8 @@
 //  - PushButton -> wxButton;
 //  - RichEdit   -> single-line wxTextCtrl; its character format is set on the control itself,
 //                  since a single-line wxGTK text control ignores a default text style.
+//  An edit or rich edit with room (ControlTemplate::room) is a multi-line wxTextCtrl
+//  that wraps its text and shows no scroll bar; the window sizes it (WxDialogWindow).
 // Controls that are no tab stops are left out of keyboard navigation.
 
 #include <wx/window.h>
@@ -16,5 +18,8 @@
 namespace kestrim::ui {
 
 wxWindow* CreateControl(wxWindow* parent, const ControlTemplate& control, PixelRect rect);
+
+// Whether the control is an edit or rich edit with room, which wraps its text.
+bool WrapsInRoom(const ControlTemplate& control);
 
 }  // namespace kestrim::ui

@@ -138,6 +138,40 @@ void WxDialogWindow::BuildControls(const DialogTemplate& dialogTemplate) {
       }
     }
     if (control.id != kNoId) m_controls.emplace(control.id, window);
+    if (control.id != kNoId && WrapsInRoom(control)) {
+      const UnitRect& room = control.room;
+      m_rooms.emplace(control.id,
+                      Room{rect, ToPixels(m_baseUnits, room.x, room.y, room.width, room.height)});
+      window->Bind(wxEVT_TEXT, [this, id = control.id](wxCommandEvent& event) {
+        event.Skip();
+        FitToText(id);  // typed into
+      });
+    }
+  }
+}
+
+std::optional<PixelRect> WxDialogWindow::RoomOf(int controlId) const {
+  const auto found = m_rooms.find(controlId);
+  if (found == m_rooms.end()) return std::nullopt;
+  return found->second.room;
+}
+
+void WxDialogWindow::FitToText(int controlId) {
+  const auto found = m_rooms.find(controlId);
+  wxWindow* window = Control(controlId);
+  const auto* edit = dynamic_cast<const wxTextCtrl*>(window);
+  if (found == m_rooms.end() || edit == nullptr) return;
+  wxString text = edit->GetValue();
+  text.Trim();  // trailing blanks draw nothing
+  // The text view's own margins and a pixel of slack against rounding in the layout.
+  constexpr int kSlack = 4;
+  const PixelRect& rect = found->second.rect;
+  const bool oneLine = text.empty() || (text.Find('\n') == wxNOT_FOUND &&
+                                        window->GetTextExtent(text).x + kSlack <= rect.width);
+  const PixelRect& want = oneLine ? rect : found->second.room;
+  if (window->GetRect() != wxRect(want.x, want.y, want.width, want.height)) {
+    window->SetSize(want.x, want.y, want.width, want.height);
+    m_frame->Refresh();  // the part the control gave back
   }
 }
 
@@ -172,6 +206,7 @@ void WxDialogWindow::SetText(int controlId, const std::string& text) {
   } else {
     edit->ChangeValue(value);
   }
+  FitToText(controlId);
 }
 
 void WxDialogWindow::SetCharFormat(int controlId, const CharFormat& format, Rgb background) {
@@ -186,6 +221,7 @@ void WxDialogWindow::SetCharFormat(int controlId, const CharFormat& format, Rgb 
   window->SetForegroundColour(format.hasColour ? ToWx(format.colour) : wxNullColour);
   window->SetBackgroundColour(ToWx(background));
   window->Refresh();
+  FitToText(controlId);  // the text takes another width in the new font
 }
 
 void WxDialogWindow::SetFocusTo(int controlId) {

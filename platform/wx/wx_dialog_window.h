@@ -9,6 +9,8 @@
 //  - a timer                -> CDialog::HandleTimer(id); one refused is delivered at the next
 //                              idle event that allows it
 //  - the window menu entry  -> CDialog::OnSysCommand(command)
+// An edit with room (ControlTemplate::room) takes its room while its text is wider than its
+// rectangle shows on one line, and its rectangle again once the text fits.
 // Runs on the GUI thread only.
 
 #include <wx/dialog.h>
@@ -72,6 +74,9 @@ class WxDialogWindow final : public DialogWindow {
   // The wx control of a template control, or null.
   wxWindow* Control(int controlId) const;
   DialogBaseUnits BaseUnits() const { return m_baseUnits; }
+  // The pixel rectangle a control with room takes for a text that needs it (FitToText), or
+  // null for a control without room.
+  std::optional<PixelRect> RoomOf(int controlId) const;
   // Every idle event wxWidgets delivered to the window, passes or not.
   long IdleEventsReceived() const { return m_idleEventsReceived; }
   bool Ended() const { return m_result.has_value(); }
@@ -84,6 +89,9 @@ class WxDialogWindow final : public DialogWindow {
 
  private:
   void BuildControls(const DialogTemplate& dialogTemplate);
+  // A control with room takes its room while its text is wider than its rectangle shows on
+  // one line, its rectangle otherwise; the other controls never move.
+  void FitToText(int controlId);
   int FocusedControlId() const;
   void FocusFirstTabStop();
   void OnIdle(wxIdleEvent& event);
@@ -102,6 +110,11 @@ class WxDialogWindow final : public DialogWindow {
   DialogBaseUnits m_baseUnits;
   std::map<int, wxWindow*> m_controls;
   std::map<int, std::size_t> m_maxLength;
+  struct Room {
+    PixelRect rect;  // the template's rectangle
+    PixelRect room;
+  };
+  std::map<int, Room> m_rooms;
   std::vector<std::pair<std::string, unsigned>> m_systemMenu;
   bool m_systemMenuShown = false;
   std::optional<int> m_pendingFocus;

@@ -130,6 +130,35 @@ TEST_F(BidListUpdate, five_empty_rows_write_five_long_blank_lines_and_a_blank_st
   EXPECT_TRUE(m_site.Urls().empty());
 }
 
+// A row of bid.txt that cannot be read is shown empty and marked, named on the status line,
+// never looked up or written over (even when the user types into it), and the rows after it
+// are saved as usual.
+TEST_F(BidListUpdate, an_unreadable_row_is_named_and_kept_while_the_others_are_saved) {
+  const std::string damaged = "2222222222" + Padded40("Old pocket watch") + "V^-5^-3^";
+  WriteBidFile(m_scratch, {kOldSextant, damaged});
+  const EntryView opened = m_engine.Open();
+  EXPECT_EQ(opened.statusText, "");
+  EXPECT_EQ(opened.notice, "ROW 2 OF bid.txt CANNOT BE READ - KEPT AS IT IS");
+  EXPECT_EQ(opened.StatusLine(), opened.notice);
+  EXPECT_EQ(opened.rows.unreadable, (std::array<bool, kBidRows>{false, true, false, false, false}));
+  EXPECT_EQ(opened.rows.itemNumber[1], "");
+
+  m_site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
+  EntryRows typed = opened.rows;
+  typed.itemNumber[1] = "4444444444";  // over the unreadable row: not taken
+  typed.maxBid[1] = "10";
+  typed.itemNumber[2] = "1234567890";
+  typed.maxBid[2] = "30";
+  const EntryView done = m_engine.Update(typed);
+  EXPECT_EQ(done.statusText, " ");
+  EXPECT_EQ(done.StatusLine(), "ROW 2 OF bid.txt CANNOT BE READ - KEPT AS IT IS");
+  EXPECT_EQ(done.rows.itemNumber[1], "");
+  EXPECT_EQ(done.rows.itemNumber[2], "1234567890");
+  EXPECT_EQ(m_site.Urls(), std::vector<std::string>{ItemUrl("1234567890")});
+  EXPECT_EQ(BidFile(m_scratch),
+            BidFileText({kOldSextant, damaged, kTelescopeLine, LongBlankLine(), LongBlankLine()}));
+}
+
 TEST_F(BidListUpdate, duplicate_item_numbers_are_cleared_silently) {
   m_site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
   // Empty rows count as equal: row 4 loses its amount to row 2's.
@@ -271,15 +300,18 @@ TEST_F(BidListUpdate, unchanged_verified_row_is_not_looked_up_and_takes_new_amou
   EXPECT_TRUE(m_site.Urls().empty());
 }
 
+// A lead time of 0 is one the field rules allow: saved, then asked for. An empty field is no
+// lead time given: the default 15 is saved and shown.
 TEST_F(BidListUpdate, lead_time_of_zero_is_saved_then_asked_for_after_the_write) {
   struct Case {
     const char* leadTime;
     const char* message;
+    const char* saved;  // the lead time in the saved rows, and in the window after the pass
   };
   const Case cases[] = {
-      {"", "SECONDS BEFORE BID MUST BE GREATER THAN ZERO"},
-      {"0", "SECONDS BEFORE BID MUST BE GREATER THAN ZERO"},
-      {"00", " "},
+      {.leadTime = "", .message = " ", .saved = "15"},
+      {.leadTime = "0", .message = "SECONDS BEFORE BID MUST BE GREATER THAN ZERO", .saved = "0"},
+      {.leadTime = "00", .message = " ", .saved = "0"},
   };
   m_site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
   for (const Case& c : cases) {
@@ -289,14 +321,34 @@ TEST_F(BidListUpdate, lead_time_of_zero_is_saved_then_asked_for_after_the_write)
     view.rows.itemNumber[1] = "1234567890";
     view.rows.maxBid[1] = "30";
     view.rows.leadTime = c.leadTime;
-    EXPECT_EQ(update.Update(view.rows).statusText, c.message) << '"' << c.leadTime << '"';
-    EXPECT_EQ(
-        BidFile(m_scratch),
-        BidFileText({"2222222222" + Padded40("Old pocket watch") + "V^40^0^2005^7^30^20^0^0^0^",
-                     "1234567890" + Padded40("Brass telescope ") + "V^30^0^2005^7^24^18^30^0^0^",
-                     LongBlankLine(), LongBlankLine(), LongBlankLine()}))
+    const EntryView done = update.Update(view.rows);
+    EXPECT_EQ(done.statusText, c.message) << '"' << c.leadTime << '"';
+    EXPECT_EQ(done.rows.leadTime, c.leadTime[0] == '\0' ? c.saved : c.leadTime);
+    EXPECT_EQ(BidFile(m_scratch), BidFileText({"2222222222" + Padded40("Old pocket watch") +
+                                                   "V^40^0^2005^7^30^20^0^0^" + c.saved + "^",
+                                               "1234567890" + Padded40("Brass telescope ") +
+                                                   "V^30^0^2005^7^24^18^30^0^" + c.saved + "^",
+                                               LongBlankLine(), LongBlankLine(), LongBlankLine()}))
         << '"' << c.leadTime << '"';
   }
+}
+
+// A lead time the reader would refuse is never saved: every row saved in the pass would carry
+// it and read as unreadable. Nothing is looked up or written.
+TEST_F(BidListUpdate, lead_time_outside_the_field_rule_is_refused_and_nothing_is_written) {
+  for (const char* leadTime : {"100", "999", "-5", "1e3", "\xef\xbc\x95", " 5", "5 ", "fast"}) {
+    WriteBidFile(m_scratch, {kOldWatch});
+    const std::string before = BidFile(m_scratch);
+    bid_entry::BidListUpdate update(m_scratch.Folder(), m_siteTime, m_lookup);
+    EntryView view = update.Open();
+    view.rows.itemNumber[1] = "1234567890";
+    view.rows.maxBid[1] = "30";
+    view.rows.leadTime = leadTime;
+    EXPECT_EQ(update.Update(view.rows).statusText, "SECONDS BEFORE BID MUST BE 0 TO 99")
+        << '"' << leadTime << '"';
+    EXPECT_EQ(BidFile(m_scratch), before) << '"' << leadTime << '"';
+  }
+  EXPECT_TRUE(m_site.Urls().empty());
 }
 
 TEST_F(BidListUpdate, test_item_is_saved_with_the_test_description_and_end_time) {

@@ -10,6 +10,7 @@
 
 #include "bid_entry/bid_entry_messages.h"
 #include "default_settings.h"
+#include "rest/oauth_client.h"
 #include "rest/rest_account.h"
 #include "rest/secret_store.h"
 #include "scratch_dir.h"
@@ -92,9 +93,16 @@ TEST_F(FolderItemLookupTest, rest_account_that_cannot_be_used_is_named_and_nothi
        [this] { ScratchDir::WriteFile(m_scratch.File("ebay-account.json"), R"({"client_id":)"); },
        "EBAY ACCOUNT FILE DAMAGED - PLEASE CONNECT AGAIN"},
       {"no client secret", [this] { WriteAccount(); }, "PLEASE CONNECT YOUR EBAY ACCOUNT AGAIN"},
+      {"secrets that are not a file",
+       [this] {
+         WriteAccount();
+         std::filesystem::create_directory(m_scratch.File("ebay-secrets.json"));
+       },
+       "ebay-secrets.json IS NOT A REGULAR FILE"},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(m_scratch.File("ebay-account.json"));
+    std::filesystem::remove(m_scratch.File("ebay-secrets.json"));
     c.prepare();
     FolderItemLookup lookup(SiteProtocolKind::Rest, m_scratch.Folder(), m_web, m_settings, m_clock,
                             m_retry);
@@ -104,6 +112,10 @@ TEST_F(FolderItemLookupTest, rest_account_that_cannot_be_used_is_named_and_nothi
     EXPECT_EQ(lookup.ItemNumberLimit(), 12u) << c.name;
     const ItemLookupResult result = lookup.Source().Lookup(kTwelveDigits);
     EXPECT_EQ(result.code, LookupResult::ConnectAgain) << c.name;
+    // Each item is told in the same words as the window's opening, not in words of its own.
+    EXPECT_EQ(result.message.empty() ? std::string(rest::kConnectAgainMessage) : result.message,
+              c.problem)
+        << c.name;
     EXPECT_EQ(result.statusFlag, ' ') << c.name;
     // The number and the amount are still checked first.
     EXPECT_EQ(lookup.Source().Lookup({.itemNumber = "123", .dollars = 1}).code,

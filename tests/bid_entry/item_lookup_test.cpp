@@ -205,10 +205,17 @@ TEST_F(ItemLookupTest, page_without_any_marker_is_not_recognised) {
   }
 }
 
+// An item number that is not ten digits never reaches the site (the field rules), and the
+// request builder encodes whatever it is given.
 TEST_F(ItemLookupTest, item_number_is_percent_encoded_in_the_request) {
-  Lookup(Request("12&4=6 890"));
-  ASSERT_EQ(m_site.Urls().size(), 1u);
-  EXPECT_EQ(m_site.Urls()[0], "http://item.test/ws/eBayISAPI.dll?ViewItem&item=12%264%3D6%20890");
+  for (const std::string& item : {std::string("12&4=6 890"), std::string("12345\0"
+                                                                         "7890",
+                                                                         10)}) {
+    EXPECT_EQ(Lookup(Request(item)).code, LookupResult::NotTenDigits);
+  }
+  EXPECT_TRUE(m_site.Urls().empty());
+  EXPECT_EQ(ItemViewUrl(m_settings, "12&4=6 890"),
+            "http://item.test/ws/eBayISAPI.dll?ViewItem&item=12%264%3D6%20890");
 }
 
 TEST_F(ItemLookupTest, first_failure_waits_five_seconds_and_repeats_the_request) {

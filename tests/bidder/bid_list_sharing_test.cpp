@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -147,12 +148,12 @@ std::string NoiseBytes() {
 TEST(BidListSharing, damaged_or_unreadable_password_file_is_told_at_load_and_never_signed_in_with) {
   struct Case {
     const char* name;
-    bool unreadable;  // a folder named wor.txt; else 60 bytes of noise
+    bool unreadable;  // a folder named wor.txt, not a regular file; else 60 bytes of noise
     const char* message;
   };
   const Case cases[] = {
       {.name = "damaged", .unreadable = false, .message = kCredentialFileDamagedMessage},
-      {.name = "unreadable", .unreadable = true, .message = kCredentialFileUnreadableMessage},
+      {.name = "a folder", .unreadable = true, .message = kCredentialFileNotRegularMessage},
   };
   for (const Case& c : cases) {
     BidderHarness h;
@@ -279,6 +280,20 @@ TEST(BidListSharing, second_bidder_in_the_folder_is_refused_unless_the_first_end
     }
     EXPECT_EQ(ScratchDir::ReadFile(h.scratch.File("bid.txt")), before) << c.name;
   }
+}
+
+// A FIFO (or a folder) in place of bidder.lock cannot be locked; the bidder is told, at once,
+// instead of waiting in open() for a writer or running with no word.
+TEST(BidListSharing, a_lock_file_that_is_not_a_regular_file_is_told_and_not_waited_for) {
+  BidderHarness h;
+  ASSERT_EQ(::mkfifo(h.scratch.File(kBidderLockFileName).c_str(), 0600), 0);
+  ::alarm(60);  // an open() that blocks ends the test
+  const FolderLock lock = ClaimBidderFolder(h.scratch.Folder(), h.windows, h.pc);
+  ::alarm(0);
+  EXPECT_EQ(lock.GetState(), FolderLock::State::Unavailable);
+  ASSERT_EQ(h.windows.MessageBoxes().size(), 1u);
+  EXPECT_EQ(h.windows.MessageBoxes()[0].text, "bidder.lock IS NOT A REGULAR FILE");
+  EXPECT_TRUE(std::filesystem::is_fifo(h.scratch.File(kBidderLockFileName)));
 }
 
 }  // namespace

@@ -47,16 +47,19 @@ struct ConfirmingSite {
   std::vector<Confirmation> confirmations;
 };
 
-TEST(BidScheduler, five_blank_rows_show_no_item_and_rewrite_the_short_blank_form) {
-  BidderHarness h;
-  h.WriteRows(BidSlots{});
-  SchedulerRunner run(h);
-  run.RunDue();
-  EXPECT_EQ(run.Display().statusLine, "NO ITEM TO BID ON");
-  EXPECT_TRUE(run.Scheduler().Stopped());
-  std::string five;
-  for (int i = 0; i < 5; ++i) five += kShortBlank;
-  EXPECT_EQ(ScratchDir::ReadFile(h.scratch.File("bid.txt")), five);
+// With nothing attempted the bidder has nothing to change in the list: it leaves the file as
+// the user made it, whatever it holds.
+TEST(BidScheduler, five_blank_rows_show_no_item_and_leave_the_file_as_it_was) {
+  for (const std::string& contents :
+       {std::string(), std::string("V^-5^-3^\r\n"), std::string(100, ' ') + "^\r\n"}) {
+    BidderHarness h;
+    ScratchDir::WriteFile(h.scratch.File("bid.txt"), contents);
+    SchedulerRunner run(h);
+    run.RunDue();
+    EXPECT_TRUE(run.Scheduler().Stopped());
+    EXPECT_EQ(run.Display().statusLine, "NO ITEM TO BID ON");
+    EXPECT_EQ(ScratchDir::ReadFile(h.scratch.File("bid.txt")), contents);
+  }
 }
 
 TEST(BidScheduler, test_item_is_counted_down_over_45_seconds_and_reported) {
@@ -137,6 +140,42 @@ TEST(BidScheduler, attempt_removes_only_its_row_and_keeps_the_others_as_they_are
                                "\r\n" + BidListFile::FormatLine(rows[3], BlankRowForm::Short) +
                                "\r\n" + kShortBlank;
   EXPECT_EQ(ScratchDir::ReadFile(h.scratch.File("bid.txt")), expected);
+}
+
+// A row that cannot be read is named once on the status line, never bid on, and goes back
+// byte for byte when the attempted row is removed.
+TEST(BidScheduler, unreadable_rows_are_told_and_kept_byte_for_byte_through_attempts) {
+  BidderHarness h;
+  ConfirmingSite site(h);
+  BidSlots rows;
+  rows[0] = h.Row("1111111111", 100);
+  rows[2] = h.Row("3333333333", 300);
+  const std::string damaged =
+      "2222222222Old pocket watch                        V^40^0^2026^7^30^20^0^0^100^";
+  const std::string garbage = std::string(10, '\0') + "\x01\xff";
+  ScratchDir::WriteFile(h.scratch.File("bid.txt"),
+                        BidListFile::FormatLine(rows[0], BlankRowForm::Long) + "\r\n" + damaged +
+                            "\r\n" + BidListFile::FormatLine(rows[2], BlankRowForm::Long) + "\r\n" +
+                            garbage + "\r\n");
+  SchedulerRunner run(h);
+  std::vector<std::string> shown;
+  run.Scheduler().SetShowNow(
+      [&shown](const bidder::BidderDisplay& display) { shown.push_back(display.statusLine); });
+  ASSERT_TRUE(run.RunUntil([&] { return site.confirmations.size() == 2; }, minutes{10}));
+  run.RunDue();
+  EXPECT_EQ(ScratchDir::ReadFile(h.scratch.File("bid.txt")),
+            kShortBlank + damaged + "\r\n" + kShortBlank + garbage + "\r\n" + kShortBlank);
+  const std::string told =
+      "ROW 2 OF bid.txt CANNOT BE READ - KEPT AS IT IS; ROW 4 OF bid.txt CANNOT BE READ - KEPT "
+      "AS IT IS";
+  int tellings = 0;  // the times the status line turned to it
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (shown[i] == told && (i == 0 || shown[i - 1] != told)) ++tellings;
+  }
+  EXPECT_EQ(tellings, 1) << "told once, at the first load";
+  for (const auto& confirmation : site.confirmations) {
+    EXPECT_EQ(confirmation.url.find("2222222222"), std::string::npos) << confirmation.url;
+  }
 }
 
 TEST(BidScheduler, clock_failure_at_load_stops_with_the_message) {

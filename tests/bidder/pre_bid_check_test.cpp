@@ -33,35 +33,36 @@ TEST(PreBidCheck, trouble_found_five_minutes_ahead_is_told_at_once_and_the_bid_s
     bool passwordRefused;
     std::vector<std::string> trouble;
   };
-  // The row ends at 19:10:00 on the PC's clock (12:10:00 site time) and fires at 19:09:43.
+  // The row ends at 12:10:00 site time (19:10:00 on the PC's clock) and fires at 12:09:43.
   const Case cases[] = {
       {.name = "all well", .page = Page::Live, .passwordRefused = false, .trouble = {}},
       {.name = "bad password",
        .page = Page::Live,
        .passwordRefused = true,
        .trouble = {"EBAY REFUSED THE STORED USER ID OR PASSWORD - CORRECT THEM IN KESTRIM PW "
-                   "BEFORE 19:09:43"}},
+                   "BEFORE 12:09:43 SITE TIME"}},
       {.name = "end moved",
        .page = Page::MovedEnd,
        .passwordRefused = false,
        .trouble = {"ITEM 1000000001 NOW ENDS AT 2026-06-15 12:20:00 SITE TIME - ENTER IT AGAIN IN "
-                   "BID ENTRY BEFORE 19:09:43"}},
+                   "BID ENTRY BEFORE 12:09:43 SITE TIME"}},
       {.name = "ended early and bad password",
        .page = Page::Ended,
        .passwordRefused = true,
-       .trouble = {"ITEM 1000000001 HAS ENDED EARLY ON EBAY - ITS BID AT 19:09:43 WILL FAIL",
-                   "EBAY REFUSED THE STORED USER ID OR PASSWORD - CORRECT THEM IN KESTRIM PW "
-                   "BEFORE 19:09:43"}},
+       .trouble =
+           {"ITEM 1000000001 HAS ENDED EARLY ON EBAY - ITS BID AT 12:09:43 SITE TIME WILL FAIL",
+            "EBAY REFUSED THE STORED USER ID OR PASSWORD - CORRECT THEM IN KESTRIM PW "
+            "BEFORE 12:09:43 SITE TIME"}},
       {.name = "not listed",
        .page = Page::NotListed,
        .passwordRefused = false,
        .trouble = {"ITEM 1000000001 IS NOT LISTED ON EBAY - CHECK THE ITEM NUMBER BEFORE "
-                   "19:09:43"}},
+                   "12:09:43 SITE TIME"}},
       {.name = "site unreachable",
        .page = Page::Unreachable,
        .passwordRefused = false,
        .trouble = {"COULD NOT REACH EBAY TO CHECK ITEM 1000000001 - CHECK THE INTERNET "
-                   "CONNECTION BEFORE 19:09:43"}},
+                   "CONNECTION BEFORE 12:09:43 SITE TIME"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -193,9 +194,74 @@ TEST(PreBidCheck, a_refused_connected_account_is_to_be_connected_again_not_mende
   found.auction = AuctionState{.phase = AuctionState::Phase::Live};
   found.signIn = SignInAnswer::Refused;
   found.connectedAccount = true;
-  EXPECT_EQ(TroubleTexts("110000000001", DateTime(2026, 6, 15, 12, 10, 0), "19:09:43", found),
-            std::vector<std::string>{"EBAY REFUSED THE CONNECTED ACCOUNT - CONNECT IT AGAIN IN "
-                                     "KESTRIM CONNECT BEFORE 19:09:43"});
+  EXPECT_EQ(
+      TroubleTexts("110000000001", DateTime(2026, 6, 15, 12, 10, 0), "12:09:43 SITE TIME", found),
+      std::vector<std::string>{"EBAY REFUSED THE CONNECTED ACCOUNT - CONNECT IT AGAIN IN "
+                               "KESTRIM CONNECT BEFORE 12:09:43 SITE TIME"});
+}
+
+}  // namespace
+}  // namespace kestrim::bidder
+
+namespace kestrim::bidder {
+namespace {
+
+TEST(PreBidCheck, the_time_told_is_the_site_second_the_bid_is_planned_for) {
+  using namespace std::chrono;
+  struct Case {
+    const char* name;
+    nanoseconds fromPlannedSecond;
+  };
+  const Case cases[] = {
+      {"exactly at its start", 0ns},
+      {"a hair before it, as through a later reading", -1ns},
+      {"a millisecond before it", -1ms},
+      {"just short of half a second after it", 499ms},
+  };
+  // The reading: 12:00:00.4 site time at 1000 s after boot.
+  const SiteTime anchor{.civil = DateTime(2026, 6, 15, 12, 0, 0),
+                        .fraction = 400ms,
+                        .boot = BootInstant{seconds{1000}}};
+  const BootInstant planned = anchor.BootAt(DateTime(2026, 6, 15, 12, 9, 43));
+  for (const Case& c : cases) {
+    EXPECT_EQ(SiteSecondText(anchor, planned + c.fromPlannedSecond), "12:09:43 SITE TIME")
+        << c.name;
+  }
+}
+
+TEST(PreBidCheck, no_stored_password_asks_for_one_and_signs_in_with_nothing) {
+  using namespace std::chrono;
+  testing::CheckingHarness t;
+  auto& h = t.h;
+  h.settings.preBidCheckLead = seconds{300};
+  std::filesystem::remove(h.scratch.Folder().File("wor.txt"));
+  BidSlots rows;
+  rows[0] = h.Row(kCheckedItem, 600, 25, 0, 15);
+  const DateTime end = rows[0].EndTime();
+  h.WriteRows(rows);
+  h.checkWeb.Script([end](testing::ScriptedWebClient& pages) {
+    pages.ServeBy([end](const std::string& url) -> std::optional<std::string> {
+      if (url.find("SignInWelcome") != std::string::npos) {
+        return std::string("<p>Your user ID or password is not valid.</p>\n");
+      }
+      return testing::LiveItemPage(kCheckedItem, end);
+    });
+  });
+  CBidderDlg dialog(h.context);
+  h.checks = &dialog.Scheduler().Checks();
+  h.windows.OnNextModal([&](ui::HeadlessWindow& w) {
+    ASSERT_TRUE(h.RunUntil(
+        w, [&] { return t.notifier.shown.size() >= 2; }, minutes{15}));
+    w.PressEscape();
+  });
+  dialog.DoModal(h.windows);
+
+  // The item page alone: no sign-in is tried with empty texts, so nothing is called refused.
+  const auto requests = h.checkWeb.Requests();
+  ASSERT_EQ(requests.size(), 1U);
+  EXPECT_NE(requests[0].url.find("ViewItem"), std::string::npos);
+  ASSERT_GE(t.Shown().size(), 1U);
+  EXPECT_EQ(t.Shown()[0], "PLEASE PROVIDE PASSWORD IN KESTRIM PW BEFORE 12:09:43 SITE TIME");
 }
 
 }  // namespace

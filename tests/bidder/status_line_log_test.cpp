@@ -36,6 +36,7 @@ TEST(StatusLineLog, each_status_text_has_the_priority_of_what_it_tells) {
       {kUnreadableListMessage, LogPriority::Err},
       {kCredentialFileDamagedMessage, LogPriority::Err},
       {kCredentialFileUnreadableMessage, LogPriority::Err},
+      {kCredentialFileNotRegularMessage, LogPriority::Err},
       {kNoWakeWarning, LogPriority::Warning},
       {kNoPowerWarning, LogPriority::Warning},
       {kCredentialFileMadePrivateMessage, LogPriority::Warning},

@@ -116,5 +116,64 @@ TEST_F(RestFolderBids, add_list_and_remove_twelve_digit_items) {
   EXPECT_FALSE(std::filesystem::exists(m_scratch.File("bid.txt")));
 }
 
+// The lead time follows the one field rule: a value the reader would refuse is refused here with
+// the window's words and status 1, before any lookup, and nothing is written; none given in a
+// new folder is the window's 15.
+TEST_F(RestFolderBids, lead_times_follow_the_field_rule_and_default_to_15) {
+  const BidsAnswer added = Run({"--json", "add", "110000000001", "30"});
+  ASSERT_EQ(added.status, 0) << added.err;
+  EXPECT_EQ(nlohmann::json::parse(added.out)["rows"][0]["lead_time"], 15) << added.out;
+  const std::string before = ScratchDir::ReadFile(m_scratch.File("bid-rest.txt"));
+  EXPECT_NE(before.find("V^30^0^"), std::string::npos) << before;
+  EXPECT_TRUE(before.ends_with("^15^\r\n" + std::string(102, ' ') + "^\r\n" +
+                               std::string(102, ' ') + "^\r\n" + std::string(102, ' ') + "^\r\n" +
+                               std::string(102, ' ') + "^\r\n"))
+      << before;
+  const int lookups = BrowseRequests();
+
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"lead", "100"},
+                                                    {"lead", "99999"},
+                                                    {"add", "1000000002", "40", "--lead", "100"}}) {
+    const BidsAnswer refused = Run(arguments);
+    EXPECT_EQ(refused.status, kBidsRefusedExitStatus) << arguments[1];
+    EXPECT_EQ(refused.err, "SECONDS BEFORE BID MUST BE 0 TO 99\n") << arguments[1];
+    EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File("bid-rest.txt")), before) << arguments[1];
+  }
+  EXPECT_EQ(BrowseRequests(), lookups);
+  EXPECT_EQ(Run({"lead", "99"}).status, 0);
+  EXPECT_EQ(nlohmann::json::parse(Run({"--json", "list"}).out)["rows"][0]["lead_time"], 99);
+}
+
+// A row that cannot be read is listed as such, named on standard error, never taken for a free
+// row or removed, and kept byte for byte while the other rows change.
+TEST_F(RestFolderBids, an_unreadable_row_is_named_and_kept_byte_for_byte) {
+  const std::string damaged = std::string(12, '\0') + "Brass ship clock^25^5^2026^7^1^12^0^0^100^";
+  ScratchDir::WriteFile(m_scratch.File("bid-rest.txt"),
+                        damaged + "\r\n" + std::string(102, ' ') + "^\r\n");
+  const std::string told = "ROW 1 OF bid-rest.txt CANNOT BE READ - KEPT AS IT IS\n";
+
+  const BidsAnswer listed = Run({"list"});
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_EQ(listed.err, told);
+  EXPECT_NE(listed.out.find("\n1  CANNOT BE READ - KEPT AS IT IS\n2  -\n"), std::string::npos)
+      << listed.out;
+  const nlohmann::json json = nlohmann::json::parse(Run({"--json", "list"}).out);
+  EXPECT_EQ(json["rows"][0]["unreadable"], true);
+  EXPECT_TRUE(json["rows"][0]["item"].is_null());
+  EXPECT_EQ(json["warning"], "ROW 1 OF bid-rest.txt CANNOT BE READ - KEPT AS IT IS");
+
+  const BidsAnswer added = Run({"add", "110000000001", "30"});
+  EXPECT_EQ(added.status, 0) << added.err;
+  EXPECT_EQ(added.err, told);
+  EXPECT_NE(added.out.find("\n2  110000000001       30.00  "), std::string::npos) << added.out;
+  const BidsAnswer removed = Run({"remove", "1"});
+  EXPECT_EQ(removed.status, kBidsRefusedExitStatus);
+  EXPECT_EQ(removed.err, told);
+  EXPECT_EQ(Run({"lead", "20"}).status, 0);
+  EXPECT_TRUE(ScratchDir::ReadFile(m_scratch.File("bid-rest.txt"))
+                  .starts_with(damaged + "\r\n"
+                                         "110000000001"));
+}
+
 }  // namespace rest_folder_bids_test
 }  // namespace kestrim::bids

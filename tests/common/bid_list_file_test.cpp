@@ -144,18 +144,23 @@ TEST_F(BidListFileTest, blank_slots_are_written_in_the_requested_form) {
   EXPECT_EQ(BidListFile::FormatLine(BidSlot{}, BlankRowForm::Short), std::string(10, ' '));
 }
 
-TEST_F(BidListFileTest, lines_that_do_not_hold_a_whole_row_read_as_blank) {
+// A blank line is a blank slot; any other line that is not a whole row by the field rules is
+// an unreadable slot that holds the line as it is, so that a rewrite puts it back.
+TEST_F(BidListFileTest, lines_that_do_not_hold_a_whole_row_are_kept_as_unreadable) {
   const std::string item = "1234567890Vintage brass telescope with tripod     V";
   struct Case {
     const char* what;
     std::string line;
+    bool blank = false;
   };
   const Case cases[] = {
-      {.what = "empty", .line = ""},
-      {.what = "short blank", .line = std::string(10, ' ')},
-      {.what = "long blank", .line = std::string(100, ' ') + "^"},
-      {.what = "shorter than ten spaces", .line = "     "},
-      {.what = "ten spaces then anything", .line = std::string(10, ' ') + "V^1^2^3^"},
+      {.what = "empty", .line = "", .blank = true},
+      {.what = "short blank", .line = std::string(10, ' '), .blank = true},
+      {.what = "long blank", .line = std::string(100, ' ') + "^", .blank = true},
+      {.what = "shorter than ten spaces", .line = "     ", .blank = true},
+      {.what = "ten spaces then anything",
+       .line = std::string(10, ' ') + "V^1^2^3^",
+       .blank = true},
       {.what = "item number only", .line = "1234567890"},
       {.what = "cut off in the numbers", .line = item + "^25^5^2026^12^24^"},
       {.what = "ninth number without its caret", .line = item + "^25^5^2026^12^24^18^30^0^15"},
@@ -175,6 +180,21 @@ TEST_F(BidListFileTest, lines_that_do_not_hold_a_whole_row_read_as_blank) {
       {.what = "year 0", .line = item + "^25^5^0^12^24^18^30^0^15^"},
       {.what = "cents 100", .line = item + "^25^100^2026^12^24^18^30^0^15^"},
       {.what = "lead time 100", .line = item + "^25^5^2026^12^24^18^30^0^100^"},
+      {.what = "lead time -7", .line = item + "^25^5^2026^12^24^18^30^0^-7^"},
+      {.what = "lead time 99999999999", .line = item + "^25^5^2026^12^24^18^30^0^99999999999^"},
+      {.what = "dollars of twenty digits",
+       .line = item + "^99999999999999999999^5^2026^12^24^18^30^0^15^"},
+      {.what = "negative cents", .line = item.substr(0, 50) + "V^-5^-3^"},
+      {.what = "ten NULs as the item number",
+       .line = std::string(10, '\0') + item.substr(10) + "^25^5^2026^12^24^18^30^0^15^"},
+      {.what = "a control byte in the item number",
+       .line = "12345\x01"
+               "7890" +
+               item.substr(10) + "^25^5^2026^12^24^18^30^0^15^"},
+      {.what = "letters in the item number",
+       .line = "12345abcde" + item.substr(10) + "^25^5^2026^12^24^18^30^0^15^"},
+      {.what = "nine digits and a blank as the item number",
+       .line = "123456789 " + item.substr(10) + "^25^5^2026^12^24^18^30^0^15^"},
       {.what = "carriage return in the item number",
        .line = "1234567\r90Vintage brass telescope with tripod     V^25^5^2026^12^24^18^30^0^15^"},
       {.what = "carriage return in the description",
@@ -188,7 +208,14 @@ TEST_F(BidListFileTest, lines_that_do_not_hold_a_whole_row_read_as_blank) {
            "1234567890Description one short                      V^25^5^2026^12^24^18^30^0^15^"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(BidListFile::ParseLine(c.line), BidSlot{}) << c.what;
+    const BidSlot slot = BidListFile::ParseLine(c.line);
+    BidSlot expected;
+    if (!c.blank) expected.unreadableLine = c.line;
+    EXPECT_EQ(slot, expected) << c.what;
+    EXPECT_TRUE(slot.IsBlank()) << c.what << ": no program bids on it";
+    if (!c.blank && c.line.find_first_of("\r\n") == std::string::npos) {
+      EXPECT_EQ(BidListFile::FormatLine(slot, BlankRowForm::Short), c.line) << c.what;
+    }
   }
 }
 
@@ -268,14 +295,18 @@ TEST_F(BidListFileTest, short_or_oddly_ended_files_fill_the_missing_rows_blank) 
   }
 }
 
-TEST_F(BidListFileTest, a_huge_line_is_one_row_and_is_read_as_blank) {
+TEST_F(BidListFileTest, a_huge_line_is_one_unreadable_row) {
   const std::string huge(std::size_t{3} << 20, '7');
   const std::string hugeBlank = std::string(10, ' ') + std::string(std::size_t{1} << 20, 'x');
   ScratchDir::WriteFile(m_scratch.File(BidListFile::FileName()),
                         huge + "\r\n" + hugeBlank + "\r\n" + kTelescopeLine + "\r\n");
   const std::optional<BidSlots> slots = BidListFile::Read(m_scratch.Folder());
   ASSERT_TRUE(slots.has_value());
-  EXPECT_EQ(*slots, (BidSlots{BidSlot{}, BidSlot{}, Telescope(), BidSlot{}, BidSlot{}}));
+  EXPECT_TRUE((*slots)[0].IsUnreadable());
+  EXPECT_TRUE((*slots)[0].IsBlank());
+  EXPECT_LT((*slots)[0].unreadableLine->size(), std::size_t{8192}) << "the line is not held whole";
+  EXPECT_EQ((*slots)[1], BidSlot{});
+  EXPECT_EQ((*slots)[2], Telescope());
 }
 
 TEST_F(BidListFileTest, live_row_needs_nine_digits_and_the_flag_in_one_of_five_lines) {
@@ -487,7 +518,7 @@ TEST_F(BidListFileTest, modify_waiting_for_another_writer_edits_what_that_writer
   ScratchDir::WriteFile(m_scratch.File("other-writer"), contents);
   fs::rename(m_scratch.File("other-writer"), m_scratch.File(BidListFile::FileName()));
   ::close(fd);
-  const bool modified = modifier.get();
+  const bool modified = modifier.get().saved;
 
   EXPECT_TRUE(waited) << "Modify never waited for the lock";
   EXPECT_TRUE(modified);

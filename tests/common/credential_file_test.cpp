@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "file_test_helpers.h"
@@ -380,13 +381,40 @@ TEST_F(CredentialFileTest, texts_longer_than_25_bytes_are_refused_not_cut) {
   }
 }
 
+// The user's own file that the user may not read (mode 0200): root could read it, so the read
+// runs as an ordinary user.
 TEST_F(CredentialFileTest, unreadable_file_gives_two_empty_texts) {
-  fs::create_directory(m_scratch.File(CredentialFile::kFileName));
-  const CredentialRead read = CredentialFile::Read(m_scratch.Folder(), kKey);
-  EXPECT_EQ(read.state, CredentialFileState::Unreadable);
-  EXPECT_EQ(read.userId, "");
-  EXPECT_EQ(read.password, "");
-  EXPECT_STREQ(CredentialFileNotice(read), kCredentialFileUnreadableMessage);
+  const int held = RunAsOrdinaryUser(m_scratch.Path(), [this] {
+    CredentialFile::Write(m_scratch.Folder(), "ann", "pw", kKey);
+    ::chmod(m_scratch.File(CredentialFile::kFileName).c_str(), 0200);
+    const CredentialRead read = CredentialFile::Read(m_scratch.Folder(), kKey);
+    return read.state == CredentialFileState::Unreadable && read.userId.empty() &&
+           read.password.empty() && NoticeText(read) == kCredentialFileUnreadableMessage;
+  });
+  EXPECT_EQ(held, 1);
+}
+
+// A FIFO of that name would block the reader until someone writes to it; a folder or a device
+// holds no credentials either. None is opened for reading, and none is replaced.
+TEST_F(CredentialFileTest, name_that_is_not_a_regular_file_is_refused_at_once) {
+  const auto makeFifo = [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); };
+  const auto makeFolder = [](const fs::path& file) { fs::create_directory(file); };
+  const auto makeLinkToDevice = [](const fs::path& file) { fs::create_symlink("/dev/zero", file); };
+  const auto makeLinkToNothing = [](const fs::path& file) { fs::create_symlink("nowhere", file); };
+  const std::function<void(const fs::path&)> makers[] = {makeFifo, makeFolder, makeLinkToDevice,
+                                                         makeLinkToNothing};
+  ::alarm(60);  // a read that blocks ends the test
+  for (const auto& make : makers) {
+    fs::remove_all(m_scratch.File(CredentialFile::kFileName));
+    make(m_scratch.File(CredentialFile::kFileName));
+    const CredentialRead read = CredentialFile::Read(m_scratch.Folder(), kKey);
+    EXPECT_EQ(read.state, CredentialFileState::NotRegular);
+    EXPECT_EQ(read.userId, "");
+    EXPECT_EQ(read.password, "");
+    EXPECT_STREQ(CredentialFileNotice(read), "wor.txt IS NOT A REGULAR FILE");
+    EXPECT_FALSE(fs::is_regular_file(m_scratch.File(CredentialFile::kFileName)));
+  }
+  ::alarm(0);
 }
 
 }  // namespace

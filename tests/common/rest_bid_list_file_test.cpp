@@ -76,6 +76,7 @@ TEST_F(RestBidListFile, lines_read_as_rows_or_blank) {
     const char* what;
     std::string line;
     BidSlot expected;
+    bool unreadable = false;  // then the slot holds the line, blank otherwise
   };
   const Case cases[] = {
       {.what = "twelve digits", .line = twelve + kNumbers, .expected = Row("110000000001")},
@@ -100,26 +101,30 @@ TEST_F(RestBidListFile, lines_read_as_rows_or_blank) {
       // A bid.txt line has its first caret two columns early: it is no REST row.
       {.what = "classic row",
        .line = "1234567890" + kDescription + "V" + kNumbers,
-       .expected = BidSlot{}},
-      {.what = "cut off in the numbers",
-       .line = twelve + "^25^5^2026^12^24^",
-       .expected = BidSlot{}},
+       .unreadable = true},
+      {.what = "cut off in the numbers", .line = twelve + "^25^5^2026^12^24^", .unreadable = true},
       {.what = "letter in a number",
        .line = twelve + "^2x5^5^2026^12^24^18^30^0^15^",
-       .expected = BidSlot{}},
-      {.what = "31 April", .line = twelve + "^25^5^2026^4^31^18^30^0^15^", .expected = BidSlot{}},
-      {.what = "cents 100",
-       .line = twelve + "^25^100^2026^12^24^18^30^0^15^",
-       .expected = BidSlot{}},
+       .unreadable = true},
+      {.what = "31 April", .line = twelve + "^25^5^2026^4^31^18^30^0^15^", .unreadable = true},
+      {.what = "cents 100", .line = twelve + "^25^100^2026^12^24^18^30^0^15^", .unreadable = true},
       {.what = "line feed in the item",
        .line = "11000000\n001" + kDescription + "V" + kNumbers,
-       .expected = BidSlot{}},
+       .unreadable = true},
       {.what = "carriage return as the flag",
        .line = "110000000001" + kDescription + "\r" + kNumbers,
-       .expected = BidSlot{}},
+       .unreadable = true},
+      {.what = "eleven digits",
+       .line = "11000000000 " + kDescription + "V" + kNumbers,
+       .unreadable = true},
+      {.what = "a blank inside the item",
+       .line = "10000 00001 " + kDescription + "V" + kNumbers,
+       .unreadable = true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(BidListFile::ParseLine(c.line), c.expected) << c.what;
+    BidSlot expected = c.expected;
+    if (c.unreadable) expected.unreadableLine = c.line;
+    EXPECT_EQ(BidListFile::ParseLine(c.line), expected) << c.what;
   }
 }
 

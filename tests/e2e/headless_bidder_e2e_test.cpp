@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -73,7 +74,7 @@ class HeadlessBidder : public ::testing::Test {
 
   pid_t StartHeadlessBidder(const std::string& output = "kestrim-bidder.out",
                             const std::map<std::string, std::string>& more = {}) {
-    std::map<std::string, std::string> variables = m_site->Variables();
+    std::map<std::string, std::string> variables = SiteVariables();
     variables.insert(more.begin(), more.end());
     return m_processes.Start({BidderProgram().string(), "--headless"}, m_folder, variables,
                              m_folder / output);
@@ -117,7 +118,7 @@ class HeadlessBidder : public ::testing::Test {
     std::vector<std::string> argv{
         "/bin/sh", "-c", "exec \"$0\" \"$@\" <bids.in >bids.out 2>bids.err", KESTRIM_E2E_BIDS};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    const pid_t pid = m_processes.Start(argv, m_folder, m_site->Variables(), m_folder / "sh.out");
+    const pid_t pid = m_processes.Start(argv, m_folder, SiteVariables(), m_folder / "sh.out");
     BidsRun run;
     run.status = m_processes.WaitForExit(pid, 60s).value_or(-1);
     run.out = Read("bids.out");
@@ -125,9 +126,28 @@ class HeadlessBidder : public ::testing::Test {
     return run;
   }
 
+  // The site's variables for the programs, with `m_onlyRestHosts` applied.
+  std::map<std::string, std::string> SiteVariables() const {
+    std::map<std::string, std::string> variables = m_site->Variables();
+    if (!m_onlyRestHosts) return variables;
+    // Every host but the API and consent hosts leads to a loopback port where nothing listens.
+    const std::string api = variables.at("KESTRIM_EBAY_API_HOST");
+    const std::string auth = variables.at("KESTRIM_EBAY_AUTH_HOST");
+    std::istringstream entries(variables.at("KESTRIM_CONNECT_TO"));
+    std::string kept;
+    for (std::string entry; std::getline(entries, entry, ',');) {
+      const std::string host = entry.substr(0, entry.find(':'));
+      if (host != api && host != auth) entry = entry.substr(0, entry.rfind(':') + 1) + "1";
+      kept += (kept.empty() ? "" : ",") + entry;
+    }
+    variables["KESTRIM_CONNECT_TO"] = kept;
+    return variables;
+  }
+
   fs::path m_folder;
   StartedProcesses m_processes;
   std::unique_ptr<PracticeSiteProcess> m_site;
+  bool m_onlyRestHosts = false;
 };
 
 // Every line the bidder printed, each "YYYY-MM-DD HH:MM:SS.mmm TEXT".
@@ -210,6 +230,70 @@ TEST_F(HeadlessBidder, ends_cleanly_on_sigterm_in_the_middle_of_a_countdown) {
   EXPECT_THAT(Read("kestrim-bidder.out"), HasSubstr("KESTRIM BIDDER ENDED ON SIGTERM"));
 }
 
+// A REST folder reaches eBay through the API host alone: with every other host of the site out
+// of reach the bidder has a connection and bids. The placement is answered 200 with a captcha
+// page, which is no bid: the status line says so, and the history keeps the answer's status.
+TEST_F(HeadlessBidder, a_rest_placement_answered_with_a_page_is_a_may_be_bad_bid) {
+  constexpr const char* kItem = "1000000501";
+  constexpr const char* kLongItem = "110000000501";
+  nlohmann::json scenario = nlohmann::json::parse(
+      Scenario({{.item = kItem, .title = "Ship's bell", .endsIn = 40, .longItem = kLongItem}}));
+  scenario["faults"] = nlohmann::json::array(
+      {{{"fault", "page"},
+        {"request", "place_proxy_bid"},
+        {"text", "<html><title>Security measure</title><form id=\"captcha\"></form></html>"}}});
+  m_site = std::make_unique<PracticeSiteProcess>(m_processes, SandboxProgram(), m_folder,
+                                                 scenario.dump(), 20s,
+                                                 std::vector<std::string>{"--rest"});
+  m_onlyRestHosts = true;
+  ASSERT_TRUE(fs::exists(m_folder / "ebay-account.json")) << "the practice account is connected";
+  const BidsRun added = RunBids({"add", kLongItem, "25.50", "--lead", "5"});
+  ASSERT_EQ(added.status, 0) << added.err;
+
+  const pid_t bidder = StartHeadlessBidder();
+  const std::string told = std::string("MAY BE BAD BID ON ITEM ") + kLongItem;
+  ASSERT_TRUE(WaitForText("kestrim-bidder.out", told, 90s)) << Read("kestrim-bidder.out");
+  ::kill(bidder, SIGTERM);
+  EXPECT_EQ(m_processes.WaitForExit(bidder, 10s), 0);
+
+  const std::string output = Read("kestrim-bidder.out");
+  EXPECT_THAT(output, Not(HasSubstr("BID PLACED ON ITEM")));
+  EXPECT_THAT(output, Not(HasSubstr("unable to connect to internet")));
+  EXPECT_THAT(Read("history.txt"), HasSubstr("proxyBidId=-\tP.status=200\tR.status=-\terrors=-"));
+  EXPECT_THAT(Read("history.txt"), HasSubstr("outcome=" + told));
+  // The one placement went out, and was the one spoilt.
+  const auto requests = m_site->Requests();
+  ASSERT_EQ(RequestsOf(requests, "place_proxy_bid").size(), 1u);
+  EXPECT_EQ(RequestsOf(requests, "place_proxy_bid")[0].fault, "page");
+  // Nothing of the classic pages reached the site (their hosts lead nowhere).
+  for (const char* classic : {"probe", "item_view", "sign_in", "bid_form", "confirm"}) {
+    EXPECT_TRUE(RequestsOf(requests, classic).empty()) << classic;
+  }
+}
+
+// A FIFO blocks whoever opens it until someone opens its other end: in place of wor.txt it held
+// the bidder in open(), past SIGTERM. Now the bidder says what is wrong, and SIGTERM ends it at
+// once.
+TEST_F(HeadlessBidder, a_fifo_in_place_of_wor_txt_is_refused_and_sigterm_ends_the_bidder_at_once) {
+  StartSiteWithListedAuction(120);
+  fs::remove(m_folder / "wor.txt");
+  ASSERT_EQ(::mkfifo((m_folder / "wor.txt").c_str(), 0600), 0);
+  const pid_t bidder = StartHeadlessBidder();
+  ASSERT_TRUE(WaitForText("kestrim-bidder.out", "wor.txt IS NOT A REGULAR FILE", 30s))
+      << Read("kestrim-bidder.out");
+  ::kill(bidder, SIGTERM);
+  EXPECT_EQ(m_processes.WaitForExit(bidder, 10s), 0) << Read("kestrim-bidder.out");
+  EXPECT_THAT(Read("kestrim-bidder.out"), HasSubstr("KESTRIM BIDDER ENDED ON SIGTERM"));
+
+  EXPECT_TRUE(fs::is_fifo(m_folder / "wor.txt")) << "the FIFO was replaced";
+
+  // kestrim-bids reads history.txt for its status: a FIFO there reads as no history.
+  ASSERT_EQ(::mkfifo((m_folder / "history.txt").c_str(), 0600), 0);
+  const BidsRun status = RunBids({"status"});
+  EXPECT_EQ(status.status, 0) << status.err;
+  EXPECT_TRUE(fs::is_fifo(m_folder / "history.txt"));
+}
+
 // kestrim-bids beside a running headless bidder: rows are added (each verified on the site),
 // refused, listed and removed while the bidder counts down, and every row is accounted for: the
 // one bid on leaves with its outcome, the removed one is never bid on, the last one waits.
@@ -282,6 +366,50 @@ TEST_F(HeadlessBidder, kestrim_bids_edits_the_list_beside_a_running_bidder) {
   ::kill(bidder, SIGTERM);
   EXPECT_EQ(m_processes.WaitForExit(bidder, 10s), 0);
   EXPECT_THAT(RunBids({"status"}).out, HasSubstr("NO BIDDER RUNNING IN THIS FOLDER"));
+}
+
+// Rows nobody can read are nobody's to erase: kestrim-bids refuses a lead time the list could
+// not hold, and the headless bidder bids on the readable row of a list holding two damaged
+// ones, names them, and leaves them byte for byte as they were.
+TEST_F(HeadlessBidder, keeps_rows_it_cannot_read_byte_for_byte_and_bids_on_the_others) {
+  StartSiteWithListedAuction(30);
+  const std::string leadOf100 =
+      "1000000102Brass ships clock                       V^30^0^2026^7^1^12^0^0^100^";
+  const std::string garbage = std::string(10, '\0') + "\x01\xff^7^";
+  const std::string listed = Read("bid.txt");
+  const std::string first = listed.substr(0, listed.find("\r\n"));
+  std::ofstream(m_folder / "bid.txt", std::ios::binary | std::ios::trunc)
+      << BidListText({first, leadOf100, LongBlankRow(), garbage, LongBlankRow()});
+  const std::string before = Read("bid.txt");
+
+  const BidsRun refused = RunBids({"lead", "100"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_THAT(refused.err, HasSubstr("SECONDS BEFORE BID MUST BE 0 TO 99"));
+  EXPECT_EQ(Read("bid.txt"), before) << "kestrim-bids changed the list";
+  const BidsRun refusedAdd = RunBids({"add", "1000000101", "30", "--lead", "100"});
+  EXPECT_EQ(refusedAdd.status, 1);
+  EXPECT_EQ(Read("bid.txt"), before) << "kestrim-bids changed the list";
+
+  const pid_t bidder = StartHeadlessBidder();
+  ASSERT_TRUE(WaitForText("kestrim-bidder.out", "SUCCESSFUL BID ON ITEM 1000000101", 90s))
+      << Read("kestrim-bidder.out");
+  ASSERT_TRUE(WaitForText("kestrim-bidder.out", "NOTHING TO BID ON - WAITING", 60s))
+      << Read("kestrim-bidder.out");
+  ::kill(bidder, SIGTERM);
+  EXPECT_EQ(m_processes.WaitForExit(bidder, 10s), 0);
+
+  // The attempted row goes; the others are written as they were, blank ones in the bidder's form.
+  EXPECT_EQ(Read("bid.txt"),
+            BidListText({ShortBlankRow(), leadOf100, ShortBlankRow(), garbage, ShortBlankRow()}));
+  EXPECT_THAT(Read("kestrim-bidder.out"),
+              HasSubstr("ROW 2 OF bid.txt CANNOT BE READ - KEPT AS IT IS; "
+                        "ROW 4 OF bid.txt CANNOT BE READ - KEPT AS IT IS"));
+  EXPECT_THAT(PlacementSteps(m_site->Requests()),
+              ElementsAre("sign_in_page", "sign_in", std::string("bid_form ") + kClockItem,
+                          std::string("confirm ") + kClockItem));
+  for (const auto& entry : fs::directory_iterator(m_folder)) {
+    EXPECT_THAT(entry.path().filename().string(), Not(HasSubstr(".unreadable-")));
+  }
 }
 
 // Nothing waits for a click: what would be a message box is a log line and an exit status.

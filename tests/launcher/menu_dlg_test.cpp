@@ -4,6 +4,7 @@
 #include "launcher/menu_dlg.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <optional>
@@ -226,7 +227,7 @@ TEST_F(MenuDlgTest, damaged_unreadable_or_open_password_file_is_told_before_any_
     state = state * 1103515245u + 12345u;
     b = static_cast<char>(state >> 16);
   }
-  enum class File { Damaged, Folder, OpenToOthers };
+  enum class File { Damaged, Folder, Fifo, OpenToOthers };
   struct Case {
     const char* name;
     File file;
@@ -247,7 +248,11 @@ TEST_F(MenuDlgTest, damaged_unreadable_or_open_password_file_is_told_before_any_
       {.name = "BIDDER, a folder",
        .file = File::Folder,
        .button = kIdBidder,
-       .status = "UNABLE TO READ PASSWORD FILE    "},
+       .status = "wor.txt IS NOT A REGULAR FILE    "},
+      {.name = "BID ENTRY, a FIFO",
+       .file = File::Fifo,
+       .button = kIdBidEntry,
+       .status = "wor.txt IS NOT A REGULAR FILE    "},
       {.name = "BIDDER, readable by others",
        .file = File::OpenToOthers,
        .button = kIdBidder,
@@ -270,6 +275,9 @@ TEST_F(MenuDlgTest, damaged_unreadable_or_open_password_file_is_told_before_any_
         break;
       case File::Folder:
         fs::create_directory(m_scratch.File(CredentialFile::kFileName));
+        break;
+      case File::Fifo:  // would block the menu in open() until someone wrote to it
+        ASSERT_EQ(::mkfifo(m_scratch.File(CredentialFile::kFileName).c_str(), 0600), 0);
         break;
       case File::OpenToOthers:
         CredentialFile::Write(m_scratch.Folder(), "ann", "pw", m_settings.credentialKey);

@@ -67,6 +67,23 @@ TEST(SiteClock, unreachable_item_host_gives_no_connection_and_no_time_query) {
   EXPECT_EQ(timeServer.PendingDatagrams(), 0) << "an SNTP packet was sent";
 }
 
+TEST(SiteClock, the_probe_goes_to_the_address_given_and_not_to_the_item_host) {
+  ScriptedHttpServer apiHost(
+      [](ScriptedHttpServer::Connection& connection) { connection.Send(HttpAnswer("ok\n")); });
+  // The item host cannot be reached: a probe sent there would be "no connection".
+  const Settings settings = SettingsFor("127.0.0.1:" + std::to_string(testing::UnusedTcpPort()),
+                                        testing::UnusedUdpPort());
+  CurlWebClient web({.agentName = "KESTRIM TEST"});
+  ManualPcClock pc(sys_days{std::chrono::July / 4 / 2024} + 19h);
+  SiteClock clock(web, pc, settings, "http://127.0.0.1:" + std::to_string(apiHost.Port()) + "/");
+
+  SixValues values{};
+  EXPECT_EQ(CallNow(clock, values), kSiteClockOk);
+  const auto requests = apiHost.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].rfind("GET / HTTP/1.1\r\n", 0), 0u) << requests[0];
+}
+
 TEST(SiteClock, pc_clock_corrected_by_the_time_server_is_told_in_site_time) {
   struct Case {
     const char* name;

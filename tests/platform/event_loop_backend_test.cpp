@@ -6,6 +6,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <fstream>
@@ -179,6 +181,36 @@ TEST(SystemLoopWaiter, wakes_for_its_instant_a_watched_file_and_an_end_signal) {
   EXPECT_EQ(waiter.Wait(std::nullopt), LoopWaiter::Wake::Terminate);
   EXPECT_EQ(waiter.Wait(clock.BootNow() + 1h), LoopWaiter::Wake::Terminate) << "said again";
   EXPECT_EQ(waiter.TerminationSignal(), SIGTERM);
+}
+
+// A pass that waits on something else than the loop (a web request, the retry wait) is cut
+// short once the grace after the end signal is over: the process ends by that signal.
+TEST(SystemLoopWaiter, a_pass_still_running_after_the_grace_is_ended_by_the_signal) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      SystemLoopWaiter waiter(100ms);
+      std::raise(signal);
+      // A pass that would run for a minute; the sleep starts again after each signal.
+      for (int i = 0; i < 60; ++i) ::sleep(1);
+      ::_exit(0);
+    }
+    // Bounded: a child still running after 30 s fails the test.
+    int status = 0;
+    pid_t ended = 0;
+    for (int tenths = 0; tenths < 300 && ended == 0; ++tenths) {
+      ended = ::waitpid(child, &status, WNOHANG);
+      if (ended == 0) ::usleep(100'000);
+    }
+    if (ended == 0) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      ADD_FAILURE() << "signal " << signal << ": the pass was not cut short";
+      continue;
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal;
+  }
 }
 
 }  // namespace

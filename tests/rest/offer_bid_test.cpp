@@ -90,6 +90,56 @@ TEST(OfferBid, each_answer_gives_its_outcome_text) {
   }
 }
 
+TEST(OfferBid, a_200_answer_without_a_proxy_bid_id_is_no_bid) {
+  struct Case {
+    const char* name;
+    std::string placeBody;
+    std::string history;
+  };
+  const std::string deep(100'000, '[');
+  const std::string none = "proxyBidId=-\tP.status=200\tR.status=-\terrors=-";
+  const Case cases[] = {
+      {"captcha page", "<html><title>Security measure</title><form id=\"captcha\">", none},
+      {"nested 100,000 deep", deep, none},
+      {"nested deep and closed", deep + std::string(100'000, ']'), none},
+      {"number for the id", R"({"proxyBidId":7})", none},
+      {"empty id", R"({"proxyBidId":""})", none},
+      {"null id", R"({"proxyBidId":null})", none},
+      {"no id", R"({"auctionStatus":"ACTIVE"})", none},
+      {"id inside an array", R"([{"proxyBidId":"P"}])", none},
+      {"empty body", "", none},
+      {"error body with status 200", Errors(120004),
+       "proxyBidId=-\tP.status=200\tR.status=-"
+       "\terrors=120004"},
+  };
+  for (const Case& c : cases) {
+    ScriptedWebClient web;
+    web.AddReply(200, c.placeBody);
+    web.AddReply(200, c.placeBody);  // the result read, were it sent, answered the same way
+    OfferBid offer(web, kHosts);
+    const RestBidResult result = offer.Place({kItem, 30, 0, "T"});
+    EXPECT_EQ(result.outcome, RestBidOutcome::NoVerdict) << c.name;
+    EXPECT_EQ(RestOutcomeText(result, kItem), "MAY BE BAD BID ON ITEM " + kItem) << c.name;
+    EXPECT_EQ(RestHistoryFields(result), c.history) << c.name;
+    EXPECT_EQ(web.Sent().size(), 1u) << c.name;  // no result read for a bid not taken
+  }
+}
+
+TEST(OfferBid, a_taken_bid_with_an_unreadable_bidding_is_placed_without_a_verdict) {
+  const std::string deep(100'000, '{');
+  for (const std::string& bidding :
+       {std::string("<html>captcha</html>"), deep, std::string(R"({"highBidder":"true"})"),
+        std::string(R"({"highBidder":1})"), std::string(R"([{"highBidder":true}])")}) {
+    ScriptedWebClient web;
+    web.AddReply(200, R"({"proxyBidId":"PB-9"})");
+    web.AddReply(200, bidding);
+    OfferBid offer(web, kHosts);
+    const RestBidResult result = offer.Place({kItem, 30, 0, "T"});
+    EXPECT_EQ(RestOutcomeText(result, kItem), "BID PLACED ON ITEM " + kItem) << bidding.size();
+    EXPECT_EQ(RestHistoryFields(result), "proxyBidId=PB-9\tP.status=200\tR.status=200\terrors=-");
+  }
+}
+
 TEST(OfferBid, history_fields_keep_status_and_error_ids) {
   ScriptedWebClient web;
   web.AddReply(409, R"({"errors":[{"errorId":120008},{"errorId":120017}]})");

@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
+#include "common/data_file_open.h"
 #include "common/site_protocol.h"
+#include "file_test_helpers.h"
 #include "rest/rest_account.h"
 #include "scratch_dir.h"
 
@@ -67,6 +72,89 @@ TEST(FileSecretStore, a_file_open_to_others_is_made_private_and_a_strange_one_re
   fs::create_directory(file);
   EXPECT_THROW(MakeFileSecretStore(scratch.Path())->Lookup(SecretKind::ClientSecret),
                SecretStoreError);
+}
+
+// The words a lookup in `folder` refuses the secrets file with; "" when it reads.
+std::string RefusalWords(const fs::path& folder) {
+  try {
+    MakeFileSecretStore(folder)->Lookup(SecretKind::ClientSecret);
+  } catch (const SecretStoreError& error) {
+    return error.what();
+  }
+  return "";
+}
+
+TEST(FileSecretStore, each_file_that_cannot_be_used_is_told_in_its_own_words) {
+  enum class Setup {
+    Folder,
+    UnreadableOwn,
+    OtherUsersPrivate,
+    OtherUsersOpen,
+    LinkToPrivate,
+    LinkToOpen
+  };
+  struct Case {
+    const char* name;
+    Setup setup;
+    std::string words;
+    bool needsRoot;  // the file is given to another user (root's, for the ordinary user)
+  };
+  const Case cases[] = {
+      {"a folder of that name", Setup::Folder, NotRegularFileMessage(kSecretFileName), false},
+      {"the user's own file without read access", Setup::UnreadableOwn,
+       kSecretFileUnreadableMessage, false},
+      {"another user's private file", Setup::OtherUsersPrivate, kSecretFileNotOwnMessage, true},
+      {"another user's file open to others", Setup::OtherUsersOpen, kSecretFileOpenToOthersMessage,
+       true},
+      {"a link to a private file", Setup::LinkToPrivate, kSecretFileUnreadableMessage, false},
+      {"a link to a file open to others", Setup::LinkToOpen, kSecretFileOpenToOthersMessage, false},
+  };
+  const bool root = ::geteuid() == 0;
+  for (const Case& c : cases) {
+    if (c.needsRoot && !root) continue;
+    ScratchDir scratch;
+    const fs::path file = scratch.Path() / kSecretFileName;
+    const fs::path target = scratch.Path() / "elsewhere.json";
+    const std::string secrets = R"({"client_secret":"s"})";
+    switch (c.setup) {
+      case Setup::Folder:
+        fs::create_directory(file);
+        break;
+      case Setup::UnreadableOwn:
+        ScratchDir::WriteFile(file, secrets);
+        ASSERT_EQ(::chmod(file.c_str(), 0200), 0);
+        break;
+      case Setup::OtherUsersPrivate:
+      case Setup::OtherUsersOpen:
+        // Root's, seen by the ordinary user the check runs as.
+        ScratchDir::WriteFile(file, secrets);
+        ASSERT_EQ(::chmod(file.c_str(), c.setup == Setup::OtherUsersOpen ? 0644 : 0600), 0);
+        break;
+      case Setup::LinkToPrivate:
+      case Setup::LinkToOpen:
+        ScratchDir::WriteFile(target, secrets);
+        ASSERT_EQ(::chmod(target.c_str(), c.setup == Setup::LinkToOpen ? 0644 : 0600), 0);
+        fs::create_symlink(target, file);
+        break;
+    }
+    // The user's own files are the ordinary user's when the check runs as one.
+    if (root && !c.needsRoot) {
+      for (const fs::path& path : {file, target}) {
+        ASSERT_TRUE(::lchown(path.c_str(), testing::kNobodyId, testing::kNobodyId) == 0 ||
+                    !fs::exists(fs::symlink_status(path)));
+      }
+    }
+    const int held = testing::RunAsOrdinaryUser(scratch.Path(), [&] {
+      const std::string words = RefusalWords(scratch.Path());
+      if (words != c.words) std::fprintf(stderr, "%s: \"%s\"\n", c.name, words.c_str());
+      return words == c.words;
+    });
+    EXPECT_EQ(held, 1) << c.name;
+    // Nothing of another user's is changed: an open file stays open, and is told so.
+    if (c.setup == Setup::OtherUsersOpen) {
+      EXPECT_EQ(ModeOf(file), 0644u);
+    }
+  }
 }
 
 TEST(SecretStoreChoice, keyring_when_one_answers_else_the_file_and_the_user_is_told_which) {

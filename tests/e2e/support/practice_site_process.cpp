@@ -84,9 +84,11 @@ std::optional<std::string> QueryValue(const std::string& query, const std::strin
 
 PracticeSiteProcess::PracticeSiteProcess(StartedProcesses& processes, const fs::path& sandbox,
                                          const fs::path& folder, const std::string& scenarioJson,
-                                         std::chrono::milliseconds timeout)
+                                         std::chrono::milliseconds timeout,
+                                         const std::vector<std::string>& options)
     : m_folder(folder) {
   std::vector<std::string> argv{sandbox.string(), "--workdir", folder.string()};
+  argv.insert(argv.end(), options.begin(), options.end());
   if (!scenarioJson.empty()) {
     std::ofstream(folder / kScenarioFile, std::ios::binary) << scenarioJson;
     argv.push_back("--scenario");

@@ -50,10 +50,12 @@ class PracticeSiteProcess {
  public:
   // Writes `scenarioJson` into `folder` as e2e-scenario.json and starts the site there; an empty
   // scenario starts the built-in demo. Throws std::runtime_error, with what the site printed,
-  // when it does not come up within `timeout`.
+  // when it does not come up within `timeout`. `options` go to the site's command line
+  // ("--rest" makes the folder a REST one with the scenario's keyset connected).
   PracticeSiteProcess(StartedProcesses& processes, const std::filesystem::path& sandbox,
                       const std::filesystem::path& folder, const std::string& scenarioJson,
-                      std::chrono::milliseconds timeout = std::chrono::seconds(20));
+                      std::chrono::milliseconds timeout = std::chrono::seconds(20),
+                      const std::vector<std::string>& options = {});
 
   pid_t Pid() const { return m_pid; }
   // The KESTRIM_* variables that point the suite at this site.

@@ -1,0 +1,138 @@
+#include "bidder/bidder_window_texts.h"
+
+#include <string>
+#include <vector>
+
+#include "app/bidder_restart_offer.h"
+#include "bidder/bid_scheduler.h"
+#include "bidder/bidder_templates.h"
+#include "bidder/desktop_reports.h"
+#include "bidder/outcome_messages.h"
+#include "bidder/place_bid.h"
+#include "bidder/pre_bid_check.h"
+#include "bidder/result_check.h"
+#include "bidder/single_bidder.h"
+#include "common/credential_file.h"
+#include "common/money_text.h"
+#include "common/site_protocol.h"
+#include "rest/oauth_client.h"
+#include "rest/offer_bid.h"
+#include "rest/rest_account.h"
+
+namespace kestrim::bidder {
+
+namespace {
+
+// What a pass leaves on the status line once an auction is chosen, before the power check may
+// add its warning: nothing, the folder's protocol, or a notice about the sign-in details.
+std::vector<std::string> LinesBeforeWarnings() {
+  return {"",
+          ProtocolDescription(SiteProtocolKind::Rest),
+          kCredentialFileDamagedMessage,
+          kCredentialFileUnreadableMessage,
+          kCredentialFileMadePrivateMessage,
+          kCredentialFileOpenMessage,
+          rest::kConnectAgainMessage,
+          rest::kAccountFileDamagedMessage};
+}
+
+std::vector<std::string> OutcomeTexts(const std::string& item) {
+  std::vector<std::string> texts;
+  for (const int result : {kBidNoVerdict, kBidBelowMinimum, kBidPasswordError, kBidUserIdError,
+                           kBidParseError, kBidAuthenticationError, kBidAuctionEnded,
+                           kBidSignInRefused, kBidOutbid, kBidPlacedAtForm, kBidHighBidder}) {
+    texts.push_back(OutcomeMessage(result, item).value_or(""));
+  }
+  using rest::RestBidOutcome;
+  for (const RestBidOutcome outcome :
+       {RestBidOutcome::HighBidder, RestBidOutcome::Outbid, RestBidOutcome::Placed,
+        RestBidOutcome::BelowMinimum, RestBidOutcome::PlacedLate, RestBidOutcome::ConnectAgain,
+        RestBidOutcome::NoVerdict}) {
+    texts.push_back(rest::RestOutcomeText(rest::RestBidResult{.outcome = outcome}, item));
+  }
+  return texts;
+}
+
+std::vector<std::string> TroubleTextsFor(const std::string& item) {
+  const DateTime rowEnd(2029, 12, 29, 20, 59, 58);
+  const DateTime movedEnd(2029, 12, 28, 20, 59, 58);
+  using Phase = AuctionState::Phase;
+  std::vector<CheckFindings> findings = {{.reached = false}};
+  for (const Phase phase : {Phase::NotListed, Phase::Ended, Phase::Unknown, Phase::Live}) {
+    findings.push_back({.auction = AuctionState{.phase = phase, .end = movedEnd}});
+  }
+  for (const bool connected : {false, true}) {
+    findings.push_back({.signIn = SignInAnswer::Refused, .connectedAccount = connected});
+  }
+  std::vector<std::string> texts;
+  for (const CheckFindings& found : findings) {
+    for (std::string& text : TroubleTexts(item, rowEnd, ui::kWidestClockText, found)) {
+      texts.push_back(std::move(text));
+    }
+  }
+  return texts;
+}
+
+std::vector<std::string> ResultTexts(const std::string& item) {
+  // The final price of an auction bid on is at most the largest maximum bid.
+  const std::string price = MoneyText(999999999, 99);
+  using Sale = AuctionState::Sale;
+  std::vector<std::string> texts = {NoResultText(item)};
+  for (const Sale sale : {Sale::None, Sale::ToUs, Sale::ToOther, Sale::ToUnknown}) {
+    for (const bool early : {false, true}) {
+      const AuctionState ended{
+          .phase = AuctionState::Phase::Ended, .endedEarly = early, .sale = sale, .price = price};
+      texts.push_back(ResultText(item, ended).value_or(""));
+    }
+  }
+  return texts;
+}
+
+}  // namespace
+
+ui::WindowTexts BidderWindowTexts(std::size_t itemDigits) {
+  ui::WindowTexts texts{.layout = BidderTemplate(itemDigits),
+                        .bannerId = kIdTitleBanner,
+                        .statusLineId = kIdStatusLine};
+  const std::string item = ui::Nines(itemDigits);
+  texts.Add(kIdTitleBanner, "BIDDER");
+  for (int row = 0; row < 5; ++row) {
+    texts.Add(kIdItemNumber[row], item);
+    texts.Add(kIdMaxBid[row], ui::Nines(8) + ".99");  // the field's 11 characters
+    texts.Add(kIdDescription[row], "Antique brass telescope, 3 draw, w/ case");
+  }
+  texts.Add(kIdCurrentItem, item);
+  texts.Add(kIdDays, "9999");
+  texts.Add(kIdHours, "23");
+  texts.Add(kIdMinutes, "59");
+  texts.Add(kIdSeconds, "59");
+
+  const auto status = [&texts](std::string text) { texts.Add(kIdStatusLine, std::move(text)); };
+  for (const char* stop : {kNoConnectionMessage, kNoItemMessage, kUnreadableListMessage}) {
+    status(stop);
+  }
+  for (const std::string& line : LinesBeforeWarnings()) {
+    if (!line.empty()) status(line);
+    for (const char* warning : {kNoWakeWarning, kNoKeepAwakeWarning, kNoPowerWarning}) {
+      std::string warned = line;
+      AddWarning(warned, warning);
+      status(warned);
+    }
+  }
+  // An attempt's outcome, with what could not be saved after it.
+  for (const std::string& outcome : OutcomeTexts(item)) {
+    status(outcome);
+    status(outcome + kHistoryNotSavedSuffix + kListNotSavedSuffix);
+  }
+  for (std::string& trouble : TroubleTextsFor(item)) status(std::move(trouble));
+  for (const std::string& result : ResultTexts(item)) {
+    status(result);
+    status(result + kHistoryNotSavedSuffix);
+  }
+
+  texts.boxes.push_back(BidderRunningMessage(BidderHolderText(false)));
+  texts.boxes.push_back(kRestartPrompt);
+  return texts;
+}
+
+}  // namespace kestrim::bidder
