@@ -143,7 +143,7 @@ std::string NotBidHistoryLine(const std::string& item, const DateTime& planned,
 
 std::map<std::string, std::string> ResultsInHistory(const std::filesystem::path& file) {
   std::map<std::string, std::string> results;
-  std::ifstream in(file, std::ios::binary);
+  std::istringstream in(ReadDataFile(file).text.value_or(""));
   for (std::string line; std::getline(in, line);) {
     const auto item = Field(line, "item");
     const auto result = Field(line, "result");
