@@ -9,14 +9,9 @@ namespace kestrim::bidder {
 
 namespace {
 
-// "ITEM 1", "ITEMS 1 AND 2", "ITEMS 1, 2 AND 3".
+// "ITEM 1000000001", or "3 ITEMS": a status line has room for two lines.
 std::string ItemsText(const std::vector<std::string>& items) {
-  std::string text = items.size() == 1 ? "ITEM " : "ITEMS ";
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) text += i + 1 == items.size() ? " AND " : ", ";
-    text += items[i];
-  }
-  return text;
+  return items.size() == 1 ? "ITEM " + items.front() : std::to_string(items.size()) + " ITEMS";
 }
 
 bool IsWin(const std::string& result) { return result.starts_with("WON ITEM "); }
@@ -56,12 +51,14 @@ GroupDecision DecideGroupBid(
   } else if (wins + static_cast<int>(owed.size()) >= group->wins) {
     if (group->ifUnknown == UnknownResult::Skip) {
       decision.kind = GroupDecision::Kind::Skip;
-      decision.text = "ITEM " + wanted + " NOT BID ON - RESULT OF " + ItemsText(owed) +
+      decision.text = "ITEM " + wanted + " NOT BID ON - " +
+                      (owed.size() == 1 ? "RESULT OF " : "RESULTS OF ") + ItemsText(owed) +
                       " OF GROUP " + group->name + " NOT KNOWN";
     } else {
       decision.kind = GroupDecision::Kind::BidUnsure;
-      decision.text = "RESULT OF " + ItemsText(owed) + " NOT KNOWN - BIDDING ON ITEM " + wanted +
-                      " OF GROUP " + group->name + ": BOTH MAY BE WON";
+      decision.text = std::string(owed.size() == 1 ? "RESULT OF " : "RESULTS OF ") +
+                      ItemsText(owed) + " NOT KNOWN - BIDDING ON ITEM " + wanted + " OF GROUP " +
+                      group->name + (owed.size() == 1 ? ": BOTH MAY BE WON" : ": ALL MAY BE WON");
     }
   }
   return decision;

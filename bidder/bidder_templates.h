@@ -17,8 +17,8 @@ inline constexpr int kIdBidEntry = 1025;
 inline constexpr int kIdTitleBanner = 1026;
 inline constexpr int kIdStatusLine = 1027;
 inline constexpr int kIdNotice = 1028;
-// The bid group of the chosen row ("GROUP lenses"), under the status line; created after every
-// other control.
+// The bid group of the chosen row ("GROUP lenses"), under the status line's room; created after
+// every other control.
 inline constexpr int kIdGroup = 1029;
 
 // Rows 1 to 5.

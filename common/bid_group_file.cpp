@@ -231,7 +231,7 @@ std::vector<std::string> GroupTimingWarnings(const BidGroups& groups,
       if ((second.end - first.end).TotalSeconds() < needed) {
         warnings.push_back("GROUP " + group.name + " CANNOT WORK: ITEM " +
                            TrimmedItem(second.item) + " ENDS TOO SOON AFTER ITEM " +
-                           TrimmedItem(first.item) + " FOR ITS RESULT TO BE KNOWN BEFORE THE BID");
+                           TrimmedItem(first.item));
       }
     }
   }

@@ -95,8 +95,7 @@ struct GroupedBid {
 };
 
 // For each group, the rows that end too close after the one before them for its result to be
-// known before their bid: "GROUP G CANNOT WORK: ITEM b ENDS TOO SOON AFTER ITEM a FOR ITS RESULT
-// TO BE KNOWN BEFORE THE BID".
+// known before their bid: "GROUP G CANNOT WORK: ITEM b ENDS TOO SOON AFTER ITEM a".
 std::vector<std::string> GroupTimingWarnings(const BidGroups& groups,
                                              const std::vector<GroupedBid>& bids);
 // The bids of the rows of `slots` that are not blank.

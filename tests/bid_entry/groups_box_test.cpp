@@ -88,7 +88,7 @@ TEST_F(GroupsBox, group_and_ungroup_from_the_window) {
   });
   EXPECT_EQ(told, (std::vector<std::string>{
                       "GROUP lenses CANNOT WORK: ITEM 1000000203 ENDS TOO SOON AFTER ITEM "
-                      "1000000202 FOR ITS RESULT TO BE KNOWN BEFORE THE BID",
+                      "1000000202",
                       "ITEM 1000000209 IS NOT IN THE BID LIST", "TAKEN OUT OF THEIR GROUPS"}));
   EXPECT_EQ(ScratchDir::ReadFile(BidGroupFile::PathIn(m_scratch.Folder())),
             "group=lenses\twins=1\tif-unknown=bid\titems=1000000201,1000000202\n");

@@ -134,8 +134,7 @@ TEST(BidGroup, rows_are_bid_on_in_end_order_until_the_group_has_its_wins) {
        .wins = 2,
        .winners = {{"1000000001", "buyer"}, {"1000000002", "buyer"}},
        .bidOn = {"1000000001", "1000000002"},
-       .notBid = {"ITEM 1000000003 NOT BID ON - GROUP cameras ALREADY WON WITH ITEMS 1000000001 "
-                  "AND 1000000002"}},
+       .notBid = {"ITEM 1000000003 NOT BID ON - GROUP cameras ALREADY WON WITH 2 ITEMS"}},
       {.name = "two wanted, one won of the first two: the third is bid on",
        .wins = 2,
        .winners = {{"1000000001", "rival"}, {"1000000002", "buyer"}},
@@ -293,8 +292,7 @@ TEST(BidGroup, rows_that_end_too_close_together_are_warned_of_at_the_load_and_th
                                         {"1000000009", end + DateTimeSpan(1), 15}};
   EXPECT_EQ(GroupTimingWarnings(groups, bids),
             std::vector<std::string>{"GROUP cameras CANNOT WORK: ITEM 1000000002 ENDS TOO SOON "
-                                     "AFTER ITEM 1000000001 FOR ITS RESULT TO BE KNOWN BEFORE "
-                                     "THE BID"});
+                                     "AFTER ITEM 1000000001"});
 
   // The bidder tells it once, as trouble ahead of a bid.
   GroupHarness g({});
@@ -304,8 +302,7 @@ TEST(BidGroup, rows_that_end_too_close_together_are_warned_of_at_the_load_and_th
   SchedulerRunner runner(g.h);
   runner.RunFor(seconds{5});
   const std::string warning =
-      "GROUP cameras CANNOT WORK: ITEM 1000000002 ENDS TOO SOON AFTER ITEM 1000000001 FOR ITS "
-      "RESULT TO BE KNOWN BEFORE THE BID";
+      "GROUP cameras CANNOT WORK: ITEM 1000000002 ENDS TOO SOON AFTER ITEM 1000000001";
   ASSERT_FALSE(g.t.notifier.shown.empty());
   EXPECT_EQ(g.t.notifier.shown.front().text, warning);
   EXPECT_EQ(g.t.notifier.shown.size(), 1U);

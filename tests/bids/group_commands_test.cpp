@@ -137,7 +137,7 @@ TEST_F(GroupCommands, group_list_status_and_ungroup) {
   const nlohmann::json out = nlohmann::json::parse(answer.out);
   EXPECT_EQ(out["message"],
             "GROUP cameras CANNOT WORK: ITEM 1000000004 ENDS TOO SOON AFTER ITEM "
-            "1000000003 FOR ITS RESULT TO BE KNOWN BEFORE THE BID");
+            "1000000003");
   EXPECT_EQ(out["rows"][0]["group"], "cameras");
   EXPECT_EQ(out["rows"][4]["item"], nullptr);
   EXPECT_EQ(out["groups"], nlohmann::json::parse(R"([{"name":"cameras","wins":1,
