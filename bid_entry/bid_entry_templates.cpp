@@ -154,8 +154,8 @@ ui::DialogTemplate MainTemplate(const MainTemplateOptions& options) {
 ui::DialogTemplate GroupsTemplate() {
   ui::DialogTemplate t;
   t.id = kGroupsTemplateId;
-  t.width = 300;
-  t.height = 122;
+  t.width = 440;
+  t.height = 138;
   t.caption = "BID GROUPS";
   t.centered = true;
   t.taskBar = false;
@@ -168,8 +168,8 @@ ui::DialogTemplate GroupsTemplate() {
     unsigned extraStyle;
   };
   const Field fields[] = {
-      {"GROUP NAME", kGroupNameId, 90, 0},
-      {"ITEM NUMBERS", kGroupItemsId, 190, 0},
+      {"GROUP NAME", kGroupNameId, 140, 0},
+      {"ITEM NUMBERS", kGroupItemsId, 273, 0},
       {"HOW MANY TO WIN (1-5)", kGroupWinsId, 16, ui::kDigitsOnly},
       {"IF A RESULT IS NOT KNOWN: BID OR SKIP", kGroupIfUnknownId, 30, 0},
   };
@@ -219,9 +219,11 @@ ui::DialogTemplate GroupsTemplate() {
                .kind = ControlKind::RichEdit,
                .x = 7,
                .y = y + 20,
-               .width = 286,
+               .width = 426,
                .height = 14,
-               .style = ui::kReadOnly | ui::kAutoHScroll});
+               .style = ui::kReadOnly | ui::kAutoHScroll,
+               // Two lines, to the box's foot.
+               .room = {.x = 7, .y = y + 20, .width = 426, .height = 28}});
   return t;
 }
 

@@ -49,14 +49,35 @@ void TakeOut(BidGroups& groups, const std::string& item) {
 
 }  // namespace
 
+std::string BadGroupNameMessage(const std::string& name) {
+  return "A GROUP NAME IS 1 TO " + std::to_string(kGroupNameMaxLength) +
+         " LETTERS, DIGITS, \"-\", \"_\" OR \".\" (GOT \"" + name + "\")";
+}
+
+std::string NotListedMessage(const std::string& item) {
+  return "ITEM " + item + " IS NOT IN THE BID LIST";
+}
+
+std::string UnreadableLineMessage(const std::string& item) {
+  return "ITEM " + item + " IS ON A LINE OF " + BidGroupFile::FileName() + " THAT CANNOT BE READ";
+}
+
+std::string TooManyWinsMessage(const std::string& name, std::size_t items, int wins) {
+  return "GROUP " + name + " HAS " + std::to_string(items) + " ITEM(S) AND CANNOT WANT " +
+         std::to_string(wins) + " WINS";
+}
+
+std::string NotGroupedMessage(const std::string& item) {
+  return "ITEM " + item + " IS IN NO GROUP";
+}
+
 std::string UnreadableGroupsMessage() {
   return std::string("UNABLE TO READ ") + BidGroupFile::FileName();
 }
 
 GroupEdit GroupItems(const DataFolder& folder, const GroupRequest& command) {
   if (!IsGroupName(command.name)) {
-    return Refusal("A GROUP NAME IS 1 TO " + std::to_string(kGroupNameMaxLength) +
-                   " LETTERS, DIGITS, \"-\", \"_\" OR \".\" (GOT \"" + command.name + "\")");
+    return Refusal(BadGroupNameMessage(command.name));
   }
   return EditGroups(
       folder, command.name,
@@ -64,11 +85,10 @@ GroupEdit GroupItems(const DataFolder& folder, const GroupRequest& command) {
         const std::vector<std::string> listed = ListedItems(slots);
         for (const std::string& item : command.items) {
           if (std::find(listed.begin(), listed.end(), item) == listed.end()) {
-            return "ITEM " + item + " IS NOT IN THE BID LIST";
+            return NotListedMessage(item);
           }
           if (const BidGroup* group = groups.GroupOf(item); group != nullptr && group->damaged) {
-            return "ITEM " + item + " IS ON A LINE OF " + BidGroupFile::FileName() +
-                   " THAT CANNOT BE READ";
+            return UnreadableLineMessage(item);
           }
         }
         BidGroup made{.name = command.name};
@@ -84,8 +104,7 @@ GroupEdit GroupItems(const DataFolder& folder, const GroupRequest& command) {
           made.ifUnknown = command.ifUnknown == "skip" ? UnknownResult::Skip : UnknownResult::Bid;
         }
         if (made.wins > static_cast<int>(made.items.size())) {
-          return "GROUP " + made.name + " HAS " + std::to_string(made.items.size()) +
-                 " ITEM(S) AND CANNOT WANT " + std::to_string(made.wins) + " WINS";
+          return TooManyWinsMessage(made.name, made.items.size(), made.wins);
         }
         const auto old = std::find_if(groups.groups.begin(), groups.groups.end(),
                                       [&](const BidGroup& g) { return g.name == made.name; });
@@ -103,10 +122,9 @@ GroupEdit UngroupItems(const DataFolder& folder, const std::vector<std::string>&
                     [&](BidGroups& groups, const BidSlots&) -> std::optional<std::string> {
                       for (const std::string& item : items) {
                         const BidGroup* group = groups.GroupOf(item);
-                        if (group == nullptr) return "ITEM " + item + " IS IN NO GROUP";
+                        if (group == nullptr) return NotGroupedMessage(item);
                         if (group->damaged) {
-                          return "ITEM " + item + " IS ON A LINE OF " + BidGroupFile::FileName() +
-                                 " THAT CANNOT BE READ";
+                          return UnreadableLineMessage(item);
                         }
                         TakeOut(groups, item);
                       }

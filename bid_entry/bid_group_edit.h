@@ -30,5 +30,11 @@ GroupEdit GroupItems(const DataFolder& folder, const GroupRequest& request);
 GroupEdit UngroupItems(const DataFolder& folder, const std::vector<std::string>& items);
 // "UNABLE TO READ groups.txt" (groups-rest.txt in a REST folder).
 std::string UnreadableGroupsMessage();
+// The refusals.
+std::string BadGroupNameMessage(const std::string& name);
+std::string NotListedMessage(const std::string& item);
+std::string UnreadableLineMessage(const std::string& item);
+std::string TooManyWinsMessage(const std::string& name, std::size_t items, int wins);
+std::string NotGroupedMessage(const std::string& item);
 
 }  // namespace kestrim::bid_entry

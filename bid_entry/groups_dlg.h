@@ -5,11 +5,15 @@
 // feared (rows too close together). CLOSE or Escape closes it. Runs on the user-interface thread.
 
 #include <string>
+#include <vector>
 
 #include "common/data_folder.h"
 #include "platform/dialog/cdialog.h"
 
 namespace kestrim {
+
+// Every text the box's status line can show, for a group named `group` and items like `item`.
+std::vector<std::string> GroupsBoxMessages(const std::string& group, const std::string& item);
 
 class CGroupsDlg : public ui::CDialog {
  public:
