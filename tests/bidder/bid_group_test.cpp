@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bid_list_format_guard.h"
 #include "bidder/attempt_history.h"
 #include "bidder/bid_groups.h"
 #include "check_pages.h"
@@ -33,25 +34,29 @@ const std::vector<std::string> kItems = {"1000000001", "1000000002", "1000000003
 // The item an address of the item page or of a placement names.
 std::string ItemOf(const std::string& url) {
   const std::size_t at = url.find("item=");
-  return at == std::string::npos ? "" : url.substr(at + 5, 10);
+  if (at == std::string::npos) return "";
+  const std::size_t end = url.find_first_not_of("0123456789", at + 5);
+  return url.substr(at + 5, end == std::string::npos ? end : end - at - 5);
 }
 
-// A harness with the three items of kItems in the list, ending 120, 210 and 300 s from now
+// A harness with the items of `items` (kItems: three) in the list, ending 120, 210, 300 s from now
 // (lead time 15 s), grouped as `group` (no group: ungrouped), and a site whose item pages show
 // each auction ended 3 s after its end, won by `winners` (item -> winner; "" nobody, absent:
 // the page never shows the end).
 struct GroupHarness {
   explicit GroupHarness(const std::map<std::string, std::string>& winners,
                         std::optional<BidGroup> group = BidGroup{.name = "cameras",
-                                                                 .items = kItems}) {
+                                                                 .items = kItems},
+                        const std::vector<std::string>& items = kItems)
+      : last(items.back()) {
     BidSlots rows;
-    for (std::size_t i = 0; i < kItems.size(); ++i) {
-      rows[i] = h.Row(kItems[i], 120 + 90 * static_cast<std::int64_t>(i));
-      ends[kItems[i]] = rows[i].EndTime();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      rows[i] = h.Row(items[i], 120 + 90 * static_cast<std::int64_t>(i));
+      ends[items[i]] = rows[i].EndTime();
     }
     h.WriteRows(rows);
     if (group) {
-      EXPECT_TRUE(BidGroupFile::Modify(h.scratch.Folder(), kItems,
+      EXPECT_TRUE(BidGroupFile::Modify(h.scratch.Folder(), items,
                                        [&](BidGroups& groups) { groups.groups = {*group}; }));
     }
     h.checkWeb.Script([this, winners](ScriptedWebClient& pages) {
@@ -70,8 +75,8 @@ struct GroupHarness {
   // Runs the bidder until a minute after the last end, or until it has stopped with nothing
   // owed.
   void RunToTheEnd(SchedulerRunner& runner) {
-    const DateTime last = ends.at(kItems.back()) + DateTimeSpan(60);
-    runner.RunUntil([&] { return h.siteClock.SiteNow() >= last || !runner.NextDue(); },
+    const DateTime until = ends.at(last) + DateTimeSpan(60);
+    runner.RunUntil([&] { return h.siteClock.SiteNow() >= until || !runner.NextDue(); },
                     minutes{10});
     h.WaitForChecks();  // a read that started must not outlive the pages it reads
   }
@@ -103,6 +108,7 @@ struct GroupHarness {
   CheckingHarness t;
   testing::BidderHarness& h = t.h;
   std::map<std::string, DateTime> ends;
+  std::string last;  // the item that ends last
 };
 
 TEST(BidGroup, rows_are_bid_on_in_end_order_until_the_group_has_its_wins) {
@@ -162,6 +168,24 @@ TEST(BidGroup, rows_are_bid_on_in_end_order_until_the_group_has_its_wins) {
     ASSERT_TRUE(rows.has_value());
     for (const BidSlot& row : *rows) EXPECT_TRUE(row.IsBlank()) << row.itemNumber;
   }
+}
+
+// A REST folder's list: twelve-digit items in bid-rest.txt, their group in groups-rest.txt.
+TEST(BidGroup, rest_folder_groups_its_twelve_digit_rows_beside_its_own_list) {
+  const testing::BidListFormatGuard restList(kRestBidList);
+  const std::vector<std::string> items = {"110000000001", "110000000002"};
+  GroupHarness g(std::map<std::string, std::string>{{items[0], "buyer"}},
+                 BidGroup{.name = "cameras", .items = items}, items);
+  {
+    SchedulerRunner runner(g.h);
+    g.RunToTheEnd(runner);
+  }
+  EXPECT_EQ(g.BidOn(), std::vector<std::string>{items[0]});
+  EXPECT_EQ(g.HistoryWith(" NOT BID ON - GROUP cameras ALREADY WON WITH ITEM 110000000001").size(),
+            1U);
+  EXPECT_TRUE(std::filesystem::exists(g.h.scratch.File("groups-rest.txt")));
+  EXPECT_FALSE(std::filesystem::exists(g.h.scratch.File("groups.txt")));
+  EXPECT_FALSE(std::filesystem::exists(g.h.scratch.File("bid.txt")));
 }
 
 // The bidder is closed between the first end and the second: started again it knows the win,
