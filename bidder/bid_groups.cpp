@@ -14,7 +14,15 @@ std::string ItemsText(const std::vector<std::string>& items) {
   return items.size() == 1 ? "ITEM " + items.front() : std::to_string(items.size()) + " ITEMS";
 }
 
-bool IsWin(const std::string& result) { return result.starts_with("WON ITEM "); }
+// A result as ResultText tells it.
+GroupItemResult ResultKind(const std::string& result) {
+  if (result.starts_with("WON ITEM ")) return GroupItemResult::Won;
+  // "ITEM n SOLD AT $12.50": sold, and the page does not tell to whom.
+  if (result.starts_with("ITEM ") && result.find(" SOLD AT $") != std::string::npos) {
+    return GroupItemResult::NotKnown;
+  }
+  return GroupItemResult::NotWon;
+}
 
 }  // namespace
 
@@ -40,7 +48,7 @@ GroupDecision DecideGroupBid(
     if (other == wanted) continue;
     const std::optional<GroupItemResult> result = resultOf(other);
     if (result == GroupItemResult::Won) won.push_back(other);
-    if (result == GroupItemResult::Owed) owed.push_back(other);
+    if (result == GroupItemResult::NotKnown) owed.push_back(other);
   }
   const int wins = static_cast<int>(won.size());
   GroupDecision decision{.group = group->name};
@@ -85,7 +93,7 @@ GroupDecision BidderGroups::Decide(const std::string& item,
                         [&](const std::string& other) -> std::optional<GroupItemResult> {
                           // What this run read comes first, also when the history could not
                           // be written.
-                          if (checks.Owes(other)) return GroupItemResult::Owed;
+                          if (checks.Owes(other)) return GroupItemResult::NotKnown;
                           const std::string* result = nullptr;
                           if (const auto run = told.find(other); run != told.end()) {
                             result = &run->second;
@@ -93,7 +101,7 @@ GroupDecision BidderGroups::Decide(const std::string& item,
                             result = &old->second;
                           }
                           if (result == nullptr) return std::nullopt;
-                          return IsWin(*result) ? GroupItemResult::Won : GroupItemResult::NotWon;
+                          return ResultKind(*result);
                         });
 }
 

@@ -4,7 +4,8 @@
 // of the group, read in this run or found in the history of an earlier one. An earlier item of
 // the group whose result is still owed makes the bid depend on the group's if-unknown setting:
 // bid and say that both may be won, or not bid. A lost, unsold or unreadable result counts for
-// nothing. A group file that cannot be read, or a damaged line of it, keeps the rows it may
+// nothing; a sale to a winner the page does not name (ITEM n SOLD AT) is not known, as an owed
+// result is. A group file that cannot be read, or a damaged line of it, keeps the rows it may
 // name from being bid on, and the row stays in the list for the user to see.
 // Runs on the window's thread, called by the scheduler.
 
@@ -37,8 +38,9 @@ struct GroupDecision {
   std::string text;  // the status line, for every kind but Bid
 };
 
-// What is known of another item of a group.
-enum class GroupItemResult { Won, NotWon, Owed };
+// What is known of another item of a group: won; not won (lost, unsold, or no result could be
+// read); not known (its result is still owed, or it sold to a winner the page does not name).
+enum class GroupItemResult { Won, NotWon, NotKnown };
 
 // The decision for a bid on `item` (padding blanks ignored): `groups` as read (none: the file
 // could not be read), `resultOf` what is known of each other item of its group.

@@ -140,7 +140,7 @@ ui::WindowTexts BidderWindowTexts(std::size_t itemDigits) {
     full.items.push_back(item.substr(0, item.size() - 1) + std::to_string(row));
   }
   const std::string last = full.items.back();
-  for (const GroupItemResult known : {GroupItemResult::Won, GroupItemResult::Owed}) {
+  for (const GroupItemResult known : {GroupItemResult::Won, GroupItemResult::NotKnown}) {
     for (const UnknownResult ifUnknown : {UnknownResult::Bid, UnknownResult::Skip}) {
       full.ifUnknown = ifUnknown;
       status(DecideGroupBid(last, BidGroups{{full}}, [known](const std::string&) {

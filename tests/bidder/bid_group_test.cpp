@@ -118,6 +118,7 @@ TEST(BidGroup, rows_are_bid_on_in_end_order_until_the_group_has_its_wins) {
     std::map<std::string, std::string> winners;
     std::vector<std::string> bidOn;
     std::vector<std::string> notBid;  // the outcomes of the rows not bid on
+    const char* told = nullptr;       // also told, when not null
   };
   const Case cases[] = {
       {.name = "won first: no bid on the rest",
@@ -141,6 +142,13 @@ TEST(BidGroup, rows_are_bid_on_in_end_order_until_the_group_has_its_wins) {
        .winners = {{"1000000001", "buyer"}, {"1000000002", "buyer"}},
        .bidOn = {"1000000001", "1000000002"},
        .notBid = {"ITEM 1000000003 NOT BID ON - GROUP cameras ALREADY WON WITH 2 ITEMS"}},
+      {.name = "sold to a masked winner that may be us: not known, the setting bids",
+       .wins = 1,
+       .winners = {{"1000000001", "b***r"}, {"1000000002", "rival"}},
+       .bidOn = kItems,
+       .notBid = {},
+       .told = "RESULT OF ITEM 1000000001 NOT KNOWN - BIDDING ON ITEM 1000000002 OF GROUP cameras: "
+               "BOTH MAY BE WON"},
       {.name = "two wanted, one won of the first two: the third is bid on",
        .wins = 2,
        .winners = {{"1000000001", "rival"}, {"1000000002", "buyer"}},
@@ -162,6 +170,9 @@ TEST(BidGroup, rows_are_bid_on_in_end_order_until_the_group_has_its_wins) {
       const DateTime planned = g.ends.at(item) - DateTimeSpan(17);
       EXPECT_EQ(lines[i] + "\n", NotBidHistoryLine(item, planned, "cameras", c.notBid[i]));
       EXPECT_TRUE(g.Shown(c.notBid[i])) << c.notBid[i];
+    }
+    if (c.told != nullptr) {
+      EXPECT_TRUE(g.Shown(c.told)) << c.told;
     }
     // A row not bid on goes from the list as after an attempt, and owes no result check.
     const std::optional<BidSlots> rows = BidListFile::Read(g.h.scratch.Folder());
