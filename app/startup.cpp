@@ -9,7 +9,9 @@ namespace {
 
 [[noreturn]] void EndWith(const std::string& reason, int status, ui::WindowBackend& windows,
                           ProgramExit& exit) {
-  std::fprintf(stderr, "%s: %s\n", windows.AppName().c_str(), reason.c_str());
+  if (!windows.BoxesGoToStandardError()) {
+    std::fprintf(stderr, "%s: %s\n", windows.AppName().c_str(), reason.c_str());
+  }
   windows.MessageBox(reason, ui::kMbOk | ui::kMbIconStop);
   exit.Exit(status);
   std::abort();  // not reached: Exit does not return, but the compiler cannot see through it

@@ -1,12 +1,18 @@
 // CPU time and resident memory of the real kestrim-bidder, while it watches an auction that is
 // far away and while it counts down the last minutes of one. The bidder runs as a child process
-// against the practice site in-process; run under a display (xvfb-run -a).
+// against the practice site in-process. The window needs a display (xvfb-run -a); with
+// --headless the bidder runs as `kestrim-bidder --headless`, without one.
 //
 //   cmake --build <dir> --target bidder_cpu_bench kestrim-bidder
 //   xvfb-run -a <dir>/bin/bidder_cpu_bench [SECONDS]
+//   <dir>/bin/bidder_cpu_bench [SECONDS] --headless
 //
 // CPU is user + system time from /proc/PID/stat over the measured span, scaled to one minute.
+// Resident memory is VmRSS at the end of the span, split into the program's own memory
+// (RssAnon) and the pages of files it maps (RssFile: its code and its shared libraries), with
+// the number of shared libraries mapped.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -17,8 +23,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -50,17 +58,32 @@ double CpuSeconds(pid_t pid) {
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-long ResidentKiB(pid_t pid) {
+// A "Name:   1234 kB" field of /proc/PID/status, in KiB.
+long StatusKiB(pid_t pid, const std::string& name) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    if (line.starts_with(name + ":")) return std::stol(line.substr(name.size() + 1));
   }
   return 0;
 }
 
+// Distinct shared libraries in /proc/PID/maps.
+std::size_t SharedLibraries(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::set<std::string> libraries;
+  std::string line;
+  while (std::getline(maps, line)) {
+    const auto path = line.find('/');
+    if (path != std::string::npos && line.find(".so", path) != std::string::npos) {
+      libraries.insert(line.substr(path));
+    }
+  }
+  return libraries.size();
+}
+
 // The bidder is started in `folder`, its data folder, as the launcher starts it.
-void Measure(const char* mode, int endSeconds, int span, const std::string& bidder,
+void Measure(const char* mode, int endSeconds, int span, const std::string& bidder, bool headless,
              const DataFolder& folder) {
   SystemPcClock clock;
   sandbox::Scenario scenario;
@@ -88,13 +111,19 @@ void Measure(const char* mode, int endSeconds, int span, const std::string& bidd
   BidListFile::Write(folder, rows, BlankRowForm::Long);
 
   for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+  if (headless) unsetenv("DISPLAY");  // it needs none
   std::string path = bidder;
-  char* argv[] = {path.data(), nullptr};
+  std::string headlessOption = "--headless";
+  std::vector<char*> argv{path.data()};
+  if (headless) argv.push_back(headlessOption.data());
+  argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, folder.Path().c_str());
+  // The headless bidder's log lines stay out of the figures.
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
+  const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     std::fprintf(stderr, "cannot start %s\n", path.c_str());
@@ -104,25 +133,39 @@ void Measure(const char* mode, int endSeconds, int span, const std::string& bidd
   const double before = CpuSeconds(pid);
   std::this_thread::sleep_for(seconds{span});
   const double used = CpuSeconds(pid) - before;
-  const long rss = ResidentKiB(pid);
+  const long rss = StatusKiB(pid, "VmRSS");
+  const long own = StatusKiB(pid, "RssAnon");
+  const long mapped = StatusKiB(pid, "RssFile");
+  const std::size_t libraries = SharedLibraries(pid);
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
-  std::printf("%-9s CPU %.1f s per minute, resident %ld KiB\n", mode, used * 60.0 / span, rss);
+  std::printf(
+      "%-9s CPU %.3f s per minute, resident %ld KiB (own %ld KiB, mapped files %ld KiB, "
+      "%zu shared libraries)\n",
+      mode, used * 60.0 / span, rss, own, mapped, libraries);
 }
 
 }  // namespace
 }  // namespace kestrim
 
 int main(int argc, char** argv) {
-  const int span = argc > 1 ? std::max(5, std::atoi(argv[1])) : 60;
+  int span = 60;
+  bool headless = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--headless") {
+      headless = true;
+    } else {
+      span = std::max(5, std::atoi(argv[i]));
+    }
+  }
   const std::filesystem::path bidder =
       std::filesystem::canonical("/proc/self/exe").parent_path() / "kestrim-bidder";
   char folder[] = "/tmp/kestrim-cpu-bench-XXXXXX";
   if (mkdtemp(folder) == nullptr) return 1;
   const kestrim::DataFolder dataFolder(folder);
-  kestrim::Measure("watching", 3600, span, bidder.string(), dataFolder);  // an hour away
+  kestrim::Measure("watching", 3600, span, bidder.string(), headless, dataFolder);  // an hour away
   // Under four minutes to the end.
-  kestrim::Measure("countdown", span + 60, span, bidder.string(), dataFolder);
+  kestrim::Measure("countdown", span + 60, span, bidder.string(), headless, dataFolder);
   std::filesystem::remove_all(folder);
   return 0;
 }

@@ -1,9 +1,9 @@
 #include "bid_entry_dlg.h"
 
 #include "about_dlg.h"
+#include "app/fatal_network_failure.h"
 #include "bid_entry_templates.h"
 #include "groups_dlg.h"
-#include "platform/dialog/end_on_failure.h"
 
 namespace kestrim {
 
@@ -118,9 +118,8 @@ void CBidEntryDlg::OnOK() {
   UpdateData(true);
   m_statusLine = " ";
   const WaitCursor waitCursor(Window());
-  Show(ui::EndOnFailure<FatalNetworkFailure>(Backend(), m_context.services.exit,
-                                             kFatalNetworkBoxType, kFatalNetworkExitStatus,
-                                             [this] { return m_update.Update(TypedRows()); }));
+  Show(EndOnFatalNetworkFailure(Backend(), m_context.services.exit,
+                                [this] { return m_update.Update(TypedRows()); }));
   UpdateData(false);
 }
 

@@ -1,10 +1,9 @@
 #include "bidder_dlg.h"
 
 #include "app/bidder_restart_offer.h"
+#include "app/fatal_network_failure.h"
 #include "bidder_templates.h"
 #include "common/bid_list_file.h"
-#include "common/network_retry.h"
-#include "platform/dialog/end_on_failure.h"
 
 namespace kestrim::bidder {
 
@@ -66,9 +65,8 @@ void CBidderDlg::OnSysCommand(unsigned command) {
 
 void CBidderDlg::OnTimer(int id) {
   if (id != kSchedulerTimer) return;
-  ui::EndOnFailure<FatalNetworkFailure>(Backend(), m_context.services.exit, kFatalNetworkBoxType,
-                                        kFatalNetworkExitStatus,
-                                        [this] { Show(m_scheduler.Pass()); });
+  EndOnFatalNetworkFailure(Backend(), m_context.services.exit,
+                           [this] { Show(m_scheduler.Pass()); });
   if (IsOpen()) ArmScheduler();
 }
 

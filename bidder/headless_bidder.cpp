@@ -7,20 +7,13 @@
 
 #include "app/startup.h"
 #include "bidder/bidder_dlg.h"
+#include "bidder/bidder_root.h"
 #include "bidder/bidder_templates.h"
-#include "bidder/desktop_reports.h"
-#include "bidder/folder_bid_protocol.h"
-#include "bidder/outcome_command.h"
 #include "bidder/outcome_messages.h"
-#include "bidder/single_bidder.h"
 #include "bidder/site_time_stamp.h"
 #include "common/bid_list_file.h"
 #include "common/money_text.h"
-#include "common/web_client_factory.h"
 #include "platform/dialog/system_loop_waiter.h"
-#include "platform/notify/desktop_notifier.h"
-#include "platform/power/system_power_services.h"
-#include "rest/connection_probe.h"
 
 namespace kestrim::bidder {
 
@@ -163,42 +156,28 @@ int HeadlessBidderMain(DataFolderChoice dataFolder) {
     log->Write(LogPriority::Err, error.what());
     return kBadSettingExitStatus;
   }
-  const Settings& settings = *loaded;
-  const FolderLock folderLock = ClaimBidderFolder(folder, backend, pc, BidderHolderText(true));
-  if (folderLock.GetState() == FolderLock::State::HeldByAnother) {
-    return kHeadlessFolderTakenExitStatus;
-  }
-  auto web = MakeWebClient(Program::Bidder, settings);
-  SiteClock siteClock(*web, pc, settings, rest::FolderConnectionProbeUrl(settings, folder.Path()));
-  SiteTimeStamp stamp(siteClock, pc);
-  siteStamp = &stamp;
   NoLauncher launcher;
-  SystemPowerServices power;
-  FreedesktopNotifier notifier(ApplicationName(Program::Bidder));
-  DesktopReports reports(pc, notifier, folder);
-  SpawnCommandRunner commandRunner(folder.Path());
-  std::optional<OutcomeCommand> outcomeCommand;
-  if (!settings.outcomeCommand.empty()) {
-    outcomeCommand.emplace(settings.outcomeCommand, commandRunner,
-                           [&log](const std::string& line) { log->Write(LogPriority::Err, line); });
-    reports.TellOutcomesTo(&*outcomeCommand);
-  }
-  const std::unique_ptr<SiteBidProtocol> protocol = FolderBidProtocol(folder, *web, pc, settings);
-  BidderContext context{
-      {backend, launcher, *web, exit, settings, folder, pc}, stamp, power, &reports};
-  context.protocol = protocol.get();
-  context.makeSiteChecks = FolderSiteChecks(folder, settings);
-
-  log->Write(LogPriority::Info, std::string(ApplicationName(Program::Bidder)) +
-                                    " STARTED WITHOUT A WINDOW IN " + folder.Path().string());
-  log->Write(
-      LogPriority::Info,
-      ProtocolDescription(protocol != nullptr ? protocol->Kind() : SiteProtocolKind::Classic));
-  const int status = RunHeadlessBidder(context, backend, *log, windowLog);
-  log->Write(LogPriority::Info, std::string(ApplicationName(Program::Bidder)) + " ENDED ON " +
-                                    SignalName(waiter.TerminationSignal()));
-  siteStamp = nullptr;
-  return status;
+  const BidderShell shell{.windows = backend,
+                          .launcher = launcher,
+                          .headless = true,
+                          .folderTakenExitStatus = kHeadlessFolderTakenExitStatus,
+                          .tellCommandFailure = [&log](const std::string& line) {
+                            log->Write(LogPriority::Err, line);
+                          }};
+  return RunBidder(
+      shell, folder, *loaded, pc, exit, [&](BidderContext& context, SiteTimeStamp& stamp) {
+        siteStamp = &stamp;
+        log->Write(LogPriority::Info, std::string(ApplicationName(Program::Bidder)) +
+                                          " STARTED WITHOUT A WINDOW IN " + folder.Path().string());
+        log->Write(LogPriority::Info,
+                   ProtocolDescription(context.protocol != nullptr ? context.protocol->Kind()
+                                                                   : SiteProtocolKind::Classic));
+        const int status = RunHeadlessBidder(context, backend, *log, windowLog);
+        log->Write(LogPriority::Info, std::string(ApplicationName(Program::Bidder)) + " ENDED ON " +
+                                          SignalName(waiter.TerminationSignal()));
+        siteStamp = nullptr;
+        return status;
+      });
 }
 
 }  // namespace kestrim::bidder

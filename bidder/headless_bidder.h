@@ -1,11 +1,11 @@
 #pragma once
-// `kestrim-bidder --headless`: the bidder without a window, for a machine that has no display
-// (a home server, a NAS, a small board computer) and for running as a systemd service. The
-// same window class, scheduler, timing, placement, files, folder lock, wake alarm and
-// keep-awake run on an event loop without a display (ui::EventLoopBackend): what the window
-// would show goes to standard output, one line each with a site-time stamp, or to the
-// journal with a priority under systemd. Nothing waits for a click: message boxes are log
-// lines, the restart offer is never made.
+// `kestrim-bidder --headless` (kestrim-bidder-headless, headless_sibling.h): the bidder
+// without a window, for a machine that has no display (a home server, a NAS, a small board
+// computer) and for running as a systemd service. The same window class, scheduler, timing,
+// placement, files, folder lock, wake alarm and keep-awake run on an event loop without a
+// display (ui::EventLoopBackend): what the window would show goes to standard output, one line
+// each with a site-time stamp, or to the journal with a priority under systemd. Nothing waits
+// for a click: message boxes are log lines, the restart offer is never made.
 //
 // When the scheduler stops (nothing left to bid on), the program does not end: it waits for
 // bid.txt to change (kestrim-bids, the bid-entry program) and starts the scheduler afresh.
@@ -16,6 +16,7 @@
 //   1  a second network failure in one run of the scheduler (the row stays in bid.txt)
 //   2  a malformed KESTRIM_* setting, or a data folder that cannot be made or entered
 //   3  another bidder holds the data folder (bidder.lock)
+//   127  kestrim-bidder found no kestrim-bidder-headless to hand over to (headless_sibling.h)
 
 #include <chrono>
 #include <string>

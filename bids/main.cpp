@@ -5,12 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "app/fatal_network_failure.h"
 #include "app/startup.h"
 #include "bid_entry/folder_item_lookup.h"
 #include "bids/bids_command.h"
 #include "bids/bids_runner.h"
-#include "bids/console_messages.h"
-#include "bids/terminal_input.h"
 #include "common/bid_list_file.h"
 #include "common/data_folder.h"
 #include "common/network_retry.h"
@@ -20,6 +19,8 @@
 #include "platform/dialog/end_on_failure.h"
 #include "platform/pc_clock.h"
 #include "platform/program_exit.h"
+#include "platform/terminal/console_messages.h"
+#include "platform/terminal/terminal_input.h"
 #include "rest/connection_probe.h"
 
 int main(int argc, char** argv) {
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kestrim-bids: %s\n%s", error.c_str(), bids::kBidsUsage);
     return bids::kBidsUsageExitStatus;
   }
-  bids::ConsoleMessages messages("kestrim-bids");
+  terminal::ConsoleMessages messages("kestrim-bids");
   ProcessExit exit;
   const DataFolder folder = OpenDataFolder(dataFolder, messages, exit);
   const Settings settings = LoadProgramSettings(messages, exit);
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
                               .settings = settings,
                               .folder = folder,
                               .pc = pc,
-                              .ask = bids::AskTerminalLine};
+                              .ask = terminal::AskTerminalLine};
   // A second network failure ends the command with its message on standard error, status 1.
   const bids::BidsAnswer answer = ui::EndOnFailure<FatalNetworkFailure>(
       messages, exit, kFatalNetworkBoxType, kFatalNetworkExitStatus,

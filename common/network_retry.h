@@ -3,20 +3,18 @@
 // wait of 5 whole seconds and a repeat of the same request; the next failure is fatal: it
 // throws FatalNetworkFailure with "Ebay server error - " and the client's error text (or
 // "there was an internet get exception." when it has none), which the program's window shows in
-// a box before it ends the program with status 1 (ui::EndOnFailure). The bidder and the
+// a box before it ends the program with status 1 (app/fatal_network_failure.h). The bidder and the
 // bid-entry program keep one flag per run; the credentials program clears it per press.
 
 #include <stdexcept>
 #include <string>
 
-#include "platform/dialog/window_backend.h"
 #include "platform/net/web_client.h"
 #include "platform/pc_clock.h"
 
 namespace kestrim {
 
-// The window shows a fatal network failure in a box of this type, then ends with this status.
-inline constexpr unsigned kFatalNetworkBoxType = ui::kMbOk | ui::kMbIconExclamation;
+// The status a program ends with after showing a fatal network failure.
 inline constexpr int kFatalNetworkExitStatus = 1;
 
 // The second network failure of a run; what() is the message the window shows.

@@ -4,9 +4,6 @@
 // --no-browser (the consent page is not opened, only its address shown), --terminal,
 // --data-folder=user.
 
-#include <termios.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -21,8 +18,9 @@
 #include "common/web_client_factory.h"
 #include "connect_app.h"
 #include "connect_dialogue.h"
-#include "platform/dialog/headless_backend.h"
 #include "platform/program_exit.h"
+#include "platform/terminal/console_messages.h"
+#include "platform/terminal/terminal_input.h"
 #include "platform/wx/wx_program.h"
 
 namespace {
@@ -35,27 +33,6 @@ struct Options {
   rest::RestEnvironment environment = rest::RestEnvironment::Production;
   bool browser = true;
   bool terminal = false;
-};
-
-// Terminal echo off for the lifetime of the object, when standard input is a terminal.
-class EchoOff {
- public:
-  EchoOff() : m_terminal(::tcgetattr(STDIN_FILENO, &m_saved) == 0) {
-    if (!m_terminal) return;
-    termios quiet = m_saved;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-  }
-  ~EchoOff() {
-    if (m_terminal) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &m_saved);
-  }
-  EchoOff(const EchoOff&) = delete;
-  EchoOff& operator=(const EchoOff&) = delete;
-  bool Terminal() const { return m_terminal; }
-
- private:
-  termios m_saved{};
-  bool m_terminal;
 };
 
 // Opens nothing: the address is only shown.
@@ -71,23 +48,8 @@ bool DisplayAvailable() {
   return display != nullptr && *display != '\0';
 }
 
-std::optional<std::string> ReadTerminalLine(const std::string& prompt, bool secret) {
-  std::cout << prompt << std::flush;
-  std::string line;
-  bool read = false;
-  if (secret) {
-    const EchoOff quiet;
-    read = static_cast<bool>(std::getline(std::cin, line));
-    if (quiet.Terminal()) std::cout << "\n";
-  } else {
-    read = static_cast<bool>(std::getline(std::cin, line));
-  }
-  if (!read) return std::nullopt;
-  return line;
-}
-
 int RunInTerminal(DataFolderChoice dataFolder, const Options& options) {
-  ui::HeadlessBackend backend(ApplicationName(Program::Connect));
+  terminal::ConsoleMessages backend(ApplicationName(Program::Connect));
   ProcessExit programExit;
   const DataFolder folder = OpenDataFolder(dataFolder, backend, programExit);
   Settings settings;
@@ -103,7 +65,7 @@ int RunInTerminal(DataFolderChoice dataFolder, const Options& options) {
   PrintOnlyLauncher printOnly;
   rest::ConnectAccount connect(*web, clock, settings, folder.Path(),
                                options.browser ? static_cast<ProcessLauncher&>(opener) : printOnly);
-  const connect::DialogueIo io{.readLine = &ReadTerminalLine, .out = std::cout};
+  const connect::DialogueIo io{.readLine = &terminal::AskTerminalLine, .out = std::cout};
   return connect::RunConnectDialogue(connect, options.environment, io);
 }
 

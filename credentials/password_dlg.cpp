@@ -1,9 +1,8 @@
 #include "password_dlg.h"
 
+#include "app/fatal_network_failure.h"
 #include "common/credential_file.h"
-#include "common/network_retry.h"
 #include "password_template.h"
-#include "platform/dialog/end_on_failure.h"
 #include "sign_in_check.h"
 
 namespace kestrim::credentials {
@@ -48,11 +47,10 @@ void CPasswordDlg::OnUpdatePasswordInformation() {
 
   // Each press starts with no failure counted: one wait and repeat per press.
   NetworkRetry retry(m_context.services.pc);
-  const SignInVerdict verdict = ui::EndOnFailure<FatalNetworkFailure>(
-      Backend(), m_context.services.exit, kFatalNetworkBoxType, kFatalNetworkExitStatus, [&] {
-        return RunSignInCheck(m_context.services.web, retry, m_context.services.folder,
-                              m_context.services.settings.ebayItemHost, m_userId, m_password);
-      });
+  const SignInVerdict verdict = EndOnFatalNetworkFailure(Backend(), m_context.services.exit, [&] {
+    return RunSignInCheck(m_context.services.web, retry, m_context.services.folder,
+                          m_context.services.settings.ebayItemHost, m_userId, m_password);
+  });
   if (verdict == SignInVerdict::Rejected) return ShowStatus(kInvalidPairMessage);
 
   try {

@@ -10,6 +10,7 @@
 
 #include "common/program_services.h"
 #include "common/settings.h"
+#include "credentials/credentials_messages.h"
 #include "platform/dialog/cdialog.h"
 #include "platform/net/web_client.h"
 #include "platform/pc_clock.h"
@@ -18,12 +19,6 @@
 
 namespace kestrim::credentials {
 
-// Status texts, exactly as shown.
-inline constexpr const char* kEnterUserIdMessage = "PLEASE ENTER YOUR EBAY USERID";
-inline constexpr const char* kEnterPasswordMessage = "PLEASE ENTER YOUR EBAY PASSWORD";
-inline constexpr const char* kInvalidPairMessage = "INVALID USERID OR PASSWORD";
-// A text of 25 characters outside ASCII takes more than the 25 bytes a credential record holds.
-inline constexpr const char* kTooLongMessage = "USERID OR PASSWORD TOO LONG";
 inline constexpr const char* kBannerText = "PASSWORD";
 
 // Everything the credentials program reaches outside itself; tests hand in fakes.

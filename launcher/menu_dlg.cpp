@@ -33,13 +33,24 @@ bool CMenuDlg::OnInitDialog() {
   m_bannerText = kBannerText;
   Window().SetCharFormat(kIdTitleBanner, ui::kBannerFormat, ui::kDialogGrey);
   Window().SetCharFormat(kIdStatusLine, ui::kStatusLineFormat, ui::kDialogGrey);
-  RunVersionCheck({.web = m_context.services.web,
-                   .windows = Backend(),
-                   .exit = m_context.services.exit,
-                   .settings = m_context.services.settings,
-                   .folder = m_context.services.folder});
+  ShowVersionCheck(RunVersionCheck(m_context.services.web, m_context.services.settings,
+                                   m_context.services.folder));
   UpdateData(false);
   return true;  // the first tab stop (BIDDER) takes the focus
+}
+
+void CMenuDlg::ShowVersionCheck(const VersionCheckView& check) {
+  switch (check.notice) {
+    case VersionCheckView::Notice::None:
+      return;
+    case VersionCheckView::Notice::Failed:
+      Backend().MessageBox(check.message, ui::kMbOk | ui::kMbIconStop);
+      return;
+    case VersionCheckView::Notice::Outdated:
+      Backend().MessageBox(check.message, ui::kMbOk | ui::kMbIconExclamation);
+      m_context.services.exit.Exit(kOutdatedExitStatus);
+      return;
+  }
 }
 
 void CMenuDlg::OnSysCommand(unsigned command) {

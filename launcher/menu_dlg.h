@@ -14,6 +14,7 @@
 #include "common/program_services.h"
 #include "common/settings.h"
 #include "common/site_protocol.h"
+#include "launcher/version_check.h"
 #include "platform/dialog/cdialog.h"
 #include "platform/net/web_client.h"
 #include "platform/process_launcher.h"
@@ -53,6 +54,8 @@ class CMenuDlg : public ui::CDialog {
   bool SignInDetailsUsable();
   bool CredentialFileUsable();
   void ShowStatus(const std::string& text);
+  // The check's box, and the end of the program for an outdated version.
+  void ShowVersionCheck(const VersionCheckView& check);
   void HandOver(Program program);
 
   const MenuProgramContext& m_context;

@@ -25,21 +25,19 @@ std::string Describe(const InternetError& error) {
 }
 }  // namespace
 
-void RunVersionCheck(const VersionCheckContext& context) {
+VersionCheckView RunVersionCheck(WebClient& web, const Settings& settings,
+                                 const DataFolder& folder) {
+  using Notice = VersionCheckView::Notice;
   VersionCheckResult result = VersionCheckResult::Current;
   try {
-    result = ReadVersionFile(context.web, context.folder, context.settings.versionFileUrl);
+    result = ReadVersionFile(web, folder, settings.versionFileUrl);
   } catch (const InternetError& error) {
-    context.windows.MessageBox(Describe(error), ui::kMbOk | ui::kMbIconStop);
-    return;
+    return {.notice = Notice::Failed, .message = Describe(error)};
   } catch (const VersionCopyError& error) {
-    context.windows.MessageBox(error.what(), ui::kMbOk | ui::kMbIconStop);
-    return;
+    return {.notice = Notice::Failed, .message = error.what()};
   }
-  if (result != VersionCheckResult::Outdated) return;
-  context.windows.MessageBox(kUpdateMessage + context.settings.updateWebAddress,
-                             ui::kMbOk | ui::kMbIconExclamation);
-  context.exit.Exit(kOutdatedExitStatus);
+  if (result != VersionCheckResult::Outdated) return {};
+  return {.notice = Notice::Outdated, .message = kUpdateMessage + settings.updateWebAddress};
 }
 
 }  // namespace kestrim::launcher

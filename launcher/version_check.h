@@ -5,16 +5,15 @@
 //   "404"    no version file: the server's not-found page; stop reading
 // An answer that ends (or is empty) before either marker means outdated: the user is told where
 // to find the updates and the launcher ends with status 0 before its window shows. A request
-// or copy that fails is reported in a stop-icon box and the launcher opens as usual.
+// or copy that fails is reported in a stop-icon box and the launcher opens as usual. The check
+// says which (VersionCheckView); the launcher's window shows it and ends the program.
 
 #include <string>
 
 #include "common/data_folder.h"
 #include "common/settings.h"
 #include "common/version.h"
-#include "platform/dialog/window_backend.h"
 #include "platform/net/web_client.h"
-#include "platform/program_exit.h"
 
 namespace kestrim::launcher {
 
@@ -35,16 +34,19 @@ enum class VersionCheckResult { Current, NoVersionFile, Outdated };
 VersionCheckResult ReadVersionFile(WebClient& web, const DataFolder& folder,
                                    const std::string& url);
 
-struct VersionCheckContext {
-  WebClient& web;
-  ui::WindowBackend& windows;
-  ProgramExit& exit;
-  const Settings& settings;
-  const DataFolder& folder;  // where ver.data goes
+// What the launcher's window shows after the check.
+struct VersionCheckView {
+  enum class Notice {
+    None,      // current, or no version file: the window opens
+    Failed,    // a stop-icon box with `message`, then the window opens
+    Outdated,  // an exclamation box with `message` (kUpdateMessage and the address), then the
+               // program ends with kOutdatedExitStatus
+  };
+  Notice notice = Notice::None;
+  std::string message;
 };
 
-// Returns when the version is current, when there is no version file, or after the stop-icon
-// box of a failed check; ends the program (no return) after the update message.
-void RunVersionCheck(const VersionCheckContext& context);
+VersionCheckView RunVersionCheck(WebClient& web, const Settings& settings,
+                                 const DataFolder& folder);
 
 }  // namespace kestrim::launcher

@@ -17,14 +17,19 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 
 # Installed paths compiled into every program (through kestrim_platform):
 #   KESTRIM_LIBEXEC_DIR              "/usr/libexec/kestrim": the wake-alarm helper's folder
+#                                    and the headless bidder's
+#   KESTRIM_LIBEXEC_DIR_FROM_BIN     "../libexec/kestrim": the same from the programs' folder
 #   KESTRIM_ICON_THEME_DIR           "/usr/share/icons/hicolor"
 #   KESTRIM_ICON_THEME_DIR_FROM_BIN  "../share/icons/hicolor": the same from the programs'
 #                                    folder (an unpacked package, the build tree)
 set(KESTRIM_ICON_THEME_DIR ${CMAKE_INSTALL_FULL_DATADIR}/icons/hicolor)
 file(RELATIVE_PATH KESTRIM_ICON_THEME_DIR_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR}
      ${KESTRIM_ICON_THEME_DIR})
+file(RELATIVE_PATH KESTRIM_LIBEXEC_DIR_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR}
+     ${CMAKE_INSTALL_FULL_LIBEXECDIR}/kestrim)
 target_compile_definitions(kestrim_platform PUBLIC
   KESTRIM_LIBEXEC_DIR="${CMAKE_INSTALL_FULL_LIBEXECDIR}/kestrim"
+  KESTRIM_LIBEXEC_DIR_FROM_BIN="${KESTRIM_LIBEXEC_DIR_FROM_BIN}"
   KESTRIM_ICON_THEME_DIR="${KESTRIM_ICON_THEME_DIR}"
   KESTRIM_ICON_THEME_DIR_FROM_BIN="${KESTRIM_ICON_THEME_DIR_FROM_BIN}")
 
@@ -39,6 +44,11 @@ endforeach()
 set(KESTRIM_WAKE_HELPER_PATH ${CMAKE_INSTALL_FULL_LIBEXECDIR}/kestrim/kestrim-wake-helper)
 if(TARGET kestrim-wake-helper)
   install(TARGETS kestrim-wake-helper RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/kestrim)
+endif()
+# The bidder without the toolkit: users and the unit start it as `kestrim-bidder --headless`,
+# which hands over to it, so it is no command of its own.
+if(TARGET kestrim-bidder-headless)
+  install(TARGETS kestrim-bidder-headless RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/kestrim)
 endif()
 
 # --- The bidder as a systemd user service (kestrim-bidder --headless in the user's data

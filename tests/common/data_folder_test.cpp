@@ -7,11 +7,13 @@
 
 #include <array>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/startup.h"
 #include "platform/dialog/headless_backend.h"
+#include "platform/terminal/console_messages.h"
 #include "scratch_dir.h"
 #include "throwing_exit.h"
 
@@ -196,6 +198,34 @@ TEST_F(DataFolderStartup, unusable_folder_is_shown_in_a_stop_box_and_ends_with_s
     EXPECT_EQ(windows.MessageBoxes()[0].text, resolved.problem) << c.name;
     EXPECT_EQ(windows.MessageBoxes()[0].type, ui::kMbOk | ui::kMbIconStop) << c.name;
     EXPECT_EQ(fs::current_path(), started) << c.name;
+  }
+}
+
+// The problem reaches a terminal once: a window's program prints it beside its box, a program
+// without windows prints it as its box.
+TEST_F(DataFolderStartup, unusable_folder_is_one_line_on_standard_error_with_or_without_windows) {
+  struct Case {
+    const char* name;
+    std::unique_ptr<ui::WindowBackend> windows;
+  };
+  Case cases[] = {
+      {.name = "window", .windows = std::make_unique<ui::HeadlessBackend>("KESTRIM CONNECT")},
+      {.name = "terminal",
+       .windows = std::make_unique<terminal::ConsoleMessages>("KESTRIM CONNECT")},
+  };
+  const std::string problem = ResolveDataFolder(DataFolderChoice::User, LookupIn({})).problem;
+  ASSERT_FALSE(problem.empty());
+  for (Case& c : cases) {
+    ThrowingExit exit;
+    ::testing::internal::CaptureStderr();
+    try {
+      OpenDataFolder(DataFolderChoice::User, *c.windows, exit, LookupIn({}));
+      ADD_FAILURE() << c.name << ": the program went on without its data folder";
+    } catch (const ProgramEnded& ended) {
+      EXPECT_EQ(ended.exitCode, kNoDataFolderExitStatus) << c.name;
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "KESTRIM CONNECT: " + problem + "\n")
+        << c.name;
   }
 }
 

@@ -84,6 +84,11 @@ for size in 16 32 48 64 128 256; do
   icon=$root/usr/share/icons/hicolor/${size}x$size/apps/com.example.kestrim.png
   [ "$(identify -format '%wx%h' "$icon")" = "${size}x$size" ] || fail "$icon is not $size px"
 done
+# The headless bidder that `kestrim-bidder --headless` hands over to, without the toolkit.
+headless=$root/usr/libexec/kestrim/kestrim-bidder-headless
+[ -x "$headless" ] || fail "kestrim-bidder-headless is not installed in /usr/libexec/kestrim"
+bash "$source_dir/tests/bidder/links_no_toolkit.sh" "$headless" "$root/usr/bin/kestrim-bidder" ||
+  fail "the headless bidder links the toolkit"
 # The wake-alarm helper, when built, is the one file the install step gives a capability.
 helper=/usr/libexec/kestrim/kestrim-wake-helper
 dpkg-deb -e "$deb" "$scratch/control"

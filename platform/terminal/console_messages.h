@@ -1,7 +1,8 @@
 #pragma once
-// The window backend of a program without windows: the engines' message boxes (a network
-// failure that ends the program, a malformed setting) are lines on standard error, answered at
-// once (OK; Cancel for a question). It opens no dialog.
+// The window backend of a program without windows (kestrim-bids, kestrim-connect in the
+// terminal): the engines' message boxes (a network failure that ends the program, a malformed
+// setting, a data folder that cannot be used) are lines on standard error, "APP: text",
+// answered at once (OK; Cancel for a question). It opens no dialog.
 
 #include <cstdio>
 #include <stdexcept>
@@ -9,7 +10,7 @@
 
 #include "platform/dialog/window_backend.h"
 
-namespace kestrim::bids {
+namespace kestrim::terminal {
 
 class ConsoleMessages final : public ui::WindowBackend {
  public:
@@ -20,6 +21,7 @@ class ConsoleMessages final : public ui::WindowBackend {
   const std::string& AppName() const override { return m_appName; }
   void SetDialogColours(ui::Rgb /*background*/, ui::Rgb /*text*/) override {}
   void SetScreenSaverActive(bool /*active*/) override {}
+  bool BoxesGoToStandardError() const override { return true; }
 
  protected:
   int ShowMessageBox(const std::string& text, unsigned type) override {
@@ -31,4 +33,4 @@ class ConsoleMessages final : public ui::WindowBackend {
   std::string m_appName;
 };
 
-}  // namespace kestrim::bids
+}  // namespace kestrim::terminal
