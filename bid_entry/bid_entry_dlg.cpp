@@ -3,6 +3,7 @@
 #include "about_dlg.h"
 #include "app/fatal_network_failure.h"
 #include "bid_entry_templates.h"
+#include "groups_dlg.h"
 
 namespace kestrim {
 
@@ -33,6 +34,7 @@ CBidEntryDlg::CBidEntryDlg(const BidEntryContext& context, FolderItemLookup& loo
       m_update(context.services.folder, context.siteClock, lookup.Source()) {
   OnButton(kBidderId, [this] { OnBidder(); });
   OnButton(kMenuId, [this] { OnMenu(); });
+  OnButton(kGroupsId, [this] { OnGroups(); });
 }
 
 void CBidEntryDlg::DoDataExchange(ui::DataExchange& exchange) {
@@ -82,6 +84,19 @@ void CBidEntryDlg::OnBidder() {
 void CBidEntryDlg::OnMenu() {
   m_context.services.launcher.Start(Program::Menu);
   PostQuit();
+}
+
+void CBidEntryDlg::OnGroups() {
+  UpdateData(true);
+  std::string items;
+  for (const std::string& item : m_itemNumber) {
+    const std::size_t first = item.find_first_not_of(' ');
+    if (first == std::string::npos) continue;
+    items +=
+        (items.empty() ? "" : " ") + item.substr(first, item.find_last_not_of(' ') - first + 1);
+  }
+  CGroupsDlg groups(m_context.services.folder, items);
+  groups.DoModal(Backend());
 }
 
 bid_entry::EntryRows CBidEntryDlg::TypedRows() const {

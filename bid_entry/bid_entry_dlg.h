@@ -1,6 +1,7 @@
 #pragma once
 // The bid-entry program's one window: five rows of item number, maximum bid and description,
-// one lead time for all rows, and the buttons UPDATE BID INFORMATION (Enter), BIDDER and MENU.
+// one lead time for all rows, and the buttons UPDATE BID INFORMATION (Enter), BIDDER, MENU and
+// GROUPS... (the bid groups' box, groups_dlg.h).
 // The window shows and forwards; the rules of opening and of the update pass are its engine's
 // (bid_entry::BidListUpdate), and how items are looked up in the folder, how long an item
 // number may be and what is said of the protocol are the app's choice (FolderItemLookup). Runs on
@@ -36,6 +37,8 @@ class CBidEntryDlg : public ui::CDialog {
  private:
   void OnBidder();
   void OnMenu();
+  // GROUPS...: the bid groups' box, opened with the window's items.
+  void OnGroups();
   bid_entry::EntryRows TypedRows() const;
   void Show(const bid_entry::EntryView& view);
 

@@ -141,6 +141,89 @@ ui::DialogTemplate MainTemplate(const MainTemplateOptions& options) {
                  .width = 300,
                  .height = 8});
   }
+  c.push_back({.id = kGroupsId,
+               .kind = ControlKind::PushButton,
+               .text = "GROUPS...",
+               .x = 387,
+               .y = 118,
+               .width = 104,
+               .height = 14});
+  return t;
+}
+
+ui::DialogTemplate GroupsTemplate() {
+  ui::DialogTemplate t;
+  t.id = kGroupsTemplateId;
+  t.width = 440;
+  t.height = 138;
+  t.caption = "BID GROUPS";
+  t.centered = true;
+  t.taskBar = false;
+  t.systemMenu = true;
+  constexpr unsigned kFieldStyle = ui::kBorder | ui::kTabStop | ui::kAutoHScroll;
+  struct Field {
+    const char* label;
+    int id;
+    int width;
+    unsigned extraStyle;
+  };
+  const Field fields[] = {
+      {"GROUP NAME", kGroupNameId, 140, 0},
+      {"ITEM NUMBERS", kGroupItemsId, 273, 0},
+      {"HOW MANY TO WIN (1-5)", kGroupWinsId, 16, ui::kDigitsOnly},
+      {"IF A RESULT IS NOT KNOWN: BID OR SKIP", kGroupIfUnknownId, 30, 0},
+  };
+  auto& c = t.controls;
+  int y = 7;
+  for (const Field& field : fields) {
+    c.push_back({.kind = ControlKind::Static,
+                 .text = field.label,
+                 .x = 7,
+                 .y = y + 2,
+                 .width = 150,
+                 .height = 8});
+    c.push_back({.id = field.id,
+                 .kind = ControlKind::Edit,
+                 .x = 160,
+                 .y = y,
+                 .width = field.width,
+                 .height = kEditHeight,
+                 .style = kFieldStyle | field.extraStyle});
+    y += 19;
+  }
+  c.push_back({.id = ui::kIdOk,
+               .kind = ControlKind::PushButton,
+               .text = "GROUP",
+               .x = 7,
+               .y = y,
+               .width = 70,
+               .height = 14,
+               .style = ui::kDefaultButton | ui::kTabStop});
+  c.push_back({.id = kUngroupId,
+               .kind = ControlKind::PushButton,
+               .text = "UNGROUP",
+               .x = 85,
+               .y = y,
+               .width = 70,
+               .height = 14,
+               .style = ui::kTabStop});
+  c.push_back({.id = ui::kIdCancel,
+               .kind = ControlKind::PushButton,
+               .text = "CLOSE",
+               .x = 163,
+               .y = y,
+               .width = 70,
+               .height = 14,
+               .style = ui::kTabStop});
+  c.push_back({.id = kGroupStatusId,
+               .kind = ControlKind::RichEdit,
+               .x = 7,
+               .y = y + 20,
+               .width = 426,
+               .height = 14,
+               .style = ui::kReadOnly | ui::kAutoHScroll,
+               // Two lines, to the box's foot.
+               .room = {.x = 7, .y = y + 20, .width = 426, .height = 28}});
   return t;
 }
 

@@ -25,6 +25,19 @@ inline constexpr int kStatusLineId = 1043;
 inline constexpr int kNoticeId = 1002;
 // REST folders only: which way bids go, under the status line.
 inline constexpr int kProtocolLineId = 1044;
+// GROUPS...: opens the bid groups' box (template 103). Created after every other control and
+// no tab stop, so the window's controls and tab order are as they were.
+inline constexpr int kGroupsId = 1045;
+
+// Template 103, the bid groups' box: a group's name, its items, how many to win, what to do when
+// an earlier result is not known; GROUP (Enter), UNGROUP, CLOSE (Escape) and a status line.
+inline constexpr int kGroupsTemplateId = 103;
+inline constexpr int kGroupNameId = 1101;
+inline constexpr int kGroupItemsId = 1102;
+inline constexpr int kGroupWinsId = 1103;
+inline constexpr int kGroupIfUnknownId = 1104;
+inline constexpr int kUngroupId = 1105;
+inline constexpr int kGroupStatusId = 1106;
 
 // Field limits, equal to the controls' input limits. The item numbers' is the bid list's item
 // column: 10 digits in a classic folder, 12 in a REST one (FolderItemLookup::ItemNumberLimit).
@@ -38,7 +51,7 @@ inline constexpr unsigned kAboutCommand = 16;
 
 // Template 102: 496 x 262 dialog units, centred. The controls are created in the tab order:
 // item number and maximum bid of rows 1 to 5, the lead time, the five descriptions, BIDDER.
-// UPDATE BID INFORMATION, MENU and the two rich edits are no tab stops.
+// UPDATE BID INFORMATION, MENU, GROUPS... and the two rich edits are no tab stops.
 // What a REST folder's window has besides (FolderItemLookup): item boxes wide enough to show 12
 // digits whole, and the protocol line, in one more static text left of the notice.
 struct MainTemplateOptions {
@@ -46,6 +59,7 @@ struct MainTemplateOptions {
   std::string protocolLine;  // none when empty
 };
 ui::DialogTemplate MainTemplate(const MainTemplateOptions& options = {});
+ui::DialogTemplate GroupsTemplate();
 // Template 100: the About box.
 ui::DialogTemplate AboutTemplate();
 

@@ -6,6 +6,8 @@
 #include "app/bidder_restart_offer.h"
 #include "bid_entry/bid_entry_messages.h"
 #include "bid_entry/bid_entry_templates.h"
+#include "bid_entry/groups_dlg.h"
+#include "common/bid_group_file.h"
 #include "common/site_protocol.h"
 #include "rest/oauth_client.h"
 #include "rest/rest_account.h"
@@ -44,6 +46,20 @@ ui::WindowTexts BidEntryWindowTexts(std::size_t itemDigits) {
     status(std::move(message));
   }
   texts.boxes.push_back(kRestartPrompt);
+  return texts;
+}
+
+ui::WindowTexts GroupsBoxTexts(std::size_t itemDigits) {
+  ui::WindowTexts texts{.layout = GroupsTemplate(), .statusLineId = kGroupStatusId};
+  const std::string item = ui::Nines(itemDigits);
+  const std::string group(kGroupNameMaxLength, 'W');
+  texts.Add(kGroupNameId, group);
+  texts.Add(kGroupItemsId, item + " " + item + " " + item + " " + item + " " + item);
+  texts.Add(kGroupWinsId, "5");
+  texts.Add(kGroupIfUnknownId, "skip");
+  for (std::string message : GroupsBoxMessages(group, item)) {
+    texts.Add(kGroupStatusId, std::move(message));
+  }
   return texts;
 }
 

@@ -9,5 +9,7 @@
 namespace kestrim::bid_entry {
 
 ui::WindowTexts BidEntryWindowTexts(std::size_t itemDigits);
+// Everything the bid groups' box can show (template 103).
+ui::WindowTexts GroupsBoxTexts(std::size_t itemDigits);
 
 }  // namespace kestrim::bid_entry

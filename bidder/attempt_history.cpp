@@ -135,6 +135,23 @@ std::string ResultHistoryLine(const OwedResult& auction, const std::string& resu
          "\tresult=" + Clean(result) + "\n";
 }
 
+std::string NotBidHistoryLine(const std::string& item, const DateTime& planned,
+                              const std::string& group, const std::string& outcome) {
+  return "item=" + Clean(item) + "\tplanned=" + DateTimeText(planned, 0) +
+         "\toutcome=" + Clean(outcome) + "\tgroup=" + Clean(group) + "\n";
+}
+
+std::map<std::string, std::string> ResultsInHistory(const std::filesystem::path& file) {
+  std::map<std::string, std::string> results;
+  std::istringstream in(ReadDataFile(file).text.value_or(""));
+  for (std::string line; std::getline(in, line);) {
+    const auto item = Field(line, "item");
+    const auto result = Field(line, "result");
+    if (item && result && !item->empty()) results[std::string(*item)] = std::string(*result);
+  }
+  return results;
+}
+
 std::vector<OwedResult> OwedResultChecks(const std::filesystem::path& file) {
   std::vector<OwedResult> owed;
   std::istringstream in(ReadDataFile(file).text.value_or(""));

@@ -29,6 +29,13 @@
 //
 //   item=1000000001  end=2026-06-15 11:01:00  result=WON ITEM 1000000001 AT $12.50
 //
+// A row of a bid group that the bidder did not bid on has a line of its own, with no end (it
+// owes no result check) and its group:
+//
+//   item=1000000002  planned=2026-06-15 11:02:43.000
+//   outcome=ITEM 1000000002 NOT BID ON - GROUP cameras ALREADY WON WITH ITEM 1000000001
+//   group=cameras
+//
 // An attempt line with `end` and no result line after it is a result check still owed, which
 // a bidder started later finishes (OwedResultChecks).
 // "answered" is when the answer's headers were in; "date" the Date header the server put on
@@ -42,6 +49,7 @@
 #include <array>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -89,6 +97,12 @@ std::string SiteTimeText(std::chrono::system_clock::time_point utc);
 std::string HistoryLine(const AttemptRecord& record);
 // The line of an auction's result, ending in "\n"; control characters become "?".
 std::string ResultHistoryLine(const OwedResult& auction, const std::string& result);
+// The line of a row not bid on for its group, ending in "\n"; control characters become "?".
+std::string NotBidHistoryLine(const std::string& item, const DateTime& planned,
+                              const std::string& group, const std::string& outcome);
+// The latest result line of each item in `file` (item -> result); a file that cannot be read
+// has none.
+std::map<std::string, std::string> ResultsInHistory(const std::filesystem::path& file);
 // The attempts of `file` with an end and no result line yet, oldest first, each once. Lines
 // that are not whole or not ours are passed over; a file that cannot be read owes nothing.
 std::vector<OwedResult> OwedResultChecks(const std::filesystem::path& file);

@@ -42,6 +42,15 @@ class BidAttemptObserver {
     static_cast<void>(auction);
     static_cast<void>(statusLine);
   }
+  // After the status line shows that the row of `item`, planned for `plannedSiteTime`, was not
+  // bid on for its group `group`. A failure to keep it in the history is added to `statusLine`.
+  virtual void NotBidOn(const std::string& item, const DateTime& plannedSiteTime,
+                        const std::string& group, std::string& statusLine) {
+    static_cast<void>(item);
+    static_cast<void>(plannedSiteTime);
+    static_cast<void>(group);
+    static_cast<void>(statusLine);
+  }
   // After the status line shows trouble that the check ahead of a bid found.
   virtual void TroubleFound(const std::string& statusLine) { static_cast<void>(statusLine); }
   // The result checks that the history shows are still owed; asked once, at the first load.

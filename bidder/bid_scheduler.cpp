@@ -125,6 +125,7 @@ void BidScheduler::LoadPass() {
   TellUnreadableRows();
   m_checks.Loaded(PlannedBids(m_list.LoadedSiteNow()), m_list.LoadedSiteNow());
   const bool chosen = m_list.SelectNextSlot();
+  m_display.group.clear();
   ChosenSlot& slot = m_list.Chosen();
   // A dial-up line is not held open through a long wait; it dials again when asked.
   if ((m_list.ConnectionFlags() & kConnectionModem) != 0 && slot.minutesLeft >= 5) {
@@ -147,6 +148,13 @@ void BidScheduler::LoadPass() {
   m_display.currentItem = slot.itemNumber;
   m_connectionsWarm = false;
   m_bidPrepared = false;
+  m_groupDecided = false;
+  m_groupRefusal.clear();
+  WarnOfGroups();
+  const std::string group = m_groups.GroupOf(slot.itemNumber);
+  m_display.group = group.empty() ? "" : "GROUP " + group;
+  // An earlier auction of the chosen row's group whose result is owed is read more often.
+  m_checks.Hurry(m_groups.OwedOfGroup(slot.itemNumber, m_checks.Results()));
   ShowParts(slot.timeLeft);
   // Before the power check, which may add a warning to the status line.
   ShowAtOnce();
@@ -281,6 +289,10 @@ void BidScheduler::CountdownPass() {
   ShowParts(Remaining());
   m_display.currentItem = chosen.itemNumber;
   const BootInstant now = m_context.services.pc.BootNow();
+  if (!m_groupDecided && chosen.itemNumber != kTestItemNumber && now >= m_fireAt - kCheckRoom) {
+    m_groupDecided = true;
+    if (!GroupAllowsBid()) return;
+  }
   if (now < m_fireAt) {
     if (chosen.itemNumber == kTestItemNumber) return;  // sends nothing: nothing to prepare
     // Whatever the placement needs from the site (a fresh access token) is had about a minute
@@ -306,6 +318,11 @@ void BidScheduler::CountdownPass() {
     return;
   }
 
+  if (!m_groupRefusal.empty()) {
+    m_display.statusLine = m_groupRefusal;
+    if (Remaining().TotalSeconds() < 0) BackToLoad();  // ended unbid: the row stays on disk
+    return;
+  }
   // Never signs in with the blank texts of a damaged file, nor bids for an account that must be
   // connected again.
   if (const std::string problem = m_protocol.CheckCredentials(); !problem.empty()) {
@@ -349,6 +366,37 @@ void BidScheduler::CountdownPass() {
   // What became of the auction is read after its end; the test item has no auction.
   if (item != kTestItemNumber) m_checks.Attempted(item, m_chosenEnd, m_anchor);
   FinishSlot();
+}
+
+void BidScheduler::WarnOfGroups() {
+  BidSlots rows;
+  std::copy(m_list.Slots().begin(), m_list.Slots().end(), rows.begin());
+  for (const std::string& warning : m_groups.Loaded(GroupedBids(rows))) {
+    m_display.statusLine = warning;
+    ShowAtOnce();
+    if (m_context.attempts != nullptr) m_context.attempts->TroubleFound(warning);
+  }
+}
+
+bool BidScheduler::GroupAllowsBid() {
+  const ChosenSlot& chosen = m_list.Chosen();
+  const GroupDecision decision =
+      m_groups.Decide(chosen.itemNumber, m_checks.Told(), m_checks.Results());
+  if (decision.kind == GroupDecision::Kind::Bid) return true;
+  m_display.statusLine = decision.text;
+  if (decision.kind != GroupDecision::Kind::Skip) {
+    if (decision.kind == GroupDecision::Kind::Refuse) m_groupRefusal = decision.text;
+    ShowAtOnce();
+    if (m_context.attempts != nullptr) m_context.attempts->TroubleFound(decision.text);
+    return true;  // counts down on; a refusal holds the bid at the fire instant
+  }
+  if (m_context.attempts != nullptr) {
+    m_context.attempts->NotBidOn(TrimmedItem(chosen.itemNumber),
+                                 m_chosenEnd - DateTimeSpan(chosen.leadTime + 2), decision.group,
+                                 m_display.statusLine);
+  }
+  FinishSlot();
+  return false;
 }
 
 std::optional<BootInstant> BidScheduler::NextFireAfterChosen() {

@@ -27,6 +27,7 @@
 #include <string>
 #include <utility>
 
+#include "bid_groups.h"
 #include "bid_list.h"
 #include "bidder_checks.h"
 #include "bidder_context.h"
@@ -101,6 +102,8 @@ class BidScheduler {
   NetworkRetry& Retry() { return m_retry; }
   const ConnectionWarmUp& WarmUp() const { return m_warmUp; }
   const BidderChecks& Checks() const { return m_checks; }
+  // The bid group of `item` as the latest load read it; "" for none.
+  std::string GroupOf(const std::string& item) const { return m_groups.GroupOf(item); }
 
  private:
   void LoadPass();
@@ -141,6 +144,12 @@ class BidScheduler {
   std::optional<BootInstant> NextFire();
   // The live rows that will be bid on, for the checks ahead of them.
   std::vector<PlannedBid> PlannedBids(const SiteTime& anchor);
+  // Tells the warnings of the groups that cannot work, after a load that chose an auction.
+  void WarnOfGroups();
+  // Whether the chosen row may still be bid on as far as its bid group goes; false when it is
+  // not bid on and its slot is finished as after an attempt. Once per chosen slot, when results
+  // are no longer told before its bid (kCheckRoom).
+  bool GroupAllowsBid();
   // The checks' part of a pass, after the scheduler's own.
   void ChecksPass();
   // Adds what the site clock has to tell (SiteTimeSource::TakeNotice) to the status line, and
@@ -174,6 +183,9 @@ class BidScheduler {
   std::chrono::nanoseconds m_bootMinusMonotonic{};
   bool m_connectionsWarm = false;  // for the chosen slot
   bool m_bidPrepared = false;      // for the chosen slot
+  bool m_groupDecided = false;     // for the chosen slot
+  std::string m_groupRefusal;      // the chosen slot is not bid on, and stays in the list
+  BidderGroups m_groups{m_context.services.folder};
   SiteClockRefinement m_refinement{m_context.siteClock, m_context.services.pc,
                                    m_context.timeExchanges};
   BidderChecks m_checks{m_context};

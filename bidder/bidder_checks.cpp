@@ -54,6 +54,7 @@ bool BidderChecks::Pass(std::optional<BootInstant> nextFire, const CheckCredenti
   for (const ResultReport& report : m_results.Pass(pc.BootNow(), nextFire, credentials.userId)) {
     statusLine = report.text;
     changed = true;
+    m_told[report.auction.item] = report.text;
     if (m_context.attempts != nullptr) m_context.attempts->ResultFound(report.auction, statusLine);
   }
   return changed;
@@ -66,6 +67,10 @@ std::optional<BootInstant> BidderChecks::NextPassAt(std::optional<BootInstant> n
   if (!preBid) return results;
   if (!results) return preBid;
   return std::min(*preBid, *results);
+}
+
+void BidderChecks::Hurry(const std::vector<std::string>& items) {
+  for (const std::string& item : items) m_results.Hurry(item);
 }
 
 void BidderChecks::Abandon() {

@@ -10,6 +10,7 @@
 // Runs on the window's thread.
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ class BidderChecks {
   bool Pass(std::optional<BootInstant> nextFire, const CheckCredentials& credentials,
             std::string& statusLine);
   std::optional<BootInstant> NextPassAt(std::optional<BootInstant> nextFire) const;
+  // The next bid waits for the results of `items` (ResultChecks::Hurry).
+  void Hurry(const std::vector<std::string>& items);
+  // The results told in this run: item -> the status line's text.
+  const std::map<std::string, std::string>& Told() const { return m_told; }
   // Right before a placement: returns at once.
   void Abandon();
 
@@ -46,6 +51,7 @@ class BidderChecks {
   ResultChecks m_results;
   PreBidChecks m_preBid;
   bool m_restored = false;
+  std::map<std::string, std::string> m_told;
   // The latest reading of the site clock, by which the messages tell a bid's time.
   SiteTime m_anchor;
 };

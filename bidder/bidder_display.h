@@ -22,6 +22,7 @@ struct BidderDisplay {
   int minutes = 0;
   int seconds = 0;
   std::string currentItem;
+  std::string group;  // "GROUP lenses" for a row of a bid group; "" for none
   std::string statusLine;
   // Set only while a bid is about to leave: the window comes to the front before the
   // placement blocks its thread.

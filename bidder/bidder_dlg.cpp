@@ -38,6 +38,7 @@ void CBidderDlg::DoDataExchange(ui::DataExchange& dx) {
   dx.Text(kIdCurrentItem, m_shown.currentItem, itemWidth);
   dx.Text(kIdTitleBanner, m_titleBanner);
   dx.Text(kIdStatusLine, m_shown.statusLine);
+  dx.Text(kIdGroup, m_shown.group);
 }
 
 bool CBidderDlg::OnInitDialog() {

@@ -101,6 +101,7 @@ ui::DialogTemplate BidderTemplate(std::size_t itemDigits) {
                         .y = 240,
                         .width = 174,
                         .height = 8});
+  t.controls.push_back(ShowEdit(kIdGroup, 16, 240, 168));
   return t;
 }
 

@@ -17,6 +17,9 @@ inline constexpr int kIdBidEntry = 1025;
 inline constexpr int kIdTitleBanner = 1026;
 inline constexpr int kIdStatusLine = 1027;
 inline constexpr int kIdNotice = 1028;
+// The bid group of the chosen row ("GROUP lenses"), under the status line's room; created after
+// every other control.
+inline constexpr int kIdGroup = 1029;
 
 // Rows 1 to 5.
 inline constexpr int kIdItemNumber[5] = {1012, 1024, 1013, 1014, 1015};

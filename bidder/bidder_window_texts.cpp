@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/bidder_restart_offer.h"
+#include "bidder/bid_groups.h"
 #include "bidder/bid_scheduler.h"
 #include "bidder/bidder_templates.h"
 #include "bidder/desktop_reports.h"
@@ -129,6 +130,29 @@ ui::WindowTexts BidderWindowTexts(std::size_t itemDigits) {
     status(result);
     status(result + kHistoryNotSavedSuffix);
   }
+
+  // Bid groups: the longest name; the row bid on last in a full list of its group, all the
+  // others won or owed.
+  const std::string group(kGroupNameMaxLength, 'W');
+  texts.Add(kIdGroup, "GROUP " + group);
+  BidGroup full{.name = group, .wins = kBidRows - 1};
+  for (int row = 0; row < kBidRows; ++row) {
+    full.items.push_back(item.substr(0, item.size() - 1) + std::to_string(row));
+  }
+  const std::string last = full.items.back();
+  for (const GroupItemResult known : {GroupItemResult::Won, GroupItemResult::NotKnown}) {
+    for (const UnknownResult ifUnknown : {UnknownResult::Bid, UnknownResult::Skip}) {
+      full.ifUnknown = ifUnknown;
+      status(DecideGroupBid(last, BidGroups{{full}}, [known](const std::string&) {
+               return std::optional(known);
+             }).text);
+    }
+  }
+  status(DecideGroupBid(last, std::nullopt, {}).text);
+  status(DecideGroupBid(last, BidGroups{{BidGroup{.items = {last}, .damaged = true}}}, {}).text);
+  const DateTime end(2026, 6, 15, 12, 0, 0);
+  status(
+      GroupTimingWarnings(BidGroups{{full}}, {{full.items[0], end, 15}, {last, end, 15}}).front());
 
   texts.boxes.push_back(BidderRunningMessage(BidderHolderText(false)));
   texts.boxes.push_back(kRestartPrompt);

@@ -73,6 +73,16 @@ void DesktopReports::ResultFound(const OwedResult& auction, std::string& statusL
   m_notifier.Notify(statusLine, NotificationUrgency::Normal);
 }
 
+void DesktopReports::NotBidOn(const std::string& item, const DateTime& plannedSiteTime,
+                              const std::string& group, std::string& statusLine) {
+  if (!AppendHistoryLine(NotBidHistoryLine(item, plannedSiteTime, group, statusLine),
+                         m_historyFile)) {
+    statusLine += kHistoryNotSavedSuffix;
+  }
+  if (m_outcomeCommand != nullptr) m_outcomeCommand->Run(item, statusLine);
+  m_notifier.Notify(statusLine, NotificationUrgency::Normal);
+}
+
 void DesktopReports::TroubleFound(const std::string& statusLine) {
   m_notifier.Notify(statusLine, NotificationUrgency::Critical);
 }

@@ -56,6 +56,9 @@ class DesktopReports final : public BidAttemptObserver {
   void PowerChecked(bool keptAwake, bool wakeTimerSet, std::string& statusLine) override;
   // Appends the result line, then notifies the status line as it then reads.
   void ResultFound(const OwedResult& auction, std::string& statusLine) override;
+  // Appends the not-bid line, then notifies the status line as it then reads.
+  void NotBidOn(const std::string& item, const DateTime& plannedSiteTime, const std::string& group,
+                std::string& statusLine) override;
   void TroubleFound(const std::string& statusLine) override;
   std::vector<OwedResult> OwedResults() override { return OwedResultChecks(m_historyFile); }
 

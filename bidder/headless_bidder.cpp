@@ -69,10 +69,14 @@ void HeadlessWindowLog::TextChanged(int controlId, const std::string& text) {
   BidList& list = m_scheduler->List();
   const ChosenSlot& chosen = list.Chosen();
   const DateTime end = list.LoadedSiteNow().civil + chosen.timeLeft;
+  const auto groupText = [this](const std::string& of) {
+    const std::string group = m_scheduler->GroupOf(of);
+    return group.empty() ? std::string() : ", GROUP " + group;
+  };
   m_log.Write(LogPriority::Info, "NEXT BID: ITEM " + item + ", MAX " +
                                      MoneyText(chosen.dollars, chosen.cents) + ", ENDS " +
                                      end.ToString() + " SITE TIME, LEAD TIME " +
-                                     std::to_string(chosen.leadTime) + " S");
+                                     std::to_string(chosen.leadTime) + " S" + groupText(item));
 }
 
 std::string HeadlessWaitingMessage() {

@@ -43,7 +43,8 @@ std::string HeadlessReconnectMessage();  // "NO CONNECTION - TRYING AGAIN IN 60 
 
 // What the window would show, as log lines: each new status line (StatusLineLog), and each
 // auction the scheduler chooses, with its bid and end time ("NEXT BID: ITEM 1000000101, MAX
-// 25.50, ENDS 2026-06-15 11:00:50 SITE TIME, LEAD TIME 5 S"). Runs on the bidder's thread.
+// 25.50, ENDS 2026-06-15 11:00:50 SITE TIME, LEAD TIME 5 S", and ", GROUP cameras" after it for
+// a row of a bid group). Runs on the bidder's thread.
 class HeadlessWindowLog {
  public:
   explicit HeadlessWindowLog(StatusLog& log) : m_log(log), m_statusLine(log) {}

@@ -54,7 +54,8 @@ std::vector<ResultReport> ResultChecks::Pass(BootInstant now, std::optional<Boot
     std::optional<Read> read = m_thread.Take();
     if (!read) return reports;  // still running
     Owed& owed = m_owed[*m_reading];
-    ++owed.attempt;
+    if (m_readingRegular) ++owed.attempt;
+    owed.lastRead = now;
     if (read->text || owed.attempt == std::size(kResultCheckTimes)) {
       reports.push_back({owed.auction, read->text.value_or(NoResultText(owed.auction.item))});
       m_owed.erase(m_owed.begin() + static_cast<std::ptrdiff_t>(*m_reading));
@@ -71,6 +72,7 @@ std::vector<ResultReport> ResultChecks::Pass(BootInstant now, std::optional<Boot
   }
   const steady_clock::time_point deadline = steady_clock::now() + limit;
   m_reading = static_cast<std::size_t>(due - m_owed.begin());
+  m_readingRegular = due->Regular() <= now;
   m_thread.Start([factory = m_factory, item = due->auction.item, userId,
                   deadline](const std::stop_token& stop) {
     Read read;
@@ -96,6 +98,17 @@ std::optional<BootInstant> ResultChecks::NextPassAt(BootInstant now,
     }
   }
   return WithRoom(next, now, nextFire);
+}
+
+void ResultChecks::Hurry(const std::string& item) {
+  for (Owed& owed : m_owed) {
+    if (owed.auction.item == item) owed.hurried = true;
+  }
+}
+
+bool ResultChecks::Owes(const std::string& item) const {
+  return std::any_of(m_owed.begin(), m_owed.end(),
+                     [&item](const Owed& owed) { return owed.auction.item == item; });
 }
 
 void ResultChecks::Abandon() {

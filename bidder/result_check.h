@@ -11,6 +11,7 @@
 // than kCheckRoom away; a read still running at a bid is abandoned and made again later.
 // Runs on the window's thread, called by the scheduler's passes.
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -22,6 +23,10 @@
 #include "platform/pc_clock.h"
 
 namespace kestrim::bidder {
+
+// A result another bid waits for (Hurry) is read again this long after each read that did not
+// give it, besides the times of kResultCheckTimes.
+inline constexpr std::chrono::seconds kHurriedReread{5};
 
 inline constexpr std::chrono::seconds kResultCheckTimes[] = {
     std::chrono::seconds{5},   std::chrono::seconds{15},   std::chrono::seconds{30},
@@ -56,6 +61,11 @@ class ResultChecks {
   // When Pass has something to do next (while a read runs, kCheckPoll from now); never
   // within kCheckRoom of `nextFire`, where Pass does nothing.
   std::optional<BootInstant> NextPassAt(BootInstant now, std::optional<BootInstant> nextFire) const;
+  // The next bid waits for the result of `item`: read again kHurriedReread after each read
+  // that did not give it, until it is known (the reads of kResultCheckTimes count as before).
+  void Hurry(const std::string& item);
+  // Whether the result of `item` is still owed.
+  bool Owes(const std::string& item) const;
   // Right before a bid: a read still running is dropped and made again later.
   void Abandon();
   std::size_t OwedCount() const { return m_owed.size(); }
@@ -67,7 +77,13 @@ class ResultChecks {
     OwedResult auction;
     BootInstant base;         // the times of kResultCheckTimes count from here
     std::size_t attempt = 0;  // the next read's index in kResultCheckTimes
-    BootInstant Due() const { return base + kResultCheckTimes[attempt]; }
+    bool hurried = false;
+    BootInstant lastRead;  // of a read that did not give the result
+    BootInstant Regular() const { return base + kResultCheckTimes[attempt]; }
+    BootInstant Due() const {
+      if (!hurried) return Regular();
+      return std::min(Regular(), std::max(base + kResultCheckTimes[0], lastRead + kHurriedReread));
+    }
   };
   struct Read {
     std::optional<std::string> text;  // the result, when the site showed one
@@ -76,6 +92,7 @@ class ResultChecks {
   SiteChecksFactory m_factory;
   std::vector<Owed> m_owed;
   std::optional<std::size_t> m_reading;  // index in m_owed of the read that runs
+  bool m_readingRegular = false;         // it is one of kResultCheckTimes
   CheckThread<Read> m_thread;
 };
 

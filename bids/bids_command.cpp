@@ -62,6 +62,11 @@ BidsCommandLine ParseBidsCommandLine(const std::vector<std::string>& arguments) 
       } else {
         command.leadTime = argument.substr(kLeadOption.size() + 1);
       }
+    } else if (argument == "--wins" || argument == "--if-unknown") {
+      if (i + 1 == arguments.size()) {
+        return Usage(line, argument + (argument == "--wins" ? " needs a number" : " needs bid or skip"));
+      }
+      (argument == "--wins" ? command.wins : command.ifUnknown) = arguments[++i];
     } else if (argument.starts_with(kDataFolderOption)) {
       command.dataFolder = argument.substr(kDataFolderOption.size());
       if (command.dataFolder.empty()) {
@@ -95,14 +100,19 @@ BidsCommandLine ParseBidsCommandLine(const std::vector<std::string>& arguments) 
   const BidsVerb& verb = *command.verb;
   command.operands.assign(words.begin() + 1, words.end());
   const std::size_t wanted = OperandCount(verb.operands);
-  if (command.operands.size() != wanted) {
-    std::string error = std::string(verb.name) + " takes " + std::to_string(wanted) + " argument" +
-                        (wanted == 1 ? "" : "s");
+  const std::size_t given = command.operands.size();
+  if (verb.repeatsLast ? given < wanted : given != wanted) {
+    std::string error = std::string(verb.name) + " takes " + (verb.repeatsLast ? "at least " : "") +
+                        std::to_string(wanted) + " argument" + (wanted == 1 ? "" : "s");
     if (wanted > 0) error += " (" + std::string(verb.operands) + ")";
     return Usage(line, error);
   }
   if (command.leadTime && !verb.takesLead) {
     return Usage(line, "--lead belongs to add, not to " + std::string(verb.name));
+  }
+  if ((command.wins || command.ifUnknown) && !verb.takesGroupOptions) {
+    return Usage(line, std::string(command.wins ? "--wins" : "--if-unknown") +
+                           " belongs to group, not to " + std::string(verb.name));
   }
   if (command.leadTime) {
     if (std::string error = LeadTimeError(*command.leadTime); !error.empty()) {
@@ -133,6 +143,7 @@ std::string BidsUsage() {
     std::string synopsis = std::string(verb.name);
     if (!verb.operands.empty()) synopsis += " " + std::string(verb.operands);
     if (verb.takesLead) synopsis += " [--lead S]";
+    if (verb.takesGroupOptions) synopsis += " [--wins N] [--if-unknown bid|skip]";
     text += "  " + synopsis;
     text += synopsis.size() < 26 ? std::string(26 - synopsis.size(), ' ') : std::string("  ");
     text += std::string(verb.summary) + "\n";
@@ -154,6 +165,7 @@ std::string BidsCommandHelp(const BidsVerb& verb) {
   std::string synopsis = "usage: kestrim-bids [OPTIONS] " + std::string(verb.name);
   if (!verb.operands.empty()) synopsis += " " + std::string(verb.operands);
   if (verb.takesLead) synopsis += " [--lead S]";
+  if (verb.takesGroupOptions) synopsis += " [--wins N] [--if-unknown bid|skip]";
   return synopsis + "\n\n" + std::string(verb.help);
 }
 

@@ -4,6 +4,8 @@
 //   kestrim-bids [--data-folder=user|--data-folder=PATH] [--json] COMMAND [ARGUMENTS]
 //   kestrim-bids --help | -h | help [COMMAND] | --version
 //
+// e.g. add ITEM MAX [--lead S], remove ROW|ITEM, group G ITEM... [--wins N] [--if-unknown bid|skip]
+//
 // The commands are the rows of one table (BidsVerbs(), bids_verbs.cpp): each names itself, its
 // arguments, its help text and the function that runs it, so a command is added as one row.
 // The user ID and the password are never arguments: sign-in reads them from the terminal
@@ -42,6 +44,10 @@ struct BidsVerb {
   // The check of the arguments before anything is read: the usage error, or "" when fine.
   std::string (*check)(const BidsCommand& command) = nullptr;
   bool takesLead = false;  // whether --lead S belongs to it
+  // Whether --wins N and --if-unknown bid|skip belong to it.
+  bool takesGroupOptions = false;
+  // The last operand may be repeated: `operands` names the fewest ("G ITEM...": two or more).
+  bool repeatsLast = false;
   ListUse list = ListUse::None;
 };
 
@@ -54,6 +60,8 @@ struct BidsCommand {
   std::vector<std::string> operands;  // as typed, as many as verb->operands names
   bool json = false;
   std::optional<std::string> leadTime;  // --lead S, as typed
+  std::optional<std::string> wins;      // --wins N, as typed
+  std::optional<std::string> ifUnknown;  // --if-unknown bid|skip, as typed
   std::string dataFolder;               // "" the current folder, "user", or a path
 };
 

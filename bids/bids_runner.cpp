@@ -8,6 +8,7 @@
 #include "bid_entry/bid_list_update.h"
 #include "bidder/attempt_history.h"
 #include "bidder/single_bidder.h"
+#include "bids/group_commands.h"
 #include "bids/history_summary.h"
 #include "common/bid_list_file.h"
 #include "common/credential_file.h"
@@ -82,11 +83,18 @@ BidsAnswer List(const BidsCommand& command, const DataFolder& folder, const std:
   const std::optional<BidSlots> slots = BidListFile::Read(folder);
   if (!slots) return Refused(bid_entry::kReadFailedMessage, command.json);
   if (notice.empty()) notice = UnreadableRowsMessage(*slots);
+  const std::optional<BidGroups> groups = BidGroupFile::Read(folder);
   BidsAnswer answer;
   if (command.json) {
     json rows = json::array();
-    for (int row = 0; row < kBidRows; ++row) rows.push_back(RowJson(row + 1, (*slots)[row]));
+    for (int row = 0; row < kBidRows; ++row) {
+      json entry = RowJson(row + 1, (*slots)[row]);
+      if (!(*slots)[row].IsBlank()) entry["group"] = GroupJson(groups, (*slots)[row]);
+      rows.push_back(entry);
+    }
     json out = {{"ok", true}, {"rows", rows}, {"lead_time", SharedLeadTime(*slots)}};
+    out["groups"] = GroupsJson(groups);
+    if (!groups) out["groups_error"] = UnreadableGroupsMessage();
     if (!note.empty()) out["message"] = note;
     if (!notice.empty()) out["warning"] = notice;
     answer.out = out.dump() + "\n";
@@ -94,9 +102,14 @@ BidsAnswer List(const BidsCommand& command, const DataFolder& folder, const std:
   }
   if (!notice.empty()) answer.err += std::string(kBidsProgramName) + ": " + notice + "\n";
   if (!note.empty()) answer.out += note + "\n";
+  if (!groups) answer.out += UnreadableGroupsMessage() + "\n";
   answer.out += "ROW ITEM" + std::string(static_cast<std::size_t>(ItemColumnWidth()) + 1, ' ') +
                 "MAX BID  ENDS (SITE TIME)     DESCRIPTION\n";
-  for (int row = 0; row < kBidRows; ++row) answer.out += RowText(row + 1, (*slots)[row]);
+  for (int row = 0; row < kBidRows; ++row) {
+    std::string line = RowText(row + 1, (*slots)[row]);
+    line.insert(line.size() - 1, GroupColumn(groups, (*slots)[row]));
+    answer.out += line;
+  }
   return answer;
 }
 
@@ -204,6 +217,7 @@ BidsAnswer RunStatus(const BidsCommand& command, BidsServices& services) {
     }
   }
 
+  const std::optional<BidGroups> groups = BidGroupFile::Read(services.folder);
   const std::vector<AuctionSummary> last =
       LastAuctions(ReadDataFile(services.folder.File(bidder::kHistoryFileName)).text.value_or(""),
                    kLastOutcomes);
@@ -216,7 +230,8 @@ BidsAnswer RunStatus(const BidsCommand& command, BidsServices& services) {
       out["next_bid"] = {{"item", Trimmed(next->itemNumber)},
                          {"max_bid", MoneyText(next->maxBidDollars, next->maxBidCents)},
                          {"fires", nextFire.ToString()},
-                         {"ends", next->EndTime().ToString()}};
+                         {"ends", next->EndTime().ToString()},
+                         {"group", GroupJson(groups, *next)}};
     }
     const auto textOrNull = [](const std::string& text) {
       return text.empty() ? json(nullptr) : json(text);
@@ -241,7 +256,7 @@ BidsAnswer RunStatus(const BidsCommand& command, BidsServices& services) {
     answer.out += "NEXT BID: ITEM " + Trimmed(next->itemNumber) + ", MAX " +
                   MoneyText(next->maxBidDollars, next->maxBidCents) + ", AT " +
                   nextFire.ToString() + " SITE TIME (AUCTION ENDS " + next->EndTime().ToString() +
-                  ")\n";
+                  ")" + GroupColumn(groups, *next) + "\n";
   } else {
     answer.out += "NEXT BID: NONE\n";
   }
@@ -259,6 +274,18 @@ BidsAnswer RunStatus(const BidsCommand& command, BidsServices& services) {
     answer.out.append(told).append("\n");
   }
   return answer;
+}
+
+BidsAnswer RunGroup(const BidsCommand& command, BidsServices& services) {
+  const GroupEdit edit = GroupItems(command, services.folder);
+  if (!edit.done) return Refused(edit.message, command.json);
+  return List(command, services.folder, edit.message);
+}
+
+BidsAnswer RunUngroup(const BidsCommand& command, BidsServices& services) {
+  const GroupEdit edit = UngroupItems(command, services.folder);
+  if (!edit.done) return Refused(edit.message, command.json);
+  return List(command, services.folder, edit.message);
 }
 
 BidsAnswer RunSignIn(const BidsCommand& command, BidsServices& services) {

@@ -59,5 +59,8 @@ BidsAnswer RunAdd(const BidsCommand& command, BidsServices& services);
 BidsAnswer RunRemove(const BidsCommand& command, BidsServices& services);
 BidsAnswer RunLead(const BidsCommand& command, BidsServices& services);
 BidsAnswer RunStatus(const BidsCommand& command, BidsServices& services);
+// group G ITEM... and ungroup ITEM... (group_commands.h): the list as it then is.
+BidsAnswer RunGroup(const BidsCommand& command, BidsServices& services);
+BidsAnswer RunUngroup(const BidsCommand& command, BidsServices& services);
 
 }  // namespace kestrim::bids

@@ -3,6 +3,8 @@
 // all read this table.
 
 #include <array>
+#include <optional>
+#include <string>
 
 #include "bids/bids_command.h"
 #include "bids/bids_runner.h"
@@ -25,6 +27,19 @@ std::string CheckRemoveOperand(const BidsCommand& command) {
 
 std::string CheckLeadOperand(const BidsCommand& command) {
   return LeadTimeError(command.operands.front());
+}
+
+// --wins is 1 to 5 (a list holds five rows); --if-unknown is bid or skip.
+std::string CheckGroupOptions(const BidsCommand& command) {
+  const std::optional<std::string>& wins = command.wins;
+  if (wins && (wins->size() != 1 || (*wins)[0] < '1' || (*wins)[0] > '5')) {
+    return "the wins must be 1 to 5 (got \"" + *wins + "\")";
+  }
+  const std::optional<std::string>& ifUnknown = command.ifUnknown;
+  if (ifUnknown && *ifUnknown != "bid" && *ifUnknown != "skip") {
+    return "--if-unknown takes bid or skip (got \"" + *ifUnknown + "\")";
+  }
+  return {};
 }
 
 const std::array kVerbs{
@@ -71,6 +86,26 @@ const std::array kVerbs{
                      "when it goes out in site time, and the last five auctions of history.txt:\n"
                      "the bid's outcome and the final result (WON or LOST, with the price).\n",
              .run = RunStatus,
+             .list = ListUse::Reads},
+    BidsVerb{.name = "group",
+             .operands = "G ITEM...",
+             .summary = "bid on the items of group G only until N of them are won",
+             .help = "Puts the listed items in group G (groups.txt beside the bid list): the\n"
+                     "bidder bids on them in end order and on none of the rest once the group\n"
+                     "has --wins N of them (1 to 5, default 1). --if-unknown bid|skip: what it\n"
+                     "does when an earlier item's result cannot be read in time (default bid).\n",
+             .run = RunGroup,
+             .check = CheckGroupOptions,
+             .takesGroupOptions = true,
+             .repeatsLast = true,
+             .list = ListUse::Reads},
+    BidsVerb{.name = "ungroup",
+             .operands = "ITEM...",
+             .summary = "take the items out of their groups",
+             .help = "Takes the listed items out of their groups; a group left with no item is\n"
+                     "forgotten.\n",
+             .run = RunUngroup,
+             .repeatsLast = true,
              .list = ListUse::Reads},
 };
 

@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "common/atomic_replace.h"
 #include "common/bid_field_rules.h"
 #include "common/data_file_open.h"
+#include "common/locked_data_file.h"
 #include "common/unreadable_copy.h"
 
 namespace kestrim {
@@ -49,66 +49,6 @@ constexpr std::size_t kKeptLineBytes = 4096;
 
 // A line of which only the first kKeptLineBytes were kept: its row cannot be written back whole.
 bool IsTooLong(const std::string& line) { return line.size() > kKeptLineBytes; }
-
-// Opening and locking is retried when a writer replaced the file in between, for this long
-// at most (steady clock). Each retry means another writer finished a whole write, so only
-// writers that never stop can use it up; a reader then reads the version it holds.
-constexpr std::chrono::seconds kRelockDeadline{5};
-
-struct LockedFile {
-  UniqueFd fd;
-  bool created = false;  // this call created the file, empty
-};
-
-int FlockRetryingOnSignal(int fd, int operation) {
-  int result;
-  do {
-    result = ::flock(fd, operation);
-  } while (result != 0 && errno == EINTR);
-  return result;
-}
-
-// Opens the bid list file for one whole read or one whole write and takes an advisory lock on it:
-// LOCK_SH to read (other readers may read along, no writer may replace the file meanwhile),
-// LOCK_EX to replace it (no reader or writer meanwhile). An absent file is created empty; an
-// existing one is never truncated. Writers replace the file by renaming a new one over the
-// name, so a lock obtained after waiting may be on a file that no longer carries the name:
-// then the current file is opened and locked again, so the lock is always on the file that
-// the file name names. An invalid descriptor (errno set) when the file cannot be opened or locked.
-LockedFile OpenLocked(const std::filesystem::path& path, int operation) {
-  const auto deadline = std::chrono::steady_clock::now() + kRelockDeadline;
-  for (;;) {
-    LockedFile file;
-    file.fd = OpenDataFile(path, O_RDONLY).fd;
-    if (!file.fd && errno == ENOENT) {
-      file.fd = OpenDataFile(path, O_RDONLY | O_CREAT | O_EXCL, 0666).fd;
-      file.created = static_cast<bool>(file.fd);
-      if (!file.fd && errno == EEXIST) continue;  // another process created it meanwhile
-    }
-    if (!file.fd) return {};
-    if (FlockRetryingOnSignal(file.fd.Get(), operation) != 0) return {};
-
-    struct stat opened {};
-    if (::fstat(file.fd.Get(), &opened) != 0) return {};
-    if (!S_ISREG(opened.st_mode)) {
-      errno = EISDIR;
-      return {};
-    }
-    struct stat named {};
-    if (::stat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
-        named.st_ino == opened.st_ino) {
-      return file;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      // A reader then reads the file it holds: whole, and only one write old, since writers
-      // rename whole files over the name and the shared lock keeps out anyone writing in place.
-      // A writer must not replace a list it may not have read last: it gives up.
-      if (operation == LOCK_SH) return file;
-      errno = EAGAIN;
-      return {};
-    }
-  }
-}
 
 // The first five lines of the open file, each without its line end: CR LF as written, LF
 // alone or CR alone as other editors leave them. A last line without a line end counts.
@@ -167,7 +107,7 @@ std::optional<FileLines> ReadLines(int fd) {
 }
 
 std::optional<FileLines> ReadLockedLines(const std::filesystem::path& path) {
-  const LockedFile file = OpenLocked(path, LOCK_SH);
+  const LockedDataFile file = OpenLockedDataFile(path, DataFileLock::Shared);
   if (!file.fd) return std::nullopt;
   return ReadLines(file.fd.Get());
 }
@@ -335,20 +275,11 @@ bool IsNoList(const FileLines& file, const BidSlots& slots) {
 }
 
 // Replaces the file that `file` holds locked exclusively.
-bool WriteLocked(const std::filesystem::path& path, const LockedFile& file, const BidSlots& slots,
-                 BlankRowForm blankForm) {
+bool WriteLocked(const std::filesystem::path& path, const LockedDataFile& file,
+                 const BidSlots& slots, BlankRowForm blankForm) {
   std::string contents;
   for (const BidSlot& slot : slots) contents += BidListFile::FormatLine(slot, blankForm) + "\r\n";
-  struct stat current {};
-  if (::fstat(file.fd.Get(), &current) != 0) return false;
-  // Under the exclusive lock no other writer is at work: every temporary file of ours is left
-  // over from a writer that was killed.
-  RemoveStaleTemporaryFiles(path, std::chrono::seconds{0});
-  const std::error_code error = ReplaceFileAtomically(path, contents, current.st_mode & 07777);
-  // A file this call created empty goes again, so a failed write leaves things as they were.
-  // The exclusive lock on it means no one else can have renamed another file over the name.
-  if (error && file.created) ::unlink(path.c_str());
-  return !error;
+  return ReplaceLockedDataFile(path, file, contents);
 }
 
 }  // namespace
@@ -361,14 +292,14 @@ std::optional<BidSlots> BidListFile::Read(const DataFolder& folder) {
 
 bool BidListFile::Write(const DataFolder& folder, const BidSlots& slots, BlankRowForm blankForm) {
   const std::filesystem::path path = PathIn(folder);
-  const LockedFile file = OpenLocked(path, LOCK_EX);
+  const LockedDataFile file = OpenLockedDataFile(path, DataFileLock::Exclusive);
   return file.fd && WriteLocked(path, file, slots, blankForm);
 }
 
 BidListRewrite BidListFile::Modify(const DataFolder& folder, BlankRowForm blankForm,
                                    const std::function<void(BidSlots&)>& edit) {
   const std::filesystem::path path = PathIn(folder);
-  const LockedFile file = OpenLocked(path, LOCK_EX);
+  const LockedDataFile file = OpenLockedDataFile(path, DataFileLock::Exclusive);
   if (!file.fd) return {};
   const auto read = ReadLines(file.fd.Get());
   if (!read) return {};

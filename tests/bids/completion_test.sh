@@ -34,13 +34,16 @@ expect() {
     failures=$((failures + 1))
   fi
 }
-expect "kestrim-bids " "add help lead list remove sign-in status"
+expect "kestrim-bids " "add group help lead list remove sign-in status ungroup"
 expect "kestrim-bids s" "sign-in status"
 expect "kestrim-bids --json re" "remove"
 expect "kestrim-bids --" "--data-folder= --help --json --version"
 expect "kestrim-bids add 1000000101 25 --" "--data-folder= --help --json --lead --version"
 expect "kestrim-bids add 1000000101 25 --lead " ""
 expect "kestrim-bids help l" "lead list"
+expect "kestrim-bids group g 1000000101 --" "--data-folder= --help --if-unknown --json --version --wins"
+expect "kestrim-bids group g 1000000101 --if-unknown " "bid skip"
+expect "kestrim-bids group g 1000000101 --wins 2 " ""
 expect "kestrim-bids list " ""
 # bash splits --data-folder=VALUE at "=": the words are "--data-folder" "=" "VALUE".
 expect "kestrim-bids --data-folder = " "bids-2027 user"

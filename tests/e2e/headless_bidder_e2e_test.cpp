@@ -463,6 +463,77 @@ TEST_F(HeadlessBidder, a_malformed_setting_is_a_log_line_and_an_exit_status) {
   EXPECT_FALSE(fs::exists(m_folder / "bid.txt")) << "a file was touched";
 }
 
+// Three auctions of one bid group ending 90 s apart, grouped with kestrim-bids: won the first,
+// the bidder sends no bid request for the other two and says why in history.txt; outbid on the
+// first by a rival, it bids on the second, wins it, and does not bid on the third.
+// Each case waits some 200 s for its auctions: one test each, within the suite's time limit.
+class HeadlessBidGroup : public HeadlessBidder {
+ protected:
+  void RunGroupOfThree(bool rivalOnFirst);
+};
+
+void HeadlessBidGroup::RunGroupOfThree(bool rivalOnFirst) {
+  const std::vector<std::string> items = {"1000000201", "1000000202", "1000000203"};
+  nlohmann::json scenario =
+      nlohmann::json::parse(Scenario({{.item = items[0], .title = "Lens 1", .endsIn = 40},
+                                      {.item = items[1], .title = "Lens 2", .endsIn = 130},
+                                      {.item = items[2], .title = "Lens 3", .endsIn = 220}}));
+  if (rivalOnFirst) {
+    scenario["auctions"][0]["late_bid"] = {{"max", "40.00"}, {"seconds_before_end", 1}};
+  }
+  m_site = std::make_unique<PracticeSiteProcess>(m_processes, SandboxProgram(), m_folder,
+                                                 scenario.dump());
+  WriteCredentials(m_folder, m_site->Variables());
+  std::vector<std::string> rows;
+  rows.reserve(items.size() + 2);
+  for (int i = 0; i < 3; ++i) {
+    rows.push_back(VerifiedRow(items[i], "Lens " + std::to_string(i + 1), 25, 50,
+                               m_site->EndTime(items[i]), kLeadTime));
+  }
+  rows.insert(rows.end(), {LongBlankRow(), LongBlankRow()});
+  std::ofstream(m_folder / "bid.txt", std::ios::binary) << BidListText(rows);
+  const std::string listBefore = Read("bid.txt");
+  const BidsRun grouped = RunBids({"group", "lenses", items[0], items[1], items[2]});
+  ASSERT_EQ(grouped.status, 0) << grouped.err;
+  EXPECT_EQ(Read("groups.txt"),
+            "group=lenses\twins=1\tif-unknown=bid\titems=1000000201,1000000202,1000000203\n");
+  EXPECT_EQ(Read("bid.txt"), listBefore);
+
+  const pid_t bidder = StartHeadlessBidder();
+  const std::string won = rivalOnFirst ? items[1] : items[0];
+  const std::string lastNotBid =
+      "ITEM 1000000203 NOT BID ON - GROUP lenses ALREADY WON WITH ITEM " + won;
+  ASSERT_TRUE(WaitForText("history.txt", lastNotBid, 280s)) << Read("kestrim-bidder.out");
+  ::kill(bidder, SIGTERM);
+  EXPECT_EQ(m_processes.WaitForExit(bidder, 10s), 0);
+
+  const std::string output = Read("kestrim-bidder.out");
+  EXPECT_THAT(output, HasSubstr("NEXT BID: ITEM 1000000201, MAX 25.50"));
+  EXPECT_THAT(output, HasSubstr("LEAD TIME 5 S, GROUP lenses"));
+  EXPECT_THAT(output, HasSubstr(lastNotBid));
+  // The bid requests (the checks ahead of the bids sign in for the later rows too).
+  std::vector<std::string> expected = {"bid_form 1000000201", "confirm 1000000201"};
+  if (rivalOnFirst) {
+    EXPECT_THAT(Read("history.txt"), HasSubstr("result=LOST ITEM 1000000201"));
+    expected.insert(expected.end(), {"bid_form 1000000202", "confirm 1000000202"});
+  } else {
+    EXPECT_THAT(Read("history.txt"),
+                HasSubstr("outcome=ITEM 1000000202 NOT BID ON - GROUP lenses ALREADY WON WITH "
+                          "ITEM 1000000201\tgroup=lenses"));
+  }
+  EXPECT_THAT(Read("history.txt"), HasSubstr("result=WON ITEM " + won));
+  std::vector<std::string> bidRequests;
+  for (const std::string& step : PlacementSteps(m_site->Requests())) {
+    if (step.starts_with("bid_form ") || step.starts_with("confirm ")) bidRequests.push_back(step);
+  }
+  EXPECT_EQ(bidRequests, expected);
+  EXPECT_EQ(ListedRows(Read("bid.txt")), 0) << Read("bid.txt");
+}
+
+TEST_F(HeadlessBidGroup, won_first_no_bid_request_for_the_other_two) { RunGroupOfThree(false); }
+
+TEST_F(HeadlessBidGroup, outbid_on_the_first_the_second_is_bid_on) { RunGroupOfThree(true); }
+
 }  // namespace
 }  // namespace kestrim::e2e
 

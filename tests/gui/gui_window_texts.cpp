@@ -190,6 +190,8 @@ const WindowCase kWindows[] = {
     {.name = "bidder_rest", .texts = [] { return bidder::BidderWindowTexts(12); }},
     {.name = "bid_entry", .texts = [] { return bid_entry::BidEntryWindowTexts(10); }},
     {.name = "bid_entry_rest", .texts = [] { return bid_entry::BidEntryWindowTexts(12); }},
+    {.name = "bid_groups", .texts = [] { return bid_entry::GroupsBoxTexts(10); }},
+    {.name = "bid_groups_rest", .texts = [] { return bid_entry::GroupsBoxTexts(12); }},
     {.name = "pw", .texts = [] { return credentials::PasswordWindowTexts(false); }},
     {.name = "pw_rest", .texts = [] { return credentials::PasswordWindowTexts(true); }},
     {.name = "connect", .texts = [] { return connect::ConnectWindowTexts(); }},

@@ -1,0 +1,83 @@
+#include "common/locked_data_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "common/data_file_open.h"
+
+namespace kestrim {
+namespace {
+
+// Opening and locking is retried when a writer replaced the file in between, for this long
+// at most (steady clock). Each retry means another writer finished a whole write, so only
+// writers that never stop can use it up; a reader then reads the version it holds.
+constexpr std::chrono::seconds kRelockDeadline{5};
+
+int FlockRetryingOnSignal(int fd, int operation) {
+  int result;
+  do {
+    result = ::flock(fd, operation);
+  } while (result != 0 && errno == EINTR);
+  return result;
+}
+
+}  // namespace
+
+LockedDataFile OpenLockedDataFile(const std::filesystem::path& path, DataFileLock lock,
+                                  AbsentDataFile absent) {
+  const int operation = lock == DataFileLock::Shared ? LOCK_SH : LOCK_EX;
+  const auto deadline = std::chrono::steady_clock::now() + kRelockDeadline;
+  for (;;) {
+    LockedDataFile file;
+    file.fd = OpenDataFile(path, O_RDONLY).fd;
+    if (!file.fd && errno == ENOENT) {
+      if (absent == AbsentDataFile::Leave) return {};
+      file.fd = OpenDataFile(path, O_RDONLY | O_CREAT | O_EXCL, 0666).fd;
+      file.created = static_cast<bool>(file.fd);
+      if (!file.fd && errno == EEXIST) continue;  // another process created it meanwhile
+    }
+    if (!file.fd) return {};
+    if (FlockRetryingOnSignal(file.fd.Get(), operation) != 0) return {};
+
+    struct stat opened {};
+    if (::fstat(file.fd.Get(), &opened) != 0) return {};
+    if (!S_ISREG(opened.st_mode)) {
+      errno = EISDIR;
+      return {};
+    }
+    struct stat named {};
+    if (::stat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+        named.st_ino == opened.st_ino) {
+      return file;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      // A reader then reads the file it holds: whole, and only one write old, since writers
+      // rename whole files over the name and the shared lock keeps out anyone writing in place.
+      // A writer must not replace a file it may not have read last: it gives up.
+      if (lock == DataFileLock::Shared) return file;
+      errno = EAGAIN;
+      return {};
+    }
+  }
+}
+
+bool ReplaceLockedDataFile(const std::filesystem::path& path, const LockedDataFile& file,
+                           std::string_view contents) {
+  struct stat current {};
+  if (::fstat(file.fd.Get(), &current) != 0) return false;
+  // Under the exclusive lock no other writer is at work: every temporary file of ours is left
+  // over from a writer that was killed.
+  RemoveStaleTemporaryFiles(path, std::chrono::seconds{0});
+  const std::error_code error = ReplaceFileAtomically(path, contents, current.st_mode & 07777);
+  // The exclusive lock on a file this call created means no one else can have renamed another
+  // file over the name.
+  if (error && file.created) ::unlink(path.c_str());
+  return !error;
+}
+
+}  // namespace kestrim
