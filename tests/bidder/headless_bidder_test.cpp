@@ -1,12 +1,15 @@
 // The headless bidder's run: the real window and scheduler on the event loop without a
-// display, in simulated time. A stop for want of a connection is tried again a minute later.
+// display, in simulated time. A stop for want of a connection is tried again a minute later;
+// a REST folder's protocol is told once.
 
 #include "bidder/headless_bidder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "bidder_harness.h"
@@ -40,6 +43,23 @@ class TimedLog final : public StatusLog {
   PcClock& m_pc;
 };
 
+// A REST folder's protocol that has nothing to bid on: it is only asked what it is.
+class IdleRestProtocol final : public SiteBidProtocol {
+ public:
+  SiteProtocolKind Kind() const override { return SiteProtocolKind::Rest; }
+  std::string RequestSteps() const override { return "PR"; }
+  std::string LoadCredentials() override { return ""; }
+  std::string CheckCredentials() override { return ""; }
+  std::string PrepareBid(PcClock::TimePoint /*fireAt*/) override { return ""; }
+  std::vector<std::string> ConnectionUrls() const override { return {}; }
+  SiteBidOutcome PlaceBid(const std::string& /*itemNumber*/, int /*dollars*/, int /*cents*/,
+                          steady_clock::time_point /*budgetEnd*/,
+                          SiteRequestRecorder* /*recorder*/) override {
+    ADD_FAILURE() << "no bid to place";
+    return {};
+  }
+};
+
 TEST(HeadlessBidder, a_stop_for_want_of_a_connection_is_tried_again_a_minute_later) {
   BidderHarness h;
   BidSlots rows;
@@ -64,16 +84,49 @@ TEST(HeadlessBidder, a_stop_for_want_of_a_connection_is_tried_again_a_minute_lat
 
   EXPECT_EQ(RunHeadlessBidder(context, backend, log, windowLog), kHeadlessEndedExitStatus);
 
-  ASSERT_GE(log.lines.size(), 3u);
-  EXPECT_EQ(log.lines[0].text, kNoConnectionMessage);
-  EXPECT_EQ(log.lines[0].priority, LogPriority::Err);
-  EXPECT_EQ(log.lines[1].text, HeadlessReconnectMessage());
-  EXPECT_THAT(log.lines[2].text, HasSubstr("NEXT BID: ITEM 1000000101, MAX 25.00"));
-  EXPECT_EQ(log.lines[2].at - start, kReconnectAfter);
+  ASSERT_GE(log.lines.size(), 4u);
+  EXPECT_EQ(log.lines[0].text, ProtocolDescription(SiteProtocolKind::Classic));
+  EXPECT_EQ(log.lines[1].text, kNoConnectionMessage);
+  EXPECT_EQ(log.lines[1].priority, LogPriority::Err);
+  EXPECT_EQ(log.lines[2].text, HeadlessReconnectMessage());
+  EXPECT_THAT(log.lines[3].text, HasSubstr("NEXT BID: ITEM 1000000101, MAX 25.00"));
+  EXPECT_EQ(log.lines[3].at - start, kReconnectAfter);
   EXPECT_TRUE(backend.Terminated());
   EXPECT_EQ(kestrim::testing::ScratchDir::ReadFile(h.scratch.File("bid.txt")).substr(0, 10),
             "1000000101")
       << "the row stays";
+}
+
+TEST(HeadlessBidder, a_rest_folder_is_named_once_over_passes) {
+  BidderHarness h;
+  IdleRestProtocol protocol;
+  h.WriteRows(BidSlots{});
+  ManualLoopWaiter waiter(h.pc);
+  waiter.TerminateAt(h.pc.BootNow() + minutes{3});
+  TimedLog log(h.pc);
+  HeadlessWindowLog windowLog(log);
+  ui::EventLoopBackend backend(
+      "KESTRIM BIDDER", h.pc, waiter, log,
+      [&](int id, const std::string& text) { windowLog.TextChanged(id, text); });
+  BidderContext context{{backend, h.launcher, h.web, h.exit, h.settings, h.scratch.Folder(), h.pc},
+                        h.siteClock,
+                        h.power};
+  context.protocol = &protocol;
+  // A second pass: the list changes once the bidder waits for it.
+  int waits = 0;
+  log.onLine = [&](const std::string& text) {
+    if (text == HeadlessWaitingMessage() && ++waits == 1) h.WriteRows(BidSlots{});
+  };
+
+  EXPECT_EQ(RunHeadlessBidder(context, backend, log, windowLog), kHeadlessEndedExitStatus);
+
+  const std::string rest = ProtocolDescription(SiteProtocolKind::Rest);
+  ASSERT_FALSE(log.lines.empty());
+  EXPECT_EQ(log.lines[0].text, rest);
+  EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
+                          [&](const TimedLog::Line& line) { return line.text == rest; }),
+            1);
+  EXPECT_EQ(waits, 2) << "two passes";
 }
 
 }  // namespace

@@ -259,6 +259,10 @@ TEST_F(HeadlessBidder, a_rest_placement_answered_with_a_page_is_a_may_be_bad_bid
   const std::string output = Read("kestrim-bidder.out");
   EXPECT_THAT(output, Not(HasSubstr("BID PLACED ON ITEM")));
   EXPECT_THAT(output, Not(HasSubstr("unable to connect to internet")));
+  const std::string rest = "BIDS GO THROUGH THE EBAY REST API";
+  const std::size_t first = output.find(rest);
+  ASSERT_NE(first, std::string::npos) << output;
+  EXPECT_EQ(output.find(rest, first + 1), std::string::npos) << "told once: " << output;
   EXPECT_THAT(Read("history.txt"), HasSubstr("proxyBidId=-\tP.status=200\tR.status=-\terrors=-"));
   EXPECT_THAT(Read("history.txt"), HasSubstr("outcome=" + told));
   // The one placement went out, and was the one spoilt.
