@@ -428,6 +428,18 @@ TEST_F(HeadlessBidder, a_malformed_setting_is_a_log_line_and_an_exit_status) {
   EXPECT_FALSE(fs::exists(m_folder / "bid.txt")) << "a file was touched";
 }
 
+TEST_F(HeadlessBidder, an_unusable_data_folder_is_one_log_line_and_an_exit_status) {
+  std::ofstream(m_folder / "not-a-folder") << "a file\n";
+  const pid_t bad = m_processes.Start(
+      {BidderProgram().string(), "--headless", "--data-folder=user"}, m_folder,
+      {{"XDG_DATA_HOME", (m_folder / "not-a-folder").string()}}, m_folder / "bad.out");
+  EXPECT_EQ(m_processes.WaitForExit(bad, 20s), 2);
+  const std::string told = Read("bad.out");
+  EXPECT_THAT(told, HasSubstr("Cannot use the data folder"));
+  EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << "told once: " << told;
+  ExpectStampedLines(told);
+}
+
 }  // namespace
 }  // namespace kestrim::e2e
 
