@@ -60,29 +60,38 @@ class IdleRestProtocol final : public SiteBidProtocol {
   }
 };
 
-TEST(HeadlessBidder, a_stop_for_want_of_a_connection_is_tried_again_a_minute_later) {
+// The bidder's window on the event loop, its log kept, ended three simulated minutes in.
+struct HeadlessRun {
+  HeadlessRun() { waiter.TerminateAt(start + minutes{3}); }
+  int Run() { return RunHeadlessBidder(context, backend, log, windowLog); }
+
   BidderHarness h;
-  BidSlots rows;
-  rows[0] = h.Row("1000000101", 3600);
-  h.WriteRows(rows);
-  ManualLoopWaiter waiter(h.pc);
+  ManualLoopWaiter waiter{h.pc};
   const BootInstant start = h.pc.BootNow();
-  waiter.TerminateAt(start + minutes{3});
-  TimedLog log(h.pc);
-  HeadlessWindowLog windowLog(log);
-  ui::EventLoopBackend backend(
+  TimedLog log{h.pc};
+  HeadlessWindowLog windowLog{log};
+  ui::EventLoopBackend backend{
       "KESTRIM BIDDER", h.pc, waiter, log,
-      [&](int id, const std::string& text) { windowLog.TextChanged(id, text); });
+      [this](int id, const std::string& text) { windowLog.TextChanged(id, text); }};
   BidderContext context{{backend, h.launcher, h.web, h.exit, h.settings, h.scratch.Folder(), h.pc},
                         h.siteClock,
                         h.power};
+};
+
+TEST(HeadlessBidder, a_stop_for_want_of_a_connection_is_tried_again_a_minute_later) {
+  HeadlessRun run;
+  BidderHarness& h = run.h;
+  TimedLog& log = run.log;
+  BidSlots rows;
+  rows[0] = h.Row("1000000101", 3600);
+  h.WriteRows(rows);
   // The connection is back as soon as the bidder has said it will try again.
   h.siteClock.failing = true;
   log.onLine = [&](const std::string& text) {
     if (text == HeadlessReconnectMessage()) h.siteClock.failing = false;
   };
 
-  EXPECT_EQ(RunHeadlessBidder(context, backend, log, windowLog), kHeadlessEndedExitStatus);
+  EXPECT_EQ(run.Run(), kHeadlessEndedExitStatus);
 
   ASSERT_GE(log.lines.size(), 4u);
   EXPECT_EQ(log.lines[0].text, ProtocolDescription(SiteProtocolKind::Classic));
@@ -90,35 +99,27 @@ TEST(HeadlessBidder, a_stop_for_want_of_a_connection_is_tried_again_a_minute_lat
   EXPECT_EQ(log.lines[1].priority, LogPriority::Err);
   EXPECT_EQ(log.lines[2].text, HeadlessReconnectMessage());
   EXPECT_THAT(log.lines[3].text, HasSubstr("NEXT BID: ITEM 1000000101, MAX 25.00"));
-  EXPECT_EQ(log.lines[3].at - start, kReconnectAfter);
-  EXPECT_TRUE(backend.Terminated());
+  EXPECT_EQ(log.lines[3].at - run.start, kReconnectAfter);
+  EXPECT_TRUE(run.backend.Terminated());
   EXPECT_EQ(kestrim::testing::ScratchDir::ReadFile(h.scratch.File("bid.txt")).substr(0, 10),
             "1000000101")
       << "the row stays";
 }
 
 TEST(HeadlessBidder, a_rest_folder_is_named_once_over_passes) {
-  BidderHarness h;
+  HeadlessRun run;
+  BidderHarness& h = run.h;
+  TimedLog& log = run.log;
   IdleRestProtocol protocol;
+  run.context.protocol = &protocol;
   h.WriteRows(BidSlots{});
-  ManualLoopWaiter waiter(h.pc);
-  waiter.TerminateAt(h.pc.BootNow() + minutes{3});
-  TimedLog log(h.pc);
-  HeadlessWindowLog windowLog(log);
-  ui::EventLoopBackend backend(
-      "KESTRIM BIDDER", h.pc, waiter, log,
-      [&](int id, const std::string& text) { windowLog.TextChanged(id, text); });
-  BidderContext context{{backend, h.launcher, h.web, h.exit, h.settings, h.scratch.Folder(), h.pc},
-                        h.siteClock,
-                        h.power};
-  context.protocol = &protocol;
   // A second pass: the list changes once the bidder waits for it.
   int waits = 0;
   log.onLine = [&](const std::string& text) {
     if (text == HeadlessWaitingMessage() && ++waits == 1) h.WriteRows(BidSlots{});
   };
 
-  EXPECT_EQ(RunHeadlessBidder(context, backend, log, windowLog), kHeadlessEndedExitStatus);
+  EXPECT_EQ(run.Run(), kHeadlessEndedExitStatus);
 
   const std::string rest = ProtocolDescription(SiteProtocolKind::Rest);
   ASSERT_FALSE(log.lines.empty());
