@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -189,6 +190,13 @@ TEST_F(HeadlessBidder, bids_at_the_lead_time_with_no_display_and_tells_each_stat
   EXPECT_THAT(Read("told.txt"),
               StartsWith("1000000101|SUCCESSFUL BID ON ITEM 1000000101|WON ITEM 1000000101 AT $"));
   EXPECT_THAT(Read("told.txt"), EndsWith("|1000000101|"));
+  // A classic folder's bidder never loads the keyring module, nor what it brings.
+  std::ifstream mapsFile("/proc/" + std::to_string(bidder) + "/maps");
+  const std::string maps((std::istreambuf_iterator<char>(mapsFile)), {});
+  EXPECT_THAT(maps, HasSubstr("kestrim-bidder-headless")) << "not the bidder's maps";
+  for (const char* library : {"kestrim-keyring", "libsecret", "libglib", "libgio"}) {
+    EXPECT_THAT(maps, Not(HasSubstr(library))) << library;
+  }
 
   ::kill(bidder, SIGTERM);
   EXPECT_EQ(m_processes.WaitForExit(bidder, 10s), 0);
