@@ -9,7 +9,7 @@ namespace {
 
 [[noreturn]] void EndWith(const std::string& reason, int status, ui::WindowBackend& windows,
                           ProgramExit& exit) {
-  if (!windows.BoxesGoToStandardError()) {
+  if (!windows.BoxesAreTextLines()) {
     std::fprintf(stderr, "%s: %s\n", windows.AppName().c_str(), reason.c_str());
   }
   windows.MessageBox(reason, ui::kMbOk | ui::kMbIconStop);

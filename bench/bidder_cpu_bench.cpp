@@ -10,7 +10,9 @@
 // CPU is user + system time from /proc/PID/stat over the measured span, scaled to one minute.
 // Resident memory is VmRSS at the end of the span, split into the program's own memory
 // (RssAnon) and the pages of files it maps (RssFile: its code and its shared libraries), with
-// the number of shared libraries mapped.
+// the number of shared libraries mapped. PSS (/proc/PID/smaps_rollup) charges each shared page
+// to the processes that map it in equal parts, and the private pages are those no other
+// process maps: together they say how much of the resident figure is the bidder's own.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -58,11 +60,11 @@ double CpuSeconds(pid_t pid) {
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// A "Name:   1234 kB" field of /proc/PID/status, in KiB.
-long StatusKiB(pid_t pid, const std::string& name) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+// A "Name:   1234 kB" field of /proc/PID/<file> (status, smaps_rollup), in KiB.
+long ProcKiB(pid_t pid, const std::string& file, const std::string& name) {
+  std::ifstream fields("/proc/" + std::to_string(pid) + "/" + file);
   std::string line;
-  while (std::getline(status, line)) {
+  while (std::getline(fields, line)) {
     if (line.starts_with(name + ":")) return std::stol(line.substr(name.size() + 1));
   }
   return 0;
@@ -133,16 +135,19 @@ void Measure(const char* mode, int endSeconds, int span, const std::string& bidd
   const double before = CpuSeconds(pid);
   std::this_thread::sleep_for(seconds{span});
   const double used = CpuSeconds(pid) - before;
-  const long rss = StatusKiB(pid, "VmRSS");
-  const long own = StatusKiB(pid, "RssAnon");
-  const long mapped = StatusKiB(pid, "RssFile");
+  const long rss = ProcKiB(pid, "status", "VmRSS");
+  const long own = ProcKiB(pid, "status", "RssAnon");
+  const long mapped = ProcKiB(pid, "status", "RssFile");
+  const long pss = ProcKiB(pid, "smaps_rollup", "Pss");
+  const long privatePages =
+      ProcKiB(pid, "smaps_rollup", "Private_Clean") + ProcKiB(pid, "smaps_rollup", "Private_Dirty");
   const std::size_t libraries = SharedLibraries(pid);
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
   std::printf(
       "%-9s CPU %.3f s per minute, resident %ld KiB (own %ld KiB, mapped files %ld KiB, "
-      "%zu shared libraries)\n",
-      mode, used * 60.0 / span, rss, own, mapped, libraries);
+      "%zu shared libraries), PSS %ld KiB, private %ld KiB\n",
+      mode, used * 60.0 / span, rss, own, mapped, libraries, pss, privatePages);
 }
 
 }  // namespace

@@ -59,7 +59,12 @@ const char* SignalName(int signal) {
 
 void HeadlessWindowLog::TextChanged(int controlId, const std::string& text) {
   if (controlId == kIdStatusLine) {
-    m_statusLine.Shown(text);
+    // A REST folder's window greets with its protocol, which the start-up line has told.
+    if (Trimmed(text) == ProtocolDescription(SiteProtocolKind::Rest)) {
+      m_statusLine.Told(text);
+    } else {
+      m_statusLine.Shown(text);
+    }
     return;
   }
   if (controlId != kIdCurrentItem) return;
@@ -108,6 +113,9 @@ bool TakeHeadlessOption(int& argc, char** argv) {
 int RunHeadlessBidder(BidderContext& context, ui::EventLoopBackend& backend, StatusLog& log,
                       HeadlessWindowLog& windowLog) {
   ui::LoopWaiter& waiter = backend.Waiter();
+  log.Write(LogPriority::Info,
+            ProtocolDescription(context.protocol != nullptr ? context.protocol->Kind()
+                                                            : SiteProtocolKind::Classic));
   for (;;) {
     CBidderDlg dialog(context);
     windowLog.Follow(&dialog.Scheduler());
@@ -169,9 +177,6 @@ int HeadlessBidderMain(DataFolderChoice dataFolder) {
         siteStamp = &stamp;
         log->Write(LogPriority::Info, std::string(ApplicationName(Program::Bidder)) +
                                           " STARTED WITHOUT A WINDOW IN " + folder.Path().string());
-        log->Write(LogPriority::Info,
-                   ProtocolDescription(context.protocol != nullptr ? context.protocol->Kind()
-                                                                   : SiteProtocolKind::Classic));
         const int status = RunHeadlessBidder(context, backend, *log, windowLog);
         log->Write(LogPriority::Info, std::string(ApplicationName(Program::Bidder)) + " ENDED ON " +
                                           SignalName(waiter.TerminationSignal()));

@@ -63,7 +63,8 @@ class HeadlessWindowLog {
 // Takes every "--headless" out of argv (the rest keeps its order); whether there was one.
 bool TakeHeadlessOption(int& argc, char** argv);
 
-// Runs the bidder's window on `backend` until an end is requested, starting it again each
+// Logs the folder's protocol (once: HeadlessWindowLog leaves out the REST window's greeting),
+// then runs the bidder's window on `backend` until an end is requested, starting it again each
 // time its scheduler stops and bid.txt then changes. Returns kHeadlessEndedExitStatus;
 // a fatal network failure ends the process inside (context.services.exit).
 int RunHeadlessBidder(BidderContext& context, ui::EventLoopBackend& backend, StatusLog& log,

@@ -25,6 +25,9 @@ class StatusLineLog {
   explicit StatusLineLog(StatusLog& log) : m_log(log) {}
   // The status line now reads `text`.
   void Shown(const std::string& text);
+  // The status line now reads `text`, which has been logged in other words already: nothing is
+  // written, and a warning added to it later is logged alone.
+  void Told(const std::string& text) { m_previous = text; }
 
  private:
   StatusLog& m_log;

@@ -16,8 +16,8 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # Installed paths compiled into every program (through kestrim_platform):
-#   KESTRIM_LIBEXEC_DIR              "/usr/libexec/kestrim": the wake-alarm helper's folder
-#                                    and the headless bidder's
+#   KESTRIM_LIBEXEC_DIR              "/usr/libexec/kestrim": the wake-alarm helper's folder,
+#                                    the headless bidder's and the keyring module's
 #   KESTRIM_LIBEXEC_DIR_FROM_BIN     "../libexec/kestrim": the same from the programs' folder
 #   KESTRIM_ICON_THEME_DIR           "/usr/share/icons/hicolor"
 #   KESTRIM_ICON_THEME_DIR_FROM_BIN  "../share/icons/hicolor": the same from the programs'
@@ -50,6 +50,8 @@ endif()
 if(TARGET kestrim-bidder-headless)
   install(TARGETS kestrim-bidder-headless RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/kestrim)
 endif()
+# The keyring store, loaded by the programs only for a folder whose secrets are in the keyring.
+install(TARGETS kestrim-keyring LIBRARY DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/kestrim)
 
 # --- The bidder as a systemd user service (kestrim-bidder --headless in the user's data
 # folder), installed where the user manager looks for packaged units ---------------------------

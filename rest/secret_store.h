@@ -64,11 +64,13 @@ class SecretStore {
 std::unique_ptr<SecretStore> MakeFileSecretStore(const std::filesystem::path& folder);
 
 // The keyring store for `folder`: items labelled "Kestrim eBay account" with the attributes
-// application=kestrim, folder=<absolute folder>, secret=client_secret|refresh_token.
+// application=kestrim, folder=<absolute folder>, secret=client_secret|refresh_token. It lives
+// in the keyring module (keyring/keyring_module.h), loaded by the first call; without the
+// module every call of the store fails as a keyring that does not answer.
 std::unique_ptr<SecretStore> MakeKeyringSecretStore(const std::filesystem::path& folder);
 
 // Whether a Secret Service answers on the session bus (running, or startable on demand),
-// asked with a bounded wait. False without a session bus.
+// asked with a bounded wait. False without a session bus or without the keyring module.
 bool KeyringAnswers();
 
 // The store a new connection uses: the keyring when `keyringAnswers`, else the file.

@@ -84,6 +84,7 @@ class EventLoopBackend final : public WindowBackend {
   const std::string& AppName() const override { return m_appName; }
   void SetDialogColours(Rgb /*background*/, Rgb /*text*/) override {}
   void SetScreenSaverActive(bool /*active*/) override {}
+  bool BoxesAreTextLines() const override { return true; }  // each is a log line
 
   PcClock& Clock() { return m_clock; }
   LoopWaiter& Waiter() { return m_waiter; }

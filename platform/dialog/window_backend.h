@@ -77,9 +77,10 @@ class WindowBackend {
   virtual void SetDialogColours(Rgb background, Rgb text) = 0;
   // The screen saver switch of the desktop session (on X11: the server's screen saver).
   virtual void SetScreenSaverActive(bool active) = 0;
-  // Whether a message box is itself a line on standard error (a program without windows in a
-  // terminal), so that a caller who also tells standard error says it once.
-  virtual bool BoxesGoToStandardError() const { return false; }
+  // Whether a message box is itself a line of text the user reads (on standard error for a
+  // program without windows in a terminal, the log of one without a display), so that a
+  // caller who would also tell standard error says it once.
+  virtual bool BoxesAreTextLines() const { return false; }
 
  protected:
   virtual int ShowMessageBox(const std::string& text, unsigned type) = 0;

@@ -21,7 +21,7 @@ class ConsoleMessages final : public ui::WindowBackend {
   const std::string& AppName() const override { return m_appName; }
   void SetDialogColours(ui::Rgb /*background*/, ui::Rgb /*text*/) override {}
   void SetScreenSaverActive(bool /*active*/) override {}
-  bool BoxesGoToStandardError() const override { return true; }
+  bool BoxesAreTextLines() const override { return true; }
 
  protected:
   int ShowMessageBox(const std::string& text, unsigned type) override {

@@ -1,12 +1,15 @@
 // The headless bidder's run: the real window and scheduler on the event loop without a
-// display, in simulated time. A stop for want of a connection is tried again a minute later.
+// display, in simulated time. A stop for want of a connection is tried again a minute later;
+// a REST folder's protocol is told once.
 
 #include "bidder/headless_bidder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "bidder_harness.h"
@@ -40,40 +43,91 @@ class TimedLog final : public StatusLog {
   PcClock& m_pc;
 };
 
-TEST(HeadlessBidder, a_stop_for_want_of_a_connection_is_tried_again_a_minute_later) {
+// A REST folder's protocol that has nothing to bid on: it is only asked what it is.
+class IdleRestProtocol final : public SiteBidProtocol {
+ public:
+  SiteProtocolKind Kind() const override { return SiteProtocolKind::Rest; }
+  std::string RequestSteps() const override { return "PR"; }
+  std::string LoadCredentials() override { return ""; }
+  std::string CheckCredentials() override { return ""; }
+  std::string PrepareBid(PcClock::TimePoint /*fireAt*/) override { return ""; }
+  std::vector<std::string> ConnectionUrls() const override { return {}; }
+  SiteBidOutcome PlaceBid(const std::string& /*itemNumber*/, int /*dollars*/, int /*cents*/,
+                          steady_clock::time_point /*budgetEnd*/,
+                          SiteRequestRecorder* /*recorder*/) override {
+    ADD_FAILURE() << "no bid to place";
+    return {};
+  }
+};
+
+// The bidder's window on the event loop, its log kept, ended three simulated minutes in.
+struct HeadlessRun {
+  HeadlessRun() { waiter.TerminateAt(start + minutes{3}); }
+  int Run() { return RunHeadlessBidder(context, backend, log, windowLog); }
+
   BidderHarness h;
-  BidSlots rows;
-  rows[0] = h.Row("1000000101", 3600);
-  h.WriteRows(rows);
-  ManualLoopWaiter waiter(h.pc);
+  ManualLoopWaiter waiter{h.pc};
   const BootInstant start = h.pc.BootNow();
-  waiter.TerminateAt(start + minutes{3});
-  TimedLog log(h.pc);
-  HeadlessWindowLog windowLog(log);
-  ui::EventLoopBackend backend(
+  TimedLog log{h.pc};
+  HeadlessWindowLog windowLog{log};
+  ui::EventLoopBackend backend{
       "KESTRIM BIDDER", h.pc, waiter, log,
-      [&](int id, const std::string& text) { windowLog.TextChanged(id, text); });
+      [this](int id, const std::string& text) { windowLog.TextChanged(id, text); }};
   BidderContext context{{backend, h.launcher, h.web, h.exit, h.settings, h.scratch.Folder(), h.pc},
                         h.siteClock,
                         h.power};
+};
+
+TEST(HeadlessBidder, a_stop_for_want_of_a_connection_is_tried_again_a_minute_later) {
+  HeadlessRun run;
+  BidderHarness& h = run.h;
+  TimedLog& log = run.log;
+  BidSlots rows;
+  rows[0] = h.Row("1000000101", 3600);
+  h.WriteRows(rows);
   // The connection is back as soon as the bidder has said it will try again.
   h.siteClock.failing = true;
   log.onLine = [&](const std::string& text) {
     if (text == HeadlessReconnectMessage()) h.siteClock.failing = false;
   };
 
-  EXPECT_EQ(RunHeadlessBidder(context, backend, log, windowLog), kHeadlessEndedExitStatus);
+  EXPECT_EQ(run.Run(), kHeadlessEndedExitStatus);
 
-  ASSERT_GE(log.lines.size(), 3u);
-  EXPECT_EQ(log.lines[0].text, kNoConnectionMessage);
-  EXPECT_EQ(log.lines[0].priority, LogPriority::Err);
-  EXPECT_EQ(log.lines[1].text, HeadlessReconnectMessage());
-  EXPECT_THAT(log.lines[2].text, HasSubstr("NEXT BID: ITEM 1000000101, MAX 25.00"));
-  EXPECT_EQ(log.lines[2].at - start, kReconnectAfter);
-  EXPECT_TRUE(backend.Terminated());
+  ASSERT_GE(log.lines.size(), 4u);
+  EXPECT_EQ(log.lines[0].text, ProtocolDescription(SiteProtocolKind::Classic));
+  EXPECT_EQ(log.lines[1].text, kNoConnectionMessage);
+  EXPECT_EQ(log.lines[1].priority, LogPriority::Err);
+  EXPECT_EQ(log.lines[2].text, HeadlessReconnectMessage());
+  EXPECT_THAT(log.lines[3].text, HasSubstr("NEXT BID: ITEM 1000000101, MAX 25.00"));
+  EXPECT_EQ(log.lines[3].at - run.start, kReconnectAfter);
+  EXPECT_TRUE(run.backend.Terminated());
   EXPECT_EQ(kestrim::testing::ScratchDir::ReadFile(h.scratch.File("bid.txt")).substr(0, 10),
             "1000000101")
       << "the row stays";
+}
+
+TEST(HeadlessBidder, a_rest_folder_is_named_once_over_passes) {
+  HeadlessRun run;
+  BidderHarness& h = run.h;
+  TimedLog& log = run.log;
+  IdleRestProtocol protocol;
+  run.context.protocol = &protocol;
+  h.WriteRows(BidSlots{});
+  // A second pass: the list changes once the bidder waits for it.
+  int waits = 0;
+  log.onLine = [&](const std::string& text) {
+    if (text == HeadlessWaitingMessage() && ++waits == 1) h.WriteRows(BidSlots{});
+  };
+
+  EXPECT_EQ(run.Run(), kHeadlessEndedExitStatus);
+
+  const std::string rest = ProtocolDescription(SiteProtocolKind::Rest);
+  ASSERT_FALSE(log.lines.empty());
+  EXPECT_EQ(log.lines[0].text, rest);
+  EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
+                          [&](const TimedLog::Line& line) { return line.text == rest; }),
+            1);
+  EXPECT_EQ(waits, 2) << "two passes";
 }
 
 }  // namespace

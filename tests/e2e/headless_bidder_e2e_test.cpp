@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -193,6 +194,13 @@ TEST_F(HeadlessBidder, bids_at_the_lead_time_with_no_display_and_tells_each_stat
   EXPECT_THAT(Read("told.txt"),
               StartsWith("1000000101|SUCCESSFUL BID ON ITEM 1000000101|WON ITEM 1000000101 AT $"));
   EXPECT_THAT(Read("told.txt"), EndsWith("|1000000101|"));
+  // A classic folder's bidder never loads the keyring module, nor what it brings.
+  std::ifstream mapsFile("/proc/" + std::to_string(bidder) + "/maps");
+  const std::string maps((std::istreambuf_iterator<char>(mapsFile)), {});
+  EXPECT_THAT(maps, HasSubstr("kestrim-bidder-headless")) << "not the bidder's maps";
+  for (const char* library : {"kestrim-keyring", "libsecret", "libglib", "libgio"}) {
+    EXPECT_THAT(maps, Not(HasSubstr(library))) << library;
+  }
 
   ::kill(bidder, SIGTERM);
   EXPECT_EQ(m_processes.WaitForExit(bidder, 10s), 0);
@@ -297,6 +305,10 @@ TEST_F(HeadlessBidder, a_rest_placement_answered_with_a_page_is_a_may_be_bad_bid
   const std::string output = Read("kestrim-bidder.out");
   EXPECT_THAT(output, Not(HasSubstr("BID PLACED ON ITEM")));
   EXPECT_THAT(output, Not(HasSubstr("unable to connect to internet")));
+  const std::string rest = "BIDS GO THROUGH THE EBAY REST API";
+  const std::size_t first = output.find(rest);
+  ASSERT_NE(first, std::string::npos) << output;
+  EXPECT_EQ(output.find(rest, first + 1), std::string::npos) << "told once: " << output;
   EXPECT_THAT(Read("history.txt"), HasSubstr("proxyBidId=-\tP.status=200\tR.status=-\terrors=-"));
   EXPECT_THAT(Read("history.txt"), HasSubstr("outcome=" + told));
   // The one placement went out, and was the one spoilt.
@@ -533,6 +545,18 @@ void HeadlessBidGroup::RunGroupOfThree(bool rivalOnFirst) {
 TEST_F(HeadlessBidGroup, won_first_no_bid_request_for_the_other_two) { RunGroupOfThree(false); }
 
 TEST_F(HeadlessBidGroup, outbid_on_the_first_the_second_is_bid_on) { RunGroupOfThree(true); }
+
+TEST_F(HeadlessBidder, an_unusable_data_folder_is_one_log_line_and_an_exit_status) {
+  std::ofstream(m_folder / "not-a-folder") << "a file\n";
+  const pid_t bad = m_processes.Start(
+      {BidderProgram().string(), "--headless", "--data-folder=user"}, m_folder,
+      {{"XDG_DATA_HOME", (m_folder / "not-a-folder").string()}}, m_folder / "bad.out");
+  EXPECT_EQ(m_processes.WaitForExit(bad, 20s), 2);
+  const std::string told = Read("bad.out");
+  EXPECT_THAT(told, HasSubstr("Cannot use the data folder"));
+  EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << "told once: " << told;
+  ExpectStampedLines(told);
+}
 
 }  // namespace
 }  // namespace kestrim::e2e

@@ -46,7 +46,7 @@ fi
 cmake --build "$build_dir" -j "$(nproc)" \
   --target kestrim-menu kestrim-pw kestrim-bid-entry kestrim-bidder kestrim-bids kestrim-connect \
   kestrim-sandbox \
-  kestrim-wake-helper kestrim_packaging_files >/dev/null
+  kestrim-wake-helper kestrim-keyring kestrim_packaging_files >/dev/null
 rm -f "$build_dir"/kestrim_*.deb
 (cd "$build_dir" && cpack -G DEB >/dev/null)
 deb=$(ls "$build_dir"/kestrim_*.deb)
@@ -107,6 +107,10 @@ headless=$root/usr/libexec/kestrim/kestrim-bidder-headless
 [ -x "$headless" ] || fail "kestrim-bidder-headless is not installed in /usr/libexec/kestrim"
 bash "$source_dir/tests/bidder/links_no_toolkit.sh" "$headless" "$root/usr/bin/kestrim-bidder" ||
   fail "the headless bidder links the toolkit"
+# The keyring store the programs load for a folder whose secrets are in the keyring.
+keyring=$root/usr/libexec/kestrim/kestrim-keyring.so
+[ -f "$keyring" ] || fail "kestrim-keyring.so is not installed in /usr/libexec/kestrim"
+ldd "$keyring" | grep -q libsecret || fail "kestrim-keyring.so does not link libsecret"
 # The wake-alarm helper, when built, is the one file the install step gives a capability.
 helper=/usr/libexec/kestrim/kestrim-wake-helper
 dpkg-deb -e "$deb" "$scratch/control"

@@ -1,12 +1,13 @@
 // The Secret Service store, through libsecret's synchronous calls on the calling thread. The
 // items belong to one data folder each, so that a practice folder and the real one keep their
-// own accounts.
+// own accounts. Built as the module kestrim-keyring.so (keyring_module.h).
 
 #include <libsecret/secret.h>
 
 #include <memory>
 
-#include "secret_store.h"
+#include "keyring_module.h"
+#include "rest/secret_store.h"
 
 namespace kestrim::rest {
 namespace {
@@ -60,7 +61,7 @@ class KeyringSecretStore final : public SecretStore {
         secret_password_storev_sync(Schema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
                                     "Kestrim eBay account", value.c_str(), nullptr, &raw);
     const ErrorPtr error(raw);
-    if (!stored || error) throw SecretStoreError("UNABLE TO SAVE TO THE DESKTOP KEYRING");
+    if (!stored || error) throw SecretStoreError(kKeyringSaveFailedMessage);
   }
 
   std::optional<std::string> Lookup(SecretKind kind) override {
@@ -68,7 +69,7 @@ class KeyringSecretStore final : public SecretStore {
     const HashTablePtr attributes = Attributes(kind);
     gchar* found = secret_password_lookupv_sync(Schema(), attributes.get(), nullptr, &raw);
     const ErrorPtr error(raw);
-    if (error) throw SecretStoreError("UNABLE TO READ THE DESKTOP KEYRING");
+    if (error) throw SecretStoreError(kKeyringReadFailedMessage);
     if (found == nullptr) return std::nullopt;
     std::string value(found);
     secret_password_free(found);  // wipes the memory
@@ -81,7 +82,7 @@ class KeyringSecretStore final : public SecretStore {
       const HashTablePtr attributes = Attributes(kind);
       secret_password_clearv_sync(Schema(), attributes.get(), nullptr, &raw);
       const ErrorPtr error(raw);
-      if (error) throw SecretStoreError("UNABLE TO CLEAR THE DESKTOP KEYRING");
+      if (error) throw SecretStoreError(kKeyringClearFailedMessage);
     }
   }
 
@@ -126,13 +127,8 @@ bool BusKnowsService(GDBusConnection* bus, const char* method, const GVariantTyp
   return false;
 }
 
-}  // namespace
-
-std::unique_ptr<SecretStore> MakeKeyringSecretStore(const std::filesystem::path& folder) {
-  return std::make_unique<KeyringSecretStore>(folder);
-}
-
-bool KeyringAnswers() {
+// Whether a Secret Service answers on the session bus, running or startable.
+bool SessionKeyringAnswers() {
   GError* raw = nullptr;
   const std::unique_ptr<GDBusConnection, ObjectDeleter> bus(
       g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
@@ -142,4 +138,15 @@ bool KeyringAnswers() {
          BusKnowsService(bus.get(), "ListActivatableNames", G_VARIANT_TYPE("(as)"));
 }
 
+}  // namespace
 }  // namespace kestrim::rest
+
+// The module's entry points (keyring_module.h).
+extern "C" __attribute__((visibility("default"))) kestrim::rest::SecretStore*
+kestrim_open_keyring_store(const char* folder) {
+  return std::make_unique<kestrim::rest::KeyringSecretStore>(folder).release();
+}
+
+extern "C" __attribute__((visibility("default"))) bool kestrim_keyring_answers() {
+  return kestrim::rest::SessionKeyringAnswers();
+}
