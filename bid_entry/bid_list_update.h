@@ -23,8 +23,8 @@
 
 #include "common/bid_list_file.h"
 #include "common/site_clock.h"
-#include "item_lookup.h"
 #include "platform/date_time.h"
+#include "site/classic/item_lookup.h"
 #include "site_now.h"
 
 namespace kestrim::bid_entry {

@@ -26,11 +26,11 @@
 #include "common/network_retry.h"
 #include "common/settings.h"
 #include "common/site_protocol.h"
-#include "item_lookup.h"
 #include "platform/net/web_client.h"
 #include "platform/pc_clock.h"
 #include "rest/browse_item_lookup.h"
-#include "rest_item_lookup.h"
+#include "site/classic/item_lookup.h"
+#include "site/rest/rest_item_lookup.h"
 
 namespace kestrim::bid_entry {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "bidder/attempt_history.h"
-#include "bidder/place_bid.h"
 #include "common/site_clock.h"
 #include "platform/date_time.h"
+#include "site/classic/place_bid.h"
 
 namespace kestrim::bidder {
 

@@ -1,6 +1,6 @@
 #include "bid_list.h"
 
-#include "place_bid.h"
+#include "site/classic/place_bid.h"
 
 namespace kestrim::bidder {
 

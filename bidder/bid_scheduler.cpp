@@ -4,8 +4,8 @@
 
 #include "attempt_observer.h"
 #include "common/money_text.h"
-#include "outcome_messages.h"
-#include "place_bid.h"
+#include "site/classic/outcome_messages.h"
+#include "site/classic/place_bid.h"
 
 namespace kestrim::bidder {
 

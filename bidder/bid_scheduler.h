@@ -31,9 +31,9 @@
 #include "bidder_checks.h"
 #include "bidder_context.h"
 #include "bidder_display.h"
-#include "classic_bid_protocol.h"
 #include "common/network_retry.h"
 #include "connection_warm_up.h"
+#include "site/classic/classic_bid_protocol.h"
 
 namespace kestrim::bidder {
 

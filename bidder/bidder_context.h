@@ -1,13 +1,13 @@
 #pragma once
 // Everything the bidder reaches outside itself, handed in once by main() (or by a test).
 
-#include "bidder/site_checks.h"
 #include "common/program_services.h"
 #include "common/site_clock.h"
 #include "common/site_clock_refinement.h"
 #include "common/site_protocol.h"
 #include "platform/pc_clock.h"
 #include "platform/power/power_services.h"
+#include "site/classic/site_checks.h"
 
 namespace kestrim::bidder {
 

@@ -1,8 +1,8 @@
 #include "folder_bid_protocol.h"
 
 #include "common/bid_list_file.h"
-#include "rest/rest_bid_protocol.h"
-#include "rest_site_checks.h"
+#include "site/rest/rest_bid_protocol.h"
+#include "site/rest/rest_site_checks.h"
 
 namespace kestrim::bidder {
 

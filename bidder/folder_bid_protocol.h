@@ -6,12 +6,12 @@
 
 #include <memory>
 
-#include "bidder/site_checks.h"
 #include "common/data_folder.h"
 #include "common/settings.h"
 #include "common/site_protocol.h"
 #include "platform/net/web_client.h"
 #include "platform/pc_clock.h"
+#include "site/classic/site_checks.h"
 
 namespace kestrim::bidder {
 

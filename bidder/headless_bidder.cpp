@@ -9,11 +9,11 @@
 #include "bidder/bidder_dlg.h"
 #include "bidder/bidder_root.h"
 #include "bidder/bidder_templates.h"
-#include "bidder/outcome_messages.h"
 #include "bidder/site_time_stamp.h"
 #include "common/bid_list_file.h"
 #include "common/money_text.h"
 #include "platform/dialog/system_loop_waiter.h"
+#include "site/classic/outcome_messages.h"
 
 namespace kestrim::bidder {
 

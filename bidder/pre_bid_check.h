@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "bidder/check_thread.h"
-#include "bidder/site_checks.h"
 #include "common/site_clock.h"
 #include "platform/date_time.h"
 #include "platform/pc_clock.h"
+#include "site/classic/site_checks.h"
 
 namespace kestrim::bidder {
 

@@ -18,8 +18,8 @@
 
 #include "bidder/attempt_history.h"
 #include "bidder/check_thread.h"
-#include "bidder/site_checks.h"
 #include "platform/pc_clock.h"
+#include "site/classic/site_checks.h"
 
 namespace kestrim::bidder {
 

@@ -5,8 +5,8 @@
 
 #include "bidder/bid_scheduler.h"
 #include "bidder/desktop_reports.h"
-#include "bidder/outcome_messages.h"
 #include "common/credential_file.h"
+#include "site/classic/outcome_messages.h"
 
 namespace kestrim::bidder {
 

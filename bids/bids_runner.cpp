@@ -17,7 +17,7 @@
 #include "common/money_text.h"
 #include "common/site_zone_rule.h"
 #include "credentials/credentials_messages.h"
-#include "credentials/sign_in_check.h"
+#include "site/classic/sign_in_check.h"
 
 namespace kestrim::bids {
 

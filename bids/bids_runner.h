@@ -13,7 +13,6 @@
 #include <optional>
 #include <string>
 
-#include "bid_entry/item_lookup.h"
 #include "bids/bids_command.h"
 #include "common/data_folder.h"
 #include "common/network_retry.h"
@@ -21,6 +20,7 @@
 #include "common/site_clock.h"
 #include "platform/net/web_client.h"
 #include "platform/pc_clock.h"
+#include "site/classic/item_lookup.h"
 
 namespace kestrim::bids {
 

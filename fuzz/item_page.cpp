@@ -7,7 +7,7 @@
 // the page's layout it reads as the same time; the month of any text is 1 to 12; a final price is
 // a number with two decimals found in the piece, a winner 1 to 64 characters without blanks.
 
-#include "common/item_page.h"
+#include "site/classic/item_page.h"
 
 #include <array>
 #include <cstdint>

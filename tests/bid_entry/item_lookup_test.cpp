@@ -1,7 +1,7 @@
 // ItemLookup against item pages served by the fake item site: what it reads, what it leaves
 // in verify.data, and the one network retry of a run.
 
-#include "bid_entry/item_lookup.h"
+#include "site/classic/item_lookup.h"
 
 #include <gtest/gtest.h>
 

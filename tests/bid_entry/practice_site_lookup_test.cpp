@@ -11,7 +11,6 @@
 
 #include "bid_entry/bid_entry_app.h"
 #include "bid_entry/bid_entry_templates.h"
-#include "bid_entry/item_lookup.h"
 #include "bid_entry_harness.h"
 #include "bid_list_lines.h"
 #include "common/copy_file_cap.h"
@@ -20,6 +19,7 @@
 #include "practice_site.h"
 #include "recording_launcher.h"
 #include "scratch_dir.h"
+#include "site/classic/item_lookup.h"
 #include "throwing_exit.h"
 
 namespace kestrim {

@@ -1,7 +1,7 @@
 // RestItemLookup: the bid entry's results and status-line words for each Browse answer, so that
 // a REST folder's rows read as a classic folder's do.
 
-#include "bid_entry/rest_item_lookup.h"
+#include "site/rest/rest_item_lookup.h"
 
 #include <gtest/gtest.h>
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "bidder/outcome_messages.h"
-#include "bidder/place_bid.h"
 #include "bidder_harness.h"
+#include "site/classic/outcome_messages.h"
+#include "site/classic/place_bid.h"
 
 namespace kestrim::bidder {
 namespace {

@@ -1,7 +1,7 @@
 // PlaceBid against a scripted site: the verdict of every marker and its precedence, the four
 // requests as sent, and the page copy files.
 
-#include "bidder/place_bid.h"
+#include "site/classic/place_bid.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

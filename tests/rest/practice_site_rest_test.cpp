@@ -17,8 +17,8 @@
 #include "rest/browse_item_lookup.h"
 #include "rest/connect_account.h"
 #include "rest/offer_bid.h"
-#include "rest/rest_bid_protocol.h"
 #include "scratch_dir.h"
+#include "site/rest/rest_bid_protocol.h"
 #include "site_client.h"
 
 namespace kestrim::rest {

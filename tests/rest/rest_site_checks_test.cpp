@@ -3,7 +3,7 @@
 // and after their end (won, lost, never bid on, not listed), the consent's sign-in check, and
 // the check's deadline and stop against a site that answers slowly or not at all.
 
-#include "bidder/rest_site_checks.h"
+#include "site/rest/rest_site_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +17,9 @@
 #include "practice_site.h"
 #include "recording_launcher.h"
 #include "rest/connect_account.h"
-#include "rest/rest_bid_protocol.h"
 #include "scratch_dir.h"
 #include "scripted_web_client.h"
+#include "site/rest/rest_bid_protocol.h"
 #include "site_client.h"
 
 namespace kestrim::bidder {

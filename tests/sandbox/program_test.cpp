@@ -21,9 +21,9 @@
 #include "common/web_client_factory.h"
 #include "practice_site.h"
 #include "rest/rest_account.h"
-#include "rest/rest_bid_protocol.h"
 #include "rest/secret_store.h"
 #include "scratch_dir.h"
+#include "site/rest/rest_bid_protocol.h"
 
 extern char** environ;
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "bidder/site_checks.h"
 #include "scripted_web_client.h"
+#include "site/classic/site_checks.h"
 
 namespace kestrim::testing {
 

@@ -1,9 +1,9 @@
-#include "bidder/site_checks.h"
+#include "site/classic/site_checks.h"
 
-#include "bidder/place_bid_markers.h"
-#include "bidder/place_bid_requests.h"
-#include "common/item_page.h"
 #include "common/web_client_factory.h"
+#include "site/classic/item_page.h"
+#include "site/classic/place_bid_markers.h"
+#include "site/classic/place_bid_requests.h"
 
 namespace kestrim::bidder {
 namespace {

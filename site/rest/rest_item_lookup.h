@@ -15,8 +15,8 @@
 //
 // Runs on the window's thread, as ItemLookup does.
 
-#include "item_lookup.h"
 #include "rest/browse_item_lookup.h"
+#include "site/classic/item_lookup.h"
 
 namespace kestrim {
 

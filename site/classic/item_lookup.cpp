@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "common/bid_field_rules.h"
-#include "common/item_page.h"
+#include "site/classic/item_page.h"
 #include "verify_copy_file.h"
 
 namespace kestrim {

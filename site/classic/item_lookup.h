@@ -9,11 +9,11 @@
 #include <string>
 
 #include "common/bid_list_file.h"
-#include "common/item_page.h"
 #include "common/network_retry.h"
 #include "common/settings.h"
 #include "platform/date_time.h"
 #include "platform/net/web_client.h"
+#include "site/classic/item_page.h"
 
 namespace kestrim {
 

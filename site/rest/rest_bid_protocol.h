@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "common/site_protocol.h"
-#include "offer_bid.h"
-#include "rest_account.h"
+#include "rest/offer_bid.h"
+#include "rest/rest_account.h"
 
 namespace kestrim::rest {
 

@@ -1,4 +1,4 @@
-#include "bidder/rest_site_checks.h"
+#include "site/rest/rest_site_checks.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>

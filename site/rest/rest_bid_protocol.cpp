@@ -1,6 +1,6 @@
 #include "rest_bid_protocol.h"
 
-#include "rest_credentials.h"
+#include "rest/rest_credentials.h"
 
 namespace kestrim::rest {
 

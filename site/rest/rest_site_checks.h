@@ -20,8 +20,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "bidder/site_checks.h"
 #include "rest/rest_credentials.h"
+#include "site/classic/site_checks.h"
 
 namespace kestrim::bidder {
 

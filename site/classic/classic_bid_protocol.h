@@ -7,12 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "bidder/place_bid.h"
 #include "common/credential_file.h"
 #include "common/network_retry.h"
 #include "common/settings.h"
 #include "common/site_protocol.h"
 #include "platform/net/web_client.h"
+#include "site/classic/place_bid.h"
 
 namespace kestrim::bidder {
 
