@@ -4,7 +4,7 @@
 #include "bid_entry_dlg.h"
 #include "common/bid_list_file.h"
 #include "common/site_protocol.h"
-#include "folder_item_lookup.h"
+#include "site/folder_site.h"
 
 namespace kestrim {
 
@@ -16,9 +16,15 @@ bool CBidEntryApp::InitInstance() {
   const SiteProtocolKind kind = ProtocolOfFolder(folder.Path());
   BidListFile::UseFormat(BidListFormatOf(kind));
   NetworkRetry retry(m_context.services.pc);
-  bid_entry::FolderItemLookup lookup(kind, folder, m_context.services.web,
-                                     m_context.services.settings, m_context.services.pc, retry);
-  CBidEntryDlg dialog(m_context, lookup);
+  const std::unique_ptr<AuctionSite> site =
+      site::MakeAuctionSite(kind, {.web = m_context.services.web,
+                                   .settings = m_context.services.settings,
+                                   .folder = folder,
+                                   .pc = m_context.services.pc,
+                                   .retry = retry});
+  // A REST folder's keyset is read now, before the window opens.
+  site->LookupProblem();
+  CBidEntryDlg dialog(m_context, *site, retry);
   // BIDDER and MENU end the window with a posted quit, which is neither OK nor Cancel: the
   // other program has been started already.
   if (dialog.DoModal(Backend()) == ui::kIdCancel) {

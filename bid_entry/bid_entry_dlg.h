@@ -2,8 +2,8 @@
 // The bid-entry program's one window: five rows of item number, maximum bid and description,
 // one lead time for all rows, and the buttons UPDATE BID INFORMATION (Enter), BIDDER and MENU.
 // The window shows and forwards; the rules of opening and of the update pass are its engine's
-// (bid_entry::BidListUpdate), and how items are looked up in the folder, how long an item
-// number may be and what is said of the protocol are the app's choice (FolderItemLookup). Runs on
+// (bid_entry::BidListUpdate); items are looked up on the folder's site, which also decides how
+// long an item number may be and what is said of the protocol (entry_site_words.h). Runs on
 // the user-interface thread; the site clock, the lookups and any retry wait block it.
 
 #include <array>
@@ -12,14 +12,15 @@
 #include "bid_entry_context.h"
 #include "bid_list_update.h"
 #include "common/network_retry.h"
-#include "folder_item_lookup.h"
 #include "platform/dialog/cdialog.h"
+#include "site/auction_site.h"
 
 namespace kestrim {
 
 class CBidEntryDlg : public ui::CDialog {
  public:
-  CBidEntryDlg(const BidEntryContext& context, bid_entry::FolderItemLookup& lookup);
+  // `retry` is the program's one network retry, which the site's lookups use.
+  CBidEntryDlg(const BidEntryContext& context, AuctionSite& site, NetworkRetry& retry);
 
   // Loads the saved list into the window; the status line stays empty (a REST folder's account
   // that cannot be used is named there).
@@ -40,7 +41,7 @@ class CBidEntryDlg : public ui::CDialog {
   void Show(const bid_entry::EntryView& view);
 
   const BidEntryContext& m_context;
-  bid_entry::FolderItemLookup& m_lookup;
+  AuctionSite& m_site;
   NetworkRetry& m_retry;  // cleared only when the window opens: one retry per run
   bid_entry::BidListUpdate m_update;
 

@@ -1,8 +1,8 @@
 #pragma once
 // The bidder's in-memory bid list and what each reload brings: the five rows of bid.txt, the
-// site time and the kind of connection (the credentials are the protocol's:
-// classic_bid_protocol.h). LoadBidList drops the
-// rows the bidder must not bid on; SelectNextSlot chooses the auction that ends first.
+// site time and the kind of connection (the credentials are the folder's site's:
+// site/auction_site.h). LoadBidList drops the rows the bidder must not bid on; SelectNextSlot
+// chooses the auction that ends first.
 
 #include <array>
 #include <filesystem>

@@ -4,8 +4,6 @@
 
 #include "attempt_observer.h"
 #include "common/money_text.h"
-#include "site/classic/outcome_messages.h"
-#include "site/classic/place_bid.h"
 
 namespace kestrim::bidder {
 
@@ -14,9 +12,7 @@ using namespace std::chrono;
 BidScheduler::BidScheduler(BidderContext& context)
     : m_context(context),
       m_list(context.services.folder, context.siteClock, context.power),
-      m_retry(context.services.pc),
-      m_classic(context.services.web, context.services.settings, context.services.folder, m_retry),
-      m_protocol(context.protocol != nullptr ? *context.protocol : m_classic) {}
+      m_site(*context.site) {}
 
 const BidderDisplay& BidScheduler::Pass() {
   m_passAtOnce = false;
@@ -38,22 +34,10 @@ const BidderDisplay& BidScheduler::Pass() {
 }
 
 void BidScheduler::ChecksPass() {
-  CheckCredentials credentials;
   // The sign-in check signs in as the bid does: with the stored pair on the classic pages, or
-  // by a refresh of the connected account's token.
-  if (!UsesClassicPages()) {
-    credentials.usable = true;
-    credentials.connectedAccount = true;
-  } else if (const std::optional<StoredSignIn> pair = m_classic.SignIn()) {
-    // An absent wor.txt reads as two empty texts: nothing to sign in with, nor was anything
-    // refused.
-    credentials.noneStored = pair->userId.empty() || pair->password.empty();
-    credentials.usable = !credentials.noneStored;
-    credentials.userId = pair->userId;
-    credentials.password = pair->password;
-  }
-  // The last step of a pass: a new status line from the checks is shown with the pass's display.
-  m_checks.Pass(NextFire(), credentials, m_display.statusLine);
+  // by a refresh of the connected account's token. The last step of a pass: a new status line
+  // from the checks is shown with the pass's display.
+  m_checks.Pass(NextFire(), m_site.CheckAccountNow(), m_display.statusLine);
 }
 
 std::optional<BootInstant> BidScheduler::NextFire() {
@@ -69,7 +53,7 @@ std::optional<BootInstant> BidScheduler::NextFire() {
 std::vector<PlannedBid> BidScheduler::PlannedBids(const SiteTime& anchor) {
   std::vector<PlannedBid> bids;
   for (const LiveSlot& slot : m_list.Slots()) {
-    if (slot.IsBlank() || slot.itemNumber == kTestItemNumber) continue;
+    if (slot.IsBlank() || !m_site.HasAuction(slot.itemNumber)) continue;
     bids.push_back(PlannedBid{slot.itemNumber, slot.EndTime(),
                               anchor.BootAt(slot.EndTime() - DateTimeSpan(slot.leadTime + 2))});
   }
@@ -112,7 +96,7 @@ void BidScheduler::LoadPass() {
     Stop(kNoConnectionMessage);
     return;
   }
-  if (!m_list.LastReadFailed()) m_credentialNotice = m_protocol.LoadCredentials();
+  if (!m_list.LastReadFailed()) m_credentialNotice = m_site.LoadCredentials();
   TellUnreadableRows();
   m_checks.Loaded(PlannedBids(m_list.LoadedSiteNow()), m_list.LoadedSiteNow());
   const bool chosen = m_list.SelectNextSlot();
@@ -273,13 +257,13 @@ void BidScheduler::CountdownPass() {
   m_display.currentItem = chosen.itemNumber;
   const BootInstant now = m_context.services.pc.BootNow();
   if (now < m_fireAt) {
-    if (chosen.itemNumber == kTestItemNumber) return;  // sends nothing: nothing to prepare
+    if (!m_site.HasAuction(chosen.itemNumber)) return;  // sends nothing: nothing to prepare
     // Whatever the placement needs from the site (a fresh access token) is had about a minute
     // ahead, before the warm-up starts, so the fire instant sends the bid alone.
     if (!m_bidPrepared && now >= m_fireAt - seconds{kPrepareBidSeconds}) {
       m_bidPrepared = true;
       ShowAtOnce();  // the preparation may wait for the site
-      const std::string problem = m_protocol.PrepareBid(UtcAt(m_fireAt));
+      const std::string problem = m_site.PrepareBid(UtcAt(m_fireAt));
       if (!problem.empty()) {
         m_display.statusLine = problem;
         ShowAtOnce();
@@ -290,14 +274,14 @@ void BidScheduler::CountdownPass() {
     if (!m_connectionsWarm && now >= m_fireAt - seconds{kConnectionWarmUpSeconds}) {
       m_connectionsWarm = true;
       // Off the bid's path: given up a second before the fire second's pass at the latest.
-      m_warmUp.Start(m_protocol.ConnectionUrls(), SteadyAt(m_fireAt - seconds{1}));
+      m_warmUp.Start(m_site.ConnectionUrls(), SteadyAt(m_fireAt - seconds{1}));
     }
     return;
   }
 
   // Never signs in with the blank texts of a damaged file, nor bids for an account that must be
   // connected again.
-  if (const std::string problem = m_protocol.CheckCredentials(); !problem.empty()) {
+  if (const std::string problem = m_site.CheckCredentials(); !problem.empty()) {
     m_display.statusLine = problem;
     ShowAtOnce();
     if (Remaining().TotalSeconds() < 0) BackToLoad();  // ended unbid: the row stays on disk
@@ -317,21 +301,18 @@ void BidScheduler::CountdownPass() {
   if (m_context.attempts != nullptr) {
     recorder = m_context.attempts->AttemptStarting(
         item, m_chosenEnd - DateTimeSpan(chosen.leadTime + 2),
-        item != kTestItemNumber ? std::optional(m_chosenEnd) : std::nullopt, m_anchor,
-        m_refinement.Readings(), m_protocol.RequestSteps());
+        m_site.HasAuction(item) ? std::optional(m_chosenEnd) : std::nullopt, m_anchor,
+        m_refinement.Readings(), m_site.RequestSteps());
   }
-  // The test item sends nothing, whatever the protocol.
   const SiteBidOutcome outcome =
-      item == kTestItemNumber
-          ? SiteBidOutcome{*OutcomeMessage(kBidHighBidder, item), ""}
-          : m_protocol.PlaceBid(item, chosen.dollars, chosen.cents, budgetEnd, recorder);
+      m_site.PlaceBid(item, chosen.dollars, chosen.cents, budgetEnd, recorder);
   m_display.currentItem = item;
   if (!outcome.statusText.empty()) m_display.statusLine = outcome.statusText;
   if (m_context.attempts != nullptr) {
     m_context.attempts->AttemptEnded(m_display.statusLine, outcome.historyFields);
   }
   // What became of the auction is read after its end; the test item has no auction.
-  if (item != kTestItemNumber) m_checks.Attempted(item, m_chosenEnd, m_anchor);
+  if (m_site.HasAuction(item)) m_checks.Attempted(item, m_chosenEnd, m_anchor);
   FinishSlot();
 }
 

@@ -165,9 +165,7 @@ int HeadlessBidderMain(DataFolderChoice dataFolder) {
         siteStamp = &stamp;
         log->Write(LogPriority::Info, std::string(ApplicationName(Program::Bidder)) +
                                           " STARTED WITHOUT A WINDOW IN " + folder.Path().string());
-        log->Write(LogPriority::Info,
-                   ProtocolDescription(context.protocol != nullptr ? context.protocol->Kind()
-                                                                   : SiteProtocolKind::Classic));
+        log->Write(LogPriority::Info, ProtocolDescription(context.site->Kind()));
         const int status = RunHeadlessBidder(context, backend, *log, windowLog);
         log->Write(LogPriority::Info, std::string(ApplicationName(Program::Bidder)) + " ENDED ON " +
                                           SignalName(waiter.TerminationSignal()));

@@ -112,7 +112,7 @@ BidsAnswer List(const BidsCommand& command, const DataFolder& folder, const std:
 BidsAnswer UpdatePass(
     const BidsCommand& command, BidsServices& services,
     const std::function<std::optional<std::string>(bid_entry::EntryRows&)>& edit) {
-  bid_entry::BidListUpdate update(services.folder, services.siteClock, services.lookup);
+  bid_entry::BidListUpdate update(services.folder, services.siteClock, services.site);
   const bid_entry::EntryView opened = update.Open();
   if (Trimmed(opened.statusText) != "") return Refused(opened.statusText, command.json);
   bid_entry::EntryRows typed = opened.rows;

@@ -7,7 +7,6 @@
 
 #include "app/fatal_network_failure.h"
 #include "app/startup.h"
-#include "bid_entry/folder_item_lookup.h"
 #include "bids/bids_command.h"
 #include "bids/bids_runner.h"
 #include "common/bid_list_file.h"
@@ -22,6 +21,7 @@
 #include "platform/terminal/console_messages.h"
 #include "platform/terminal/terminal_input.h"
 #include "rest/connection_probe.h"
+#include "site/folder_site.h"
 
 int main(int argc, char** argv) {
   using namespace kestrim;
@@ -44,9 +44,12 @@ int main(int argc, char** argv) {
   // The data folder's protocol decides the bid list's format and how an added item is checked.
   const SiteProtocolKind protocol = ProtocolOfFolder(folder.Path());
   BidListFile::UseFormat(BidListFormatOf(protocol));
-  bid_entry::FolderItemLookup lookup(protocol, folder, *web, settings, pc, retry);
+  const std::unique_ptr<AuctionSite> site = site::MakeAuctionSite(
+      protocol, {.web = *web, .settings = settings, .folder = folder, .pc = pc, .retry = retry});
+  // A REST folder's keyset is read now, before the command runs.
+  site->LookupProblem();
   bids::BidsServices services{.siteClock = siteClock,
-                              .lookup = lookup.Source(),
+                              .site = *site,
                               .web = *web,
                               .retry = retry,
                               .settings = settings,

@@ -134,7 +134,6 @@ int PlaceBidWithinBudget(PlaceBidContext& context, const std::string& userId,
 
 int PlaceBid(PlaceBidContext& context, const std::string& userId, const std::string& password,
              const std::string& itemNumber, const std::string& maxBid) {
-  if (itemNumber == kTestItemNumber) return kBidHighBidder;
   try {
     return PlaceBidWithinBudget(context, userId, password, itemNumber, maxBid);
   } catch (const OutOfBudget&) {

@@ -20,6 +20,7 @@
 #include "recording_launcher.h"
 #include "scratch_dir.h"
 #include "site/classic/item_lookup.h"
+#include "site/test_item_site.h"
 #include "throwing_exit.h"
 
 namespace kestrim {
@@ -63,10 +64,15 @@ class PracticeSiteLookup : public testing::InScratchDir {
     m_web = MakeWebClient(Program::BidEntry, m_settings);
   }
 
+  // As every program looks items up: inside the test item's wrapper.
   ItemLookupResult Lookup(const std::string& item) {
-    return ItemLookup(
-        {.web = *m_web, .settings = m_settings, .folder = m_scratch.Folder(), .retry = m_retry},
-        {.itemNumber = item, .dollars = 25, .cents = 0, .now = m_site.SiteNow()});
+    const ItemLookupRequest request{
+        .itemNumber = item, .dollars = 25, .cents = 0, .now = m_site.SiteNow()};
+    return site::WithTestItem(
+        request,
+        ItemLookup(
+            {.web = *m_web, .settings = m_settings, .folder = m_scratch.Folder(), .retry = m_retry},
+            request));
   }
 
   int ItemViewRequests() const {

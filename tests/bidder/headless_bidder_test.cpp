@@ -56,6 +56,7 @@ TEST(HeadlessBidder, a_stop_for_want_of_a_connection_is_tried_again_a_minute_lat
   BidderContext context{{backend, h.launcher, h.web, h.exit, h.settings, h.scratch.Folder(), h.pc},
                         h.siteClock,
                         h.power};
+  context.site = h.context.site;
   // The connection is back as soon as the bidder has said it will try again.
   h.siteClock.failing = true;
   log.onLine = [&](const std::string& text) {

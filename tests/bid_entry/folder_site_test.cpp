@@ -1,7 +1,8 @@
-// FolderItemLookup: the item lookup, item number length and protocol words of the folder the
-// bid entry runs in; in a REST folder whose account cannot be used, why, and no traffic.
+// The folder's auction site as the bid entry sees it: the item lookup, item number length and
+// protocol words of the folder it runs in; in a REST folder whose account cannot be used, why,
+// and no traffic.
 
-#include "bid_entry/folder_item_lookup.h"
+#include "site/folder_site.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "bid_entry/bid_entry_messages.h"
+#include "bid_entry/entry_site_words.h"
 #include "default_settings.h"
 #include "rest/oauth_client.h"
 #include "rest/rest_account.h"
@@ -18,7 +20,7 @@
 
 namespace kestrim::bid_entry {
 // Named rather than anonymous: the unity build compiles several test files as one.
-namespace folder_item_lookup_test {
+namespace folder_site_test {
 
 using namespace std::chrono;
 using testing::ScratchDir;
@@ -28,7 +30,7 @@ const PcClock::TimePoint kNow = sys_days{year{2026} / July / 1} + hours{19};
 const ItemLookupRequest kTwelveDigits{
     .itemNumber = "110000000001", .dollars = 25, .cents = 0, .now = DateTime(2026, 7, 1, 12, 0, 0)};
 
-class FolderItemLookupTest : public testing::InScratchDir {
+class FolderSiteTest : public testing::InScratchDir {
  protected:
   void WriteAccount() {
     rest::WriteRestAccount(m_scratch.Path(), {.clientId = "demo-client",
@@ -42,38 +44,44 @@ class FolderItemLookupTest : public testing::InScratchDir {
   ScriptedWebClient m_web{{.unserved = ScriptedWebClient::Unserved::TestError}};
   NetworkRetry m_retry{m_clock};
   Settings m_settings = testing::DefaultSettings();
+
+  std::unique_ptr<AuctionSite> Site(SiteProtocolKind kind) {
+    return site::MakeAuctionSite(kind, {.web = m_web,
+                                        .settings = m_settings,
+                                        .folder = m_scratch.Folder(),
+                                        .pc = m_clock,
+                                        .retry = m_retry});
+  }
 };
 
-TEST_F(FolderItemLookupTest, classic_folder_looks_items_up_on_their_pages_as_always) {
-  FolderItemLookup lookup(SiteProtocolKind::Classic, m_scratch.Folder(), m_web, m_settings, m_clock,
-                          m_retry);
-  EXPECT_EQ(lookup.ItemNumberLimit(), 10u);
-  EXPECT_EQ(lookup.ProtocolLine(), "");
-  EXPECT_EQ(lookup.AccountProblem(), "");
-  EXPECT_EQ(lookup.OpeningStatus(""), "");
+TEST_F(FolderSiteTest, classic_folder_looks_items_up_on_their_pages_as_always) {
+  const std::unique_ptr<AuctionSite> lookup = Site(SiteProtocolKind::Classic);
+  EXPECT_EQ(ItemNumberLimit(*lookup), 10u);
+  EXPECT_EQ(ProtocolLine(*lookup), "");
+  EXPECT_EQ(lookup->LookupProblem(), "");
+  EXPECT_EQ(OpeningStatus(*lookup, ""), "");
   // Twelve digits are no classic item number: refused before any traffic.
-  EXPECT_EQ(lookup.Source().Lookup(kTwelveDigits).code, LookupResult::NotTenDigits);
+  EXPECT_EQ(lookup->LookUpItem(kTwelveDigits).code, LookupResult::NotTenDigits);
   EXPECT_TRUE(m_web.Sent().empty());
   EXPECT_TRUE(m_web.Urls().empty());
 }
 
-TEST_F(FolderItemLookupTest, rest_folder_looks_items_up_through_browse_of_its_environment) {
+TEST_F(FolderSiteTest, rest_folder_looks_items_up_through_browse_of_its_environment) {
   WriteAccount();
   rest::MakeFileSecretStore(m_scratch.Path())->Store(rest::SecretKind::ClientSecret, "demo-secret");
-  FolderItemLookup lookup(SiteProtocolKind::Rest, m_scratch.Folder(), m_web, m_settings, m_clock,
-                          m_retry);
-  EXPECT_EQ(lookup.ItemNumberLimit(), 12u);
-  EXPECT_EQ(lookup.ProtocolLine(), "BIDS GO THROUGH THE EBAY REST API");
-  EXPECT_EQ(lookup.AccountProblem(), "");
-  EXPECT_EQ(lookup.OpeningStatus(""), "");
+  const std::unique_ptr<AuctionSite> lookup = Site(SiteProtocolKind::Rest);
+  EXPECT_EQ(ItemNumberLimit(*lookup), 12u);
+  EXPECT_EQ(ProtocolLine(*lookup), "BIDS GO THROUGH THE EBAY REST API");
+  EXPECT_EQ(lookup->LookupProblem(), "");
+  EXPECT_EQ(OpeningStatus(*lookup, ""), "");
 
   m_web.AddReply(200, R"({"access_token":"APP","expires_in":7200})");
   m_web.AddReply(200, R"({"title":"Brass ship clock","itemEndDate":"2026-07-01T19:10:00Z",)"
                       R"("buyingOptions":["AUCTION"]})");
   m_web.AddReply(200, R"({"title":"Brass ship clock","itemEndDate":"2026-07-01T19:10:00Z",)"
                       R"("buyingOptions":["AUCTION"]})");
-  EXPECT_EQ(lookup.Source().Lookup(kTwelveDigits).code, LookupResult::Ok);
-  EXPECT_EQ(lookup.Source().Lookup(kTwelveDigits).code, LookupResult::Ok);
+  EXPECT_EQ(lookup->LookUpItem(kTwelveDigits).code, LookupResult::Ok);
+  EXPECT_EQ(lookup->LookUpItem(kTwelveDigits).code, LookupResult::Ok);
   ASSERT_EQ(m_web.Sent().size(), 3u) << "the application token is kept for the second item";
   EXPECT_EQ(m_web.Sent()[0].request.url, "https://api.sandbox.ebay.com/identity/v1/oauth2/token");
   EXPECT_EQ(m_web.Sent()[1].request.url,
@@ -81,7 +89,7 @@ TEST_F(FolderItemLookupTest, rest_folder_looks_items_up_through_browse_of_its_en
             "?legacy_item_id=110000000001");
 }
 
-TEST_F(FolderItemLookupTest, rest_account_that_cannot_be_used_is_named_and_nothing_is_sent) {
+TEST_F(FolderSiteTest, rest_account_that_cannot_be_used_is_named_and_nothing_is_sent) {
   struct Case {
     const char* name;
     std::function<void()> prepare;
@@ -104,13 +112,12 @@ TEST_F(FolderItemLookupTest, rest_account_that_cannot_be_used_is_named_and_nothi
     std::filesystem::remove(m_scratch.File("ebay-account.json"));
     std::filesystem::remove(m_scratch.File("ebay-secrets.json"));
     c.prepare();
-    FolderItemLookup lookup(SiteProtocolKind::Rest, m_scratch.Folder(), m_web, m_settings, m_clock,
-                            m_retry);
-    EXPECT_EQ(lookup.AccountProblem(), c.problem) << c.name;
-    EXPECT_EQ(lookup.OpeningStatus(""), c.problem) << c.name;
-    EXPECT_EQ(lookup.OpeningStatus(kReadFailedMessage), kReadFailedMessage) << c.name;
-    EXPECT_EQ(lookup.ItemNumberLimit(), 12u) << c.name;
-    const ItemLookupResult result = lookup.Source().Lookup(kTwelveDigits);
+    const std::unique_ptr<AuctionSite> lookup = Site(SiteProtocolKind::Rest);
+    EXPECT_EQ(lookup->LookupProblem(), c.problem) << c.name;
+    EXPECT_EQ(OpeningStatus(*lookup, ""), c.problem) << c.name;
+    EXPECT_EQ(OpeningStatus(*lookup, kReadFailedMessage), kReadFailedMessage) << c.name;
+    EXPECT_EQ(ItemNumberLimit(*lookup), 12u) << c.name;
+    const ItemLookupResult result = lookup->LookUpItem(kTwelveDigits);
     EXPECT_EQ(result.code, LookupResult::ConnectAgain) << c.name;
     // Each item is told in the same words as the window's opening, not in words of its own.
     EXPECT_EQ(result.message.empty() ? std::string(rest::kConnectAgainMessage) : result.message,
@@ -118,13 +125,13 @@ TEST_F(FolderItemLookupTest, rest_account_that_cannot_be_used_is_named_and_nothi
         << c.name;
     EXPECT_EQ(result.statusFlag, ' ') << c.name;
     // The number and the amount are still checked first.
-    EXPECT_EQ(lookup.Source().Lookup({.itemNumber = "123", .dollars = 1}).code,
+    EXPECT_EQ(lookup->LookUpItem({.itemNumber = "123", .dollars = 1}).code,
               LookupResult::NotTenOrTwelveDigits)
         << c.name;
-    EXPECT_TRUE(lookup.Source().Lookup({.itemNumber = ""}).blankRow) << c.name;
+    EXPECT_TRUE(lookup->LookUpItem({.itemNumber = ""}).blankRow) << c.name;
   }
   EXPECT_TRUE(m_web.Sent().empty());
 }
 
-}  // namespace folder_item_lookup_test
+}  // namespace folder_site_test
 }  // namespace kestrim::bid_entry
