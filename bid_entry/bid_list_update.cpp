@@ -13,7 +13,7 @@ std::string ShownItem(const BidSlot& slot) { return slot.IsBlank() ? "" : slot.i
 
 void ShowSlot(const BidSlot& slot, EntryRows& rows, std::size_t row) {
   rows.itemNumber[row] = ShownItem(slot);
-  rows.maxBid[row] = slot.IsBlank() ? "" : MoneyText(slot.maxBidDollars, slot.maxBidCents);
+  rows.maxBid[row] = slot.IsBlank() ? "" : slot.MaxBid().Text();
   rows.description[row] = slot.description;
 }
 

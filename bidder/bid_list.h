@@ -26,8 +26,7 @@ struct LiveSlot : BidSlot {
 struct ChosenSlot {
   int index = 0;
   std::string itemNumber;
-  int dollars = 0;
-  int cents = 0;
+  Money maxBid;
   double minutesLeft = 0;
   DateTimeSpan timeLeft;
   int leadTime = 0;

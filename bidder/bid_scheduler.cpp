@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "attempt_observer.h"
-#include "common/money_text.h"
 
 namespace kestrim::bidder {
 
@@ -199,7 +198,7 @@ void BidScheduler::WatchPass() {
     } else {
       m_display.itemNumber[row] = slot.itemNumber;
       m_display.description[row] = slot.description;
-      m_display.maxBid[row] = MoneyText(slot.maxBidDollars, slot.maxBidCents);
+      m_display.maxBid[row] = slot.MaxBid().Text();
     }
   }
   ChosenSlot& chosen = m_list.Chosen();
@@ -304,8 +303,7 @@ void BidScheduler::CountdownPass() {
         m_site.HasAuction(item) ? std::optional(m_chosenEnd) : std::nullopt, m_anchor,
         m_refinement.Readings(), m_site.RequestSteps());
   }
-  const SiteBidOutcome outcome =
-      m_site.PlaceBid(item, chosen.dollars, chosen.cents, budgetEnd, recorder);
+  const SiteBidOutcome outcome = m_site.PlaceBid(item, chosen.maxBid, budgetEnd, recorder);
   m_display.currentItem = item;
   if (!outcome.statusText.empty()) m_display.statusLine = outcome.statusText;
   if (m_context.attempts != nullptr) {

@@ -69,9 +69,8 @@ void HeadlessWindowLog::TextChanged(int controlId, const std::string& text) {
   BidList& list = m_scheduler->List();
   const ChosenSlot& chosen = list.Chosen();
   const DateTime end = list.LoadedSiteNow().civil + chosen.timeLeft;
-  m_log.Write(LogPriority::Info, "NEXT BID: ITEM " + item + ", MAX " +
-                                     MoneyText(chosen.dollars, chosen.cents) + ", ENDS " +
-                                     end.ToString() + " SITE TIME, LEAD TIME " +
+  m_log.Write(LogPriority::Info, "NEXT BID: ITEM " + item + ", MAX " + chosen.maxBid.Text() +
+                                     ", ENDS " + end.ToString() + " SITE TIME, LEAD TIME " +
                                      std::to_string(chosen.leadTime) + " S");
 }
 

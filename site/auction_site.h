@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "common/money_text.h"
 #include "common/site_protocol.h"
 #include "platform/pc_clock.h"
 #include "site/item_lookup_result.h"
@@ -59,7 +60,7 @@ class AuctionSite {
   // The roots of the places the placement connects to, opened ahead of the bid.
   virtual std::vector<std::string> ConnectionUrls() const = 0;
   // At the fire instant: places the bid and reads its outcome, all by `budgetEnd`.
-  virtual SiteBidOutcome PlaceBid(const std::string& itemNumber, int dollars, int cents,
+  virtual SiteBidOutcome PlaceBid(const std::string& itemNumber, Money maxBid,
                                   std::chrono::steady_clock::time_point budgetEnd,
                                   SiteRequestRecorder* recorder) = 0;
 
@@ -85,10 +86,10 @@ class ForwardingSite : public AuctionSite {
   bool HasAuction(const std::string& item) const override { return m_inner.HasAuction(item); }
   std::string PrepareBid(PcClock::TimePoint fireAt) override { return m_inner.PrepareBid(fireAt); }
   std::vector<std::string> ConnectionUrls() const override { return m_inner.ConnectionUrls(); }
-  SiteBidOutcome PlaceBid(const std::string& itemNumber, int dollars, int cents,
+  SiteBidOutcome PlaceBid(const std::string& itemNumber, Money maxBid,
                           std::chrono::steady_clock::time_point budgetEnd,
                           SiteRequestRecorder* recorder) override {
-    return m_inner.PlaceBid(itemNumber, dollars, cents, budgetEnd, recorder);
+    return m_inner.PlaceBid(itemNumber, maxBid, budgetEnd, recorder);
   }
   CheckAccount CheckAccountNow() const override { return m_inner.CheckAccountNow(); }
   SiteChecksFactory ChecksFactory() const override { return m_inner.ChecksFactory(); }

@@ -22,13 +22,13 @@ bool TestItemSite::HasAuction(const std::string& item) const {
   return item != kTestItemNumber && Inner().HasAuction(item);
 }
 
-SiteBidOutcome TestItemSite::PlaceBid(const std::string& itemNumber, int dollars, int cents,
+SiteBidOutcome TestItemSite::PlaceBid(const std::string& itemNumber, Money maxBid,
                                       std::chrono::steady_clock::time_point budgetEnd,
                                       SiteRequestRecorder* recorder) {
   if (itemNumber == kTestItemNumber) {
     return SiteBidOutcome{*bidder::OutcomeMessage(kBidHighBidder, itemNumber), ""};
   }
-  return Inner().PlaceBid(itemNumber, dollars, cents, budgetEnd, recorder);
+  return Inner().PlaceBid(itemNumber, maxBid, budgetEnd, recorder);
 }
 
 }  // namespace kestrim::site

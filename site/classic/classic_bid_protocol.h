@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/credential_file.h"
+#include "common/money_text.h"
 #include "common/network_retry.h"
 #include "common/settings.h"
 #include "common/site_protocol.h"
@@ -36,7 +37,7 @@ class ClassicBidProtocol {
   // used as soon as it is; never signs in with the blank texts of a damaged file.
   std::string CheckCredentials();
   std::vector<std::string> ConnectionUrls() const;
-  SiteBidOutcome PlaceBid(const std::string& itemNumber, int dollars, int cents,
+  SiteBidOutcome PlaceBid(const std::string& itemNumber, Money maxBid,
                           std::chrono::steady_clock::time_point budgetEnd,
                           SiteRequestRecorder* recorder);
 

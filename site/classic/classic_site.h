@@ -31,10 +31,10 @@ class ClassicSite final : public AuctionSite {
   bool HasAuction(const std::string& /*item*/) const override { return true; }
   std::string PrepareBid(PcClock::TimePoint /*fireAt*/) override { return ""; }
   std::vector<std::string> ConnectionUrls() const override { return m_bids.ConnectionUrls(); }
-  SiteBidOutcome PlaceBid(const std::string& itemNumber, int dollars, int cents,
+  SiteBidOutcome PlaceBid(const std::string& itemNumber, Money maxBid,
                           std::chrono::steady_clock::time_point budgetEnd,
                           SiteRequestRecorder* recorder) override {
-    return m_bids.PlaceBid(itemNumber, dollars, cents, budgetEnd, recorder);
+    return m_bids.PlaceBid(itemNumber, maxBid, budgetEnd, recorder);
   }
   // The stored pair of the latest load. An absent wor.txt reads as two empty texts: nothing to
   // sign in with, nor was anything refused.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "common/money_text.h"
 #include "common/site_protocol.h"
 #include "rest/offer_bid.h"
 #include "rest/rest_account.h"
@@ -27,7 +28,7 @@ class RestBidProtocol {
   std::string CheckCredentials();
   std::string PrepareBid(PcClock::TimePoint fireAt);
   std::vector<std::string> ConnectionUrls() const;
-  SiteBidOutcome PlaceBid(const std::string& itemNumber, int dollars, int cents,
+  SiteBidOutcome PlaceBid(const std::string& itemNumber, Money maxBid,
                           std::chrono::steady_clock::time_point budgetEnd,
                           SiteRequestRecorder* recorder);
 

@@ -44,10 +44,10 @@ class RestSite final : public AuctionSite {
   bool HasAuction(const std::string& /*item*/) const override { return true; }
   std::string PrepareBid(PcClock::TimePoint fireAt) override { return m_bids.PrepareBid(fireAt); }
   std::vector<std::string> ConnectionUrls() const override { return m_bids.ConnectionUrls(); }
-  SiteBidOutcome PlaceBid(const std::string& itemNumber, int dollars, int cents,
+  SiteBidOutcome PlaceBid(const std::string& itemNumber, Money maxBid,
                           std::chrono::steady_clock::time_point budgetEnd,
                           SiteRequestRecorder* recorder) override {
-    return m_bids.PlaceBid(itemNumber, dollars, cents, budgetEnd, recorder);
+    return m_bids.PlaceBid(itemNumber, maxBid, budgetEnd, recorder);
   }
   // The connected account, whose sign-in is a refresh of the user's token.
   CheckAccount CheckAccountNow() const override {

@@ -57,10 +57,10 @@ class RecordingProtocol final : public AuctionSite {
     return prepareAnswer;
   }
   std::vector<std::string> ConnectionUrls() const override { return {}; }
-  SiteBidOutcome PlaceBid(const std::string& itemNumber, int dollars, int cents,
+  SiteBidOutcome PlaceBid(const std::string& itemNumber, Money maxBid,
                           steady_clock::time_point /*budgetEnd*/,
                           SiteRequestRecorder* recorder) override {
-    placements.push_back({itemNumber, dollars, cents, m_pc.BootNow()});
+    placements.push_back({itemNumber, maxBid.dollars, maxBid.cents, m_pc.BootNow()});
     if (recorder != nullptr) {
       recorder->RequestSent('P');
       recorder->AnswerArrived('P', "Mon, 15 Jun 2026 19:00:00 GMT");

@@ -39,10 +39,11 @@ std::vector<std::string> FilesIn(const fs::path& folder) {
 TEST_F(PlaceBidTest, test_item_is_high_bidder_without_traffic_or_files) {
   site::ClassicSite classic(m_web, m_settings, m_scratch.Folder(), m_retry);
   site::TestItemSite wrapped(classic);
-  EXPECT_EQ(
-      wrapped.PlaceBid("9999999999", 1, 0, std::chrono::steady_clock::time_point::max(), nullptr)
-          .statusText,
-      bidder::OutcomeMessage(kBidHighBidder, "9999999999"));
+  EXPECT_EQ(wrapped
+                .PlaceBid("9999999999", Money{1, 0}, std::chrono::steady_clock::time_point::max(),
+                          nullptr)
+                .statusText,
+            bidder::OutcomeMessage(kBidHighBidder, "9999999999"));
   EXPECT_TRUE(m_web.Requests().empty());
   EXPECT_TRUE(FilesIn(m_scratch.Path()).empty());
 }

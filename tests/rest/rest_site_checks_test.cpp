@@ -85,7 +85,8 @@ class RestSiteChecksTest : public kestrim::testing::InScratchDir {
     rest::RestBidProtocol protocol(*m_web, m_clock, m_settings, m_scratch.Path());
     EXPECT_EQ(protocol.CheckCredentials(), "");
     EXPECT_EQ(protocol.PrepareBid(m_clock.UtcNow() + 60s), "");
-    return protocol.PlaceBid(item, dollars, 0, steady_clock::now() + 30s, nullptr).statusText;
+    return protocol.PlaceBid(item, Money{dollars, 0}, steady_clock::now() + 30s, nullptr)
+        .statusText;
   }
 
   std::unique_ptr<SiteChecks> Checks() {
