@@ -133,5 +133,44 @@ TEST_F(FolderSiteTest, rest_account_that_cannot_be_used_is_named_and_nothing_is_
   EXPECT_TRUE(m_web.Sent().empty());
 }
 
+// The test item is the wrapper's, whatever the folder's protocol: verified on the site's "no such
+// item", never an auction to prepare for or check, and bid on with nothing sent.
+TEST_F(FolderSiteTest, test_item_is_answered_alike_by_either_protocol) {
+  struct Case {
+    SiteProtocolKind kind;
+    int status;  // of the REST item's answer
+    std::string noSuchItem;
+  };
+  const Case cases[] = {
+      {SiteProtocolKind::Classic, 200, "<html><head><title>Invalid Item</title></head>\n"},
+      {SiteProtocolKind::Rest, 404, R"({"errors":[{"errorId":11001}]})"},
+  };
+  WriteAccount();
+  rest::MakeFileSecretStore(m_scratch.Path())->Store(rest::SecretKind::ClientSecret, "demo-secret");
+  for (const Case& c : cases) {
+    const std::unique_ptr<AuctionSite> site = Site(c.kind);
+    const std::size_t sentBefore = m_web.Urls().size();
+    EXPECT_FALSE(site->HasAuction(kTestItemNumber));
+    EXPECT_TRUE(site->HasAuction("1234567890"));
+    EXPECT_EQ(site->PlaceBid(kTestItemNumber, Money{1, 0}, steady_clock::time_point::max(), nullptr)
+                  .statusText,
+              "SUCCESSFUL BID ON ITEM 9999999999");
+    EXPECT_EQ(m_web.Urls().size(), sentBefore) << "the test item's bid sends nothing";
+
+    if (c.kind == SiteProtocolKind::Rest) {
+      m_web.AddReply(200, R"({"access_token":"APP","expires_in":7200})");
+      m_web.AddReply(c.status, c.noSuchItem);
+    } else {
+      m_web.AddPage(c.noSuchItem);
+    }
+    const ItemLookupResult found =
+        site->LookUpItem({.itemNumber = kTestItemNumber, .dollars = 1, .now = kTwelveDigits.now});
+    EXPECT_EQ(found.code, LookupResult::Ok);
+    EXPECT_EQ(found.statusFlag, 'V');
+    EXPECT_EQ(found.description, "***THIS IS A TEST***THIS IS A TEST******");
+    EXPECT_EQ(found.endTime, DateTime(2029, 9, 9, 9, 9, 9));
+  }
+}
+
 }  // namespace folder_site_test
 }  // namespace kestrim::bid_entry
