@@ -3,17 +3,16 @@
 #include "app/bidder_restart_offer.h"
 #include "bid_entry_dlg.h"
 #include "common/bid_list_file.h"
-#include "common/site_protocol.h"
 #include "site/folder_site.h"
 
 namespace kestrim {
 
 bool CBidEntryApp::InitInstance() {
   SetDialogBkColor(ui::kDialogGrey, ui::kBlack);
-  // The data folder decides the protocol for the whole run: the bid list's format, how items
-  // are looked up, and what the window says of it.
+  // The data folder's protocol decides for the whole run: the bid list's format, how items are
+  // looked up, and what the window says of it.
   const DataFolder& folder = m_context.services.folder;
-  const SiteProtocolKind kind = ProtocolOfFolder(folder.Path());
+  const SiteProtocolKind kind = m_context.protocol;
   BidListFile::UseFormat(BidListFormatOf(kind));
   NetworkRetry retry(m_context.services.pc);
   const std::unique_ptr<AuctionSite> site =

@@ -27,7 +27,11 @@ int RunBidder(const BidderShell& shell, const DataFolder& folder, const Settings
     return shell.folderTakenExitStatus;
   }
   auto web = MakeWebClient(Program::Bidder, settings);
-  SiteClock siteClock(*web, pc, settings, rest::FolderConnectionProbeUrl(settings, folder.Path()));
+  // The folder's protocol decides the bid list's format, the site the bids go to and the host
+  // the site clock's probe opens, for the whole run.
+  const SiteProtocolKind kind = ProtocolOfFolder(folder.Path());
+  SiteClock siteClock(*web, pc, settings,
+                      rest::FolderConnectionProbeUrl(settings, kind, folder.Path()));
   SiteTimeStamp stamp(siteClock, pc);
   SystemPowerServices power;
   FreedesktopNotifier notifier(ApplicationName(Program::Bidder));
@@ -38,9 +42,6 @@ int RunBidder(const BidderShell& shell, const DataFolder& folder, const Settings
     outcomeCommand.emplace(settings.outcomeCommand, commandRunner, shell.tellCommandFailure);
     reports.TellOutcomesTo(&*outcomeCommand);
   }
-  // The folder's protocol decides the bid list's format and the site the bids go to, for the
-  // whole run.
-  const SiteProtocolKind kind = ProtocolOfFolder(folder.Path());
   BidListFile::UseFormat(BidListFormatOf(kind));
   // The bids' network retry: one repeat in a run, a second failure ends the program.
   NetworkRetry retry(pc);

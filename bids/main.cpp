@@ -39,10 +39,12 @@ int main(int argc, char** argv) {
   const Settings settings = LoadProgramSettings(messages, exit);
   const std::unique_ptr<WebClient> web = MakeWebClient(Program::BidEntry, settings);
   SystemPcClock pc;
-  SiteClock siteClock(*web, pc, settings, rest::FolderConnectionProbeUrl(settings, folder.Path()));
-  NetworkRetry retry(pc);
-  // The data folder's protocol decides the bid list's format and how an added item is checked.
+  // The data folder's protocol decides the bid list's format, how an added item is checked and
+  // the host the site clock's probe opens.
   const SiteProtocolKind protocol = ProtocolOfFolder(folder.Path());
+  SiteClock siteClock(*web, pc, settings,
+                      rest::FolderConnectionProbeUrl(settings, protocol, folder.Path()));
+  NetworkRetry retry(pc);
   BidListFile::UseFormat(BidListFormatOf(protocol));
   const std::unique_ptr<AuctionSite> site = site::MakeAuctionSite(
       protocol, {.web = *web, .settings = settings, .folder = folder, .pc = pc, .retry = retry});
