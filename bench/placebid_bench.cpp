@@ -7,6 +7,10 @@
 //   cold  every placement against a newly started site under new host names: every connection
 //         is new, and there is no TLS session to resume (the first bid of a bidder run);
 //         with /1, after the warm-up the bidder runs ten seconds before the fire second.
+//   idle  the bidder's case at a site that closes connections left idle for 5 s: after a warm
+//         placement, the warm-up starts ten seconds before the bid and the bid follows the
+//         gap; with /0 the warm-up only opens the connections (which the site has closed by
+//         the bid), with /1 it keeps them warm until a second before the bid.
 //
 // Counters: floor_ms = 4 x D, x_floor = the mean placement time over the floor, and
 // sign_in_page_ms, sign_in_ms, bid_form_ms, confirm_ms = the mean time of each request, from
@@ -24,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "common/data_folder.h"
 #include "common/network_retry.h"
@@ -106,9 +111,11 @@ class TimingWebClient final : public WebClient {
 // placements' page copies go into `folder`.
 class BenchSite {
  public:
-  BenchSite(PcClock& clock, milliseconds delay, const DataFolder& folder)
+  BenchSite(PcClock& clock, milliseconds delay, const DataFolder& folder,
+            seconds idleLimit = sandbox::kDefaultIdleLimit)
       : m_folder(folder),
-        m_site(BenchScenario(delay), clock, {.workFolder = folder.Path(), .writeLogFile = false}) {
+        m_site(BenchScenario(delay), clock,
+               {.workFolder = folder.Path(), .writeLogFile = false, .idleLimit = idleLimit}) {
     m_site.Start();
     m_environment = m_site.Environment();
     m_settings = Settings::FromEnvironment(sandbox::EnvironmentLookup(m_environment));
@@ -122,6 +129,17 @@ class BenchSite {
   void WarmUp() {
     m_web->Inner().WarmUpConnections(PlacementConnectionUrls(m_settings),
                                      steady_clock::now() + seconds{10}, {});
+  }
+
+  // The same over `gap`, ending a second before it: kept warm throughout or only opened.
+  void WarmUpOver(steady_clock::duration gap, bool keepWarm) {
+    const auto end = steady_clock::now() + gap;
+    if (keepWarm) {
+      m_web->Inner().KeepConnectionsWarm(PlacementConnectionUrls(m_settings), end - seconds{1}, {});
+    } else {
+      m_web->Inner().WarmUpConnections(PlacementConnectionUrls(m_settings), end - seconds{1}, {});
+    }
+    std::this_thread::sleep_until(end);
   }
 
   int Place(NetworkRetry& retry) {
@@ -161,10 +179,14 @@ void Report(benchmark::State& state, milliseconds delay, duration<double, std::m
   }
 }
 
-void BM_PlaceBidWarm(benchmark::State& state, const DataFolder& folder) {
+// Placements one after another through one web client, the first one untimed (it opens the
+// connections), each timed one after `between`.
+template <typename Between>
+void TimeWarmPlacements(benchmark::State& state, const DataFolder& folder, seconds idleLimit,
+                        Between between) {
   const milliseconds delay{state.range(0)};
   Bidder bidder;
-  BenchSite site(bidder.clock, delay, folder);
+  BenchSite site(bidder.clock, delay, folder, idleLimit);
   if (site.Place(bidder.retry) != kBidHighBidder) {  // first placement opens the connections
     state.SkipWithError("the placement did not end as high bidder");
     return;
@@ -172,6 +194,7 @@ void BM_PlaceBidWarm(benchmark::State& state, const DataFolder& folder) {
   const Spent before = site.Spent();
   duration<double, std::milli> total{0};
   for (auto _ : state) {
+    between(site);  // not timed: SetIterationTime below
     const auto start = steady_clock::now();
     const int result = site.Place(bidder.retry);
     const auto elapsed = steady_clock::now() - start;
@@ -185,6 +208,10 @@ void BM_PlaceBidWarm(benchmark::State& state, const DataFolder& folder) {
   Spent spent = site.Spent();
   for (std::size_t i = 0; i < spent.size(); ++i) spent[i] -= before[i];
   Report(state, delay, total, spent);
+}
+
+void BM_PlaceBidWarm(benchmark::State& state, const DataFolder& folder) {
+  TimeWarmPlacements(state, folder, sandbox::kDefaultIdleLimit, [](BenchSite&) {});
 }
 
 void BM_PlaceBidCold(benchmark::State& state, const DataFolder& folder) {
@@ -210,6 +237,12 @@ void BM_PlaceBidCold(benchmark::State& state, const DataFolder& folder) {
   Report(state, delay, total, spent);
 }
 
+void BM_PlaceBidAfterIdleGap(benchmark::State& state, const DataFolder& folder) {
+  const bool keepWarm = state.range(1) != 0;
+  TimeWarmPlacements(state, folder, seconds{5},
+                     [keepWarm](BenchSite& site) { site.WarmUpOver(seconds{10}, keepWarm); });
+}
+
 // Both run with `folder` as the data folder, which must outlive the run.
 void RegisterBenchmarks(const DataFolder& folder) {
   benchmark::RegisterBenchmark(
@@ -230,6 +263,15 @@ void RegisterBenchmarks(const DataFolder& folder) {
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond)
       ->Iterations(10);
+  // Second argument 1: kept warm over the ten seconds' gap; 0: only opened at its start.
+  benchmark::RegisterBenchmark(
+      "BM_PlaceBidAfterIdleGap",
+      [&folder](benchmark::State& state) { BM_PlaceBidAfterIdleGap(state, folder); })
+      ->Args({50, 0})
+      ->Args({50, 1})
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(4);
 }
 
 // The placements write their page copies and the site its certificate into the data folder: a

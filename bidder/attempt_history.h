@@ -10,6 +10,12 @@
 //   outcome=SUCCESSFUL BID ON ITEM 1000000001  end=2026-06-15 11:01:00
 //   clock.offset=+412.3ms  clock.delay=6.2ms  clock.readings=+430.1ms/48.0ms,-,+412.3ms/6.2ms
 //
+// When the site clock did not believe the time server (or the PC clock) in this run, its notice
+// follows the clock's fields, before the protocol's:
+//
+//   ... clock.readings=...  clock.notice=THE TIME SERVER DISAGREES WITH EBAY'S CLOCK BY 3 S -
+//   USING EBAY'S CLOCK
+//
 // A bid through the REST API has two requests, P (the placement) and R (the reading of its
 // result), in place of A to D, and the API's own fields after the clock's:
 //

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "attempt_observer.h"
+#include "desktop_reports.h"
 
 namespace kestrim::bidder {
 
@@ -26,10 +27,18 @@ const BidderDisplay& BidScheduler::Pass() {
       CountdownPass();
       break;
   }
+  TellClockNotice();
   ChecksPass();
   // What the pass wrote (the headless log's lines, copies) leaves the process's buffers now.
   std::fflush(nullptr);
   return m_display;
+}
+
+void BidScheduler::TellClockNotice() {
+  std::string notice = m_context.siteClock.TakeNotice();
+  if (notice.empty()) return;
+  AddWarning(m_display.statusLine, notice);
+  m_clockNotice = std::move(notice);
 }
 
 void BidScheduler::ChecksPass() {
@@ -272,8 +281,10 @@ void BidScheduler::CountdownPass() {
     // instant. Only while there is time to spare.
     if (!m_connectionsWarm && now >= m_fireAt - seconds{kConnectionWarmUpSeconds}) {
       m_connectionsWarm = true;
-      // Off the bid's path: given up a second before the fire second's pass at the latest.
-      m_warmUp.Start(m_site.ConnectionUrls(), SteadyAt(m_fireAt - seconds{1}));
+      // Off the bid's path: kept warm until a second before the fire instant, nothing sent
+      // after that, so that a server that drops idle connections has not dropped them.
+      m_warmUp.Start(m_site.ConnectionUrls(), SteadyAt(m_fireAt - seconds{1}),
+                     WarmUpKind::KeepWarm);
     }
     return;
   }
@@ -307,7 +318,12 @@ void BidScheduler::CountdownPass() {
   m_display.currentItem = item;
   if (!outcome.statusText.empty()) m_display.statusLine = outcome.statusText;
   if (m_context.attempts != nullptr) {
-    m_context.attempts->AttemptEnded(m_display.statusLine, outcome.historyFields);
+    // The site clock's notice of this run, first of the fields after the clock's own.
+    std::string fields = outcome.historyFields;
+    if (!m_clockNotice.empty()) {
+      fields = "clock.notice=" + m_clockNotice + (fields.empty() ? "" : "\t" + fields);
+    }
+    m_context.attempts->AttemptEnded(m_display.statusLine, fields);
   }
   // What became of the auction is read after its end; the test item has no auction.
   if (m_site.HasAuction(item)) m_checks.Attempted(item, m_chosenEnd, m_anchor);

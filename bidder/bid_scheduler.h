@@ -141,6 +141,9 @@ class BidScheduler {
   std::vector<PlannedBid> PlannedBids(const SiteTime& anchor);
   // The checks' part of a pass, after the scheduler's own.
   void ChecksPass();
+  // Adds what the site clock has to tell (SiteTimeSource::TakeNotice) to the status line, and
+  // keeps it for the history lines of this run.
+  void TellClockNotice();
   // `instant` on the steady clock, which the warm-up and the placement budget count on.
   std::chrono::steady_clock::time_point SteadyAt(BootInstant instant);
   // `instant` in UTC on the PC's clock, which access tokens expire by.
@@ -152,6 +155,7 @@ class BidScheduler {
   BidList m_list;
   AuctionSite& m_site;             // what the bids and their credentials go through
   std::string m_credentialNotice;  // of the latest load that read the list
+  std::string m_clockNotice;       // the site clock's latest notice, "" for none
 
   SchedulerMode m_mode = SchedulerMode::Load;
   bool m_stopped = false;

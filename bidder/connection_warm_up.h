@@ -2,7 +2,8 @@
 // Opens the connections of the next placement ahead of it, on a thread of its own, so that
 // the bid neither waits for new connections and a TLS handshake nor for the warm-up itself:
 //
-//   warmUp.Start(PlacementConnectionUrls(settings), steady_clock::now() + 8s);  // ~10 s ahead
+//   warmUp.Start(PlacementConnectionUrls(settings), fireAt - 1s, WarmUpKind::KeepWarm);  // ~10 s
+//   ahead
 //   ...
 //   warmUp.Abandon();   // right before PlaceBid: returns at once, warm-up done or not
 //   PlaceBid(...);      // finds the connections that were opened, opens the others itself
@@ -25,6 +26,11 @@
 
 namespace kestrim::bidder {
 
+// Open: the connections are opened and left as they are. KeepWarm: they are also kept from
+// going idle until the deadline (WebClient::KeepConnectionsWarm), for a server that drops idle
+// connections sooner than the bid comes.
+enum class WarmUpKind { Open, KeepWarm };
+
 class ConnectionWarmUp {
  public:
   // `web` must outlive the warm-up.
@@ -34,8 +40,10 @@ class ConnectionWarmUp {
   ConnectionWarmUp& operator=(const ConnectionWarmUp&) = delete;
 
   // Starts warming up `urls`, giving up at `deadline` at the latest (a deadline already past
-  // starts nothing). A warm-up still running is abandoned first.
-  void Start(std::vector<std::string> urls, std::chrono::steady_clock::time_point deadline);
+  // starts nothing); with KeepWarm, keeping them warm until then. A warm-up still running is
+  // abandoned first.
+  void Start(std::vector<std::string> urls, std::chrono::steady_clock::time_point deadline,
+             WarmUpKind kind = WarmUpKind::Open);
 
   // Stops the warm-up and waits for its thread, which ends at once when asked. Connections
   // whose answer came in stay open for the placement; the others are closed. Safe to call

@@ -2,10 +2,12 @@
 // With --headless it hands over to the bidder without a window (headless_sibling.h).
 
 #include <cstdio>
+#include <string>
 
 #include "app/startup.h"
 #include "bidder_dlg.h"
 #include "bidder_root.h"
+#include "bidder_usage.h"
 #include "common/data_folder.h"
 #include "headless_bidder.h"
 #include "headless_sibling.h"
@@ -13,6 +15,10 @@
 
 int main(int argc, char** argv) {
   using namespace kestrim;
+  if (const std::string usage = bidder::BidderUsageAnswer(argc, argv); !usage.empty()) {
+    std::fputs(usage.c_str(), stdout);
+    return 0;
+  }
   // Before anything of the toolkit starts: without a window no display (and no GTK) is needed.
   if (bidder::TakeHeadlessOption(argc, argv)) return bidder::ExecHeadlessBidder(argc, argv);
   const DataFolderChoice dataFolder = TakeDataFolderOption(argc, argv);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string_view>
 
 namespace kestrim::bidder {
 
@@ -25,6 +26,15 @@ std::optional<std::string> ResultText(const std::string& item, const AuctionStat
 
 std::string NoResultText(const std::string& item) {
   return "NO RESULT FOR ITEM " + item + " - SEE ITS PAGE ON EBAY";
+}
+
+bool IsResultText(const std::string& text) {
+  const auto starts = [&text](std::string_view start) { return text.starts_with(start); };
+  const auto ends = [&text](std::string_view end) { return text.ends_with(end); };
+  if (starts("WON ITEM ") || starts("LOST ITEM ") || starts("NO RESULT FOR ITEM ")) return true;
+  return starts("ITEM ") &&
+         (text.find(" SOLD AT $") != std::string::npos || ends(" ENDED WITHOUT A SALE") ||
+          ends(" WAS ENDED EARLY BY THE SELLER - NOT SOLD"));
 }
 
 void ResultChecks::Owe(const OwedResult& auction, BootInstant endAt, BootInstant now) {

@@ -34,6 +34,8 @@ inline constexpr std::chrono::seconds kResultCheckTimes[] = {
 std::optional<std::string> ResultText(const std::string& item, const AuctionState& state);
 // When the result could not be read in time.
 std::string NoResultText(const std::string& item);
+// Whether `text` is one of the texts above (for the journal's priority of a final result).
+bool IsResultText(const std::string& text);
 
 struct ResultReport {
   OwedResult auction;

@@ -24,6 +24,7 @@ class SiteTimeStamp final : public SiteTimeSource {
                                    std::stop_token stop) override {
     return m_siteClock.Exchange(timeout, std::move(stop));
   }
+  std::string TakeNotice() override { return m_siteClock.TakeNotice(); }
   // "2026-06-15 11:00:43.002", site time now.
   std::string Stamp();
 

@@ -5,6 +5,7 @@
 
 #include "bidder/bid_scheduler.h"
 #include "bidder/desktop_reports.h"
+#include "bidder/result_check.h"
 #include "common/credential_file.h"
 #include "site/classic/outcome_messages.h"
 
@@ -33,7 +34,7 @@ LogPriority StatusPriority(const std::string& text) {
                               kCredentialFileMadePrivateMessage, kCredentialFileOpenMessage}) {
     if (StartsWith(text, warning)) return LogPriority::Warning;
   }
-  return IsOutcomeMessage(text) ? LogPriority::Notice : LogPriority::Info;
+  return IsOutcomeMessage(text) || IsResultText(text) ? LogPriority::Notice : LogPriority::Info;
 }
 
 void StatusLineLog::Shown(const std::string& text) {

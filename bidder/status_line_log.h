@@ -5,7 +5,8 @@
 //            or unreadable password file, a bid list or history that could not be saved;
 //   warning  the machine may sleep through a bid or not wake for it, a password file that
 //            others could read;
-//   notice   the outcome of a bid attempt ("SUCCESSFUL BID ON ITEM 1000000001");
+//   notice   the outcome of a bid attempt ("SUCCESSFUL BID ON ITEM 1000000001") and the
+//            auction's final result ("LOST ITEM 1000000001 - SOLD AT $30.50");
 //   info     everything else ("NO ITEM TO BID ON").
 // A text added to the line after " - " (a warning after the last outcome) is logged alone, so
 // the outcome before it is not logged twice.

@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <deque>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "bid_entry/bid_entry_messages.h"
 #include "bid_entry/bid_list_update.h"
 #include "bidder/attempt_history.h"
 #include "bidder/single_bidder.h"
+#include "bids/history_summary.h"
 #include "common/bid_list_file.h"
 #include "common/credential_file.h"
 #include "common/data_file_open.h"
@@ -73,13 +72,7 @@ int SharedLeadTime(const BidSlots& slots) {
 }
 
 BidsAnswer Refused(const std::string& message, bool asJson) {
-  BidsAnswer answer{.status = kBidsRefusedExitStatus};
-  if (asJson) {
-    answer.out = json{{"ok", false}, {"error", message}}.dump() + "\n";
-  } else {
-    answer.err = message + "\n";
-  }
-  return answer;
+  return FailedAnswer(message, kBidsRefusedExitStatus, asJson);
 }
 
 // `notice`: what the user is to mend (rows that cannot be read, a copy kept of a file that was
@@ -99,7 +92,7 @@ BidsAnswer List(const BidsCommand& command, const DataFolder& folder, const std:
     answer.out = out.dump() + "\n";
     return answer;
   }
-  if (!notice.empty()) answer.err += notice + "\n";
+  if (!notice.empty()) answer.err += std::string(kBidsProgramName) + ": " + notice + "\n";
   if (!note.empty()) answer.out += note + "\n";
   answer.out += "ROW ITEM" + std::string(static_cast<std::size_t>(ItemColumnWidth()) + 1, ' ') +
                 "MAX BID  ENDS (SITE TIME)     DESCRIPTION\n";
@@ -122,7 +115,9 @@ BidsAnswer UpdatePass(
   const bid_entry::EntryView done = update.Update(typed);
   if (Trimmed(done.statusText) != "") {
     BidsAnswer refused = Refused(done.statusText, command.json);
-    if (!done.notice.empty() && !command.json) refused.err = done.notice + "\n" + refused.err;
+    if (!done.notice.empty() && !command.json) {
+      refused.err = std::string(kBidsProgramName) + ": " + done.notice + "\n" + refused.err;
+    }
     return refused;
   }
   return List(command, services.folder, {}, done.notice);
@@ -136,57 +131,57 @@ int RowOf(const bid_entry::EntryRows& rows, const std::string& item) {
   return -1;
 }
 
-BidsAnswer Add(const BidsCommand& command, BidsServices& services) {
+}  // namespace
+
+BidsAnswer RunList(const BidsCommand& command, BidsServices& services) {
+  return List(command, services.folder);
+}
+
+BidsAnswer RunAdd(const BidsCommand& command, BidsServices& services) {
   return UpdatePass(command, services,
                     [&](bid_entry::EntryRows& rows) -> std::optional<std::string> {
-                      int row = RowOf(rows, command.item);
+                      const std::string& item = command.operands[0];
+                      int row = RowOf(rows, item);
                       if (row < 0) row = RowOf(rows, "");
                       if (row < 0) return "THE BID LIST IS FULL: REMOVE A ROW FIRST";
-                      rows.itemNumber[row] = command.item;
-                      rows.maxBid[row] = command.maxBid;
-                      if (!command.leadTime.empty()) rows.leadTime = command.leadTime;
+                      rows.itemNumber[row] = item;
+                      rows.maxBid[row] = command.operands[1];
+                      if (command.leadTime) rows.leadTime = *command.leadTime;
                       return std::nullopt;
                     });
 }
 
-BidsAnswer Remove(const BidsCommand& command, BidsServices& services) {
-  return UpdatePass(
-      command, services, [&](bid_entry::EntryRows& rows) -> std::optional<std::string> {
-        int row = -1;
-        if (command.item.size() == 1 && command.item[0] >= '1' && command.item[0] <= '5') {
-          row = command.item[0] - '1';
-          if (rows.unreadable[row]) return UnreadableRowMessage(row + 1);
-          if (Trimmed(rows.itemNumber[row]).empty()) return "ROW " + command.item + " IS EMPTY";
-        } else {
-          row = RowOf(rows, command.item);
-          if (row < 0) return "ITEM " + command.item + " IS NOT IN THE BID LIST";
-        }
-        rows.itemNumber[row].clear();
-        rows.maxBid[row].clear();
-        rows.description[row].clear();
-        return std::nullopt;
-      });
-}
-
-BidsAnswer Lead(const BidsCommand& command, BidsServices& services) {
+// The operand is a row 1-5 or an item number (checked with the command line).
+BidsAnswer RunRemove(const BidsCommand& command, BidsServices& services) {
+  const std::string& target = command.operands[0];
   return UpdatePass(command, services,
                     [&](bid_entry::EntryRows& rows) -> std::optional<std::string> {
-                      rows.leadTime = command.leadTime;
+                      int row = -1;
+                      if (target.size() == 1) {
+                        row = target[0] - '1';
+                        if (rows.unreadable[row]) return UnreadableRowMessage(row + 1);
+                        if (Trimmed(rows.itemNumber[row]).empty())
+                          return "ROW " + target + " IS EMPTY";
+                      } else {
+                        row = RowOf(rows, target);
+                        if (row < 0) return "ITEM " + target + " IS NOT IN THE BID LIST";
+                      }
+                      rows.itemNumber[row].clear();
+                      rows.maxBid[row].clear();
+                      rows.description[row].clear();
                       return std::nullopt;
                     });
 }
 
-// The field `name` of a history line ("item=1000000101\tplanned=...").
-std::string HistoryField(const std::string& line, const std::string& name) {
-  const std::string key = name + "=";
-  std::size_t start = line.rfind("\t" + key);
-  start = start == std::string::npos ? (line.starts_with(key) ? 0 : std::string::npos) : start + 1;
-  if (start == std::string::npos) return {};
-  start += key.size();
-  return line.substr(start, line.find('\t', start) - start);
+BidsAnswer RunLead(const BidsCommand& command, BidsServices& services) {
+  return UpdatePass(command, services,
+                    [&](bid_entry::EntryRows& rows) -> std::optional<std::string> {
+                      rows.leadTime = command.operands[0];
+                      return std::nullopt;
+                    });
 }
 
-BidsAnswer Status(const BidsCommand& command, BidsServices& services) {
+BidsAnswer RunStatus(const BidsCommand& command, BidsServices& services) {
   const std::optional<BidSlots> slots = BidListFile::Read(services.folder);
   if (!slots) return Refused(bid_entry::kReadFailedMessage, command.json);
 
@@ -209,13 +204,9 @@ BidsAnswer Status(const BidsCommand& command, BidsServices& services) {
     }
   }
 
-  std::deque<std::string> last;
-  std::istringstream history(
-      ReadDataFile(services.folder.File(bidder::kHistoryFileName)).text.value_or(""));
-  for (std::string line; std::getline(history, line);) {
-    last.push_back(line);
-    if (last.size() > kLastOutcomes) last.pop_front();
-  }
+  const std::vector<AuctionSummary> last =
+      LastAuctions(ReadDataFile(services.folder.File(bidder::kHistoryFileName)).text.value_or(""),
+                   kLastOutcomes);
 
   BidsAnswer answer;
   if (command.json) {
@@ -227,11 +218,18 @@ BidsAnswer Status(const BidsCommand& command, BidsServices& services) {
                          {"fires", nextFire.ToString()},
                          {"ends", next->EndTime().ToString()}};
     }
+    const auto textOrNull = [](const std::string& text) {
+      return text.empty() ? json(nullptr) : json(text);
+    };
     json outcomes = json::array();
-    for (const std::string& line : last) {
-      outcomes.push_back({{"item", HistoryField(line, "item")},
-                          {"planned", HistoryField(line, "planned")},
-                          {"outcome", HistoryField(line, "outcome")}});
+    for (const AuctionSummary& auction : last) {
+      outcomes.push_back({{"item", auction.item},
+                          {"planned", textOrNull(auction.planned)},
+                          {"outcome", textOrNull(auction.outcome)},
+                          {"end", textOrNull(auction.end)},
+                          {"result", textOrNull(auction.result)},
+                          {"final", textOrNull(auction.final)},
+                          {"price", textOrNull(auction.price)}});
     }
     out["last_outcomes"] = outcomes;
     answer.out = out.dump() + "\n";
@@ -248,14 +246,21 @@ BidsAnswer Status(const BidsCommand& command, BidsServices& services) {
   }
   answer.out += "LAST OUTCOMES:\n";
   if (last.empty()) answer.out += "  none\n";
-  for (const std::string& line : last) {
-    answer.out += "  " + HistoryField(line, "planned") + "  " + HistoryField(line, "item") + "  " +
-                  HistoryField(line, "outcome") + "\n";
+  for (const AuctionSummary& auction : last) {
+    const std::string when = auction.planned.empty() ? auction.end : auction.planned;
+    std::string told = auction.outcome;
+    if (!auction.result.empty()) {
+      if (!told.empty()) told += " - ";
+      told += auction.result;
+    }
+    if (told.empty()) told = "RESULT NOT KNOWN YET";
+    answer.out.append("  ").append(when).append("  ").append(auction.item).append("  ");
+    answer.out.append(told).append("\n");
   }
   return answer;
 }
 
-BidsAnswer SignIn(const BidsCommand& command, BidsServices& services) {
+BidsAnswer RunSignIn(const BidsCommand& command, BidsServices& services) {
   const std::optional<std::string> userId = services.ask("EBAY USER ID: ", false);
   if (!userId || userId->empty()) return Refused(credentials::kEnterUserIdMessage, command.json);
   const std::optional<std::string> password = services.ask("EBAY PASSWORD: ", true);
@@ -283,24 +288,17 @@ BidsAnswer SignIn(const BidsCommand& command, BidsServices& services) {
   return answer;
 }
 
-}  // namespace
+BidsAnswer FailedAnswer(const std::string& message, int status, bool asJson) {
+  BidsAnswer answer{.status = status};
+  answer.err = std::string(kBidsProgramName) + ": " + message + "\n";
+  if (asJson) {
+    answer.out = json{{"ok", false}, {"error", message}, {"exit_status", status}}.dump() + "\n";
+  }
+  return answer;
+}
 
 BidsAnswer RunBidsCommand(const BidsCommand& command, BidsServices& services) {
-  switch (command.verb) {
-    case Verb::SignIn:
-      return SignIn(command, services);
-    case Verb::List:
-      return List(command, services.folder);
-    case Verb::Add:
-      return Add(command, services);
-    case Verb::Remove:
-      return Remove(command, services);
-    case Verb::Lead:
-      return Lead(command, services);
-    case Verb::Status:
-      return Status(command, services);
-  }
-  return Refused("unknown command", command.json);
+  return command.verb->run(command, services);
 }
 
 }  // namespace kestrim::bids

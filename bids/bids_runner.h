@@ -24,10 +24,6 @@
 
 namespace kestrim::bids {
 
-// Exit statuses besides 0 and kBidsUsageExitStatus (2): the list or the site refused (an
-// item not verified, no such row, a rejected sign-in).
-inline constexpr int kBidsRefusedExitStatus = 1;
-
 // Asks for one line: the user ID (shown as typed) or the password (never shown). No value at
 // the end of the input.
 using AskLine = std::function<std::optional<std::string>(const std::string& prompt, bool secret)>;
@@ -49,6 +45,19 @@ struct BidsAnswer {
   std::string err;  // standard error
 };
 
+// A failure in the one shape of every failure: one line "kestrim-bids: MESSAGE" on standard
+// error and, with --json, {"ok":false,"error":MESSAGE,"exit_status":STATUS} on standard output.
+BidsAnswer FailedAnswer(const std::string& message, int status, bool asJson);
+
+// Runs the command's row of the table (bids_verbs.cpp).
 BidsAnswer RunBidsCommand(const BidsCommand& command, BidsServices& services);
+
+// What each command does (the table's rows).
+BidsAnswer RunSignIn(const BidsCommand& command, BidsServices& services);
+BidsAnswer RunList(const BidsCommand& command, BidsServices& services);
+BidsAnswer RunAdd(const BidsCommand& command, BidsServices& services);
+BidsAnswer RunRemove(const BidsCommand& command, BidsServices& services);
+BidsAnswer RunLead(const BidsCommand& command, BidsServices& services);
+BidsAnswer RunStatus(const BidsCommand& command, BidsServices& services);
 
 }  // namespace kestrim::bids

@@ -6,8 +6,11 @@
 // "no connection" (no value).
 
 #include <chrono>
+#include <cstdint>
+#include <mutex>
 #include <optional>
 #include <stop_token>
+#include <string>
 
 #include "platform/date_time.h"
 #include "platform/pc_clock.h"
@@ -56,11 +59,32 @@ class SiteTimeSource {
   // when no usable answer came. May run on a thread of its own beside the other calls.
   virtual std::optional<SiteTime> Exchange(std::chrono::milliseconds timeout,
                                            std::stop_token stop) = 0;
+  // What the clock has to tell the user and has not handed out yet, once (the time server not
+  // believed, kTimeServerDisagreesNotice); "" for nothing.
+  virtual std::string TakeNotice() { return {}; }
 };
+
+// A time server's answer, or the PC clock standing in for one, that disagrees with the site's
+// own clock (the Date headers of its answers, SiteDateClock) by more than this is not believed:
+// the site's clock is used instead. Date headers tell whole seconds; the limit is measured from
+// the middle of the bound the answers give (SiteDateBound), and grows by half of what that bound
+// is wider than one second and by half the exchange's round trip.
+inline constexpr std::chrono::seconds kSiteClockDisagreementLimit{2};
+// When the site's clock stands in, it is worth up to three more probes, each timed for the
+// second's edge the site's clock is believed to reach, so that its answer halves the bound of
+// a whole second that one Date leaves (at most about three seconds' wait, only then).
+inline constexpr int kSharpeningProbes = 3;
+inline constexpr std::chrono::milliseconds kSharpEnough{150};
+inline constexpr std::chrono::milliseconds kLeastWaitForEdge{20};
+// The notices, told once each; "n" stands for the whole seconds apart.
+//   "THE TIME SERVER DISAGREES WITH EBAY'S CLOCK BY 946684800 S - USING EBAY'S CLOCK"
+std::string TimeServerDisagreesNotice(std::int64_t seconds);
+std::string PcClockDisagreesNotice(std::int64_t seconds);
 
 }  // namespace kestrim
 
 #include "common/settings.h"
+#include "common/site_date_clock.h"
 #include "platform/net/ntp_time.h"
 #include "platform/net/web_client.h"
 
@@ -70,9 +94,15 @@ namespace kestrim {
 // once over SNTP (5000 ms reply time-out, port 123 unless the setting names one), correct the PC
 // clock by the offset, keeping its fraction, and convert UTC to site time with SiteZoneRule.
 // When the time server gives no usable answer, the uncorrected PC clock is used (offset 0).
+// Either is checked against the site's own clock, learnt from the Date headers of every answer
+// of `web` (the probe's, the item lookups', the warm-up's...): more than
+// kSiteClockDisagreementLimit apart, the site's clock is used instead, the reading's delay the
+// width of its bound, and the user is told once (TakeNotice); a few more probes then sharpen that
+// bound (SharpenSiteDates).
 // Exchange asks the time server alone; it touches neither the web client nor any state of the
-// clock, so it may run on another thread while Now runs (PcClock must allow that, as the
-// system's does).
+// clock but the site's learnt one, so it may run on another thread while Now runs (PcClock must
+// allow that, as the system's does). An answer it does not believe gives the site's clock.
+// The clock tells `web` to report its answers' dates to it, for as long as the clock lives.
 // The root of the item host over HTTP, "http://cgi.ebay.com/": the probe of a classic folder.
 std::string ClassicProbeUrl(const Settings& settings);
 
@@ -82,21 +112,41 @@ class SiteClock final : public SiteTimeSource {
   SiteClock(WebClient& web, PcClock& pc, const Settings& settings);
   // Probes `probeUrl`, a complete address.
   SiteClock(WebClient& web, PcClock& pc, const Settings& settings, std::string probeUrl);
+  ~SiteClock() override;
+  SiteClock(const SiteClock&) = delete;
+  SiteClock& operator=(const SiteClock&) = delete;
   std::optional<SiteTime> Now() override;
   std::optional<SiteTime> Exchange(std::chrono::milliseconds timeout,
                                    std::stop_token stop) override;
+  std::string TakeNotice() override;
+  // What the site's answers have told of its clock so far.
+  const SiteDateClock& Dates() const { return m_dates; }
 
  private:
-  // The PC clock now, corrected by `offset`, as a reading.
-  SiteTime ReadingNow(NtpDuration offset, std::optional<NtpDuration> roundTripDelay);
+  struct Checked {
+    SiteTime reading;
+    bool bySiteDates = false;  // the site's clock stood in for the time server or the PC
+  };
+  // The PC clock now, corrected by the time server's `offset` (no delay: no answer, the PC
+  // clock stands), checked against the site's clock.
+  Checked ReadingNow(NtpDuration offset, std::optional<NtpDuration> roundTripDelay);
   // The connection probe: one GET of the probe address. Any answer counts, whatever its
-  // status, and is dropped unread; false when none came.
+  // status, and is dropped unread but for its Date; false when none came.
   bool ProbeConnection();
+  // Probes again at the second's edge that the site's clock is believed to reach, up to
+  // kSharpeningProbes times while its bound is wider than kSharpEnough; whether it probed.
+  bool SharpenSiteDates();
+  void Tell(std::string notice, bool& told);
 
   WebClient& m_web;
   PcClock& m_pc;
   const Settings& m_settings;
   std::string m_probeUrl;
+  SiteDateClock m_dates{m_pc};
+  std::mutex m_noticeMutex;  // Exchange may tell from its own thread
+  std::string m_notice;
+  bool m_toldTimeServer = false;
+  bool m_toldPcClock = false;
 };
 
 }  // namespace kestrim

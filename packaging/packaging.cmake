@@ -59,6 +59,10 @@ configure_file(${KESTRIM_PACKAGING_DIR}/systemd/kestrim-bidder.service.in
 install(FILES ${KESTRIM_PACKAGING_BUILD_DIR}/kestrim-bidder.service
         DESTINATION lib/systemd/user)
 
+# --- bash completion for kestrim-bids, where bash-completion loads it on first use ------------
+install(FILES ${KESTRIM_PACKAGING_DIR}/completion/kestrim-bids
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+
 # --- Icon: the SVG and its PNG sizes (packaging/render-icons.sh), installed into the hicolor
 # theme and copied beside the build tree's bin folder for the windows --------------------------
 set(KESTRIM_ICON_SIZES 16 32 48 64 128 256)
@@ -138,7 +142,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://kestrim.example.com/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin")
+# Besides the libraries (shlibdeps): setcap for the postinst, and the CA certificates that
+# libcurl is built to read (/etc/ssl/certs/ca-certificates.crt): without them no sign-in.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin, ca-certificates")
+# The user service's session bus (the keep-awake inhibitor, notifications): without it the
+# bidder still bids and says that the machine may sleep.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "dbus-user-session")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${KESTRIM_PACKAGING_BUILD_DIR}/postinst)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 include(CPack)

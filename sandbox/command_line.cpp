@@ -75,6 +75,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
           ParseWhole(option, value(), static_cast<std::uint64_t>(kLongestSntpDelay.count())))};
     } else if (option == "--sntp-delay-seed") {
       line.sntpDelaySeed = ParseWhole(option, value(), static_cast<std::uint64_t>(kLargestSeed));
+    } else if (option == "--idle-limit-s") {
+      line.idleLimit =
+          std::chrono::seconds{static_cast<std::int64_t>(ParseWhole(option, value(), 3600))};
+      if (line.idleLimit.count() == 0) throw CommandLineError("--idle-limit-s must be 1 to 3600");
     } else if (option == "--workdir") {
       line.workFolder = value();
       if (line.workFolder.empty()) throw CommandLineError("--workdir needs a folder");
@@ -106,6 +110,7 @@ std::string UsageText() {
   return "usage: kestrim-sandbox [--scenario FILE] [--http-port N] [--https-port N]\n"
          "                       [--sntp-port N] [--clock-offset-ms N]\n"
          "                       [--sntp-delay-max-ms N] [--sntp-delay-seed N]\n"
+         "                       [--idle-limit-s N]\n"
          "                       [--workdir DIR | --data-folder=user] [--rest]\n"
          "                       [--print-env]\n"
          "                       [-- PROGRAM ARGS...]\n"
@@ -124,7 +129,8 @@ std::string UsageText() {
          "clock_offset_ms. --sntp-delay-max-ms holds back each time server request and each\n"
          "answer by a random delay of its own, up to N ms (a jittery, asymmetric path), drawn\n"
          "from --sntp-delay-seed or else a seed that is reported; they replace the scenario's\n"
-         "sntp_delay_max_ms and sntp_delay_seed.\n";
+         "sntp_delay_max_ms and sntp_delay_seed. --idle-limit-s closes a connection left idle\n"
+         "for N seconds (1 to 3600, default 5), as real servers do.\n";
 }
 
 std::string ExportLine(const std::string& name, const std::string& value) {

@@ -3,6 +3,7 @@
 //
 //   kestrim-sandbox [--scenario FILE] [--http-port N] [--https-port N] [--sntp-port N]
 //                   [--clock-offset-ms N] [--sntp-delay-max-ms N] [--sntp-delay-seed N]
+//                   [--idle-limit-s N]
 //                   [--workdir DIR | --data-folder=user] [--rest] [--print-env]
 //                   [-- PROGRAM ARGS...]
 //
@@ -24,10 +25,11 @@
 // and each answer by a random delay of its own up to N ms (0 to 2000), --sntp-delay-seed seeds
 // the draws (0 to 2^63 - 1; without one the site picks a seed and reports it, so a run can be
 // repeated); they replace the scenario's "sntp_delay_max_ms" and "sntp_delay_seed".
-// Ports default to 0 (any free port). With a PROGRAM, it is started in the work folder with the
-// KESTRIM_* variables set, and the site stops when it and every program it handed over to have
-// ended (leaving with the exit status of the last one); without one, the variables are printed
-// as `export` lines and the site runs until SIGINT or SIGTERM.
+// --idle-limit-s sets how many seconds a connection may stand idle before the site closes it
+// (1 to 3600, default 5). Ports default to 0 (any free port). With a PROGRAM, it is started in the
+// work folder with the KESTRIM_* variables set, and the site stops when it and every program it
+// handed over to have ended (leaving with the exit status of the last one); without one, the
+// variables are printed as `export` lines and the site runs until SIGINT or SIGTERM.
 
 #include <chrono>
 #include <cstdint>
@@ -52,6 +54,7 @@ struct CommandLine {
   std::optional<std::chrono::milliseconds> clockOffset;
   std::optional<std::chrono::milliseconds> sntpDelayMax;
   std::optional<std::uint64_t> sntpDelaySeed;
+  std::chrono::seconds idleLimit{5};
   std::filesystem::path workFolder;  // empty: the current directory
   bool userPracticeFolder = false;   // --data-folder=user
   bool rest = false;                 // --rest

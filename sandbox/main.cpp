@@ -214,9 +214,9 @@ int main(int argc, char** argv) {
   folder = std::filesystem::absolute(folder, error);
 
   kestrim::SystemPcClock clock;
-  PracticeSite site(
-      std::move(scenario), clock,
-      PracticeSiteOptions{line.httpPort, line.httpsPort, line.sntpPort, folder, true});
+  PracticeSite site(std::move(scenario), clock,
+                    PracticeSiteOptions{line.httpPort, line.httpsPort, line.sntpPort, folder, true,
+                                        line.idleLimit});
   try {
     site.Start();
   } catch (const PracticeSiteError& failure) {

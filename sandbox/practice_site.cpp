@@ -281,8 +281,8 @@ void PracticeSite::Impl::Start() {
     if (!scenario.sntpDelaySeed) scenario.sntpDelaySeed = FreshSeed();
     path.emplace(scenario.sntpDelayMax, *scenario.sntpDelaySeed);
   }
-  sntp = std::make_unique<SntpResponder>(clock, scenario.clockOffset, path, faults, log, stop,
-                                         [this] { return Stamp(); });
+  sntp = std::make_unique<SntpResponder>(clock, scenario.clockOffset + scenario.timeServerOffset,
+                                         path, faults, log, stop, [this] { return Stamp(); });
   try {
     sntpPort = sntp->Start(options.sntpPort);
   } catch (const std::runtime_error& failure) {
@@ -303,6 +303,7 @@ void PracticeSite::Impl::StartListener(httplib::Server& server, int port, bool s
     setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   });
   server.set_keep_alive_max_count(100);
+  server.set_keep_alive_timeout(static_cast<time_t>(options.idleLimit.count()));
   server.set_read_timeout(30, 0);
   server.set_write_timeout(30, 0);
   server.new_task_queue = [this, scheme] { return new ConnectionQueue(faults, stop, scheme); };
@@ -450,7 +451,8 @@ void PracticeSite::Impl::Handle(bool secure, const httplib::Request& request,
   log.Add(std::move(entry));
 
   response.status = answer.status;
-  response.set_header("Date", HttpDate(clock.UtcNow()));
+  // In the site's own clock, which ends the auctions, as a real site's servers date answers.
+  response.set_header("Date", HttpDate(clock.UtcNow() + scenario.clockOffset));
   if (!answer.setCookie.empty()) response.set_header("Set-Cookie", answer.setCookie);
   if (!answer.location.empty()) response.set_header("Location", answer.location);
   if (spoiledBy(FaultKind::SetCookie)) response.set_header("Set-Cookie", plan.answer->text);

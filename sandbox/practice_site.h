@@ -37,6 +37,7 @@
 // Threads: Start and Stop from one thread; every other member may be called from any thread
 // while the site runs. A stopped site cannot be started again.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -60,12 +61,18 @@ class PracticeSiteError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+inline constexpr std::chrono::seconds kDefaultIdleLimit{5};
+inline constexpr std::chrono::seconds kLongestIdleLimit{3600};
+
 struct PracticeSiteOptions {
   int httpPort = 0;  // 0: any free port
   int httpsPort = 0;
   int sntpPort = 0;
   std::filesystem::path workFolder;  // for the certificate and the log; must be given
   bool writeLogFile = true;
+  // How long a connection may stand idle between two requests before the site closes it, as
+  // real servers and load balancers do (5 s: cpp-httplib's own default).
+  std::chrono::seconds idleLimit{kDefaultIdleLimit};
 };
 
 inline constexpr const char* kSessionCookie = "sandbox_session";

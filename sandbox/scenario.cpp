@@ -17,6 +17,7 @@ using namespace std::chrono;
 
 constexpr seconds kLongestRelativeEnd = hours{24 * 366 * 10};
 constexpr milliseconds kLongestOffset = hours{24 * 366 * 10};
+constexpr milliseconds kLongestTimeServerOffset = hours{24 * 366 * 50};
 constexpr milliseconds kLongestFaultDuration = minutes{10};
 constexpr std::size_t kLongestFaultLength = 1'000'000;
 
@@ -392,13 +393,17 @@ AuctionSpec ParseAuction(const json& object, const std::string& where,
 
 Scenario Parse(const json& root) {
   CheckKeys(root, "scenario",
-            {"hosts", "clock_offset_ms", "sntp_delay_max_ms", "sntp_delay_seed", "version_file",
-             "accounts", "keysets", "auctions", "faults"});
+            {"hosts", "clock_offset_ms", "time_server_offset_ms", "sntp_delay_max_ms",
+             "sntp_delay_seed", "version_file", "accounts", "keysets", "auctions", "faults"});
   Scenario scenario;
   if (const json* hosts = Find(root, "hosts")) scenario.hosts = ParseHosts(*hosts);
   scenario.clockOffset = milliseconds{
       OptionalInteger(root, "clock_offset_ms", "", -kLongestOffset.count(), kLongestOffset.count())
           .value_or(0)};
+  scenario.timeServerOffset = milliseconds{OptionalInteger(root, "time_server_offset_ms", "",
+                                                           -kLongestTimeServerOffset.count(),
+                                                           kLongestTimeServerOffset.count())
+                                               .value_or(0)};
   scenario.sntpDelayMax = milliseconds{
       OptionalInteger(root, "sntp_delay_max_ms", "", 0, kLongestSntpDelay.count()).value_or(0)};
   if (const auto seed = OptionalInteger(root, "sntp_delay_seed", "", 0, kLargestSeed)) {

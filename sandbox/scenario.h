@@ -10,6 +10,8 @@
 //             "version": "www.sandbox.test", "cookie_domain": "sandbox.test",
 //             "api": "api.sandbox.test", "auth": "auth.sandbox.test"},
 //   "clock_offset_ms": 1500,          // time server and auctions run this far ahead of the PC
+//   "time_server_offset_ms": 0,       // the time server alone this much further ahead of the
+//                                     // site's clock (a broken or forged one), up to 50 years
 //   "sntp_delay_max_ms": 50,          // time server's request and answer each held back by a
 //                                     // random 0 to 50 ms of their own (path_delay.h)
 //   "sntp_delay_seed": 1234,          // the draws' seed; without one a fresh seed, reported
@@ -111,7 +113,8 @@ struct Scenario {
   std::vector<Keyset> keysets;
   std::vector<AuctionSpec> auctions;
   std::chrono::milliseconds clockOffset{0};
-  std::chrono::milliseconds sntpDelayMax{0};  // 0: answers at once
+  std::chrono::milliseconds timeServerOffset{0};  // of the time server to the site's clock
+  std::chrono::milliseconds sntpDelayMax{0};      // 0: answers at once
   std::optional<std::uint64_t> sntpDelaySeed;
   std::optional<std::string> versionFile = std::string("2.3.0\n");
   std::vector<FaultRule> faults;

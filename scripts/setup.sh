@@ -10,7 +10,7 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick librsvg2-bin
   dpkg-dev fakeroot lintian desktop-file-utils appstream libcap2-bin
   dbus python3-dbusmock libsecret-1-dev gnome-keyring
-  systemd man-db
+  systemd man-db dbus-user-session util-linux iproute2 systemd-container
   clang libclang-rt-14-dev lld
 )
 missing=()

@@ -21,10 +21,25 @@ class ExtraCaCertificates;
 
 namespace kestrim::curl {
 
-// Runs on the calling thread until every request has ended, `deadline` has come or `stop` is
-// asked (a stop wakes the wait at once). `extraCertificates` may be null. Never throws.
+// Keeping connections warm (WebClient::KeepConnectionsWarm): after the first HEAD of each
+// address, another one whenever kKeepAliveGap has passed since that connection's last answer,
+// short of the idle limit after which many servers close a connection (5 s is common), and a
+// last one kLastKeepAliveBefore the deadline, so that the connection's last answer is as late
+// as it can be while nothing is sent in the last second before the request it is kept for.
+// A keep-alive that finds its connection closed opens it again (off the caller's path) and
+// halves the gap for that address, down to kShortestKeepAliveGap: the server's idle limit is
+// measured on the connection rather than guessed.
+inline constexpr std::chrono::milliseconds kKeepAliveGap{4000};
+inline constexpr std::chrono::milliseconds kShortestKeepAliveGap{250};
+inline constexpr std::chrono::milliseconds kLastKeepAliveBefore{500};
+
+// Runs on the calling thread until every request has ended (with `keepWarm`: until
+// `deadline`), `deadline` has come or `stop` is asked (a stop wakes the wait at once).
+// `extraCertificates` may be null. Each answer's Date header goes to the options'
+// dateObserver. Never throws.
 void WarmUpConnections(const std::vector<std::string>& urls, const WebClientOptions& options,
                        const ExtraCaCertificates* extraCertificates,
-                       std::chrono::steady_clock::time_point deadline, const std::stop_token& stop);
+                       std::chrono::steady_clock::time_point deadline, const std::stop_token& stop,
+                       bool keepWarm = false);
 
 }  // namespace kestrim::curl

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "curl_share.h"
+#include "http_date.h"
 
 namespace kestrim {
 namespace {
@@ -14,8 +15,6 @@ namespace {
 constexpr std::chrono::milliseconds kPollInterval{1000};
 // Redirects are followed as a browser does; a longer chain is an error.
 constexpr long kMaxRedirects = 20;
-// A Date header is 29 characters; a longer one is kept cut to this.
-constexpr std::size_t kMaxDateHeader = 64;
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() &&
@@ -231,13 +230,8 @@ void CurlWebAnswer::OnHeaderLine(std::string_view line) {
     m_date.clear();
   } else if (StartsWithNoCase(line, "location:")) {
     m_hasLocation = true;
-  } else if (StartsWithNoCase(line, "date:")) {
-    const std::string_view value = line.substr(5);
-    const std::size_t first = value.find_first_not_of(" \t");
-    const std::size_t last = value.find_last_not_of(" \t\r\n");
-    m_date = first == std::string_view::npos
-                 ? std::string()
-                 : std::string(value.substr(first, last - first + 1).substr(0, kMaxDateHeader));
+  } else if (std::optional<std::string> date = DateHeaderValue(line)) {
+    m_date = std::move(*date);
   } else if (line == "\r\n" || line == "\n") {
     const bool interim = m_status >= 100 && m_status < 200;
     const bool followed = m_status >= 300 && m_status < 400 && m_hasLocation;

@@ -45,6 +45,8 @@ struct WebClientOptions {
   // Cookies, connections, TLS sessions and DNS answers of this client's own, shared by its
   // requests only, instead of the process's: nothing it receives reaches another client.
   bool privateState = false;
+  // Told every answer's Date header, the warm-up's included; null: no one.
+  AnswerDateObserver* dateObserver = nullptr;
 };
 
 class CurlWebClient final : public WebClient {
@@ -55,11 +57,22 @@ class CurlWebClient final : public WebClient {
   void WarmUpConnections(const std::vector<std::string>& urls,
                          std::chrono::steady_clock::time_point deadline,
                          const std::stop_token& stop) override;
+  void KeepConnectionsWarm(const std::vector<std::string>& urls,
+                           std::chrono::steady_clock::time_point deadline,
+                           const std::stop_token& stop) override;
   std::unique_ptr<WebAnswer> OpenUrlBefore(const std::string& url,
                                            std::chrono::steady_clock::time_point end) override;
   WebReply Send(const WebRequest& request, std::chrono::steady_clock::time_point end) override;
+  void SetAnswerDateObserver(AnswerDateObserver* observer) override {
+    m_options.dateObserver = observer;
+  }
 
  private:
+  // The observer's clock now; its epoch when there is none.
+  BootInstant ObserverNow() const;
+  // Tells the observer an answer's Date, its headers having come in just now.
+  void TellDate(const std::string& dateHeader, BootInstant sent) const;
+
   WebClientOptions m_options;
   // Read from extraCaFile once, when the client is made; null without one.
   std::shared_ptr<const ExtraCaCertificates> m_extraCertificates;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc_clock.h"
+
 namespace kestrim {
 
 class InternetError : public std::runtime_error {
@@ -52,6 +54,17 @@ struct WebRequest {
   std::string basicPassword;
 };
 
+// Told the Date header of each answer a client receives (the site's own clock), with the
+// instants, on the observer's own clock (Now), at which the request was started and its headers
+// came in: the server wrote the header between the two. Called on whichever thread runs the
+// request (the warm-up's among them), so an observer must be thread-safe.
+class AnswerDateObserver {
+ public:
+  virtual ~AnswerDateObserver() = default;
+  virtual BootInstant Now() = 0;
+  virtual void AnswerDate(const std::string& dateHeader, BootInstant sent, BootInstant arrived) = 0;
+};
+
 struct WebReply {
   int status = 0;          // of the answer, e.g. 200 or 409
   std::string body;        // carriage returns dropped, as by the page reader
@@ -61,6 +74,10 @@ struct WebReply {
 class WebClient {
  public:
   virtual ~WebClient() = default;
+  // Tells `observer` (null: no one) the Date header of every answer from now on. Set before any
+  // request runs and while none runs; the observer must outlive its use. A client that keeps no
+  // Date headers tells nothing.
+  virtual void SetAnswerDateObserver(AnswerDateObserver* observer) { static_cast<void>(observer); }
   // Opens a complete "http://" or "https://" address as a GET, following redirects.
   // Returns once the answer's headers have arrived. Throws InternetError.
   virtual std::unique_ptr<WebAnswer> OpenUrl(const std::string& url) = 0;
@@ -77,6 +94,17 @@ class WebClient {
   virtual void WarmUpConnections(const std::vector<std::string>& /*urls*/,
                                  std::chrono::steady_clock::time_point /*deadline*/,
                                  const std::stop_token& /*stop*/) {}
+  // WarmUpConnections, then keeps those connections from going idle until `deadline` (so that a
+  // server that drops idle connections has not dropped them when the request they are kept for
+  // goes out): another HEAD on each before the server's idle limit, measured on the connection
+  // (a connection found closed is opened again at once), and a last one shortly before
+  // `deadline`, nothing after it. Returns at `deadline` or as soon as `stop` is asked. The
+  // default only warms up.
+  virtual void KeepConnectionsWarm(const std::vector<std::string>& urls,
+                                   std::chrono::steady_clock::time_point deadline,
+                                   const std::stop_token& stop) {
+    WarmUpConnections(urls, deadline, stop);
+  }
   // The same, the whole request (opening and reading) ending by `end` on the steady clock at
   // the latest, sooner when the client's own deadline falls due first; past `end` it fails like
   // a timed-out request. A client without deadlines of its own ignores `end`.

@@ -146,5 +146,37 @@ TEST(BidSchedulerClock, bid_is_timed_by_what_the_readings_agree_on_before_the_la
   }
 }
 
+// The site clock's notice (a time server it did not believe) reaches the status line once and
+// the history line of the bid timed after it.
+TEST(BidSchedulerClock, the_site_clocks_notice_is_shown_once_and_kept_in_the_history) {
+  const std::string notice =
+      "THE TIME SERVER DISAGREES WITH EBAY'S CLOCK BY 946080000 S - USING EBAY'S CLOCK";
+  BidderHarness h;
+  RecordingNotifier notifier;
+  DesktopReports reports(h.pc, notifier, h.scratch.Folder());
+  h.context.attempts = &reports;
+  h.siteClock.notice = notice;
+  h.fakeWeb.ServeBy([](const std::string& url) -> std::optional<std::string> {
+    if (url.find("?uiid=") != std::string::npos) return std::string("AcceptBid_HighBidder\n");
+    return std::string("Welcome to eBay\n");
+  });
+  BidSlots rows;
+  rows[0] = h.Row("1111111111", 30, 25, 0, 15);
+  h.WriteRows(rows);
+  int passesShowingIt = 0;
+  SchedulerRunner run(h);
+  ASSERT_TRUE(run.RunUntil(
+      [&] {
+        if (run.Scheduler().Display().statusLine == notice) ++passesShowingIt;
+        return !notifier.shown.empty();
+      },
+      minutes{2}));
+  EXPECT_GE(passesShowingIt, 1) << "the notice never reached the status line";
+  EXPECT_EQ(h.siteClock.notice, "") << "taken";
+  const std::string line = ScratchDir::ReadFile(h.scratch.File(kHistoryFileName));
+  EXPECT_EQ(HistoryValue(line, "outcome"), "SUCCESSFUL BID ON ITEM 1111111111");
+  EXPECT_EQ(HistoryValue(line, "clock.notice"), notice + "\n");
+}
+
 }  // namespace
 }  // namespace kestrim::bidder

@@ -79,10 +79,12 @@ sandbox::Scenario PracticeScenario() {
 // site's certificate and the copies of the answers go into `folder`.
 class PracticeSiteBidder {
  public:
-  PracticeSiteBidder(PcClock& clock, const DataFolder& folder)
+  PracticeSiteBidder(PcClock& clock, const DataFolder& folder,
+                     std::chrono::seconds idleLimit = sandbox::kDefaultIdleLimit)
       : m_clock(clock),
         m_folder(folder),
-        m_site(PracticeScenario(), clock, {.workFolder = folder.Path(), .writeLogFile = false}) {
+        m_site(PracticeScenario(), clock,
+               {.workFolder = folder.Path(), .writeLogFile = false, .idleLimit = idleLimit}) {
     m_site.Start();
     m_environment = m_site.Environment();
     m_settings = Settings::FromEnvironment(sandbox::EnvironmentLookup(m_environment));
@@ -557,6 +559,47 @@ TEST_F(PlaceBidPracticeSiteTest, placement_past_its_budget_ends_without_verdict_
   EXPECT_TRUE(bidder.Windows().MessageBoxes().empty());
   EXPECT_EQ(Kinds(bidder.Site().RequestLog()), kThroughTheForm);
   EXPECT_EQ(bidder.Site().FindAuction(kOpenItem)->highBidder, "");
+}
+
+// A site that closes connections left idle for a second, and a gap of two and a half seconds
+// between the warm-up and the placement: connections that were only opened are gone by then,
+// and the placement opens new ones; connections kept warm carry all four requests.
+TEST_F(PlaceBidPracticeSiteTest, kept_warm_connections_carry_the_placement_past_the_idle_limit) {
+  struct Case {
+    bidder::WarmUpKind kind;
+    bool placementOnWarmConnections;
+  };
+  const Case cases[] = {
+      {.kind = bidder::WarmUpKind::Open, .placementOnWarmConnections = false},
+      {.kind = bidder::WarmUpKind::KeepWarm, .placementOnWarmConnections = true},
+  };
+  using std::chrono::steady_clock;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.placementOnWarmConnections ? "kept warm" : "only opened");
+    PracticeSiteBidder bidder(m_clock, m_scratch.Folder(), std::chrono::seconds{1});
+    bidder::ConnectionWarmUp warmUp(bidder.Web());
+    const auto deadline = steady_clock::now() + 2500ms;
+    warmUp.Start(PlacementConnectionUrls(bidder.GetSettings()), deadline, c.kind);
+    // The gap itself is what is waited for: the idle limit is the site's, on its real clock.
+    while (steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    warmUp.Abandon();  // at the fire instant
+
+    EXPECT_EQ(bidder.Place(kOpenItem, "25.00"), kBidHighBidder);
+    std::set<int> warmPorts;
+    std::vector<int> placementPorts;
+    for (const RequestLogEntry& entry : bidder.Site().RequestLog()) {
+      if (entry.request == "other") {
+        EXPECT_EQ(entry.method, "HEAD");
+        warmPorts.insert(entry.port);
+      } else {
+        placementPorts.push_back(entry.port);
+      }
+    }
+    ASSERT_EQ(placementPorts.size(), 4u);
+    for (const int port : placementPorts) {
+      EXPECT_EQ(warmPorts.contains(port), c.placementOnWarmConnections) << port;
+    }
+  }
 }
 
 }  // namespace

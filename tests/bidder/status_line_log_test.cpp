@@ -8,6 +8,7 @@
 
 #include "bidder/bid_scheduler.h"
 #include "bidder/desktop_reports.h"
+#include "bidder/result_check.h"
 #include "common/credential_file.h"
 #include "recording_status_log.h"
 #include "site/classic/outcome_messages.h"
@@ -32,6 +33,23 @@ TEST(StatusLineLog, each_status_text_has_the_priority_of_what_it_tells) {
       {*OutcomeMessage(kBidPasswordError, "1000000101"), LogPriority::Notice},
       {*OutcomeMessage(kBidHighBidder, "1000000101") + kListNotSavedSuffix, LogPriority::Err},
       {*OutcomeMessage(kBidOutbid, "1") + kHistoryNotSavedSuffix, LogPriority::Err},
+      // Each final result of an auction, as the result check words it.
+      {*ResultText("1000000101", {.phase = AuctionState::Phase::Ended,
+                                  .sale = AuctionState::Sale::ToUs,
+                                  .price = "12.50"}),
+       LogPriority::Notice},
+      {*ResultText("1000000101", {.phase = AuctionState::Phase::Ended,
+                                  .sale = AuctionState::Sale::ToOther,
+                                  .price = "30.50"}),
+       LogPriority::Notice},
+      {*ResultText("1000000101", {.phase = AuctionState::Phase::Ended,
+                                  .sale = AuctionState::Sale::ToUnknown,
+                                  .price = "30.50"}),
+       LogPriority::Notice},
+      {*ResultText("1000000101", {.phase = AuctionState::Phase::Ended}), LogPriority::Notice},
+      {*ResultText("1000000101", {.phase = AuctionState::Phase::Ended, .endedEarly = true}),
+       LogPriority::Notice},
+      {NoResultText("1000000101"), LogPriority::Notice},
       {kNoConnectionMessage, LogPriority::Err},
       {kUnreadableListMessage, LogPriority::Err},
       {kCredentialFileDamagedMessage, LogPriority::Err},

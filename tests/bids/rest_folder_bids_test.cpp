@@ -100,7 +100,7 @@ TEST_F(RestFolderBids, add_list_and_remove_twelve_digit_items) {
 
   const BidsAnswer unknown = Run({"add", "119999999999", "5"});
   EXPECT_EQ(unknown.status, kBidsRefusedExitStatus);
-  EXPECT_EQ(unknown.err, "ITEM 119999999999 NOT LISTED ON EBAY\n");
+  EXPECT_EQ(unknown.err, "kestrim-bids: ITEM 119999999999 NOT LISTED ON EBAY\n");
 
   const BidsAnswer listed = Run({"--json", "list"});
   const nlohmann::json rows = nlohmann::json::parse(listed.out)["rows"];
@@ -140,7 +140,7 @@ TEST_F(RestFolderBids, lead_times_follow_the_field_rule_and_default_to_15) {
                                                     {"add", "1000000002", "40", "--lead", "100"}}) {
     const BidsAnswer refused = Run(arguments);
     EXPECT_EQ(refused.status, kBidsRefusedExitStatus) << arguments[1];
-    EXPECT_EQ(refused.err, "SECONDS BEFORE BID MUST BE 0 TO 99\n") << arguments[1];
+    EXPECT_EQ(refused.err, "kestrim-bids: SECONDS BEFORE BID MUST BE 0 TO 99\n") << arguments[1];
     EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File("bid-rest.txt")), before) << arguments[1];
   }
   EXPECT_EQ(BrowseRequests(), lookups);
@@ -154,7 +154,7 @@ TEST_F(RestFolderBids, an_unreadable_row_is_named_and_kept_byte_for_byte) {
   const std::string damaged = std::string(12, '\0') + "Brass ship clock^25^5^2026^7^1^12^0^0^100^";
   ScratchDir::WriteFile(m_scratch.File("bid-rest.txt"),
                         damaged + "\r\n" + std::string(102, ' ') + "^\r\n");
-  const std::string told = "ROW 1 OF bid-rest.txt CANNOT BE READ - KEPT AS IT IS\n";
+  const std::string told = "kestrim-bids: ROW 1 OF bid-rest.txt CANNOT BE READ - KEPT AS IT IS\n";
 
   const BidsAnswer listed = Run({"list"});
   EXPECT_EQ(listed.status, 0);

@@ -75,26 +75,6 @@ TEST_F(EndToEnd, bidder_bids_on_a_listed_auction_and_the_test_item_and_blanks_th
   EXPECT_EQ(m_processes.WaitForExit(bidder, 10s), 0);
 }
 
-// The PC instant (UTC, as the site's log stamps it) at which the site's clock, `offset` ahead of
-// the PC's, reads the site civil time `site`.
-std::chrono::system_clock::time_point PcInstantOf(const SiteTime& site,
-                                                  std::chrono::milliseconds offset) {
-  const DateTime civil(site.year, site.month, site.day, site.hour, site.minute, site.second);
-  // US Pacific is 7 or 8 hours behind UTC: the one that maps back is the UTC of that time.
-  for (const int hours : {7, 8}) {
-    const DateTime utc = civil + DateTimeSpan::FromParts(0, hours, 0, 0);
-    if (SiteZoneRule::ToSiteTime(utc) == civil) return utc.Civil() - offset;
-  }
-  ADD_FAILURE() << "no UTC time reads as the site time";
-  return {};
-}
-
-std::chrono::system_clock::time_point ParseLogStamp(const std::string& stamp) {
-  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
-  std::sscanf(stamp.c_str(), "%d-%d-%dT%d:%d:%d.%dZ", &y, &mo, &d, &h, &mi, &s, &ms);
-  return DateTime(y, mo, d, h, mi, s).Civil() + std::chrono::milliseconds{ms};
-}
-
 // With the site's clock a fraction of a second ahead of the PC's, the bid still leaves at the
 // start of the site second it was planned for, not at a tick of the PC's second. A functional
 // check with a generous bound; the precise figure is site_offset_precision_bench's.

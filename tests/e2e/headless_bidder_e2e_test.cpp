@@ -61,11 +61,15 @@ class HeadlessBidder : public ::testing::Test {
   }
 
   // The site with one auction ending `endsIn` seconds from now, wor.txt, and bid.txt listing
-  // it with lead time kLeadTime.
-  void StartSiteWithListedAuction(int endsIn) {
-    m_site = std::make_unique<PracticeSiteProcess>(
-        m_processes, SandboxProgram(), m_folder,
+  // it with lead time kLeadTime. The site's time server runs `timeServerAhead` ahead of the
+  // site's own clock.
+  void StartSiteWithListedAuction(
+      int endsIn, std::chrono::milliseconds timeServerAhead = std::chrono::milliseconds{0}) {
+    nlohmann::json scenario = nlohmann::json::parse(
         Scenario({{.item = kClockItem, .title = kClockTitle, .endsIn = endsIn}}));
+    if (timeServerAhead.count() != 0) scenario["time_server_offset_ms"] = timeServerAhead.count();
+    m_site = std::make_unique<PracticeSiteProcess>(m_processes, SandboxProgram(), m_folder,
+                                                   scenario.dump(2));
     WriteCredentials(m_folder, m_site->Variables());
     std::ofstream(m_folder / "bid.txt", std::ios::binary) << BidListText(
         {VerifiedRow(kClockItem, kClockTitle, 25, 50, m_site->EndTime(kClockItem), kLeadTime),
@@ -199,6 +203,40 @@ TEST_F(HeadlessBidder, bids_at_the_lead_time_with_no_display_and_tells_each_stat
   ExpectStampedLines(output);
 }
 
+// A time server thirty years ahead (broken, or a forged answer) is not believed: the bidder
+// times the bid by the site's own clock, the Date of its answers, says so once, and keeps it in
+// the history. A functional check with a generous bound; the precise figures are the
+// benchmarks'.
+TEST_F(HeadlessBidder,
+       bids_at_its_planned_instant_by_the_sites_clock_with_a_time_server_30_years_ahead) {
+  constexpr std::chrono::milliseconds kThirtyYears{std::int64_t{30} * 365 * 24 * 3600 * 1000};
+  const std::string notice =
+      "THE TIME SERVER DISAGREES WITH EBAY'S CLOCK BY 946080000 S - USING EBAY'S CLOCK";
+  StartSiteWithListedAuction(30, kThirtyYears);
+  const pid_t bidder = StartHeadlessBidder();
+
+  ASSERT_TRUE(WaitForText("kestrim-bidder.out", "SUCCESSFUL BID ON ITEM 1000000101", 90s))
+      << Read("kestrim-bidder.out");
+  const auto signInPages = RequestsOf(m_site->Requests(), "sign_in_page");
+  ASSERT_EQ(signInPages.size(), 1u);
+  const auto planned = PcInstantOf(m_site->EndTime(kClockItem), std::chrono::milliseconds{0}) -
+                       std::chrono::seconds{kLeadTime + 2};
+  const auto arrived = ParseLogStamp(signInPages[0].time);
+  // The middle of a bound an eighth of a second wide after the probes at the second's edges.
+  EXPECT_LE(std::chrono::abs(arrived - planned), 150ms)
+      << "the first request reached the site "
+      << std::chrono::duration<double, std::milli>(arrived - planned).count()
+      << " ms after its planned instant";
+  const std::string output = Read("kestrim-bidder.out");
+  EXPECT_THAT(output, HasSubstr(notice));
+  EXPECT_EQ(output.find(notice), output.rfind(notice)) << "told more than once";
+  EXPECT_THAT(Read("history.txt"), HasSubstr("\tclock.notice=" + notice));
+
+  ::kill(bidder, SIGTERM);
+  EXPECT_EQ(m_processes.WaitForExit(bidder, 10s), 0);
+  ExpectStampedLines(output);
+}
+
 TEST_F(HeadlessBidder, ends_cleanly_on_sigterm_in_the_middle_of_a_countdown) {
   StartSiteWithListedAuction(120);
   const std::string listBefore = Read("bid.txt");
@@ -308,7 +346,8 @@ TEST_F(HeadlessBidder, kestrim_bids_edits_the_list_beside_a_running_bidder) {
   ASSERT_EQ(signIn.status, 0) << signIn.err;
   EXPECT_THAT(signIn.out, HasSubstr("SIGN-IN DETAILS SAVED FOR e2e-buyer"));
   EXPECT_THAT(signIn.out + signIn.err, Not(HasSubstr(kPassword)));
-  EXPECT_EQ(RunBids({"sign-in"}, "e2e-buyer\nwrong\n").err, "INVALID USERID OR PASSWORD\n");
+  EXPECT_EQ(RunBids({"sign-in"}, "e2e-buyer\nwrong\n").err,
+            "kestrim-bids: INVALID USERID OR PASSWORD\n");
 
   const pid_t bidder = StartHeadlessBidder();
   ASSERT_TRUE(WaitForText("kestrim-bidder.out", "WAITING FOR CHANGES TO bid.txt", 30s))
@@ -318,11 +357,11 @@ TEST_F(HeadlessBidder, kestrim_bids_edits_the_list_beside_a_running_bidder) {
   EXPECT_EQ(RunBids({"add", "1000000102", "30"}).status, 0) << Read("bids.err");
   const BidsRun unknown = RunBids({"add", "1234567890", "10"});
   EXPECT_EQ(unknown.status, 1);
-  EXPECT_EQ(unknown.err, "ITEM 1234567890 NOT LISTED ON EBAY\n");
+  EXPECT_EQ(unknown.err, "kestrim-bids: ITEM 1234567890 NOT LISTED ON EBAY\n");
   EXPECT_EQ(RunBids({"add", "1000000103", "12.50"}).status, 0) << Read("bids.err");
   EXPECT_EQ(RunBids({"remove", "1000000102"}).status, 0) << Read("bids.err");
   EXPECT_EQ(RunBids({"add", "1000000101"}).status, 2) << "a missing argument";
-  EXPECT_EQ(RunBids({"remove", "4"}).err, "ROW 4 IS EMPTY\n");
+  EXPECT_EQ(RunBids({"remove", "4"}).err, "kestrim-bids: ROW 4 IS EMPTY\n");
 
   const BidsRun listed = RunBids({"--json", "list"});
   ASSERT_EQ(listed.status, 0) << listed.err;

@@ -55,7 +55,7 @@ echo "$deb"
 step "package fields"
 dpkg-deb -f "$deb" Package Version Section Depends
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libcap2-bin libwxgtk3.2 libcurl4 libc6; do
+for needed in libcap2-bin ca-certificates libwxgtk3.2 libcurl4 libc6; do
   [[ $depends == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Section)" = web ] || fail "section is not web"
@@ -75,6 +75,24 @@ for program in "${programs[@]}"; do
   [ -x "$root/usr/bin/$program" ] || fail "$program is not installed in /usr/bin"
   [ -f "$root/usr/share/man/man1/$program.1.gz" ] || fail "$program has no manual page"
 done
+# The command-line programs' manual pages have every section a user looks for.
+for page in kestrim-bids kestrim-bidder; do
+  sections=$(zcat "$root/usr/share/man/man1/$page.1.gz" | sed -n 's/^\.SH //p' | xargs)
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS FILES ENVIRONMENT "EXIT STATUS" EXAMPLES; do
+    [[ " $sections " == *" $section "* ]] || fail "$page(1) has no $section section: $sections"
+  done
+done
+zcat "$root/usr/share/man/man1/kestrim-bids.1.gz" | grep -q '^\.SH COMMANDS' ||
+  fail "kestrim-bids(1) has no COMMANDS section"
+bash -n "$root/usr/share/bash-completion/completions/kestrim-bids" ||
+  fail "no bash completion for kestrim-bids"
+# --help answers on standard output, with or without a display set.
+for display in "" ":4242"; do
+  usage=$(env -i DISPLAY="$display" "$root/usr/bin/kestrim-bidder" --help) ||
+    fail "kestrim-bidder --help ended with $? (DISPLAY=$display)"
+  [[ $usage == "usage: kestrim-bidder "* ]] || fail "kestrim-bidder --help printed: $usage"
+done
+[[ $("$root/usr/bin/kestrim-bids" --help) == "usage: kestrim-bids "* ]] || fail "kestrim-bids --help"
 for file in usr/share/doc/kestrim/copyright usr/share/doc/kestrim/changelog.Debian.gz \
   usr/share/icons/hicolor/scalable/apps/com.example.kestrim.svg \
   usr/share/metainfo/com.example.kestrim.metainfo.xml; do

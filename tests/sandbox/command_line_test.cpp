@@ -114,5 +114,30 @@ TEST(SandboxCommandLine, rest_option_takes_no_value_and_keeps_the_classic_practi
   }
 }
 
+TEST(SandboxCommandLine, idle_limit_is_whole_seconds_from_one_to_an_hour) {
+  struct Case {
+    std::vector<std::string> arguments;
+    seconds idleLimit{5};
+    bool refused = false;
+  };
+  const Case cases[] = {
+      {.arguments = {}},
+      {.arguments = {"--idle-limit-s", "1"}, .idleLimit = 1s},
+      {.arguments = {"--idle-limit-s=3600"}, .idleLimit = 3600s},
+      {.arguments = {"--idle-limit-s", "0"}, .refused = true},
+      {.arguments = {"--idle-limit-s", "3601"}, .refused = true},
+      {.arguments = {"--idle-limit-s", "1.5"}, .refused = true},
+      {.arguments = {"--idle-limit-s"}, .refused = true},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = c.arguments.empty() ? "(none)" : c.arguments.back();
+    if (c.refused) {
+      EXPECT_THROW(ParseCommandLine(c.arguments), CommandLineError) << shown;
+      continue;
+    }
+    EXPECT_EQ(ParseCommandLine(c.arguments).idleLimit, c.idleLimit) << shown;
+  }
+}
+
 }  // namespace
 }  // namespace kestrim::sandbox

@@ -20,6 +20,7 @@
 #include "common/web_client_factory.h"
 #include "connection_socket.h"
 #include "platform/net/curl_web_client.h"
+#include "platform/net/http_date.h"
 #include "platform/net/web_client.h"
 #include "scratch_dir.h"
 #include "scripted_web_client.h"
@@ -581,6 +582,22 @@ TEST_F(PracticeSiteTest, trickled_pages_stray_cookies_and_the_connection_of_each
   SiteClient impatient(m_site->Environment(), 300);
   EXPECT_EQ(impatient.Get(home).code, CURLE_OPERATION_TIMEDOUT);
   m_site->Stop();
+}
+
+// Every answer is dated by the site's own clock, the PC's plus the scenario's offset, as a real
+// site's servers date theirs: the clock that ends the auctions.
+TEST_F(PracticeSiteTest, answers_are_dated_by_the_sites_clock) {
+  Scenario scenario = TestScenario();
+  scenario.clockOffset = 90500ms;
+  StartSite(std::move(scenario));
+  const Settings settings = Settings::FromEnvironment(EnvironmentLookup(m_site->Environment()));
+  const auto web = MakeWebClient(Program::Bidder, settings);
+  for (const std::string& url :
+       {"http://" + Hosts().item + "/",
+        "http://" + Hosts().item + "/ws/eBayISAPI.dll?ViewItem&item=1000000001"}) {
+    const auto answer = web->OpenUrl(url);
+    EXPECT_EQ(HttpDateInstant(answer->DateHeader()), floor<seconds>(kStart + 90500ms)) << url;
+  }
 }
 
 }  // namespace

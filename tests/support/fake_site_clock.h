@@ -8,12 +8,15 @@
 //  - `fixed`, when set: that time, whatever the PC clock does.
 // Now's readings carry the round-trip delay `nowDelay` and stand `nowError` off the true time;
 // each Exchange takes the next entry of `exchanges` (none, or an empty list: no answer).
+// `notice` is what the clock has to tell the user, handed out once.
 // Runs on one thread: refinements under test take their exchanges on the caller's thread.
 
 #include <chrono>
 #include <deque>
 #include <functional>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "common/site_clock.h"
 #include "platform/pc_clock.h"
@@ -52,6 +55,9 @@ class FakeSiteClock final : public SiteTimeSource {
     return Reading(next->error, next->delay);
   }
 
+  // Hands out `notice` once.
+  std::string TakeNotice() override { return std::exchange(notice, {}); }
+
   // A reading `error` ahead of the true time, from an exchange with `delay` (none: the PC
   // clock, no answer).
   SiteTime Reading(std::chrono::nanoseconds error, std::optional<std::chrono::nanoseconds> delay) {
@@ -82,6 +88,7 @@ class FakeSiteClock final : public SiteTimeSource {
 
   std::optional<DateTime> fixed;
   bool failing = false;
+  std::string notice;  // handed out once by TakeNotice
   int calls = 0;
   std::chrono::nanoseconds nowError{};
   std::optional<std::chrono::nanoseconds> nowDelay = std::chrono::milliseconds{20};

@@ -1,6 +1,7 @@
 #pragma once
 // Questions the tests ask of the practice site's request log.
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -15,5 +16,12 @@ std::vector<std::string> PlacementSteps(const std::vector<LoggedRequest>& reques
 // The requests of `kind` (and of `item`, when one is given), in log order.
 std::vector<LoggedRequest> RequestsOf(const std::vector<LoggedRequest>& requests,
                                       const std::string& kind, const std::string& item = {});
+
+// The PC instant (UTC, as the site's log stamps it) at which the site's clock, `offset` ahead of
+// the PC's, reads the site civil time `site`.
+std::chrono::system_clock::time_point PcInstantOf(const SiteTime& site,
+                                                  std::chrono::milliseconds offset);
+// A log stamp, "2026-06-15T18:00:43.002Z", as an instant.
+std::chrono::system_clock::time_point ParseLogStamp(const std::string& stamp);
 
 }  // namespace kestrim::e2e
