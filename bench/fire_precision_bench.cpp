@@ -28,6 +28,7 @@
 #include "practice_site.h"
 #include "recording_launcher.h"
 #include "recording_power_services.h"
+#include "site/folder_site.h"
 
 namespace kestrim {
 namespace {
@@ -73,6 +74,11 @@ std::vector<double> RunRound(int round, const DataFolder& folder) {
   ProcessExit exit;
   bidder::BidderContext context{
       {windows, launcher, *web, exit, settings, folder, clock}, siteClock, power};
+  NetworkRetry retry(clock);
+  const std::unique_ptr<AuctionSite> auctionSite = site::MakeAuctionSite(
+      SiteProtocolKind::Classic,
+      {.web = *web, .settings = settings, .folder = folder, .pc = clock, .retry = retry});
+  context.site = auctionSite.get();
   windows.UseClock(clock);
   bidder::CBidderDlg dialog(context);
   bench::RunBidderUntilStopped(windows, dialog, clock, seconds{60});

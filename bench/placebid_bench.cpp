@@ -30,8 +30,6 @@
 #include <string>
 #include <thread>
 
-#include "bidder/place_bid.h"
-#include "bidder/place_bid_requests.h"
 #include "common/data_folder.h"
 #include "common/network_retry.h"
 #include "common/web_client_factory.h"
@@ -39,6 +37,8 @@
 #include "platform/pc_clock.h"
 #include "platform/program_exit.h"
 #include "practice_site.h"
+#include "site/classic/place_bid.h"
+#include "site/classic/place_bid_requests.h"
 #include "throwing_exit.h"
 
 namespace kestrim {

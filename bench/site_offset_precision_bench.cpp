@@ -54,6 +54,7 @@
 #include "practice_site.h"
 #include "recording_launcher.h"
 #include "recording_power_services.h"
+#include "site/folder_site.h"
 #include "site_zone.h"
 
 namespace kestrim {
@@ -174,6 +175,11 @@ Measured RunOffset(milliseconds offset, milliseconds phase, int bids, const Path
   AnchorLog anchors;
   bidder::BidderContext context{
       {windows, launcher, *web, exit, settings, folder, pc}, siteClock, power, &anchors};
+  NetworkRetry retry(pc);
+  const std::unique_ptr<AuctionSite> auctionSite = site::MakeAuctionSite(
+      SiteProtocolKind::Classic,
+      {.web = *web, .settings = settings, .folder = folder, .pc = pc, .retry = retry});
+  context.site = auctionSite.get();
   windows.UseClock(pc);
   bidder::CBidderDlg dialog(context);
   std::this_thread::sleep_until(ceil<seconds>(system_clock::now()) + phase);

@@ -3,22 +3,27 @@
 #include "app/bidder_restart_offer.h"
 #include "bid_entry_dlg.h"
 #include "common/bid_list_file.h"
-#include "common/site_protocol.h"
-#include "folder_item_lookup.h"
+#include "site/folder_site.h"
 
 namespace kestrim {
 
 bool CBidEntryApp::InitInstance() {
   SetDialogBkColor(ui::kDialogGrey, ui::kBlack);
-  // The data folder decides the protocol for the whole run: the bid list's format, how items
-  // are looked up, and what the window says of it.
+  // The data folder's protocol decides for the whole run: the bid list's format, how items are
+  // looked up, and what the window says of it.
   const DataFolder& folder = m_context.services.folder;
-  const SiteProtocolKind kind = ProtocolOfFolder(folder.Path());
+  const SiteProtocolKind kind = m_context.protocol;
   BidListFile::UseFormat(BidListFormatOf(kind));
   NetworkRetry retry(m_context.services.pc);
-  bid_entry::FolderItemLookup lookup(kind, folder, m_context.services.web,
-                                     m_context.services.settings, m_context.services.pc, retry);
-  CBidEntryDlg dialog(m_context, lookup);
+  const std::unique_ptr<AuctionSite> site =
+      site::MakeAuctionSite(kind, {.web = m_context.services.web,
+                                   .settings = m_context.services.settings,
+                                   .folder = folder,
+                                   .pc = m_context.services.pc,
+                                   .retry = retry});
+  // A REST folder's keyset is read now, before the window opens.
+  site->LookupProblem();
+  CBidEntryDlg dialog(m_context, *site, retry);
   // BIDDER and MENU end the window with a posted quit, which is neither OK nor Cancel: the
   // other program has been started already.
   if (dialog.DoModal(Backend()) == ui::kIdCancel) {

@@ -3,6 +3,7 @@
 #include "about_dlg.h"
 #include "app/fatal_network_failure.h"
 #include "bid_entry_templates.h"
+#include "entry_site_words.h"
 #include "groups_dlg.h"
 
 namespace kestrim {
@@ -25,13 +26,13 @@ class WaitCursor {
 
 }  // namespace
 
-CBidEntryDlg::CBidEntryDlg(const BidEntryContext& context, FolderItemLookup& lookup)
-    : CDialog(MainTemplate(
-          {.itemDigits = lookup.ItemNumberLimit(), .protocolLine = lookup.ProtocolLine()})),
+CBidEntryDlg::CBidEntryDlg(const BidEntryContext& context, AuctionSite& site, NetworkRetry& retry)
+    : CDialog(
+          MainTemplate({.itemDigits = ItemNumberLimit(site), .protocolLine = ProtocolLine(site)})),
       m_context(context),
-      m_lookup(lookup),
-      m_retry(lookup.Retry()),
-      m_update(context.services.folder, context.siteClock, lookup.Source()) {
+      m_site(site),
+      m_retry(retry),
+      m_update(context.services.folder, context.siteClock, site) {
   OnButton(kBidderId, [this] { OnBidder(); });
   OnButton(kMenuId, [this] { OnMenu(); });
   OnButton(kGroupsId, [this] { OnGroups(); });
@@ -39,7 +40,7 @@ CBidEntryDlg::CBidEntryDlg(const BidEntryContext& context, FolderItemLookup& loo
 
 void CBidEntryDlg::DoDataExchange(ui::DataExchange& exchange) {
   for (std::size_t row = 0; row < kItemNumberIds.size(); ++row) {
-    exchange.Text(kItemNumberIds[row], m_itemNumber[row], m_lookup.ItemNumberLimit());
+    exchange.Text(kItemNumberIds[row], m_itemNumber[row], ItemNumberLimit(m_site));
   }
   for (std::size_t row = 0; row < kDescriptionIds.size(); ++row) {
     exchange.Text(kDescriptionIds[row], m_description[row], kDescriptionLimit);
@@ -61,7 +62,7 @@ bool CBidEntryDlg::OnInitDialog() {
   Window().SetCharFormat(kStatusLineId, ui::kStatusLineFormat, ui::kDialogGrey);
   m_retry.Clear();
   EntryView opened = m_update.Open();
-  opened.statusText = m_lookup.OpeningStatus(opened.statusText);
+  opened.statusText = OpeningStatus(m_site, opened.statusText);
   Show(opened);
   UpdateData(false);
   return true;

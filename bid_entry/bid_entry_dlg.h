@@ -3,8 +3,8 @@
 // one lead time for all rows, and the buttons UPDATE BID INFORMATION (Enter), BIDDER, MENU and
 // GROUPS... (the bid groups' box, groups_dlg.h).
 // The window shows and forwards; the rules of opening and of the update pass are its engine's
-// (bid_entry::BidListUpdate), and how items are looked up in the folder, how long an item
-// number may be and what is said of the protocol are the app's choice (FolderItemLookup). Runs on
+// (bid_entry::BidListUpdate); items are looked up on the folder's site, which also decides how
+// long an item number may be and what is said of the protocol (entry_site_words.h). Runs on
 // the user-interface thread; the site clock, the lookups and any retry wait block it.
 
 #include <array>
@@ -13,14 +13,15 @@
 #include "bid_entry_context.h"
 #include "bid_list_update.h"
 #include "common/network_retry.h"
-#include "folder_item_lookup.h"
 #include "platform/dialog/cdialog.h"
+#include "site/auction_site.h"
 
 namespace kestrim {
 
 class CBidEntryDlg : public ui::CDialog {
  public:
-  CBidEntryDlg(const BidEntryContext& context, bid_entry::FolderItemLookup& lookup);
+  // `retry` is the program's one network retry, which the site's lookups use.
+  CBidEntryDlg(const BidEntryContext& context, AuctionSite& site, NetworkRetry& retry);
 
   // Loads the saved list into the window; the status line stays empty (a REST folder's account
   // that cannot be used is named there).
@@ -43,7 +44,7 @@ class CBidEntryDlg : public ui::CDialog {
   void Show(const bid_entry::EntryView& view);
 
   const BidEntryContext& m_context;
-  bid_entry::FolderItemLookup& m_lookup;
+  AuctionSite& m_site;
   NetworkRetry& m_retry;  // cleared only when the window opens: one retry per run
   bid_entry::BidListUpdate m_update;
 

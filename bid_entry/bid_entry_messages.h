@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "item_lookup.h"
 #include "max_bid.h"
+#include "site/classic/item_lookup.h"
 
 namespace kestrim::bid_entry {
 

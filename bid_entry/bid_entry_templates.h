@@ -40,7 +40,7 @@ inline constexpr int kUngroupId = 1105;
 inline constexpr int kGroupStatusId = 1106;
 
 // Field limits, equal to the controls' input limits. The item numbers' is the bid list's item
-// column: 10 digits in a classic folder, 12 in a REST one (FolderItemLookup::ItemNumberLimit).
+// column: 10 digits in a classic folder, 12 in a REST one (ItemNumberLimit, entry_site_words.h).
 inline constexpr std::size_t kMaxBidLimit = 9;
 inline constexpr std::size_t kLeadTimeLimit = 2;
 inline constexpr std::size_t kDescriptionLimit = 40;
@@ -52,7 +52,7 @@ inline constexpr unsigned kAboutCommand = 16;
 // Template 102: 496 x 262 dialog units, centred. The controls are created in the tab order:
 // item number and maximum bid of rows 1 to 5, the lead time, the five descriptions, BIDDER.
 // UPDATE BID INFORMATION, MENU, GROUPS... and the two rich edits are no tab stops.
-// What a REST folder's window has besides (FolderItemLookup): item boxes wide enough to show 12
+// What a REST folder's window has besides (entry_site_words.h): item boxes wide enough to show 12
 // digits whole, and the protocol line, in one more static text left of the notice.
 struct MainTemplateOptions {
   std::size_t itemDigits = 10;

@@ -13,7 +13,7 @@ std::string ShownItem(const BidSlot& slot) { return slot.IsBlank() ? "" : slot.i
 
 void ShowSlot(const BidSlot& slot, EntryRows& rows, std::size_t row) {
   rows.itemNumber[row] = ShownItem(slot);
-  rows.maxBid[row] = slot.IsBlank() ? "" : MoneyText(slot.maxBidDollars, slot.maxBidCents);
+  rows.maxBid[row] = slot.IsBlank() ? "" : slot.MaxBid().Text();
   rows.description[row] = slot.description;
 }
 
@@ -167,7 +167,7 @@ std::string BidListUpdate::UpdateRows(EntryRows& rows, int leadTime, std::string
       slot.leadTime = leadTime;
     } else if (!rowError) {
       const std::string typed = rows.itemNumber[k];
-      const ItemLookupResult found = m_lookup.Lookup(
+      const ItemLookupResult found = m_site.LookUpItem(
           {.itemNumber = typed, .dollars = dollars, .cents = cents, .now = m_passNow});
       // Taken before the result is examined: an ended new item is saved with its "V" and
       // drops out at the next read. A page without a readable end time is not taken.

@@ -23,8 +23,8 @@
 
 #include "common/bid_list_file.h"
 #include "common/site_clock.h"
-#include "item_lookup.h"
 #include "platform/date_time.h"
+#include "site/auction_site.h"
 #include "site_now.h"
 
 namespace kestrim::bid_entry {
@@ -52,8 +52,8 @@ struct EntryView {
 
 class BidListUpdate {
  public:
-  BidListUpdate(const DataFolder& folder, SiteTimeSource& siteTime, ItemLookupSource& lookup)
-      : m_folder(folder), m_siteTime(siteTime), m_lookup(lookup) {}
+  BidListUpdate(const DataFolder& folder, SiteTimeSource& siteTime, AuctionSite& site)
+      : m_folder(folder), m_siteTime(siteTime), m_site(site) {}
 
   // The saved list as the window shows it when it opens: ended rows blank, cents with two
   // digits, the lead time of the last row that has one above 0, else 15. Status: "" or
@@ -82,7 +82,7 @@ class BidListUpdate {
 
   const DataFolder& m_folder;
   SiteTimeSource& m_siteTime;
-  ItemLookupSource& m_lookup;
+  AuctionSite& m_site;
   SiteNow m_now;
   DateTime m_passNow;  // "now" of the current pass
   // During a pass the rows it decides; between passes the rows as last read or written, which

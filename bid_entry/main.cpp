@@ -20,8 +20,9 @@ int main(int argc, char** argv) {
     const Settings settings = LoadProgramSettings(backend, exit);
     const std::unique_ptr<WebClient> web = MakeWebClient(Program::BidEntry, settings);
     SystemPcClock pcClock;
+    const SiteProtocolKind protocol = ProtocolOfFolder(folder.Path());
     SiteClock siteClock(*web, pcClock, settings,
-                        rest::FolderConnectionProbeUrl(settings, folder.Path()));
+                        rest::FolderConnectionProbeUrl(settings, protocol, folder.Path()));
     SpawnLauncher launcher(folder.Path());
     const BidEntryContext context{.services = {.windows = backend,
                                                .launcher = launcher,
@@ -30,7 +31,8 @@ int main(int argc, char** argv) {
                                                .settings = settings,
                                                .folder = folder,
                                                .pc = pcClock},
-                                  .siteClock = siteClock};
+                                  .siteClock = siteClock,
+                                  .protocol = protocol};
     CBidEntryApp app(context);
     return app.Run();
   });

@@ -54,10 +54,10 @@
 #include <string>
 #include <vector>
 
-#include "bidder/place_bid.h"
 #include "common/site_clock.h"
 #include "platform/date_time.h"
 #include "platform/pc_clock.h"
+#include "site/classic/place_bid.h"
 
 namespace kestrim::bidder {
 

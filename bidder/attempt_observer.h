@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "bidder/attempt_history.h"
-#include "bidder/place_bid.h"
 #include "common/site_clock.h"
 #include "platform/date_time.h"
+#include "site/classic/place_bid.h"
 
 namespace kestrim::bidder {
 
@@ -23,7 +23,7 @@ class BidAttemptObserver {
   // `auctionEnd` (site time; none for the test item, which has no auction): the recorder to hand
   // to the placement, or null. `siteTime` is the site clock's reading the countdown runs from,
   // chosen among `clockReadings` (in the order taken; no value: no answer). `requestSteps` are
-  // the letters the protocol names its requests by (SiteBidProtocol::RequestSteps).
+  // the letters the protocol names its requests by (AuctionSite::RequestSteps).
   virtual SiteRequestRecorder* AttemptStarting(
       const std::string& item, const DateTime& plannedSiteTime,
       const std::optional<DateTime>& auctionEnd, const SiteTime& siteTime,

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "bidder/attempt_history.h"
-#include "bidder/site_checks.h"
+#include "site/site_checks.h"
 
 namespace kestrim::bidder {
 

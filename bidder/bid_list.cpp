@@ -1,6 +1,6 @@
 #include "bid_list.h"
 
-#include "place_bid.h"
+#include "site/classic/place_bid.h"
 
 namespace kestrim::bidder {
 
@@ -18,8 +18,7 @@ bool BidList::BlankAttemptedRow() {
   slot.maxBidDollars = 0;
   slot.maxBidCents = 0;
   m_chosen.itemNumber = BlankItemNumber();
-  m_chosen.dollars = 0;
-  m_chosen.cents = 0;
+  m_chosen.maxBid = Money{};
   m_keptCopy.reset();
   // Nothing attempted, nothing to change: the file is left as the user made it.
   if (!attempted) return true;
@@ -89,8 +88,7 @@ bool BidList::SelectNextSlot() {
     const LiveSlot& slot = m_slots[index];
     m_chosen = ChosenSlot{.index = index,
                           .itemNumber = slot.itemNumber,
-                          .dollars = slot.maxBidDollars,
-                          .cents = slot.maxBidCents,
+                          .maxBid = slot.MaxBid(),
                           .minutesLeft = slot.minutesLeft,
                           .timeLeft = slot.timeLeft,
                           .leadTime = slot.leadTime};
@@ -106,7 +104,7 @@ bool BidList::SelectNextSlot() {
   for (int row = 0; row < kBidRows; ++row) {
     if (!m_slots[row].IsBlank() && m_slots[row].timeLeft < m_chosen.timeLeft) copy(row);
   }
-  return m_chosen.dollars != 0;
+  return m_chosen.maxBid.dollars != 0;
 }
 
 }  // namespace kestrim::bidder

@@ -1,8 +1,8 @@
 #pragma once
 // The bidder's in-memory bid list and what each reload brings: the five rows of bid.txt, the
-// site time and the kind of connection (the credentials are the protocol's:
-// classic_bid_protocol.h). LoadBidList drops the
-// rows the bidder must not bid on; SelectNextSlot chooses the auction that ends first.
+// site time and the kind of connection (the credentials are the folder's site's:
+// site/auction_site.h). LoadBidList drops the rows the bidder must not bid on; SelectNextSlot
+// chooses the auction that ends first.
 
 #include <array>
 #include <filesystem>
@@ -26,8 +26,7 @@ struct LiveSlot : BidSlot {
 struct ChosenSlot {
   int index = 0;
   std::string itemNumber;
-  int dollars = 0;
-  int cents = 0;
+  Money maxBid;
   double minutesLeft = 0;
   DateTimeSpan timeLeft;
   int leadTime = 0;

@@ -3,10 +3,7 @@
 #include <cstdio>
 
 #include "attempt_observer.h"
-#include "common/money_text.h"
 #include "desktop_reports.h"
-#include "outcome_messages.h"
-#include "place_bid.h"
 
 namespace kestrim::bidder {
 
@@ -15,9 +12,7 @@ using namespace std::chrono;
 BidScheduler::BidScheduler(BidderContext& context)
     : m_context(context),
       m_list(context.services.folder, context.siteClock, context.power),
-      m_retry(context.services.pc),
-      m_classic(context.services.web, context.services.settings, context.services.folder, m_retry),
-      m_protocol(context.protocol != nullptr ? *context.protocol : m_classic) {}
+      m_site(*context.site) {}
 
 const BidderDisplay& BidScheduler::Pass() {
   m_passAtOnce = false;
@@ -47,22 +42,10 @@ void BidScheduler::TellClockNotice() {
 }
 
 void BidScheduler::ChecksPass() {
-  CheckCredentials credentials;
   // The sign-in check signs in as the bid does: with the stored pair on the classic pages, or
-  // by a refresh of the connected account's token.
-  if (!UsesClassicPages()) {
-    credentials.usable = true;
-    credentials.connectedAccount = true;
-  } else if (const std::optional<StoredSignIn> pair = m_classic.SignIn()) {
-    // An absent wor.txt reads as two empty texts: nothing to sign in with, nor was anything
-    // refused.
-    credentials.noneStored = pair->userId.empty() || pair->password.empty();
-    credentials.usable = !credentials.noneStored;
-    credentials.userId = pair->userId;
-    credentials.password = pair->password;
-  }
-  // The last step of a pass: a new status line from the checks is shown with the pass's display.
-  m_checks.Pass(NextFire(), credentials, m_display.statusLine);
+  // by a refresh of the connected account's token. The last step of a pass: a new status line
+  // from the checks is shown with the pass's display.
+  m_checks.Pass(NextFire(), m_site.CheckAccountNow(), m_display.statusLine);
 }
 
 std::optional<BootInstant> BidScheduler::NextFire() {
@@ -78,7 +61,7 @@ std::optional<BootInstant> BidScheduler::NextFire() {
 std::vector<PlannedBid> BidScheduler::PlannedBids(const SiteTime& anchor) {
   std::vector<PlannedBid> bids;
   for (const LiveSlot& slot : m_list.Slots()) {
-    if (slot.IsBlank() || slot.itemNumber == kTestItemNumber) continue;
+    if (slot.IsBlank() || !m_site.HasAuction(slot.itemNumber)) continue;
     bids.push_back(PlannedBid{slot.itemNumber, slot.EndTime(),
                               anchor.BootAt(slot.EndTime() - DateTimeSpan(slot.leadTime + 2))});
   }
@@ -121,7 +104,7 @@ void BidScheduler::LoadPass() {
     Stop(kNoConnectionMessage);
     return;
   }
-  if (!m_list.LastReadFailed()) m_credentialNotice = m_protocol.LoadCredentials();
+  if (!m_list.LastReadFailed()) m_credentialNotice = m_site.LoadCredentials();
   TellUnreadableRows();
   m_checks.Loaded(PlannedBids(m_list.LoadedSiteNow()), m_list.LoadedSiteNow());
   const bool chosen = m_list.SelectNextSlot();
@@ -232,7 +215,7 @@ void BidScheduler::WatchPass() {
     } else {
       m_display.itemNumber[row] = slot.itemNumber;
       m_display.description[row] = slot.description;
-      m_display.maxBid[row] = MoneyText(slot.maxBidDollars, slot.maxBidCents);
+      m_display.maxBid[row] = slot.MaxBid().Text();
     }
   }
   ChosenSlot& chosen = m_list.Chosen();
@@ -294,13 +277,13 @@ void BidScheduler::CountdownPass() {
     if (!GroupAllowsBid()) return;
   }
   if (now < m_fireAt) {
-    if (chosen.itemNumber == kTestItemNumber) return;  // sends nothing: nothing to prepare
+    if (!m_site.HasAuction(chosen.itemNumber)) return;  // sends nothing: nothing to prepare
     // Whatever the placement needs from the site (a fresh access token) is had about a minute
     // ahead, before the warm-up starts, so the fire instant sends the bid alone.
     if (!m_bidPrepared && now >= m_fireAt - seconds{kPrepareBidSeconds}) {
       m_bidPrepared = true;
       ShowAtOnce();  // the preparation may wait for the site
-      const std::string problem = m_protocol.PrepareBid(UtcAt(m_fireAt));
+      const std::string problem = m_site.PrepareBid(UtcAt(m_fireAt));
       if (!problem.empty()) {
         m_display.statusLine = problem;
         ShowAtOnce();
@@ -312,7 +295,7 @@ void BidScheduler::CountdownPass() {
       m_connectionsWarm = true;
       // Off the bid's path: kept warm until a second before the fire instant, nothing sent
       // after that, so that a server that drops idle connections has not dropped them.
-      m_warmUp.Start(m_protocol.ConnectionUrls(), SteadyAt(m_fireAt - seconds{1}),
+      m_warmUp.Start(m_site.ConnectionUrls(), SteadyAt(m_fireAt - seconds{1}),
                      WarmUpKind::KeepWarm);
     }
     return;
@@ -325,7 +308,7 @@ void BidScheduler::CountdownPass() {
   }
   // Never signs in with the blank texts of a damaged file, nor bids for an account that must be
   // connected again.
-  if (const std::string problem = m_protocol.CheckCredentials(); !problem.empty()) {
+  if (const std::string problem = m_site.CheckCredentials(); !problem.empty()) {
     m_display.statusLine = problem;
     ShowAtOnce();
     if (Remaining().TotalSeconds() < 0) BackToLoad();  // ended unbid: the row stays on disk
@@ -345,14 +328,10 @@ void BidScheduler::CountdownPass() {
   if (m_context.attempts != nullptr) {
     recorder = m_context.attempts->AttemptStarting(
         item, m_chosenEnd - DateTimeSpan(chosen.leadTime + 2),
-        item != kTestItemNumber ? std::optional(m_chosenEnd) : std::nullopt, m_anchor,
-        m_refinement.Readings(), m_protocol.RequestSteps());
+        m_site.HasAuction(item) ? std::optional(m_chosenEnd) : std::nullopt, m_anchor,
+        m_refinement.Readings(), m_site.RequestSteps());
   }
-  // The test item sends nothing, whatever the protocol.
-  const SiteBidOutcome outcome =
-      item == kTestItemNumber
-          ? SiteBidOutcome{*OutcomeMessage(kBidHighBidder, item), ""}
-          : m_protocol.PlaceBid(item, chosen.dollars, chosen.cents, budgetEnd, recorder);
+  const SiteBidOutcome outcome = m_site.PlaceBid(item, chosen.maxBid, budgetEnd, recorder);
   m_display.currentItem = item;
   if (!outcome.statusText.empty()) m_display.statusLine = outcome.statusText;
   if (m_context.attempts != nullptr) {
@@ -364,7 +343,7 @@ void BidScheduler::CountdownPass() {
     m_context.attempts->AttemptEnded(m_display.statusLine, fields);
   }
   // What became of the auction is read after its end; the test item has no auction.
-  if (item != kTestItemNumber) m_checks.Attempted(item, m_chosenEnd, m_anchor);
+  if (m_site.HasAuction(item)) m_checks.Attempted(item, m_chosenEnd, m_anchor);
   FinishSlot();
 }
 

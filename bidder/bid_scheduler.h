@@ -32,7 +32,6 @@
 #include "bidder_checks.h"
 #include "bidder_context.h"
 #include "bidder_display.h"
-#include "classic_bid_protocol.h"
 #include "common/network_retry.h"
 #include "connection_warm_up.h"
 
@@ -53,7 +52,7 @@ inline constexpr const char* kListNotSavedSuffix = " - BID LIST NOT SAVED";
 // handshake.
 inline constexpr int kConnectionWarmUpSeconds = 10;
 // How many seconds before the fire second the protocol prepares the placement
-// (SiteBidProtocol::PrepareBid: a REST access token), on the window's thread, before the
+// (AuctionSite::PrepareBid: a REST access token), on the window's thread, before the
 // warm-up starts.
 inline constexpr int kPrepareBidSeconds = 60;
 // The fire pass is woken this much ahead of the planned instant and waits out the rest on the
@@ -99,7 +98,6 @@ class BidScheduler {
   bool Stopped() const { return m_stopped; }
   bool Reloaded() const { return m_reloaded; }
   BidList& List() { return m_list; }
-  NetworkRetry& Retry() { return m_retry; }
   const ConnectionWarmUp& WarmUp() const { return m_warmUp; }
   const BidderChecks& Checks() const { return m_checks; }
   // The bid group of `item` as the latest load read it; "" for none.
@@ -159,15 +157,12 @@ class BidScheduler {
   std::chrono::steady_clock::time_point SteadyAt(BootInstant instant);
   // `instant` in UTC on the PC's clock, which access tokens expire by.
   PcClock::TimePoint UtcAt(BootInstant instant);
-  bool UsesClassicPages() const { return &m_protocol == &m_classic; }
 
   BidderContext& m_context;
   BidderDisplay m_display;
   ShowNow m_showNow;
   BidList m_list;
-  NetworkRetry m_retry;
-  ClassicBidProtocol m_classic;    // the default, when the context names no protocol
-  SiteBidProtocol& m_protocol;     // what the bids and their credentials go through
+  AuctionSite& m_site;             // what the bids and their credentials go through
   std::string m_credentialNotice;  // of the latest load that read the list
   std::string m_clockNotice;       // the site clock's latest notice, "" for none
 

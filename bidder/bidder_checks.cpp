@@ -8,19 +8,10 @@ namespace kestrim::bidder {
 
 using namespace std::chrono;
 
-namespace {
-
-SiteChecksFactory FactoryOf(const BidderContext& context) {
-  return context.makeSiteChecks ? context.makeSiteChecks
-                                : ClassicSiteChecksFactory(context.services.settings);
-}
-
-}  // namespace
-
 BidderChecks::BidderChecks(BidderContext& context)
     : m_context(context),
-      m_results(FactoryOf(context)),
-      m_preBid(FactoryOf(context), context.services.settings.preBidCheckLead) {}
+      m_results(context.site->ChecksFactory()),
+      m_preBid(context.site->ChecksFactory(), context.services.settings.preBidCheckLead) {}
 
 void BidderChecks::Loaded(const std::vector<PlannedBid>& bids, const SiteTime& anchor) {
   m_anchor = anchor;
@@ -41,7 +32,7 @@ void BidderChecks::Attempted(const std::string& item, const DateTime& end, const
   m_results.Owe(OwedResult{item, end}, anchor.BootAt(end), m_context.services.pc.BootNow());
 }
 
-bool BidderChecks::Pass(std::optional<BootInstant> nextFire, const CheckCredentials& credentials,
+bool BidderChecks::Pass(std::optional<BootInstant> nextFire, const CheckAccount& credentials,
                         std::string& statusLine) {
   PcClock& pc = m_context.services.pc;
   const auto clockText = [this](BootInstant instant) { return SiteSecondText(m_anchor, instant); };
@@ -51,7 +42,7 @@ bool BidderChecks::Pass(std::optional<BootInstant> nextFire, const CheckCredenti
     changed = true;
     if (m_context.attempts != nullptr) m_context.attempts->TroubleFound(statusLine);
   }
-  for (const ResultReport& report : m_results.Pass(pc.BootNow(), nextFire, credentials.userId)) {
+  for (const ResultReport& report : m_results.Pass(pc.BootNow(), nextFire, credentials)) {
     statusLine = report.text;
     changed = true;
     m_told[report.auction.item] = report.text;

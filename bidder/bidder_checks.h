@@ -31,7 +31,7 @@ class BidderChecks {
   // After the attempt on `item` of the auction that ends at `end` (site time).
   void Attempted(const std::string& item, const DateTime& end, const SiteTime& anchor);
   // Whether it changed `statusLine`. `nextFire` is the next bid's fire instant, if any.
-  bool Pass(std::optional<BootInstant> nextFire, const CheckCredentials& credentials,
+  bool Pass(std::optional<BootInstant> nextFire, const CheckAccount& credentials,
             std::string& statusLine);
   std::optional<BootInstant> NextPassAt(std::optional<BootInstant> nextFire) const;
   // The next bid waits for the results of `items` (ResultChecks::Hurry).

@@ -1,13 +1,12 @@
 #pragma once
 // Everything the bidder reaches outside itself, handed in once by main() (or by a test).
 
-#include "bidder/site_checks.h"
 #include "common/program_services.h"
 #include "common/site_clock.h"
 #include "common/site_clock_refinement.h"
-#include "common/site_protocol.h"
 #include "platform/pc_clock.h"
 #include "platform/power/power_services.h"
+#include "site/auction_site.h"
 
 namespace kestrim::bidder {
 
@@ -21,11 +20,9 @@ struct BidderContext {
   // Where the site clock's refining exchanges run: on a thread of their own, or in the
   // scheduler's passes for tests in simulated time.
   ExchangeThread timeExchanges = ExchangeThread::Own;
-  // What the checks beside the bids ask the site through; empty: the classic pages, on web
-  // clients of their own made from the settings.
-  SiteChecksFactory makeSiteChecks;
-  // The folder's protocol for the bids (common/site_protocol.h); null: the classic pages.
-  SiteBidProtocol* protocol = nullptr;
+  // The folder's auction site (site/folder_site.h), which the bids, their credentials and the
+  // checks beside them go through. Must be set.
+  AuctionSite* site = nullptr;
 };
 
 }  // namespace kestrim::bidder

@@ -20,7 +20,7 @@ CBidderDlg::CBidderDlg(BidderContext& context)
 }
 
 bool CBidderDlg::BidsThroughRest() const {
-  return m_context.protocol != nullptr && m_context.protocol->Kind() == SiteProtocolKind::Rest;
+  return m_context.site->Kind() == SiteProtocolKind::Rest;
 }
 
 void CBidderDlg::DoDataExchange(ui::DataExchange& dx) {

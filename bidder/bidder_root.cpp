@@ -4,14 +4,17 @@
 #include <optional>
 
 #include "bidder/desktop_reports.h"
-#include "bidder/folder_bid_protocol.h"
 #include "bidder/outcome_command.h"
 #include "bidder/single_bidder.h"
+#include "common/bid_list_file.h"
+#include "common/network_retry.h"
 #include "common/site_clock.h"
+#include "common/site_protocol.h"
 #include "common/web_client_factory.h"
 #include "platform/notify/desktop_notifier.h"
 #include "platform/power/system_power_services.h"
 #include "rest/connection_probe.h"
+#include "site/folder_site.h"
 
 namespace kestrim::bidder {
 
@@ -24,7 +27,11 @@ int RunBidder(const BidderShell& shell, const DataFolder& folder, const Settings
     return shell.folderTakenExitStatus;
   }
   auto web = MakeWebClient(Program::Bidder, settings);
-  SiteClock siteClock(*web, pc, settings, rest::FolderConnectionProbeUrl(settings, folder.Path()));
+  // The folder's protocol decides the bid list's format, the site the bids go to and the host
+  // the site clock's probe opens, for the whole run.
+  const SiteProtocolKind kind = ProtocolOfFolder(folder.Path());
+  SiteClock siteClock(*web, pc, settings,
+                      rest::FolderConnectionProbeUrl(settings, kind, folder.Path()));
   SiteTimeStamp stamp(siteClock, pc);
   SystemPowerServices power;
   FreedesktopNotifier notifier(ApplicationName(Program::Bidder));
@@ -35,11 +42,14 @@ int RunBidder(const BidderShell& shell, const DataFolder& folder, const Settings
     outcomeCommand.emplace(settings.outcomeCommand, commandRunner, shell.tellCommandFailure);
     reports.TellOutcomesTo(&*outcomeCommand);
   }
-  const std::unique_ptr<SiteBidProtocol> protocol = FolderBidProtocol(folder, *web, pc, settings);
+  BidListFile::UseFormat(BidListFormatOf(kind));
+  // The bids' network retry: one repeat in a run, a second failure ends the program.
+  NetworkRetry retry(pc);
+  const std::unique_ptr<AuctionSite> site = site::MakeAuctionSite(
+      kind, {.web = *web, .settings = settings, .folder = folder, .pc = pc, .retry = retry});
   BidderContext context{
       {shell.windows, shell.launcher, *web, exit, settings, folder, pc}, stamp, power, &reports};
-  context.protocol = protocol.get();
-  context.makeSiteChecks = FolderSiteChecks(folder, settings);
+  context.site = site.get();
   return run(context, stamp);
 }
 

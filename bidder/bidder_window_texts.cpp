@@ -8,8 +8,6 @@
 #include "bidder/bid_scheduler.h"
 #include "bidder/bidder_templates.h"
 #include "bidder/desktop_reports.h"
-#include "bidder/outcome_messages.h"
-#include "bidder/place_bid.h"
 #include "bidder/pre_bid_check.h"
 #include "bidder/result_check.h"
 #include "bidder/single_bidder.h"
@@ -19,6 +17,8 @@
 #include "rest/oauth_client.h"
 #include "rest/offer_bid.h"
 #include "rest/rest_account.h"
+#include "site/classic/outcome_messages.h"
+#include "site/classic/place_bid.h"
 
 namespace kestrim::bidder {
 

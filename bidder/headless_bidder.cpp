@@ -9,11 +9,11 @@
 #include "bidder/bidder_dlg.h"
 #include "bidder/bidder_root.h"
 #include "bidder/bidder_templates.h"
-#include "bidder/outcome_messages.h"
 #include "bidder/site_time_stamp.h"
 #include "common/bid_list_file.h"
 #include "common/money_text.h"
 #include "platform/dialog/system_loop_waiter.h"
+#include "site/classic/outcome_messages.h"
 
 namespace kestrim::bidder {
 
@@ -78,9 +78,8 @@ void HeadlessWindowLog::TextChanged(int controlId, const std::string& text) {
     const std::string group = m_scheduler->GroupOf(of);
     return group.empty() ? std::string() : ", GROUP " + group;
   };
-  m_log.Write(LogPriority::Info, "NEXT BID: ITEM " + item + ", MAX " +
-                                     MoneyText(chosen.dollars, chosen.cents) + ", ENDS " +
-                                     end.ToString() + " SITE TIME, LEAD TIME " +
+  m_log.Write(LogPriority::Info, "NEXT BID: ITEM " + item + ", MAX " + chosen.maxBid.Text() +
+                                     ", ENDS " + end.ToString() + " SITE TIME, LEAD TIME " +
                                      std::to_string(chosen.leadTime) + " S" + groupText(item));
 }
 
@@ -113,9 +112,7 @@ bool TakeHeadlessOption(int& argc, char** argv) {
 int RunHeadlessBidder(BidderContext& context, ui::EventLoopBackend& backend, StatusLog& log,
                       HeadlessWindowLog& windowLog) {
   ui::LoopWaiter& waiter = backend.Waiter();
-  log.Write(LogPriority::Info,
-            ProtocolDescription(context.protocol != nullptr ? context.protocol->Kind()
-                                                            : SiteProtocolKind::Classic));
+  log.Write(LogPriority::Info, ProtocolDescription(context.site->Kind()));
   for (;;) {
     CBidderDlg dialog(context);
     windowLog.Follow(&dialog.Scheduler());

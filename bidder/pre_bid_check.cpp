@@ -89,7 +89,7 @@ void PreBidChecks::Plan(const std::vector<PlannedBid>& bids, BootInstant now) {
 }
 
 std::vector<std::string> PreBidChecks::Pass(
-    BootInstant now, std::optional<BootInstant> nextFire, const CheckCredentials& credentials,
+    BootInstant now, std::optional<BootInstant> nextFire, const CheckAccount& credentials,
     const std::function<std::string(BootInstant)>& clockText) {
   std::vector<std::string> trouble;
   if (nextFire && *nextFire - now < kCheckRoom) return trouble;
@@ -121,11 +121,10 @@ std::vector<std::string> PreBidChecks::Pass(
     found.connectedAccount = credentials.connectedAccount;
     found.noneStored = credentials.noneStored;
     try {
-      const std::unique_ptr<SiteChecks> checks = factory();
-      found.auction = checks->ReadAuction(item, credentials.userId, deadline, stop);
+      const std::unique_ptr<SiteChecks> checks = factory(credentials);
+      found.auction = checks->ReadAuction(item, deadline, stop);
       if (credentials.usable && !stop.stop_requested()) {
-        found.signIn =
-            checks->CheckSignIn(credentials.userId, credentials.password, deadline, stop);
+        found.signIn = checks->CheckSignIn(deadline, stop);
       }
     } catch (const std::exception&) {
       found.reached = false;

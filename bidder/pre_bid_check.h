@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "bidder/check_thread.h"
-#include "bidder/site_checks.h"
 #include "common/site_clock.h"
 #include "platform/date_time.h"
 #include "platform/pc_clock.h"
+#include "site/site_checks.h"
 
 namespace kestrim::bidder {
 
@@ -36,16 +36,6 @@ struct PlannedBid {
   std::string item;
   DateTime end;  // site time
   BootInstant fireAt;
-};
-
-// What the check signs in with: the stored pair, when the file could be read, or the connected
-// eBay account of a REST folder (whose sign-in is a refresh of the user's token).
-struct CheckCredentials {
-  bool usable = false;
-  std::string userId;
-  std::string password;
-  bool connectedAccount = false;
-  bool noneStored = false;  // classic pages with no user ID or password stored (no wor.txt)
 };
 
 // What a check found.
@@ -85,7 +75,7 @@ class PreBidChecks {
   // `nextFire` is less than kCheckRoom away. `clockText` gives a boot instant as the time the
   // messages name (SiteSecondText).
   std::vector<std::string> Pass(BootInstant now, std::optional<BootInstant> nextFire,
-                                const CheckCredentials& credentials,
+                                const CheckAccount& credentials,
                                 const std::function<std::string(BootInstant)>& clockText);
   std::optional<BootInstant> NextPassAt(BootInstant now, std::optional<BootInstant> nextFire) const;
   // Right before a bid: a check still running is dropped, its answer never told.

@@ -44,7 +44,7 @@ void ResultChecks::Owe(const OwedResult& auction, BootInstant endAt, BootInstant
 }
 
 std::vector<ResultReport> ResultChecks::Pass(BootInstant now, std::optional<BootInstant> nextFire,
-                                             const std::string& userId) {
+                                             const CheckAccount& account) {
   std::vector<ResultReport> reports;
   // Nothing is told, and nothing started, close to a bid: a notification may take a second.
   const bool room = !nextFire || *nextFire - now >= kCheckRoom;
@@ -73,12 +73,12 @@ std::vector<ResultReport> ResultChecks::Pass(BootInstant now, std::optional<Boot
   const steady_clock::time_point deadline = steady_clock::now() + limit;
   m_reading = static_cast<std::size_t>(due - m_owed.begin());
   m_readingRegular = due->Regular() <= now;
-  m_thread.Start([factory = m_factory, item = due->auction.item, userId,
+  m_thread.Start([factory = m_factory, item = due->auction.item, account,
                   deadline](const std::stop_token& stop) {
     Read read;
     try {
-      const std::unique_ptr<SiteChecks> checks = factory();
-      read.text = ResultText(item, checks->ReadAuction(item, userId, deadline, stop));
+      const std::unique_ptr<SiteChecks> checks = factory(account);
+      read.text = ResultText(item, checks->ReadAuction(item, deadline, stop));
     } catch (const std::exception&) {
       // Not reached, or no client: read again at the next time.
     }

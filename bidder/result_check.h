@@ -19,8 +19,8 @@
 
 #include "bidder/attempt_history.h"
 #include "bidder/check_thread.h"
-#include "bidder/site_checks.h"
 #include "platform/pc_clock.h"
+#include "site/site_checks.h"
 
 namespace kestrim::bidder {
 
@@ -55,9 +55,9 @@ class ResultChecks {
   // kResultCheckTimes[0] after max(endAt, now). An auction already owed is not owed twice.
   void Owe(const OwedResult& auction, BootInstant endAt, BootInstant now);
   // Takes a finished read and starts the next one that is due, unless `nextFire` (the next
-  // bid's fire instant) is less than kCheckRoom away. `userId` tells a win from a loss.
+  // bid's fire instant) is less than kCheckRoom away. `account` tells a win from a loss.
   std::vector<ResultReport> Pass(BootInstant now, std::optional<BootInstant> nextFire,
-                                 const std::string& userId);
+                                 const CheckAccount& account);
   // When Pass has something to do next (while a read runs, kCheckPoll from now); never
   // within kCheckRoom of `nextFire`, where Pass does nothing.
   std::optional<BootInstant> NextPassAt(BootInstant now, std::optional<BootInstant> nextFire) const;

@@ -5,9 +5,9 @@
 
 #include "bidder/bid_scheduler.h"
 #include "bidder/desktop_reports.h"
-#include "bidder/outcome_messages.h"
 #include "bidder/result_check.h"
 #include "common/credential_file.h"
+#include "site/classic/outcome_messages.h"
 
 namespace kestrim::bidder {
 

@@ -17,7 +17,7 @@
 #include "common/money_text.h"
 #include "common/site_zone_rule.h"
 #include "credentials/credentials_messages.h"
-#include "credentials/sign_in_check.h"
+#include "site/classic/sign_in_check.h"
 
 namespace kestrim::bids {
 
@@ -41,7 +41,7 @@ json RowJson(int row, const BidSlot& slot) {
   if (slot.IsUnreadable()) entry["unreadable"] = true;
   if (slot.IsBlank()) return entry;
   entry["item"] = Trimmed(slot.itemNumber);
-  entry["max_bid"] = MoneyText(slot.maxBidDollars, slot.maxBidCents);
+  entry["max_bid"] = slot.MaxBid().Text();
   entry["description"] = Trimmed(slot.description);
   entry["verified"] = slot.statusFlag == 'V';
   entry["ends"] = slot.EndTime().IsValid() ? json(slot.EndTime().ToString()) : json(nullptr);
@@ -56,11 +56,11 @@ std::string RowText(int row, const BidSlot& slot) {
   if (slot.IsUnreadable()) return std::to_string(row) + "  CANNOT BE READ - KEPT AS IT IS\n";
   if (slot.IsBlank()) return std::to_string(row) + "  -\n";
   char line[200];
-  std::snprintf(
-      line, sizeof line, "%d  %-*s  %10s  %-19s  %s%s\n", row, ItemColumnWidth(),
-      Trimmed(slot.itemNumber).c_str(), MoneyText(slot.maxBidDollars, slot.maxBidCents).c_str(),
-      slot.EndTime().IsValid() ? slot.EndTime().ToString().c_str() : "-",
-      Trimmed(slot.description).c_str(), slot.statusFlag == 'V' ? "" : "  (NOT VERIFIED)");
+  std::snprintf(line, sizeof line, "%d  %-*s  %10s  %-19s  %s%s\n", row, ItemColumnWidth(),
+                Trimmed(slot.itemNumber).c_str(), slot.MaxBid().Text().c_str(),
+                slot.EndTime().IsValid() ? slot.EndTime().ToString().c_str() : "-",
+                Trimmed(slot.description).c_str(),
+                slot.statusFlag == 'V' ? "" : "  (NOT VERIFIED)");
   return line;
 }
 
@@ -118,7 +118,7 @@ BidsAnswer List(const BidsCommand& command, const DataFolder& folder, const std:
 BidsAnswer UpdatePass(
     const BidsCommand& command, BidsServices& services,
     const std::function<std::optional<std::string>(bid_entry::EntryRows&)>& edit) {
-  bid_entry::BidListUpdate update(services.folder, services.siteClock, services.lookup);
+  bid_entry::BidListUpdate update(services.folder, services.siteClock, services.site);
   const bid_entry::EntryView opened = update.Open();
   if (Trimmed(opened.statusText) != "") return Refused(opened.statusText, command.json);
   bid_entry::EntryRows typed = opened.rows;
@@ -228,7 +228,7 @@ BidsAnswer RunStatus(const BidsCommand& command, BidsServices& services) {
     if (running) out["bidder"] = holder;
     if (next != nullptr) {
       out["next_bid"] = {{"item", Trimmed(next->itemNumber)},
-                         {"max_bid", MoneyText(next->maxBidDollars, next->maxBidCents)},
+                         {"max_bid", next->MaxBid().Text()},
                          {"fires", nextFire.ToString()},
                          {"ends", next->EndTime().ToString()},
                          {"group", GroupJson(groups, *next)}};
@@ -253,10 +253,9 @@ BidsAnswer RunStatus(const BidsCommand& command, BidsServices& services) {
   answer.out += running ? "BIDDER RUNNING: " + (holder.empty() ? std::string("yes") : holder) + "\n"
                         : std::string("NO BIDDER RUNNING IN THIS FOLDER\n");
   if (next != nullptr) {
-    answer.out += "NEXT BID: ITEM " + Trimmed(next->itemNumber) + ", MAX " +
-                  MoneyText(next->maxBidDollars, next->maxBidCents) + ", AT " +
-                  nextFire.ToString() + " SITE TIME (AUCTION ENDS " + next->EndTime().ToString() +
-                  ")" + GroupColumn(groups, *next) + "\n";
+    answer.out += "NEXT BID: ITEM " + Trimmed(next->itemNumber) + ", MAX " + next->MaxBid().Text() +
+                  ", AT " + nextFire.ToString() + " SITE TIME (AUCTION ENDS " +
+                  next->EndTime().ToString() + ")" + GroupColumn(groups, *next) + "\n";
   } else {
     answer.out += "NEXT BID: NONE\n";
   }

@@ -3,8 +3,8 @@
 // lead are one UPDATE BID INFORMATION pass of the bid-entry engine (BidListUpdate), so an item
 // is verified on the site exactly as the window does it, with the same messages, and the bid
 // list is rewritten under its lock with the same merge rules (bid.txt, or bid-rest.txt in a
-// REST folder: the caller chooses the format and hands in the folder's item lookup,
-// bid_entry/folder_item_lookup.h); sign-in is KESTRIM PW's one sign-in check followed by the
+// REST folder: the caller chooses the format and hands in the folder's auction site,
+// site/folder_site.h); sign-in is KESTRIM PW's one sign-in check followed by the
 // credential file writer. The answer is text for a person, or with --json one JSON object for a
 // script.
 // Runs on the program's one thread; a pass blocks for the site clock and the item lookup.
@@ -13,7 +13,6 @@
 #include <optional>
 #include <string>
 
-#include "bid_entry/item_lookup.h"
 #include "bids/bids_command.h"
 #include "common/data_folder.h"
 #include "common/network_retry.h"
@@ -21,6 +20,7 @@
 #include "common/site_clock.h"
 #include "platform/net/web_client.h"
 #include "platform/pc_clock.h"
+#include "site/auction_site.h"
 
 namespace kestrim::bids {
 
@@ -30,7 +30,7 @@ using AskLine = std::function<std::optional<std::string>(const std::string& prom
 
 struct BidsServices {
   SiteTimeSource& siteClock;
-  ItemLookupSource& lookup;
+  AuctionSite& site;
   WebClient& web;
   NetworkRetry& retry;
   const Settings& settings;

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "app/fatal_network_failure.h"
-#include "bid_entry/folder_item_lookup.h"
 #include "bids/bids_command.h"
 #include "bids/bids_runner.h"
 #include "bids/lock_wait.h"
@@ -25,6 +24,7 @@
 #include "platform/pc_clock.h"
 #include "platform/terminal/terminal_input.h"
 #include "rest/connection_probe.h"
+#include "site/folder_site.h"
 
 namespace kestrim::bids {
 namespace {
@@ -53,7 +53,8 @@ BidsAnswer RunCommand(const BidsCommand& command) {
     return FailedAnswer(error.what(), kBidsUsageExitStatus, command.json);
   }
   const Settings& settings = *loaded;
-  // The data folder's protocol decides the bid list's format and how an added item is checked.
+  // The data folder's protocol decides the bid list's format, how an added item is checked and
+  // the host the site clock's probe opens.
   const SiteProtocolKind protocol = ProtocolOfFolder(folder.Path());
   BidListFile::UseFormat(BidListFormatOf(protocol));
 
@@ -75,11 +76,15 @@ BidsAnswer RunCommand(const BidsCommand& command) {
 
   const std::unique_ptr<WebClient> web = MakeWebClient(Program::BidEntry, settings);
   SystemPcClock pc;
-  SiteClock siteClock(*web, pc, settings, rest::FolderConnectionProbeUrl(settings, folder.Path()));
+  SiteClock siteClock(*web, pc, settings,
+                      rest::FolderConnectionProbeUrl(settings, protocol, folder.Path()));
   NetworkRetry retry(pc);
-  bid_entry::FolderItemLookup lookup(protocol, folder, *web, settings, pc, retry);
+  const std::unique_ptr<AuctionSite> site = site::MakeAuctionSite(
+      protocol, {.web = *web, .settings = settings, .folder = folder, .pc = pc, .retry = retry});
+  // A REST folder's keyset is read now, before the command runs.
+  site->LookupProblem();
   BidsServices services{.siteClock = siteClock,
-                        .lookup = lookup.Source(),
+                        .site = *site,
                         .web = *web,
                         .retry = retry,
                         .settings = settings,

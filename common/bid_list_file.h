@@ -43,6 +43,7 @@
 #include <string>
 
 #include "common/data_folder.h"
+#include "common/money_text.h"
 #include "common/site_protocol.h"
 #include "platform/date_time.h"
 
@@ -88,6 +89,7 @@ struct BidSlot {
   bool IsBlank() const { return itemNumber.find_first_not_of(' ') == std::string::npos; }
   bool IsUnreadable() const { return unreadableLine.has_value(); }
   const DateTime& EndTime() const { return end; }
+  Money MaxBid() const { return {maxBidDollars, maxBidCents}; }
   bool operator==(const BidSlot&) const = default;
 };
 

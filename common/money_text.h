@@ -10,4 +10,15 @@ namespace kestrim {
 // Cents outside 0 to 99 are taken modulo 100, negative ones as 0.
 std::string MoneyText(std::int64_t dollars, int cents);
 
+// An amount as the bid list holds a maximum bid: whole dollars and cents (0 to 99).
+struct Money {
+  int dollars = 0;
+  int cents = 0;
+
+  bool IsZero() const { return dollars == 0 && cents == 0; }
+  // MoneyText of the amount: "12.05".
+  std::string Text() const { return MoneyText(dollars, cents); }
+  bool operator==(const Money&) const = default;
+};
+
 }  // namespace kestrim

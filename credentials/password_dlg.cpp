@@ -3,7 +3,7 @@
 #include "app/fatal_network_failure.h"
 #include "common/credential_file.h"
 #include "password_template.h"
-#include "sign_in_check.h"
+#include "site/classic/sign_in_check.h"
 
 namespace kestrim::credentials {
 

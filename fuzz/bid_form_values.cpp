@@ -3,8 +3,8 @@
 // holds no double quote or line feed; when the form is readable, a page written with the
 // three values in the documented layout reads back as the same three values.
 
-#include "bidder/place_bid_form_values.h"
 #include "fuzz_check.h"
+#include "site/classic/place_bid_form_values.h"
 
 using kestrim::BidFormValues;
 

@@ -1,4 +1,4 @@
-// The item page reader (common/item_page) on one answer piece of any bytes. Properties:
+// The item page reader (site/classic/item_page) on one answer piece of any bytes. Properties:
 // a title is exactly 40 bytes of valid UTF-8 (also when windows-1252 is declared) with no "(" in
 // it, and starts with the text after the title marker: the same bytes when that text is valid
 // UTF-8, else that text read as windows-1252, byte for byte (ASCII and 0xA0-0xFF as the same code
@@ -7,7 +7,7 @@
 // the page's layout it reads as the same time; the month of any text is 1 to 12; a final price is
 // a number with two decimals found in the piece, a winner 1 to 64 characters without blanks.
 
-#include "common/item_page.h"
+#include "site/classic/item_page.h"
 
 #include <array>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "common/bid_list_file.h"
 #include "common/credential_file.h"
 #include "menu_templates.h"
-#include "rest_account_check.h"
+#include "site/rest/rest_account_check.h"
 #include "version_check.h"
 
 namespace kestrim::launcher {

@@ -6,9 +6,9 @@
 
 namespace kestrim::rest {
 
-std::string FolderConnectionProbeUrl(const Settings& settings,
+std::string FolderConnectionProbeUrl(const Settings& settings, SiteProtocolKind protocol,
                                      const std::filesystem::path& folder) {
-  if (ProtocolOfFolder(folder) != SiteProtocolKind::Rest) return ClassicProbeUrl(settings);
+  if (protocol != SiteProtocolKind::Rest) return ClassicProbeUrl(settings);
   RestEnvironment environment = RestEnvironment::Production;
   try {
     if (const std::optional<RestAccount> account = ReadRestAccount(folder)) {

@@ -13,9 +13,12 @@
 #include <string>
 
 #include "common/settings.h"
+#include "common/site_protocol.h"
 
 namespace kestrim::rest {
 
-std::string FolderConnectionProbeUrl(const Settings& settings, const std::filesystem::path& folder);
+// `protocol` is the folder's, as the program read it when it started.
+std::string FolderConnectionProbeUrl(const Settings& settings, SiteProtocolKind protocol,
+                                     const std::filesystem::path& folder);
 
 }  // namespace kestrim::rest

@@ -19,6 +19,8 @@
 #include "bid_list_lines.h"
 #include "fatal_network_message.h"
 #include "scratch_dir.h"
+#include "site/classic/classic_site.h"
+#include "site/test_item_site.h"
 #include "throwing_exit.h"
 
 namespace kestrim {
@@ -63,17 +65,14 @@ EntryRows Typed(const std::vector<TypedRow>& typed, const std::string& leadTime 
 
 // The real lookup over the fake item site, with a hook that runs before each lookup: the
 // moment between the pass's read of bid.txt and its write.
-class HookedLookup final : public ItemLookupSource {
+class HookedLookup final : public ForwardingSite {
  public:
-  explicit HookedLookup(ItemLookupSource& real) : m_real(real) {}
-  ItemLookupResult Lookup(const ItemLookupRequest& request) override {
+  explicit HookedLookup(AuctionSite& real) : ForwardingSite(real) {}
+  ItemLookupResult LookUpItem(const ItemLookupRequest& request) override {
     if (beforeLookup) std::exchange(beforeLookup, nullptr)(request);
-    return m_real.Lookup(request);
+    return Inner().LookUpItem(request);
   }
   std::function<void(const ItemLookupRequest&)> beforeLookup;  // runs once
-
- private:
-  ItemLookupSource& m_real;
 };
 
 // The bidder's rewrite after an attempt: the attempted row is blanked (the bidder's short blank
@@ -97,9 +96,9 @@ class BidListUpdate : public testing::InScratchDir {
   ThrowingExit m_exit;
   NetworkRetry m_retry{m_pcClock};
   Settings m_settings = testing::TestSettings();
-  SiteItemLookup m_realLookup{
-      {.web = m_site, .settings = m_settings, .folder = m_scratch.Folder(), .retry = m_retry}};
-  HookedLookup m_lookup{m_realLookup};
+  site::ClassicSite m_realLookup{m_site, m_settings, m_scratch.Folder(), m_retry};
+  site::TestItemSite m_testItemSite{m_realLookup};
+  HookedLookup m_lookup{m_testItemSite};
   bid_entry::BidListUpdate m_engine{m_scratch.Folder(), m_siteTime, m_lookup};
 };
 
@@ -191,8 +190,7 @@ TEST_F(BidListUpdate, first_failing_row_stops_itself_and_every_later_row) {
     fakeSite.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
     if (!c.page.empty()) fakeSite.Serve(ItemUrl("5555555555"), c.page);
     fakeSite.Serve(ItemUrl("6666666666"), ItemPage("6666666666", "Ship in a bottle"));
-    SiteItemLookup siteLookup(
-        {.web = fakeSite, .settings = m_settings, .folder = m_scratch.Folder(), .retry = m_retry});
+    site::ClassicSite siteLookup(fakeSite, m_settings, m_scratch.Folder(), m_retry);
     bid_entry::BidListUpdate update(m_scratch.Folder(), m_siteTime, siteLookup);
     update.Open();
 
@@ -250,8 +248,7 @@ TEST_F(BidListUpdate, each_refused_row_shows_its_message_and_keeps_or_empties_it
     std::filesystem::remove(m_scratch.File("bid.txt"));
     FakeItemSite fakeSite;
     if (!c.page.empty()) fakeSite.Serve(ItemUrl(c.item), c.page);
-    SiteItemLookup siteLookup(
-        {.web = fakeSite, .settings = m_settings, .folder = m_scratch.Folder(), .retry = m_retry});
+    site::ClassicSite siteLookup(fakeSite, m_settings, m_scratch.Folder(), m_retry);
     bid_entry::BidListUpdate update(m_scratch.Folder(), m_siteTime, siteLookup);
     const EntryView view = update.Update(Typed({{c.item, c.maxBid}}));
     EXPECT_EQ(view.statusText, c.message) << c.name;

@@ -1,7 +1,7 @@
 // ItemLookup against item pages served by the fake item site: what it reads, what it leaves
 // in verify.data, and the one network retry of a run.
 
-#include "bid_entry/item_lookup.h"
+#include "site/classic/item_lookup.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "bid_entry_harness.h"
 #include "fatal_network_message.h"
 #include "scratch_dir.h"
+#include "site/test_item_site.h"
 #include "throwing_exit.h"
 
 namespace kestrim {
@@ -46,8 +47,9 @@ ItemLookupRequest Request(const std::string& item, int dollars = 25, int cents =
 
 class ItemLookupTest : public testing::InScratchDir {
  protected:
+  // As every program looks items up: inside the test item's wrapper.
   ItemLookupResult Lookup(const ItemLookupRequest& request) {
-    return ItemLookup(m_context, request);
+    return site::WithTestItem(request, ItemLookup(m_context, request));
   }
   std::string VerifyData() const { return ScratchDir::ReadFile(m_scratch.File(kVerifyFileName)); }
   std::chrono::seconds SimulatedTimePassed() {

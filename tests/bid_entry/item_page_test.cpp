@@ -1,6 +1,6 @@
 // Reading the title and the end time out of one piece of an item page, hostile pieces included.
 
-#include "common/item_page.h"
+#include "site/classic/item_page.h"
 
 #include <gtest/gtest.h>
 

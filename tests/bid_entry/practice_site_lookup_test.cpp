@@ -11,7 +11,6 @@
 
 #include "bid_entry/bid_entry_app.h"
 #include "bid_entry/bid_entry_templates.h"
-#include "bid_entry/item_lookup.h"
 #include "bid_entry_harness.h"
 #include "bid_list_lines.h"
 #include "common/copy_file_cap.h"
@@ -20,6 +19,8 @@
 #include "practice_site.h"
 #include "recording_launcher.h"
 #include "scratch_dir.h"
+#include "site/classic/item_lookup.h"
+#include "site/test_item_site.h"
 #include "throwing_exit.h"
 
 namespace kestrim {
@@ -63,10 +64,15 @@ class PracticeSiteLookup : public testing::InScratchDir {
     m_web = MakeWebClient(Program::BidEntry, m_settings);
   }
 
+  // As every program looks items up: inside the test item's wrapper.
   ItemLookupResult Lookup(const std::string& item) {
-    return ItemLookup(
-        {.web = *m_web, .settings = m_settings, .folder = m_scratch.Folder(), .retry = m_retry},
-        {.itemNumber = item, .dollars = 25, .cents = 0, .now = m_site.SiteNow()});
+    const ItemLookupRequest request{
+        .itemNumber = item, .dollars = 25, .cents = 0, .now = m_site.SiteNow()};
+    return site::WithTestItem(
+        request,
+        ItemLookup(
+            {.web = *m_web, .settings = m_settings, .folder = m_scratch.Folder(), .retry = m_retry},
+            request));
   }
 
   int ItemViewRequests() const {

@@ -95,6 +95,7 @@ class RestFolderBidEntry : public testing::InScratchDir {
 
   void Run(ui::HeadlessBackend::Driver driver) {
     m_backend.OnNextModal(std::move(driver));
+    m_context->protocol = ProtocolOfFolder(m_scratch.Path());  // as the program's start reads it
     CBidEntryApp app(*m_context);
     app.Run();
   }

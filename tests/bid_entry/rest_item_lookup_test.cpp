@@ -1,7 +1,7 @@
 // RestItemLookup: the bid entry's results and status-line words for each Browse answer, so that
 // a REST folder's rows read as a classic folder's do.
 
-#include "bid_entry/rest_item_lookup.h"
+#include "site/rest/rest_item_lookup.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include "platform/dialog/headless_backend.h"
 #include "platform/program_exit.h"
 #include "scripted_web_client.h"
+#include "site/test_item_site.h"
 
 namespace kestrim {
 // Named rather than anonymous: the unity build compiles several test files as one.
@@ -73,10 +74,12 @@ TEST(RestItemLookup, each_browse_answer_gives_the_bid_entrys_result_and_words) {
       web.AddReply(c.status, c.body);
     }
     RestItemLookup lookup(browse);
-    const ItemLookupResult result = lookup.Lookup({.itemNumber = c.item,
-                                                   .dollars = c.dollars,
-                                                   .cents = 0,
-                                                   .now = DateTime(2026, 7, 1, 11, 0, 0)});
+    const ItemLookupRequest request{.itemNumber = c.item,
+                                    .dollars = c.dollars,
+                                    .cents = 0,
+                                    .now = DateTime(2026, 7, 1, 11, 0, 0)};
+    // As every program looks items up: inside the test item's wrapper.
+    const ItemLookupResult result = site::WithTestItem(request, lookup.Lookup(request));
     EXPECT_EQ(result.code, c.code) << c.name;
     EXPECT_EQ(bid_entry::LookupMessage(result.code, c.item), c.message) << c.name;
     EXPECT_EQ(result.statusFlag, c.statusFlag) << c.name;

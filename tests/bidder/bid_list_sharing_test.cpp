@@ -11,6 +11,7 @@
 #include "bidder/bidder_templates.h"
 #include "bidder/single_bidder.h"
 #include "bidder_harness.h"
+#include "common/credential_file.h"
 
 namespace kestrim::bidder {
 namespace {

@@ -23,11 +23,12 @@ using testing::ScratchDir;
 
 const std::string kConnectAgain = "PLEASE CONNECT YOUR EBAY ACCOUNT AGAIN";
 
-// A REST-like protocol that keeps every call with the boot-clock instant it came at, and
-// answers what the test set.
-class RecordingProtocol final : public SiteBidProtocol {
+// A REST-like site that keeps every call of the bids with the boot-clock instant it came at,
+// and answers what the test set. Its checks are the harness's.
+class RecordingProtocol final : public AuctionSite {
  public:
-  explicit RecordingProtocol(PcClock& pc) : m_pc(pc) {}
+  RecordingProtocol(PcClock& pc, SiteChecksFactory checks)
+      : m_pc(pc), m_checks(std::move(checks)) {}
 
   struct Placement {
     std::string item;
@@ -37,7 +38,14 @@ class RecordingProtocol final : public SiteBidProtocol {
   };
 
   SiteProtocolKind Kind() const override { return SiteProtocolKind::Rest; }
+  ItemLookupResult LookUpItem(const ItemLookupRequest& /*request*/) override { return {}; }
+  std::string LookupProblem() override { return ""; }
   std::string RequestSteps() const override { return "PR"; }
+  bool HasAuction(const std::string& /*item*/) const override { return true; }
+  CheckAccount CheckAccountNow() const override {
+    return CheckAccount{.usable = true, .connectedAccount = true};
+  }
+  SiteChecksFactory ChecksFactory() const override { return m_checks; }
   std::string LoadCredentials() override {
     ++loads;
     return loadAnswer;
@@ -49,10 +57,10 @@ class RecordingProtocol final : public SiteBidProtocol {
     return prepareAnswer;
   }
   std::vector<std::string> ConnectionUrls() const override { return {}; }
-  SiteBidOutcome PlaceBid(const std::string& itemNumber, int dollars, int cents,
+  SiteBidOutcome PlaceBid(const std::string& itemNumber, Money maxBid,
                           steady_clock::time_point /*budgetEnd*/,
                           SiteRequestRecorder* recorder) override {
-    placements.push_back({itemNumber, dollars, cents, m_pc.BootNow()});
+    placements.push_back({itemNumber, maxBid.dollars, maxBid.cents, m_pc.BootNow()});
     if (recorder != nullptr) {
       recorder->RequestSent('P');
       recorder->AnswerArrived('P', "Mon, 15 Jun 2026 19:00:00 GMT");
@@ -72,11 +80,12 @@ class RecordingProtocol final : public SiteBidProtocol {
 
  private:
   PcClock& m_pc;
+  SiteChecksFactory m_checks;
 };
 
 struct ProtocolBidder {
   ProtocolBidder() {
-    h.context.protocol = &protocol;
+    h.context.site = &site;
     h.context.attempts = &reports;
   }
   // Runs the bidder's window until the status line reads `text` or `limit` has passed.
@@ -96,7 +105,8 @@ struct ProtocolBidder {
   }
 
   BidderHarness h;
-  RecordingProtocol protocol{h.pc};
+  RecordingProtocol protocol{h.pc, h.checkWeb.Factory(h.settings)};
+  site::TestItemSite site{protocol};
   RecordingNotifier notifier;
   DesktopReports reports{h.pc, notifier, h.scratch.Folder()};
   BootInstant fireAt;

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "bidder/outcome_messages.h"
-#include "bidder/place_bid.h"
 #include "bidder_harness.h"
+#include "site/classic/outcome_messages.h"
+#include "site/classic/place_bid.h"
 
 namespace kestrim::bidder {
 namespace {
@@ -416,7 +416,7 @@ TEST(BidScheduler, placement_connections_are_opened_ten_seconds_before_the_fire_
   ASSERT_EQ(asked.size(), 4u);  // the placement alone: the test item sends nothing
   EXPECT_TRUE(asked[0].first.find("/ws2/eBayISAPI.dll?SignIn") != std::string::npos);
   EXPECT_EQ((start + DateTimeSpan(120) - asked[0].second).TotalSeconds(), 17);
-  EXPECT_FALSE(run.Scheduler().Retry().Used());
+  EXPECT_FALSE(h.retry.Used());
 }
 
 // The PC's local time follows `zone` (a POSIX TZ rule) while it lives.

@@ -17,6 +17,7 @@
 #include "recording_power_services.h"
 #include "sandbox/practice_site.h"
 #include "scratch_dir.h"
+#include "site/folder_site.h"
 #include "throwing_exit.h"
 
 namespace kestrim::bidder {
@@ -63,6 +64,12 @@ class BidderAgainstPracticeSite : public testing::InScratchDir {
         BidderContext{{m_windows, m_launcher, *m_web, m_exit, m_settings, m_scratch.Folder(), m_pc},
                       *m_siteClock,
                       m_power});
+    m_auctionSite = site::MakeAuctionSite(SiteProtocolKind::Classic, {.web = *m_web,
+                                                                      .settings = m_settings,
+                                                                      .folder = m_scratch.Folder(),
+                                                                      .pc = m_pc,
+                                                                      .retry = m_retry});
+    m_context->site = m_auctionSite.get();
     m_windows.UseClock(m_pc);
   }
 
@@ -118,6 +125,8 @@ class BidderAgainstPracticeSite : public testing::InScratchDir {
   RecordingLauncher m_launcher;
   RecordingPowerServices m_power;
   ThrowingExit m_exit;
+  NetworkRetry m_retry{m_pc};
+  std::unique_ptr<AuctionSite> m_auctionSite;
   std::unique_ptr<BidderContext> m_context;
   const BidderChecks* m_checks = nullptr;  // of the window under test, once it is made
 };

@@ -1,7 +1,7 @@
 // The classic protocol's credentials: wor.txt read at each load, a damaged file never used to
 // sign in, and used again as soon as the user mends it.
 
-#include "bidder/classic_bid_protocol.h"
+#include "site/classic/classic_bid_protocol.h"
 
 #include <gtest/gtest.h>
 

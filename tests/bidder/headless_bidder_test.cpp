@@ -43,16 +43,15 @@ class TimedLog final : public StatusLog {
   PcClock& m_pc;
 };
 
-// A REST folder's protocol that has nothing to bid on: it is only asked what it is.
-class IdleRestProtocol final : public SiteBidProtocol {
+// A REST folder's site that has nothing to bid on: it is only asked what it is.
+class IdleRestSite final : public ForwardingSite {
  public:
+  using ForwardingSite::ForwardingSite;
   SiteProtocolKind Kind() const override { return SiteProtocolKind::Rest; }
   std::string RequestSteps() const override { return "PR"; }
   std::string LoadCredentials() override { return ""; }
   std::string CheckCredentials() override { return ""; }
-  std::string PrepareBid(PcClock::TimePoint /*fireAt*/) override { return ""; }
-  std::vector<std::string> ConnectionUrls() const override { return {}; }
-  SiteBidOutcome PlaceBid(const std::string& /*itemNumber*/, int /*dollars*/, int /*cents*/,
+  SiteBidOutcome PlaceBid(const std::string& /*itemNumber*/, Money /*maxBid*/,
                           steady_clock::time_point /*budgetEnd*/,
                           SiteRequestRecorder* /*recorder*/) override {
     ADD_FAILURE() << "no bid to place";
@@ -62,7 +61,10 @@ class IdleRestProtocol final : public SiteBidProtocol {
 
 // The bidder's window on the event loop, its log kept, ended three simulated minutes in.
 struct HeadlessRun {
-  HeadlessRun() { waiter.TerminateAt(start + minutes{3}); }
+  HeadlessRun() {
+    waiter.TerminateAt(start + minutes{3});
+    context.site = h.context.site;
+  }
   int Run() { return RunHeadlessBidder(context, backend, log, windowLog); }
 
   BidderHarness h;
@@ -110,8 +112,8 @@ TEST(HeadlessBidder, a_rest_folder_is_named_once_over_passes) {
   HeadlessRun run;
   BidderHarness& h = run.h;
   TimedLog& log = run.log;
-  IdleRestProtocol protocol;
-  run.context.protocol = &protocol;
+  IdleRestSite site(*h.context.site);
+  run.context.site = &site;
   h.WriteRows(BidSlots{});
   // A second pass: the list changes once the bidder waits for it.
   int waits = 0;

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "bidder/place_bid.h"
 #include "place_bid_fixture.h"
+#include "site/classic/place_bid.h"
 
 namespace kestrim::testing {
 namespace {

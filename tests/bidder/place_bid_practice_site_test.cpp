@@ -19,9 +19,6 @@
 
 #include "bidder/attempt_history.h"
 #include "bidder/connection_warm_up.h"
-#include "bidder/outcome_messages.h"
-#include "bidder/place_bid.h"
-#include "bidder/place_bid_requests.h"
 #include "common/copy_file_cap.h"
 #include "common/network_retry.h"
 #include "common/web_client_factory.h"
@@ -31,6 +28,9 @@
 #include "platform/program_exit.h"
 #include "practice_site.h"
 #include "scratch_dir.h"
+#include "site/classic/outcome_messages.h"
+#include "site/classic/place_bid.h"
+#include "site/classic/place_bid_requests.h"
 #include "throwing_exit.h"
 
 namespace kestrim::testing {

@@ -7,9 +7,9 @@
 #include <chrono>
 #include <string>
 
-#include "bidder/place_bid.h"
 #include "fatal_network_message.h"
 #include "place_bid_fixture.h"
+#include "site/classic/place_bid.h"
 
 namespace kestrim::testing {
 namespace {

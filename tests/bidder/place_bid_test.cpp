@@ -1,7 +1,7 @@
 // PlaceBid against a scripted site: the verdict of every marker and its precedence, the four
 // requests as sent, and the page copy files.
 
-#include "bidder/place_bid.h"
+#include "site/classic/place_bid.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "place_bid_fixture.h"
+#include "site/classic/classic_site.h"
+#include "site/classic/outcome_messages.h"
+#include "site/test_item_site.h"
 
 namespace kestrim::testing {
 namespace {
@@ -32,8 +35,15 @@ std::vector<std::string> FilesIn(const fs::path& folder) {
   return names;
 }
 
+// Through the test item's wrapper, as every program places bids.
 TEST_F(PlaceBidTest, test_item_is_high_bidder_without_traffic_or_files) {
-  EXPECT_EQ(Place("9999999999"), kBidHighBidder);
+  site::ClassicSite classic(m_web, m_settings, m_scratch.Folder(), m_retry);
+  site::TestItemSite wrapped(classic);
+  EXPECT_EQ(wrapped
+                .PlaceBid("9999999999", Money{1, 0}, std::chrono::steady_clock::time_point::max(),
+                          nullptr)
+                .statusText,
+            bidder::OutcomeMessage(kBidHighBidder, "9999999999"));
   EXPECT_TRUE(m_web.Requests().empty());
   EXPECT_TRUE(FilesIn(m_scratch.Path()).empty());
 }

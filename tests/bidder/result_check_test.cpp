@@ -211,9 +211,8 @@ TEST(ResultCheck, classic_item_page_tells_phase_end_winner_and_price) {
   for (const Case& c : cases) {
     auto web = std::make_unique<ScriptedWebClient>();
     web->AddPage(c.page);
-    ClassicSiteChecks checks(std::move(web), testing::DefaultSettings());
-    const AuctionState state =
-        checks.ReadAuction(kItem, c.userId, steady_clock::time_point::max(), {});
+    ClassicSiteChecks checks(std::move(web), testing::DefaultSettings(), {.userId = c.userId});
+    const AuctionState state = checks.ReadAuction(kItem, steady_clock::time_point::max(), {});
     EXPECT_EQ(state.phase, c.phase) << c.name;
     EXPECT_EQ(state.sale, c.sale) << c.name;
     EXPECT_EQ(state.price, c.price) << c.name;

@@ -8,11 +8,11 @@
 
 #include "bidder/bid_scheduler.h"
 #include "bidder/desktop_reports.h"
-#include "bidder/outcome_messages.h"
-#include "bidder/place_bid.h"
 #include "bidder/result_check.h"
 #include "common/credential_file.h"
 #include "recording_status_log.h"
+#include "site/classic/outcome_messages.h"
+#include "site/classic/place_bid.h"
 
 namespace kestrim::bidder {
 namespace {

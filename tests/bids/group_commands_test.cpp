@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "fake_site_clock.h"
 #include "scratch_dir.h"
 #include "scripted_web_client.h"
+#include "site/folder_site.h"
 
 namespace kestrim::bids {
 // Named rather than anonymous: the unity build compiles several test files as one.
@@ -23,15 +25,6 @@ namespace group_commands_test {
 
 using namespace std::chrono;
 using testing::ScratchDir;
-
-// Lookups are never asked for by these commands.
-class NoLookup final : public ItemLookupSource {
- public:
-  ItemLookupResult Lookup(const ItemLookupRequest& /*request*/) override {
-    ADD_FAILURE() << "an item was looked up";
-    return {};
-  }
-};
 
 class GroupCommands : public ::testing::Test {
  protected:
@@ -60,7 +53,7 @@ class GroupCommands : public ::testing::Test {
     const std::optional<BidsCommand> command = ParseBidsCommand(arguments, error);
     EXPECT_TRUE(command) << error;
     BidsServices services{.siteClock = m_siteTime,
-                          .lookup = m_lookup,
+                          .site = *m_site,
                           .web = m_web,
                           .retry = m_retry,
                           .settings = m_settings,
@@ -80,7 +73,13 @@ class GroupCommands : public ::testing::Test {
   testing::ScriptedWebClient m_web;
   NetworkRetry m_retry{m_pc};
   Settings m_settings = testing::DefaultSettings();
-  NoLookup m_lookup;
+  // The commands look no item up and send nothing.
+  ~GroupCommands() override { EXPECT_TRUE(m_web.Requests().empty()) << "a request was sent"; }
+
+  std::unique_ptr<AuctionSite> m_site = site::MakeAuctionSite(
+      SiteProtocolKind::Classic,
+      {.web = m_web, .settings = m_settings, .folder = m_scratch.Folder(), .pc = m_pc,
+       .retry = m_retry});
   std::string m_listBefore;
 };
 

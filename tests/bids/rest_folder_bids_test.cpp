@@ -11,7 +11,6 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "bid_entry/folder_item_lookup.h"
 #include "bid_list_format_guard.h"
 #include "bids/bids_runner.h"
 #include "common/web_client_factory.h"
@@ -20,6 +19,7 @@
 #include "rest/rest_account.h"
 #include "rest/secret_store.h"
 #include "scratch_dir.h"
+#include "site/folder_site.h"
 
 namespace kestrim::bids {
 // Named rather than anonymous: the unity build compiles several test files as one.
@@ -49,8 +49,12 @@ class RestFolderBids : public testing::InScratchDir {
     // As kestrim-bids' start-up does.
     const SiteProtocolKind protocol = ProtocolOfFolder(m_scratch.Path());
     BidListFile::UseFormat(BidListFormatOf(protocol));
-    m_lookup = std::make_unique<bid_entry::FolderItemLookup>(protocol, m_scratch.Folder(), *m_web,
-                                                             m_settings, m_pc, m_retry);
+    m_lookup = site::MakeAuctionSite(protocol, {.web = *m_web,
+                                                .settings = m_settings,
+                                                .folder = m_scratch.Folder(),
+                                                .pc = m_pc,
+                                                .retry = m_retry});
+    m_lookup->LookupProblem();
   }
 
   BidsAnswer Run(const std::vector<std::string>& arguments) {
@@ -58,7 +62,7 @@ class RestFolderBids : public testing::InScratchDir {
     const std::optional<BidsCommand> command = ParseBidsCommand(arguments, error);
     EXPECT_TRUE(command) << error;
     BidsServices services{.siteClock = m_siteTime,
-                          .lookup = m_lookup->Source(),
+                          .site = *m_lookup,
                           .web = *m_web,
                           .retry = m_retry,
                           .settings = m_settings,
@@ -82,7 +86,7 @@ class RestFolderBids : public testing::InScratchDir {
   std::unique_ptr<WebClient> m_web;
   testing::FakeSiteClock m_siteTime{m_pc};
   NetworkRetry m_retry{m_pc};
-  std::unique_ptr<bid_entry::FolderItemLookup> m_lookup;
+  std::unique_ptr<AuctionSite> m_lookup;
 };
 
 TEST_F(RestFolderBids, add_list_and_remove_twelve_digit_items) {

@@ -23,5 +23,15 @@ TEST(MoneyText, whole_dollars_and_two_digit_cents) {
   for (const Case& c : cases) EXPECT_EQ(MoneyText(c.dollars, c.cents), c.text) << c.text;
 }
 
+TEST(Money, reads_as_its_text_and_is_zero_only_without_dollars_and_cents) {
+  EXPECT_EQ((Money{12, 5}).Text(), "12.05");
+  EXPECT_EQ((Money{7, 0}).Text(), "7.00");
+  EXPECT_TRUE(Money{}.IsZero());
+  EXPECT_FALSE((Money{0, 1}).IsZero());
+  EXPECT_FALSE((Money{1, 0}).IsZero());
+  EXPECT_EQ((Money{3, 40}), (Money{3, 40}));
+  EXPECT_NE((Money{3, 40}), (Money{3, 4}));
+}
+
 }  // namespace
 }  // namespace kestrim

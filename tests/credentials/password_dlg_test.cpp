@@ -12,11 +12,11 @@
 #include "common/credential_file.h"
 #include "credentials/password_app.h"
 #include "credentials/password_template.h"
-#include "credentials/sign_in_check.h"
 #include "platform/dialog/headless_backend.h"
 #include "recording_launcher.h"
 #include "scratch_dir.h"
 #include "scripted_web_client.h"
+#include "site/classic/sign_in_check.h"
 #include "throwing_exit.h"
 
 namespace kestrim::credentials {

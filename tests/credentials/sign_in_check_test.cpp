@@ -1,7 +1,7 @@
 // The sign-in check on its own: the request it sends, how the answer's markers decide, the copy
 // in pwB, and the one repeat after a failure.
 
-#include "credentials/sign_in_check.h"
+#include "site/classic/sign_in_check.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

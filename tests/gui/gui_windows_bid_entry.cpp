@@ -19,6 +19,7 @@
 #include "recording_launcher.h"
 #include "scratch_dir.h"
 #include "scripted_web_client.h"
+#include "site/folder_site.h"
 #include "throwing_exit.h"
 
 namespace kestrim::testing {
@@ -50,12 +51,16 @@ class GuiWindowsBidEntry : public ::testing::Test {
                                          .pc = m_pc},
                             .siteClock = m_siteClock};
   NetworkRetry m_retry{m_pc};
-  FolderItemLookup m_lookup{
-      SiteProtocolKind::Classic, m_scratch.Folder(), m_web, m_settings, m_pc, m_retry};
+  const std::unique_ptr<AuctionSite> m_site =
+      site::MakeAuctionSite(SiteProtocolKind::Classic, {.web = m_web,
+                                                        .settings = m_settings,
+                                                        .folder = m_scratch.Folder(),
+                                                        .pc = m_pc,
+                                                        .retry = m_retry});
 };
 
 TEST_F(GuiWindowsBidEntry, layout_banner_and_refused_max_bid_in_bold_red_on_grey) {
-  CBidEntryDlg dialog(m_context, m_lookup);
+  CBidEntryDlg dialog(m_context, *m_site, m_retry);
   const int result = RunScripted(
       dialog, {
                   [](GuiDriver& gui) {
@@ -108,7 +113,7 @@ TEST_F(GuiWindowsBidEntry, digits_only_fields_refuse_letters_typed_on_the_keyboa
        .typed = "1a.5",
        .shown = "1a.5"},
   };
-  CBidEntryDlg dialog(m_context, m_lookup);
+  CBidEntryDlg dialog(m_context, *m_site, m_retry);
   std::vector<GuiStep> steps;
   for (const Case& c : cases) {
     steps.push_back([c](GuiDriver& gui) {
@@ -127,7 +132,7 @@ TEST_F(GuiWindowsBidEntry, digits_only_fields_refuse_letters_typed_on_the_keyboa
 // With the GTK theme's side padding a ten-digit number would scroll its first digit out of
 // the 44-unit item-number field.
 TEST_F(GuiWindowsBidEntry, ten_digit_item_number_and_max_bid_are_shown_whole) {
-  CBidEntryDlg dialog(m_context, m_lookup);
+  CBidEntryDlg dialog(m_context, *m_site, m_retry);
   const int result = RunScripted(dialog, {[](GuiDriver& gui) {
                                    ASSERT_TRUE(gui.Type(kItemNumberIds[0], "1234567890"));
                                    ASSERT_TRUE(gui.Type(kMaxBidIds[0], "1,250.00"));
@@ -148,11 +153,16 @@ TEST_F(GuiWindowsBidEntry, rest_folder_window_takes_twelve_digits_and_names_its_
   const BidListFormatGuard format(kRestBidList);
   ScratchDir::WriteFile(m_scratch.File("ebay-account.json"), "{");
   NetworkRetry retry(m_pc);
-  FolderItemLookup rest(SiteProtocolKind::Rest, m_scratch.Folder(), m_web, m_settings, m_pc, retry);
+  const std::unique_ptr<AuctionSite> rest =
+      site::MakeAuctionSite(SiteProtocolKind::Rest, {.web = m_web,
+                                                     .settings = m_settings,
+                                                     .folder = m_scratch.Folder(),
+                                                     .pc = m_pc,
+                                                     .retry = retry});
   const MainTemplateOptions options{.itemDigits = 12,
                                     .protocolLine = "BIDS GO THROUGH THE EBAY REST API"};
   const std::string damaged = "EBAY ACCOUNT FILE DAMAGED - PLEASE CONNECT AGAIN";
-  CBidEntryDlg dialog(m_context, rest);
+  CBidEntryDlg dialog(m_context, *rest, retry);
   const int result = RunScripted(
       dialog, {[&](GuiDriver& gui) {
         EXPECT_EQ(gui.Text(kStatusLineId), damaged);
@@ -196,7 +206,7 @@ TEST_F(GuiWindowsBidEntry, multibyte_title_cut_at_40_bytes_and_latin1_page_are_s
   m_web.Serve(itemUrl + "1000000001", page("1000000001", cutTitle));
   m_web.Serve(itemUrl + "1000000002", page("1000000002", latin1Title));
 
-  CBidEntryDlg dialog(m_context, m_lookup);
+  CBidEntryDlg dialog(m_context, *m_site, m_retry);
   const int result = RunScripted(
       dialog,
       {

@@ -19,6 +19,7 @@
 #include "recording_power_services.h"
 #include "scratch_dir.h"
 #include "scripted_web_client.h"
+#include "site/folder_site.h"
 #include "throwing_exit.h"
 
 namespace kestrim::testing {
@@ -62,6 +63,13 @@ class GuiWindowsBidder : public ::testing::Test {
   RecordingLauncher m_launcher;
   ThrowingExit m_exit;
   Settings m_settings = testing::DefaultSettings();
+  NetworkRetry m_retry{m_pc};
+  const std::unique_ptr<AuctionSite> m_site =
+      site::MakeAuctionSite(SiteProtocolKind::Classic, {.web = m_web,
+                                                        .settings = m_settings,
+                                                        .folder = m_scratch.Folder(),
+                                                        .pc = m_pc,
+                                                        .retry = m_retry});
   bidder::BidderContext m_context{.services = {.windows = GuiBackend(),
                                                .launcher = m_launcher,
                                                .web = m_web,
@@ -70,7 +78,8 @@ class GuiWindowsBidder : public ::testing::Test {
                                                .folder = m_scratch.Folder(),
                                                .pc = m_pc},
                                   .siteClock = m_siteClock,
-                                  .power = m_power};
+                                  .power = m_power,
+                                  .site = m_site.get()};
 };
 
 TEST_F(GuiWindowsBidder, layout_banner_and_no_item_message_in_bold_red_on_grey) {

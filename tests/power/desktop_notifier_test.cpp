@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "bidder/desktop_reports.h"
-#include "bidder/outcome_messages.h"
-#include "bidder/place_bid.h"
 #include "common/data_folder.h"
 #include "platform/pc_clock.h"
 #include "private_bus.h"
+#include "site/classic/outcome_messages.h"
+#include "site/classic/place_bid.h"
 
 namespace kestrim {
 namespace {

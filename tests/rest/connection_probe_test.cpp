@@ -52,7 +52,9 @@ TEST(ConnectionProbe, each_folder_probes_the_host_its_bids_go_to) {
                                        .refreshExpires = {}});
     }
     if (c.damaged) std::ofstream(folder.Path() / kRestAccountFileName) << "{\"client_id\":";
-    EXPECT_EQ(FolderConnectionProbeUrl(settings, folder.Path()), c.url) << c.name;
+    EXPECT_EQ(FolderConnectionProbeUrl(settings, ProtocolOfFolder(folder.Path()), folder.Path()),
+              c.url)
+        << c.name;
   }
 }
 

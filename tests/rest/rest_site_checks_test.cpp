@@ -3,7 +3,7 @@
 // and after their end (won, lost, never bid on, not listed), the consent's sign-in check, and
 // the check's deadline and stop against a site that answers slowly or not at all.
 
-#include "bidder/rest_site_checks.h"
+#include "site/rest/rest_site_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +17,9 @@
 #include "practice_site.h"
 #include "recording_launcher.h"
 #include "rest/connect_account.h"
-#include "rest/rest_bid_protocol.h"
 #include "scratch_dir.h"
 #include "scripted_web_client.h"
+#include "site/rest/rest_bid_protocol.h"
 #include "site_client.h"
 
 namespace kestrim::bidder {
@@ -85,20 +85,19 @@ class RestSiteChecksTest : public kestrim::testing::InScratchDir {
     rest::RestBidProtocol protocol(*m_web, m_clock, m_settings, m_scratch.Path());
     EXPECT_EQ(protocol.CheckCredentials(), "");
     EXPECT_EQ(protocol.PrepareBid(m_clock.UtcNow() + 60s), "");
-    return protocol.PlaceBid(item, dollars, 0, steady_clock::now() + 30s, nullptr).statusText;
+    return protocol.PlaceBid(item, Money{dollars, 0}, steady_clock::now() + 30s, nullptr)
+        .statusText;
   }
 
   std::unique_ptr<SiteChecks> Checks() {
-    return RestSiteChecksFactory(m_settings, m_scratch.Path(), m_clock)();
+    return RestSiteChecksFactory(m_settings, m_scratch.Path(), m_clock)({});
   }
 
   AuctionState Read(const std::string& item) {
-    return Checks()->ReadAuction(item, "", steady_clock::now() + kCheckTimeLimit, {});
+    return Checks()->ReadAuction(item, steady_clock::now() + kCheckTimeLimit, {});
   }
 
-  SignInAnswer SignIn() {
-    return Checks()->CheckSignIn("", "", steady_clock::now() + kCheckTimeLimit, {});
-  }
+  SignInAnswer SignIn() { return Checks()->CheckSignIn(steady_clock::now() + kCheckTimeLimit, {}); }
 
   std::size_t Requests(RequestKind kind) const {
     std::size_t count = 0;
@@ -212,7 +211,7 @@ TEST(RestSiteChecks, each_answer_reads_as_the_state_it_tells) {
                            .refreshToken = "REFRESH",
                            .refreshExpires = kStart + 24h},
                           clock);
-    const AuctionState state = checks.ReadAuction(n, "", steady_clock::now() + 20s, {});
+    const AuctionState state = checks.ReadAuction(n, steady_clock::now() + 20s, {});
     EXPECT_EQ(state.phase, c.phase) << c.name;
     EXPECT_EQ(ResultText(n, state), c.result) << c.name;
     std::vector<std::string> asked;
@@ -285,11 +284,9 @@ TEST_F(RestSiteChecksTest, sign_in_check_tells_whether_the_consent_still_holds) 
   // One check refreshes the user's token once: the auction's read and the sign-in share it.
   const std::size_t tokens = Requests(RequestKind::OAuthToken);
   const std::unique_ptr<SiteChecks> checks = Checks();
-  EXPECT_EQ(
-      checks->ReadAuction("110000000001", "", steady_clock::now() + kCheckTimeLimit, {}).phase,
-      Phase::Live);
-  EXPECT_EQ(checks->CheckSignIn("", "", steady_clock::now() + kCheckTimeLimit, {}),
-            SignInAnswer::Accepted);
+  EXPECT_EQ(checks->ReadAuction("110000000001", steady_clock::now() + kCheckTimeLimit, {}).phase,
+            Phase::Live);
+  EXPECT_EQ(checks->CheckSignIn(steady_clock::now() + kCheckTimeLimit, {}), SignInAnswer::Accepted);
   // The user's token, and the application's for Browse (the user has not bid).
   EXPECT_EQ(Requests(RequestKind::OAuthToken), tokens + 2);
 
@@ -322,9 +319,9 @@ TEST_F(RestSiteChecksTest, a_slow_or_silent_site_ends_the_check_at_its_deadline)
     const std::unique_ptr<SiteChecks> checks = Checks();
     const auto deadline = steady_clock::now() + 1s;
     if (c.signIn) {
-      EXPECT_THROW(checks->CheckSignIn("", "", deadline, {}), InternetError) << c.name;
+      EXPECT_THROW(checks->CheckSignIn(deadline, {}), InternetError) << c.name;
     } else {
-      EXPECT_THROW(checks->ReadAuction(c.item, "", deadline, {}), InternetError) << c.name;
+      EXPECT_THROW(checks->ReadAuction(c.item, deadline, {}), InternetError) << c.name;
     }
   }
 }
@@ -336,9 +333,8 @@ TEST_F(RestSiteChecksTest, a_stopped_check_sends_nothing) {
   const std::size_t requests = m_site->RequestLog().size();
   const std::unique_ptr<SiteChecks> checks = Checks();
   const auto deadline = steady_clock::now() + kCheckTimeLimit;
-  EXPECT_EQ(checks->ReadAuction("110000000001", "", deadline, stop.get_token()).phase,
-            Phase::Unknown);
-  checks->CheckSignIn("", "", deadline, stop.get_token());
+  EXPECT_EQ(checks->ReadAuction("110000000001", deadline, stop.get_token()).phase, Phase::Unknown);
+  checks->CheckSignIn(deadline, stop.get_token());
   EXPECT_EQ(m_site->RequestLog().size(), requests);
 }
 

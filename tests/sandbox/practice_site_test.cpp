@@ -16,7 +16,6 @@
 #include <optional>
 #include <string>
 
-#include "common/item_page.h"
 #include "common/settings.h"
 #include "common/web_client_factory.h"
 #include "connection_socket.h"
@@ -25,6 +24,7 @@
 #include "platform/net/web_client.h"
 #include "scratch_dir.h"
 #include "scripted_web_client.h"
+#include "site/classic/item_page.h"
 #include "site_client.h"
 #include "sntp_answer.h"
 

@@ -21,9 +21,9 @@
 #include "common/web_client_factory.h"
 #include "practice_site.h"
 #include "rest/rest_account.h"
-#include "rest/rest_bid_protocol.h"
 #include "rest/secret_store.h"
 #include "scratch_dir.h"
+#include "site/rest/rest_bid_protocol.h"
 
 extern char** environ;
 
@@ -294,7 +294,7 @@ TEST_F(SandboxProgram, rest_folder_bids_against_its_site_and_is_connected_anew_a
     EXPECT_EQ(protocol.LoadCredentials(), "") << "start " << start;
     EXPECT_EQ(protocol.PrepareBid(clock.UtcNow() + std::chrono::seconds{60}), "");
     EXPECT_EQ(protocol
-                  .PlaceBid("110000000001", 20, 0,
+                  .PlaceBid("110000000001", Money{20, 0},
                             std::chrono::steady_clock::now() + std::chrono::seconds{30}, nullptr)
                   .statusText,
               "SUCCESSFUL BID ON ITEM 110000000001");

@@ -18,6 +18,7 @@
 #include "bidder/bidder_dlg.h"
 #include "check_web.h"
 #include "common/bid_list_file.h"
+#include "common/network_retry.h"
 #include "default_settings.h"
 #include "fake_site_clock.h"
 #include "platform/dialog/headless_backend.h"
@@ -25,6 +26,8 @@
 #include "recording_power_services.h"
 #include "scratch_dir.h"
 #include "scripted_web_client.h"
+#include "site/classic/classic_site.h"
+#include "site/test_item_site.h"
 #include "throwing_exit.h"
 
 namespace kestrim::testing {
@@ -37,7 +40,9 @@ struct BidderHarness {
     // The fake site clock's exchanges answer at once, in simulated time.
     context.timeExchanges = ExchangeThread::Caller;
     settings.preBidCheckLead = std::chrono::seconds{0};
-    context.makeSiteChecks = checkWeb.Factory(settings);
+    classicSite.emplace(web, settings, scratch.Folder(), retry, checkWeb.Factory(settings));
+    site.emplace(*classicSite);
+    context.site = &*site;
   }
 
   // Writes bid.txt into the data folder as the bid-entry program does: blank rows in the long
@@ -109,6 +114,11 @@ struct BidderHarness {
   RecordingLauncher launcher;
   ThrowingExit exit;
   Settings settings = DefaultSettings();
+  // The bids' network retry, the classic pages' site on `web` with the checks on `checkWeb`,
+  // and the test item's wrapper around it, as the bidder's start wires them.
+  NetworkRetry retry{pc};
+  std::optional<site::ClassicSite> classicSite;
+  std::optional<site::TestItemSite> site;
   bidder::BidderContext context;
 };
 

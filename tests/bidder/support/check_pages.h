@@ -1,5 +1,5 @@
 #pragma once
-// Item pages for the bidder's checks, as the classic site writes them (common/item_page.h),
+// Item pages for the bidder's checks, as the classic site writes them (site/classic/item_page.h),
 // and a harness with the real reports (history file, recorded notifications) wired in.
 
 #include <cstdio>

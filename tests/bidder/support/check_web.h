@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "bidder/site_checks.h"
 #include "scripted_web_client.h"
+#include "site/classic/site_checks.h"
 
 namespace kestrim::testing {
 
@@ -63,9 +63,10 @@ class CheckWeb {
   }
 
   // ClassicSiteChecks, each on a new forwarding client.
-  bidder::SiteChecksFactory Factory(const Settings& settings) {
-    return [this, settings]() -> std::unique_ptr<bidder::SiteChecks> {
-      return std::make_unique<bidder::ClassicSiteChecks>(std::make_unique<Client>(*this), settings);
+  SiteChecksFactory Factory(const Settings& settings) {
+    return [this, settings](const CheckAccount& account) -> std::unique_ptr<SiteChecks> {
+      return std::make_unique<bidder::ClassicSiteChecks>(std::make_unique<Client>(*this), settings,
+                                                         account);
     };
   }
 

@@ -7,13 +7,13 @@
 #include <chrono>
 #include <string>
 
-#include "bidder/place_bid.h"
 #include "common/network_retry.h"
 #include "platform/dialog/headless_backend.h"
 #include "platform/pc_clock.h"
 #include "platform/program_exit.h"
 #include "scratch_dir.h"
 #include "scripted_web_client.h"
+#include "site/classic/place_bid.h"
 #include "throwing_exit.h"
 
 namespace kestrim::testing {

@@ -1,13 +1,13 @@
-#include "bidder/place_bid.h"
+#include "site/classic/place_bid.h"
 
 #include <functional>
 #include <memory>
 #include <string_view>
 
-#include "bidder/place_bid_copy_file.h"
-#include "bidder/place_bid_form_values.h"
-#include "bidder/place_bid_markers.h"
-#include "bidder/place_bid_requests.h"
+#include "site/classic/place_bid_copy_file.h"
+#include "site/classic/place_bid_form_values.h"
+#include "site/classic/place_bid_markers.h"
+#include "site/classic/place_bid_requests.h"
 
 namespace kestrim {
 namespace {
@@ -134,7 +134,6 @@ int PlaceBidWithinBudget(PlaceBidContext& context, const std::string& userId,
 
 int PlaceBid(PlaceBidContext& context, const std::string& userId, const std::string& password,
              const std::string& itemNumber, const std::string& maxBid) {
-  if (itemNumber == kTestItemNumber) return kBidHighBidder;
   try {
     return PlaceBidWithinBudget(context, userId, password, itemNumber, maxBid);
   } catch (const OutOfBudget&) {

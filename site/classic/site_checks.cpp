@@ -1,46 +1,12 @@
-#include "bidder/site_checks.h"
+#include "site/classic/site_checks.h"
 
-#include "bidder/place_bid_markers.h"
-#include "bidder/place_bid_requests.h"
-#include "common/item_page.h"
 #include "common/web_client_factory.h"
+#include "site/classic/item_page.h"
+#include "site/classic/place_bid_markers.h"
+#include "site/classic/place_bid_requests.h"
 
 namespace kestrim::bidder {
-namespace {
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
-
-std::optional<BootInstant> WithRoom(std::optional<BootInstant> next, BootInstant now,
-                                    std::optional<BootInstant> nextFire) {
-  // A fire instant already due is being handled by the pass that fires it.
-  if (!next || !nextFire || *nextFire <= now) return next;
-  if (*nextFire - std::max(*next, now) < kCheckRoom) return *nextFire + kCheckPoll;
-  return next;
-}
-
-AuctionState::Sale WinnerIs(const std::string& winner, const std::string& userId) {
-  if (userId.empty()) return AuctionState::Sale::ToUnknown;
-  // A page may mask the winner as the site masks bidders ("b***r"): one that cannot be ours is
-  // someone else's; one that may be ours tells nothing.
-  if (winner.find("***") != std::string::npos) {
-    const bool mayBeUs = Lower(winner.front()) == Lower(userId.front()) &&
-                         Lower(winner.back()) == Lower(userId.back());
-    return mayBeUs ? AuctionState::Sale::ToUnknown : AuctionState::Sale::ToOther;
-  }
-  return SameUserId(winner, userId) ? AuctionState::Sale::ToUs : AuctionState::Sale::ToOther;
-}
-
-bool SameUserId(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
-
-AuctionState ClassicSiteChecks::ReadAuction(const std::string& item, const std::string& userId,
+AuctionState ClassicSiteChecks::ReadAuction(const std::string& item,
                                             std::chrono::steady_clock::time_point deadline,
                                             const std::stop_token& stop) {
   AuctionState state;
@@ -74,15 +40,14 @@ AuctionState ClassicSiteChecks::ReadAuction(const std::string& item, const std::
   // A winner without a price is a page we do not read whole: nothing is said of it.
   if (final.price.empty()) return AuctionState{};
   state.price = final.price;
-  state.sale = WinnerIs(final.winner, userId);
+  state.sale = WinnerIs(final.winner, m_account.userId);
   return state;
 }
 
-SignInAnswer ClassicSiteChecks::CheckSignIn(const std::string& userId, const std::string& password,
-                                            std::chrono::steady_clock::time_point deadline,
+SignInAnswer ClassicSiteChecks::CheckSignIn(std::chrono::steady_clock::time_point deadline,
                                             const std::stop_token& stop) {
   const std::unique_ptr<WebAnswer> answer =
-      m_web->OpenUrlBefore(SignInUrl(m_settings, userId, password), deadline);
+      m_web->OpenUrlBefore(SignInUrl(m_settings, m_account.userId, m_account.password), deadline);
   std::string piece;
   while (!stop.stop_requested() && answer->ReadPiece(piece)) {
     switch (JudgeSignInPiece(piece)) {
@@ -98,9 +63,9 @@ SignInAnswer ClassicSiteChecks::CheckSignIn(const std::string& userId, const std
 }
 
 SiteChecksFactory ClassicSiteChecksFactory(const Settings& settings) {
-  return [settings]() -> std::unique_ptr<SiteChecks> {
+  return [settings](const CheckAccount& account) -> std::unique_ptr<SiteChecks> {
     return std::make_unique<ClassicSiteChecks>(MakeWebClient(Program::Bidder, settings, true),
-                                               settings);
+                                               settings, account);
   };
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// RestBidProtocol: the bidder's SiteBidProtocol for a REST data folder. At each load it reads
+// RestBidProtocol: the bids of a REST data folder (RestSite). At each load it reads
 // the account file and the secrets, and makes sure eBay still takes the refresh token
 // (LoadCredentials), so an expired or refused consent is told long before a bid; ahead of each
 // bid it refreshes the user's access token off the bid's path (PrepareBid); at the fire instant
@@ -10,27 +10,27 @@
 #include <memory>
 #include <optional>
 
+#include "common/money_text.h"
 #include "common/site_protocol.h"
-#include "offer_bid.h"
-#include "rest_account.h"
+#include "rest/offer_bid.h"
+#include "rest/rest_account.h"
 
 namespace kestrim::rest {
 
-class RestBidProtocol final : public SiteBidProtocol {
+class RestBidProtocol {
  public:
   RestBidProtocol(WebClient& web, PcClock& clock, const Settings& settings,
                   std::filesystem::path folder)
       : m_web(web), m_clock(clock), m_settings(settings), m_folder(std::move(folder)) {}
 
-  SiteProtocolKind Kind() const override { return SiteProtocolKind::Rest; }
-  std::string RequestSteps() const override { return "PR"; }
-  std::string LoadCredentials() override;
-  std::string CheckCredentials() override;
-  std::string PrepareBid(PcClock::TimePoint fireAt) override;
-  std::vector<std::string> ConnectionUrls() const override;
-  SiteBidOutcome PlaceBid(const std::string& itemNumber, int dollars, int cents,
+  std::string RequestSteps() const { return "PR"; }
+  std::string LoadCredentials();
+  std::string CheckCredentials();
+  std::string PrepareBid(PcClock::TimePoint fireAt);
+  std::vector<std::string> ConnectionUrls() const;
+  SiteBidOutcome PlaceBid(const std::string& itemNumber, Money maxBid,
                           std::chrono::steady_clock::time_point budgetEnd,
-                          SiteRequestRecorder* recorder) override;
+                          SiteRequestRecorder* recorder);
 
  private:
   // Reads the account and its secrets anew; "" when the tokens can be asked for.

@@ -1,4 +1,4 @@
-#include "bidder/place_bid_form_values.h"
+#include "site/classic/place_bid_form_values.h"
 
 #include <optional>
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "bidder/place_bid_form_values.h"
 #include "common/settings.h"
+#include "site/classic/place_bid_form_values.h"
 
 namespace kestrim {
 

@@ -14,8 +14,8 @@
 
 #include "common/data_folder.h"
 #include "common/network_retry.h"
-#include "common/sign_in_markers.h"
 #include "platform/net/web_client.h"
+#include "site/classic/sign_in_markers.h"
 
 namespace kestrim::credentials {
 

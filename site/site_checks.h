@@ -1,8 +1,8 @@
 #pragma once
-// What the bidder asks the auction site beside its bids: how an auction stands (ahead of the
-// bid, and after the end for its result) and whether the stored user ID and password still
-// sign in. One protocol per implementation; ClassicSiteChecks asks the classic pages,
-// RestSiteChecks (bidder/rest_site_checks.h) eBay's REST APIs.
+// What the bidder asks the auction site beside its bids, one session of one check at a time:
+// how an auction stands (ahead of the bid, and after the end for its result) and whether the
+// folder's sign-in still holds. Each protocol has its own (site/classic/site_checks.h,
+// site/rest/rest_site_checks.h), made by the folder's AuctionSite (site/auction_site.h).
 //
 // Each instance has a web client of its own, made for it: its own cookie store, connections
 // and TLS sessions, which no placement sees, and no request of a placement is ever sent
@@ -15,12 +15,10 @@
 #include <stop_token>
 #include <string>
 
-#include "common/settings.h"
 #include "platform/date_time.h"
-#include "platform/net/web_client.h"
 #include "platform/pc_clock.h"
 
-namespace kestrim::bidder {
+namespace kestrim {
 
 // When a check may run. A check starts only while the next bid's fire instant is at least
 // kCheckRoom away; its requests end kCheckMargin before that instant at the latest, and
@@ -58,49 +56,39 @@ struct AuctionState {
 
 enum class SignInAnswer { Accepted, Refused };
 
+// What a check reads and signs in as, as the folder's site gives it (AuctionSite::CheckAccountNow):
+// the stored pair on the classic pages, when the file could be read; the connected eBay account
+// of a REST folder (whose sign-in is a refresh of the user's token, the pair unused).
+struct CheckAccount {
+  bool usable = false;
+  std::string userId;
+  std::string password;
+  bool connectedAccount = false;
+  bool noneStored = false;  // classic pages with no user ID or password stored (no wor.txt)
+};
+
 class SiteChecks {
  public:
   virtual ~SiteChecks() = default;
-  // One read of the auction as the site shows it now. `userId` tells a win from a loss ("":
-  // not known). Ends by `deadline` on the steady clock, or soon after `stop` is asked (then
-  // Phase::Unknown). Throws InternetError when the site cannot be reached.
-  virtual AuctionState ReadAuction(const std::string& item, const std::string& userId,
+  // One read of the auction as the site shows it now, a win told from a loss by the account the
+  // checks were made for. Ends by `deadline` on the steady clock, or soon after `stop` is asked
+  // (then Phase::Unknown). Throws InternetError when the site cannot be reached.
+  virtual AuctionState ReadAuction(const std::string& item,
                                    std::chrono::steady_clock::time_point deadline,
                                    const std::stop_token& stop) = 0;
-  // One sign-in with the stored pair, as the bid's own sign-in. An answer that says neither
-  // counts as accepted, as for the bid. Throws InternetError.
-  virtual SignInAnswer CheckSignIn(const std::string& userId, const std::string& password,
-                                   std::chrono::steady_clock::time_point deadline,
+  // One sign-in as that account, as the bid's own sign-in. An answer that says neither counts
+  // as accepted, as for the bid. Throws InternetError.
+  virtual SignInAnswer CheckSignIn(std::chrono::steady_clock::time_point deadline,
                                    const std::stop_token& stop) = 0;
 };
 
-// Makes the checks of one check, each time anew (so each check has a cookie store of its own).
-using SiteChecksFactory = std::function<std::unique_ptr<SiteChecks>()>;
-
-// The classic pages: the item page (common/item_page.h) and the bid's sign-in request
-// (bidder/place_bid_requests.h, judged by bidder/place_bid_markers.h).
-class ClassicSiteChecks final : public SiteChecks {
- public:
-  ClassicSiteChecks(std::unique_ptr<WebClient> web, Settings settings)
-      : m_web(std::move(web)), m_settings(std::move(settings)) {}
-  AuctionState ReadAuction(const std::string& item, const std::string& userId,
-                           std::chrono::steady_clock::time_point deadline,
-                           const std::stop_token& stop) override;
-  SignInAnswer CheckSignIn(const std::string& userId, const std::string& password,
-                           std::chrono::steady_clock::time_point deadline,
-                           const std::stop_token& stop) override;
-
- private:
-  std::unique_ptr<WebClient> m_web;
-  Settings m_settings;
-};
-
-// ClassicSiteChecks, each on a new web client of the bidder with state of its own.
-SiteChecksFactory ClassicSiteChecksFactory(const Settings& settings);
+// Makes the checks of one check for `account`, each time anew (so each check has a cookie store
+// of its own). Called on the check's own thread: it owns everything it uses.
+using SiteChecksFactory = std::function<std::unique_ptr<SiteChecks>(const CheckAccount& account)>;
 
 // ASCII letters compared without case, as the site compares user IDs.
 bool SameUserId(const std::string& a, const std::string& b);
 // Who won, by the winner a page names (not empty) and the stored user ID ("": not known).
 AuctionState::Sale WinnerIs(const std::string& winner, const std::string& userId);
 
-}  // namespace kestrim::bidder
+}  // namespace kestrim

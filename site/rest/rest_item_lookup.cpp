@@ -1,6 +1,7 @@
 #include "rest_item_lookup.h"
 
 #include "common/bid_field_rules.h"
+#include "common/bid_list_file.h"
 
 namespace kestrim {
 
@@ -40,8 +41,6 @@ ItemLookupResult RestItemLookup::Lookup(const ItemLookupRequest& request) {
     case rest::RestLookupOutcome::NoEndTime:
       return described(LookupResult::NoEndTime);
     case rest::RestLookupOutcome::NotListed:
-      // As on the classic pages: eBay knows no such item, which is what makes the test item.
-      if (item == kTestItemNumber) return TestItemResult();
       result.code = LookupResult::NotListed;
       break;
     case rest::RestLookupOutcome::NotAuction:

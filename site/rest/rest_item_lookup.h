@@ -9,25 +9,25 @@
 //   ConnectAgain / Busy / SiteError   ConnectAgain / SiteBusy / SiteError
 //   BadNumber                         NotTenOrTwelveDigits
 //
-// Without a Browse lookup (the folder's account cannot be used: see folder_item_lookup.h) an
+// Without a Browse lookup (the folder's account cannot be used: see rest_site.h) an
 // item that passes those checks is ConnectAgain, with nothing sent, told in the words of why
 // the account cannot be used (the damaged account file's, the secret store's).
 //
 // Runs on the window's thread, as ItemLookup does.
 
-#include "item_lookup.h"
 #include "rest/browse_item_lookup.h"
+#include "site/item_lookup_result.h"
 
 namespace kestrim {
 
-class RestItemLookup final : public ItemLookupSource {
+class RestItemLookup {
  public:
   explicit RestItemLookup(rest::BrowseItemLookup& browse) : m_browse(&browse) {}
   // For a folder whose account cannot be used, for the reason `accountProblem` says.
   RestItemLookup() = default;
   explicit RestItemLookup(std::string accountProblem)
       : m_accountProblem(std::move(accountProblem)) {}
-  ItemLookupResult Lookup(const ItemLookupRequest& request) override;
+  ItemLookupResult Lookup(const ItemLookupRequest& request);
 
  private:
   rest::BrowseItemLookup* m_browse = nullptr;

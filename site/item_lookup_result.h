@@ -1,19 +1,11 @@
 #pragma once
-// ItemLookup: checks one row of the bid-entry window against the auction site. A blank row,
-// a malformed item number or a zero bid is answered without traffic; otherwise the item page
-// "http://<EbayItemHost>/ws/eBayISAPI.dll?ViewItem&item=<item>" is read piece by piece, each
-// piece copied to verify.data before it is examined, and the title and end time are cut out
-// of it (common/item_page.h). Runs on the window's thread and blocks it, retry wait included.
+// What a lookup of one bid-entry row asks the site and what it answers, whatever the protocol
+// (AuctionSite::LookUpItem).
 
 #include <optional>
 #include <string>
 
-#include "common/bid_list_file.h"
-#include "common/item_page.h"
-#include "common/network_retry.h"
-#include "common/settings.h"
 #include "platform/date_time.h"
-#include "platform/net/web_client.h"
 
 namespace kestrim {
 
@@ -30,22 +22,12 @@ enum class LookupResult : int {
   // The page showed neither the item's title nor the invalid-item marker (an error page, a
   // changed layout, a portal's sign-in page): nothing is known about the item.
   PageNotRecognised = 6,  // "ITEM <n> PAGE NOT RECOGNISED"
-  // REST folders only (rest_item_lookup.h):
+  // REST folders only (site/rest/rest_item_lookup.h):
   NotAnAuction = 7,          // "ITEM <n> IS NOT AN AUCTION"
   ConnectAgain = 8,          // "PLEASE CONNECT YOUR EBAY ACCOUNT AGAIN"
   SiteBusy = 9,              // "EBAY IS BUSY - TRY ITEM <n> AGAIN IN A MINUTE"
   SiteError = 10,            // "EBAY SERVER ERROR ON ITEM <n>"
   NotTenOrTwelveDigits = 11  // "EBAY ITEM <n> MUST BE 10 OR 12 DIGITS"
-};
-
-// The page copy that each lookup leaves behind; nothing reads it.
-inline constexpr const char* kVerifyFileName = "verify.data";
-
-struct ItemLookupContext {
-  WebClient& web;
-  const Settings& settings;  // ebayItemHost
-  const DataFolder& folder;  // where verify.data goes
-  NetworkRetry& retry;       // the program-wide retry flag; a second failure ends the program
 };
 
 struct ItemLookupRequest {
@@ -62,34 +44,6 @@ struct ItemLookupResult {
   std::string description = std::string(40, ' ');  // the title padded to 40; spaces if none
   std::optional<DateTime> endTime;  // set when the page gave one (or for the test item)
   std::string message;  // words of the lookup's own in place of the code's; "" for the code's
-};
-
-// What the site's answer "no such item" verifies the test item (kTestItemNumber) as: its
-// description and far-off end time, flag 'V'.
-ItemLookupResult TestItemResult();
-
-// verify.data is created or emptied at the start of every call, whatever the row holds.
-// A failure of the client is handled by `context.retry`: once per program run a wait of 5
-// seconds and the same request again (its pieces appended to the same verify.data); the next
-// failure shows the message box and ends the program.
-ItemLookupResult ItemLookup(const ItemLookupContext& context, const ItemLookupRequest& request);
-
-// The seam through which the update pass looks items up; SiteItemLookup is the real one.
-class ItemLookupSource {
- public:
-  virtual ~ItemLookupSource() = default;
-  virtual ItemLookupResult Lookup(const ItemLookupRequest& request) = 0;
-};
-
-class SiteItemLookup final : public ItemLookupSource {
- public:
-  explicit SiteItemLookup(const ItemLookupContext& context) : m_context(context) {}
-  ItemLookupResult Lookup(const ItemLookupRequest& request) override {
-    return ItemLookup(m_context, request);
-  }
-
- private:
-  ItemLookupContext m_context;
 };
 
 }  // namespace kestrim

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "common/bid_field_rules.h"
-#include "common/item_page.h"
+#include "site/classic/item_page.h"
 #include "verify_copy_file.h"
 
 namespace kestrim {
@@ -51,11 +51,7 @@ ItemLookupResult ItemLookup(const ItemLookupContext& context, const ItemLookupRe
     std::string piece;
     while (answer->ReadPiece(piece)) {
       copy.Append(piece);
-      if (item_page::IsInvalidItemPage(piece)) {
-        if (itemNumber != kTestItemNumber) return LookupResult::NotListed;
-        result = TestItemResult();
-        return LookupResult::Ok;
-      }
+      if (item_page::IsInvalidItemPage(piece)) return LookupResult::NotListed;
       if (const auto declared = DeclaredCharset(piece)) charset = declared;
       if (auto title = item_page::ReadTitle(piece, charset)) {
         result.description = std::move(*title);

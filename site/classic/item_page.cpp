@@ -1,4 +1,4 @@
-#include "common/item_page.h"
+#include "site/classic/item_page.h"
 
 #include <array>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "bidder/place_bid_requests.h"
+#include "site/classic/place_bid_requests.h"
 
 #include "platform/net/web_client.h"
 

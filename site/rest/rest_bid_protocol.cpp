@@ -1,6 +1,6 @@
 #include "rest_bid_protocol.h"
 
-#include "rest_credentials.h"
+#include "rest/rest_credentials.h"
 
 namespace kestrim::rest {
 
@@ -58,7 +58,7 @@ std::vector<std::string> RestBidProtocol::ConnectionUrls() const {
   return {"https://" + m_hosts->api + "/"};
 }
 
-SiteBidOutcome RestBidProtocol::PlaceBid(const std::string& itemNumber, int dollars, int cents,
+SiteBidOutcome RestBidProtocol::PlaceBid(const std::string& itemNumber, Money maxBid,
                                          std::chrono::steady_clock::time_point budgetEnd,
                                          SiteRequestRecorder* recorder) {
   const std::optional<std::string> token =
@@ -72,7 +72,8 @@ SiteBidOutcome RestBidProtocol::PlaceBid(const std::string& itemNumber, int doll
                           RestHistoryFields(RestBidResult{})};
   }
   OfferBid offer(m_web, *m_hosts, recorder);
-  const RestBidResult result = offer.Place({itemNumber, dollars, cents, *token}, budgetEnd);
+  const RestBidResult result =
+      offer.Place({itemNumber, maxBid.dollars, maxBid.cents, *token}, budgetEnd);
   return SiteBidOutcome{RestOutcomeText(result, itemNumber), RestHistoryFields(result)};
 }
 

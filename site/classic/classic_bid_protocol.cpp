@@ -1,6 +1,5 @@
 #include "classic_bid_protocol.h"
 
-#include "common/money_text.h"
 #include "outcome_messages.h"
 #include "place_bid_requests.h"
 
@@ -24,12 +23,12 @@ std::vector<std::string> ClassicBidProtocol::ConnectionUrls() const {
   return PlacementConnectionUrls(m_settings);
 }
 
-SiteBidOutcome ClassicBidProtocol::PlaceBid(const std::string& itemNumber, int dollars, int cents,
+SiteBidOutcome ClassicBidProtocol::PlaceBid(const std::string& itemNumber, Money maxBid,
                                             std::chrono::steady_clock::time_point budgetEnd,
                                             SiteRequestRecorder* recorder) {
   PlaceBidContext placement{m_web, m_settings, m_folder, m_retry, recorder, budgetEnd};
   const int result = kestrim::PlaceBid(placement, m_credentials.userId, m_credentials.password,
-                                       itemNumber, MoneyText(dollars, cents));
+                                       itemNumber, maxBid.Text());
   return SiteBidOutcome{OutcomeMessage(result, itemNumber).value_or(""), ""};
 }
 

@@ -1,4 +1,4 @@
-#include "bidder/place_bid_copy_file.h"
+#include "site/classic/place_bid_copy_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "bidder/rest_site_checks.h"
+#include "site/rest/rest_site_checks.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -202,8 +202,7 @@ RestSiteChecks::RestSiteChecks(std::unique_ptr<WebClient> web, rest::RestCredent
 
 RestSiteChecks::~RestSiteChecks() = default;
 
-AuctionState RestSiteChecks::ReadAuction(const std::string& item, const std::string& /*userId*/,
-                                         steady_clock::time_point deadline,
+AuctionState RestSiteChecks::ReadAuction(const std::string& item, steady_clock::time_point deadline,
                                          const std::stop_token& stop) {
   // eBay's REST items have 10 or 12 digits: nothing else is listed there.
   if (!rest::IsRestItemNumber(item)) return AuctionState{.phase = AuctionState::Phase::NotListed};
@@ -235,9 +234,7 @@ AuctionState RestSiteChecks::ReadAuction(const std::string& item, const std::str
   return FromItem(body, siteNow);
 }
 
-SignInAnswer RestSiteChecks::CheckSignIn(const std::string& /*userId*/,
-                                         const std::string& /*password*/,
-                                         steady_clock::time_point deadline,
+SignInAnswer RestSiteChecks::CheckSignIn(steady_clock::time_point deadline,
                                          const std::stop_token& stop) {
   Parts& parts = *m_parts;
   // No account (or a damaged one) is a consent to give again; a secret store that cannot be
@@ -258,7 +255,9 @@ SignInAnswer RestSiteChecks::CheckSignIn(const std::string& /*userId*/,
 
 SiteChecksFactory RestSiteChecksFactory(const Settings& settings, std::filesystem::path folder,
                                         PcClock& clock) {
-  return [settings, folder = std::move(folder), &clock]() -> std::unique_ptr<SiteChecks> {
+  // The connected account is the one the folder's credentials name, whatever the check is for.
+  return [settings, folder = std::move(folder),
+          &clock](const CheckAccount& /*account*/) -> std::unique_ptr<SiteChecks> {
     return std::make_unique<RestSiteChecks>(MakeWebClient(Program::Bidder, settings, true),
                                             rest::ReadRestCredentials(settings, folder), clock);
   };

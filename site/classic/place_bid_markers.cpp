@@ -1,9 +1,9 @@
-#include "bidder/place_bid_markers.h"
+#include "site/classic/place_bid_markers.h"
 
 #include <span>
 
-#include "bidder/place_bid.h"
-#include "common/sign_in_markers.h"
+#include "site/classic/place_bid.h"
+#include "site/classic/sign_in_markers.h"
 
 namespace kestrim {
 namespace {

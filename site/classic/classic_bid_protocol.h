@@ -1,5 +1,5 @@
 #pragma once
-// ClassicBidProtocol: the bidder's SiteBidProtocol for a classic data folder, the default. The
+// ClassicBidProtocol: the bids of a classic data folder (ClassicSite). The
 // user ID and password come from wor.txt, read again at each load of the list; the bid goes
 // through the site's pages (PlaceBid, place_bid.h), whose four requests the recorder is told
 // of by their copy letters A to D.
@@ -7,12 +7,13 @@
 #include <optional>
 #include <string>
 
-#include "bidder/place_bid.h"
 #include "common/credential_file.h"
+#include "common/money_text.h"
 #include "common/network_retry.h"
 #include "common/settings.h"
 #include "common/site_protocol.h"
 #include "platform/net/web_client.h"
+#include "site/classic/place_bid.h"
 
 namespace kestrim::bidder {
 
@@ -22,25 +23,23 @@ struct StoredSignIn {
   std::string password;
 };
 
-class ClassicBidProtocol final : public SiteBidProtocol {
+class ClassicBidProtocol {
  public:
   // `retry` is the scheduler's: one repeat in a run, a second failure ends the program.
   ClassicBidProtocol(WebClient& web, const Settings& settings, const DataFolder& folder,
                      NetworkRetry& retry)
       : m_web(web), m_settings(settings), m_folder(folder), m_retry(retry) {}
 
-  SiteProtocolKind Kind() const override { return SiteProtocolKind::Classic; }
-  std::string RequestSteps() const override { return "ABCD"; }
+  std::string RequestSteps() const { return "ABCD"; }
   // Reads wor.txt; its notice, if any (damaged, unreadable, made private, open to others).
-  std::string LoadCredentials() override;
+  std::string LoadCredentials();
   // A damaged or unreadable wor.txt is read again first, so a file the user has mended is
   // used as soon as it is; never signs in with the blank texts of a damaged file.
-  std::string CheckCredentials() override;
-  std::string PrepareBid(PcClock::TimePoint /*fireAt*/) override { return ""; }
-  std::vector<std::string> ConnectionUrls() const override;
-  SiteBidOutcome PlaceBid(const std::string& itemNumber, int dollars, int cents,
+  std::string CheckCredentials();
+  std::vector<std::string> ConnectionUrls() const;
+  SiteBidOutcome PlaceBid(const std::string& itemNumber, Money maxBid,
                           std::chrono::steady_clock::time_point budgetEnd,
-                          SiteRequestRecorder* recorder) override;
+                          SiteRequestRecorder* recorder);
 
   // The pair of the latest read, when it can be used.
   std::optional<StoredSignIn> SignIn() const;

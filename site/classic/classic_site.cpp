@@ -1,0 +1,37 @@
+#include "site/classic/classic_site.h"
+
+#include "site/classic/item_lookup.h"
+#include "site/classic/site_checks.h"
+
+namespace kestrim::site {
+
+ClassicSite::ClassicSite(WebClient& web, const Settings& settings, const DataFolder& folder,
+                         NetworkRetry& retry, SiteChecksFactory checks)
+    : m_web(web),
+      m_settings(settings),
+      m_folder(folder),
+      m_retry(retry),
+      m_bids(web, settings, folder, retry),
+      m_checks(std::move(checks)) {}
+
+ItemLookupResult ClassicSite::LookUpItem(const ItemLookupRequest& request) {
+  return ItemLookup({.web = m_web, .settings = m_settings, .folder = m_folder, .retry = m_retry},
+                    request);
+}
+
+CheckAccount ClassicSite::CheckAccountNow() const {
+  CheckAccount account;
+  if (const std::optional<bidder::StoredSignIn> pair = m_bids.SignIn()) {
+    account.noneStored = pair->userId.empty() || pair->password.empty();
+    account.usable = !account.noneStored;
+    account.userId = pair->userId;
+    account.password = pair->password;
+  }
+  return account;
+}
+
+SiteChecksFactory ClassicSite::ChecksFactory() const {
+  return m_checks ? m_checks : bidder::ClassicSiteChecksFactory(m_settings);
+}
+
+}  // namespace kestrim::site

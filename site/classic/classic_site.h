@@ -1,0 +1,53 @@
+#pragma once
+// ClassicSite: the classic pages behind AuctionSite, the protocol of a folder without a
+// connected eBay account. Items are looked up on their item pages (ItemLookup, item_lookup.h),
+// bids go through the sign-in, bid form and confirmation pages with the user ID and password of
+// wor.txt (ClassicBidProtocol), and the checks beside the bids read the item page and sign in as
+// the bid does (ClassicSiteChecks), on web clients of their own.
+
+#include "common/data_folder.h"
+#include "common/network_retry.h"
+#include "common/settings.h"
+#include "platform/net/web_client.h"
+#include "site/auction_site.h"
+#include "site/classic/classic_bid_protocol.h"
+
+namespace kestrim::site {
+
+class ClassicSite final : public AuctionSite {
+ public:
+  // `retry` is the program's one network retry: one repeat in a run, a second failure ends the
+  // program. `checks` makes the checks beside the bids; empty: ClassicSiteChecks on web clients
+  // of the bidder made from `settings`. Every reference must outlive the site.
+  ClassicSite(WebClient& web, const Settings& settings, const DataFolder& folder,
+              NetworkRetry& retry, SiteChecksFactory checks = {});
+
+  SiteProtocolKind Kind() const override { return SiteProtocolKind::Classic; }
+  ItemLookupResult LookUpItem(const ItemLookupRequest& request) override;
+  std::string LookupProblem() override { return ""; }
+  std::string RequestSteps() const override { return m_bids.RequestSteps(); }
+  std::string LoadCredentials() override { return m_bids.LoadCredentials(); }
+  std::string CheckCredentials() override { return m_bids.CheckCredentials(); }
+  bool HasAuction(const std::string& /*item*/) const override { return true; }
+  std::string PrepareBid(PcClock::TimePoint /*fireAt*/) override { return ""; }
+  std::vector<std::string> ConnectionUrls() const override { return m_bids.ConnectionUrls(); }
+  SiteBidOutcome PlaceBid(const std::string& itemNumber, Money maxBid,
+                          std::chrono::steady_clock::time_point budgetEnd,
+                          SiteRequestRecorder* recorder) override {
+    return m_bids.PlaceBid(itemNumber, maxBid, budgetEnd, recorder);
+  }
+  // The stored pair of the latest load. An absent wor.txt reads as two empty texts: nothing to
+  // sign in with, nor was anything refused.
+  CheckAccount CheckAccountNow() const override;
+  SiteChecksFactory ChecksFactory() const override;
+
+ private:
+  WebClient& m_web;
+  const Settings& m_settings;
+  const DataFolder& m_folder;
+  NetworkRetry& m_retry;
+  bidder::ClassicBidProtocol m_bids;
+  SiteChecksFactory m_checks;
+};
+
+}  // namespace kestrim::site
