@@ -64,7 +64,8 @@ BidsCommandLine ParseBidsCommandLine(const std::vector<std::string>& arguments) 
       }
     } else if (argument == "--wins" || argument == "--if-unknown") {
       if (i + 1 == arguments.size()) {
-        return Usage(line, argument + (argument == "--wins" ? " needs a number" : " needs bid or skip"));
+        return Usage(line,
+                     argument + (argument == "--wins" ? " needs a number" : " needs bid or skip"));
       }
       (argument == "--wins" ? command.wins : command.ifUnknown) = arguments[++i];
     } else if (argument.starts_with(kDataFolderOption)) {

@@ -59,10 +59,10 @@ struct BidsCommand {
   const BidsVerb* verb = nullptr;
   std::vector<std::string> operands;  // as typed, as many as verb->operands names
   bool json = false;
-  std::optional<std::string> leadTime;  // --lead S, as typed
-  std::optional<std::string> wins;      // --wins N, as typed
+  std::optional<std::string> leadTime;   // --lead S, as typed
+  std::optional<std::string> wins;       // --wins N, as typed
   std::optional<std::string> ifUnknown;  // --if-unknown bid|skip, as typed
-  std::string dataFolder;               // "" the current folder, "user", or a path
+  std::string dataFolder;                // "" the current folder, "user", or a path
 };
 
 // What the command line asks for.

@@ -8,12 +8,11 @@ using nlohmann::json;
 
 GroupEdit GroupItems(const BidsCommand& command, const DataFolder& folder) {
   // operands: G ITEM...
-  return bid_entry::GroupItems(
-      folder, {.name = command.operands.front(),
-               .items = std::vector<std::string>(command.operands.begin() + 1,
-                                                 command.operands.end()),
-               .wins = command.wins.value_or(""),
-               .ifUnknown = command.ifUnknown.value_or("")});
+  return bid_entry::GroupItems(folder, {.name = command.operands.front(),
+                                        .items = std::vector<std::string>(
+                                            command.operands.begin() + 1, command.operands.end()),
+                                        .wins = command.wins.value_or(""),
+                                        .ifUnknown = command.ifUnknown.value_or("")});
 }
 
 GroupEdit UngroupItems(const BidsCommand& command, const DataFolder& folder) {

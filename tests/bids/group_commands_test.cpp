@@ -76,10 +76,12 @@ class GroupCommands : public ::testing::Test {
   // The commands look no item up and send nothing.
   ~GroupCommands() override { EXPECT_TRUE(m_web.Requests().empty()) << "a request was sent"; }
 
-  std::unique_ptr<AuctionSite> m_site = site::MakeAuctionSite(
-      SiteProtocolKind::Classic,
-      {.web = m_web, .settings = m_settings, .folder = m_scratch.Folder(), .pc = m_pc,
-       .retry = m_retry});
+  std::unique_ptr<AuctionSite> m_site =
+      site::MakeAuctionSite(SiteProtocolKind::Classic, {.web = m_web,
+                                                        .settings = m_settings,
+                                                        .folder = m_scratch.Folder(),
+                                                        .pc = m_pc,
+                                                        .retry = m_retry});
   std::string m_listBefore;
 };
 
@@ -90,8 +92,7 @@ TEST(GroupCommandLine, group_and_ungroup_take_their_arguments) {
       error);
   ASSERT_TRUE(group) << error;
   EXPECT_EQ(group->verb, FindBidsVerb("group"));
-  EXPECT_EQ(group->operands,
-            (std::vector<std::string>{"cameras", "1000000001", "1000000002"}));
+  EXPECT_EQ(group->operands, (std::vector<std::string>{"cameras", "1000000001", "1000000002"}));
   EXPECT_EQ(group->wins, "2");
   EXPECT_EQ(group->ifUnknown, "skip");
   const std::optional<BidsCommand> ungroup = ParseBidsCommand({"ungroup", "1000000001"}, error);
@@ -167,9 +168,11 @@ TEST_F(GroupCommands, refusals_leave_the_groups_as_they_were) {
     std::string error;
   };
   const Case cases[] = {
-      {{"group", "cameras", "1000000009"}, "kestrim-bids: ITEM 1000000009 IS NOT IN THE BID LIST\n"},
+      {{"group", "cameras", "1000000009"},
+       "kestrim-bids: ITEM 1000000009 IS NOT IN THE BID LIST\n"},
       {{"group", "two words", "1000000003"},
-       "kestrim-bids: A GROUP NAME IS 1 TO 20 LETTERS, DIGITS, \"-\", \"_\" OR \".\" (GOT \"two words\")\n"},
+       "kestrim-bids: A GROUP NAME IS 1 TO 20 LETTERS, DIGITS, \"-\", \"_\" OR \".\" (GOT \"two "
+       "words\")\n"},
       {{"group", "lenses", "1000000003", "--wins", "2"},
        "kestrim-bids: GROUP lenses HAS 1 ITEM(S) AND CANNOT WANT 2 WINS\n"},
       {{"ungroup", "1000000003"}, "kestrim-bids: ITEM 1000000003 IS IN NO GROUP\n"},
