@@ -92,7 +92,12 @@ BidsAnswer RunCommand(const BidsCommand& command) {
                         .pc = pc,
                         .ask = terminal::AskTerminalLine};
   try {
-    return RunBidsCommand(command, services);
+    BidsAnswer answer = RunBidsCommand(command, services);
+    // The site time the command went by is the site's own clock: the user is told why.
+    if (const std::string notice = siteClock.TakeNotice(); !notice.empty()) {
+      answer.err = std::string(kBidsProgramName) + ": " + notice + "\n" + answer.err;
+    }
+    return answer;
   } catch (const FatalNetworkFailure& failure) {  // a second network failure
     return FailedAnswer(failure.what(), kBidsRefusedExitStatus, command.json);
   }

@@ -221,6 +221,10 @@ TEST_F(HeadlessBidder,
   const std::string notice =
       "THE TIME SERVER DISAGREES WITH EBAY'S CLOCK BY 946080000 S - USING EBAY'S CLOCK";
   StartSiteWithListedAuction(30, kThirtyYears);
+  // kestrim-bids verifies by the same clock, and says why it does not go by the time server.
+  const BidsRun added = RunBids({"add", kClockItem, "25.50"});
+  EXPECT_EQ(added.status, 0) << added.err;
+  EXPECT_THAT(added.err, HasSubstr("kestrim-bids: " + notice));
   const pid_t bidder = StartHeadlessBidder();
 
   ASSERT_TRUE(WaitForText("kestrim-bidder.out", "SUCCESSFUL BID ON ITEM 1000000101", 90s))
