@@ -73,7 +73,7 @@ void HeadlessWindowLog::TextChanged(int controlId, const std::string& text) {
   m_currentItem = item;
   BidList& list = m_scheduler->List();
   const ChosenSlot& chosen = list.Chosen();
-  const DateTime end = list.LoadedSiteNow().civil + chosen.timeLeft;
+  const DateTime& end = chosen.end;
   const auto groupText = [this](const std::string& of) {
     const std::string group = m_scheduler->GroupOf(of);
     return group.empty() ? std::string() : ", GROUP " + group;
