@@ -295,8 +295,7 @@ void BidScheduler::CountdownPass() {
       m_connectionsWarm = true;
       // Off the bid's path: kept warm until a second before the fire instant, nothing sent
       // after that, so that a server that drops idle connections has not dropped them.
-      m_warmUp.Start(m_site.ConnectionUrls(), SteadyAt(m_fireAt - seconds{1}),
-                     WarmUpKind::KeepWarm);
+      m_warmUp.Start(m_site.ConnectionUrls(), m_fireAt - seconds{1}, WarmUpKind::KeepWarm);
     }
     return;
   }
@@ -322,8 +321,7 @@ void BidScheduler::CountdownPass() {
   m_display.bringToFront = false;
   m_warmUp.Abandon();  // returns at once; the bid never waits for the warm-up
   m_checks.Abandon();  // the same for a check beside the bids
-  steady_clock::time_point budgetEnd = steady_clock::time_point::max();
-  if (const std::optional<BootInstant> next = NextFireAfterChosen()) budgetEnd = SteadyAt(*next);
+  const BootInstant budgetEnd = NextFireAfterChosen().value_or(BootInstant::max());
   SiteRequestRecorder* recorder = nullptr;
   if (m_context.attempts != nullptr) {
     recorder = m_context.attempts->AttemptStarting(
@@ -389,11 +387,6 @@ std::optional<BootInstant> BidScheduler::NextFireAfterChosen() {
     if (fireAt > m_fireAt && (!next || fireAt < *next)) next = fireAt;
   }
   return next;
-}
-
-steady_clock::time_point BidScheduler::SteadyAt(BootInstant instant) {
-  return steady_clock::now() +
-         duration_cast<steady_clock::duration>(instant - m_context.services.pc.BootNow());
 }
 
 PcClock::TimePoint BidScheduler::UtcAt(BootInstant instant) {
