@@ -363,18 +363,14 @@ TEST_F(PlaceBidTest, the_budget_follows_the_placements_clock) {
   };
   for (const BudgetCase& c : cases) {
     SCOPED_TRACE(c.name);
-    PlacementWebClient web(m_clock);
-    web.Serve(kSignInPagePrefix, kGoodSignInPage);
-    web.Serve(kSignInPrefix, kGoodSignIn);
-    web.Serve(kBidFormPrefix, kGoodBidForm);
-    web.Serve(kConfirmationPrefix, kHighBidder);
-    TenSecondsASite slow(web, m_clock);
+    const std::size_t sentBefore = m_web.Requests().size();
+    TenSecondsASite slow(m_web, m_clock);
     PlaceBidContext context{slow,    m_settings, m_scratch.Folder(),
                             m_retry, nullptr,    m_clock.BootNow() + c.budget,
                             &m_clock};
     const steady_clock::time_point before = steady_clock::now();
     EXPECT_EQ(PlaceBid(context, "bidder1", "secret", "123456789", "12.50"), c.result);
-    EXPECT_EQ(web.Requests().size(), c.requests);
+    EXPECT_EQ(m_web.Requests().size() - sentBefore, c.requests);
     EXPECT_FALSE(m_retry.Used()) << "a budget that ran out is no network failure";
     if (c.requests > 0) {
       // Handed on at the first request, when the whole budget was still ahead.
