@@ -91,6 +91,7 @@ bool BidList::SelectNextSlot() {
                           .maxBid = slot.MaxBid(),
                           .minutesLeft = slot.minutesLeft,
                           .timeLeft = slot.timeLeft,
+                          .end = slot.EndTime(),
                           .leadTime = slot.leadTime};
   };
   bool anyLive = false;

@@ -29,6 +29,7 @@ struct ChosenSlot {
   Money maxBid;
   double minutesLeft = 0;
   DateTimeSpan timeLeft;
+  DateTime end;  // the row's end time, in site time
   int leadTime = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "attempt_observer.h"
+#include "common/fire_instant.h"
 #include "desktop_reports.h"
 
 namespace kestrim::bidder {
@@ -62,8 +63,7 @@ std::vector<PlannedBid> BidScheduler::PlannedBids(const SiteTime& anchor) {
   std::vector<PlannedBid> bids;
   for (const LiveSlot& slot : m_list.Slots()) {
     if (slot.IsBlank() || !m_site.HasAuction(slot.itemNumber)) continue;
-    bids.push_back(PlannedBid{slot.itemNumber, slot.EndTime(),
-                              anchor.BootAt(slot.EndTime() - DateTimeSpan(slot.leadTime + 2))});
+    bids.push_back(PlannedBid{slot.itemNumber, slot.EndTime(), anchor.BootAt(FireInstant(slot))});
   }
   return bids;
 }
@@ -143,7 +143,7 @@ void BidScheduler::LoadPass() {
   ShowAtOnce();
   m_mode = SchedulerMode::Watch;
   m_passAtOnce = true;
-  m_chosenEnd = m_list.LoadedSiteNow().civil + slot.timeLeft;
+  m_chosenEnd = slot.end;
   AnchorFresh(m_list.LoadedSiteNow(), EarlierReadings::Keep);
   ClocksJumped();
   if (slot.timeLeft.TotalSeconds() < 0) {
@@ -164,7 +164,7 @@ void BidScheduler::LoadPass() {
 
 void BidScheduler::Anchor(const SiteTime& anchor) {
   m_anchor = anchor;
-  m_fireAt = m_anchor.BootAt(m_chosenEnd - DateTimeSpan(m_list.Chosen().leadTime + 2));
+  m_fireAt = m_anchor.BootAt(FireInstant(m_chosenEnd, m_list.Chosen().leadTime));
 }
 
 void BidScheduler::AnchorFresh(const SiteTime& reading, EarlierReadings earlier) {
@@ -295,8 +295,7 @@ void BidScheduler::CountdownPass() {
       m_connectionsWarm = true;
       // Off the bid's path: kept warm until a second before the fire instant, nothing sent
       // after that, so that a server that drops idle connections has not dropped them.
-      m_warmUp.Start(m_site.ConnectionUrls(), SteadyAt(m_fireAt - seconds{1}),
-                     WarmUpKind::KeepWarm);
+      m_warmUp.Start(m_site.ConnectionUrls(), m_fireAt - seconds{1}, WarmUpKind::KeepWarm);
     }
     return;
   }
@@ -322,12 +321,11 @@ void BidScheduler::CountdownPass() {
   m_display.bringToFront = false;
   m_warmUp.Abandon();  // returns at once; the bid never waits for the warm-up
   m_checks.Abandon();  // the same for a check beside the bids
-  steady_clock::time_point budgetEnd = steady_clock::time_point::max();
-  if (const std::optional<BootInstant> next = NextFireAfterChosen()) budgetEnd = SteadyAt(*next);
+  const BootInstant budgetEnd = NextFireAfterChosen().value_or(BootInstant::max());
   SiteRequestRecorder* recorder = nullptr;
   if (m_context.attempts != nullptr) {
     recorder = m_context.attempts->AttemptStarting(
-        item, m_chosenEnd - DateTimeSpan(chosen.leadTime + 2),
+        item, FireInstant(m_chosenEnd, chosen.leadTime),
         m_site.HasAuction(item) ? std::optional(m_chosenEnd) : std::nullopt, m_anchor,
         m_refinement.Readings(), m_site.RequestSteps());
   }
@@ -371,7 +369,7 @@ bool BidScheduler::GroupAllowsBid() {
   }
   if (m_context.attempts != nullptr) {
     m_context.attempts->NotBidOn(TrimmedItem(chosen.itemNumber),
-                                 m_chosenEnd - DateTimeSpan(chosen.leadTime + 2), decision.group,
+                                 FireInstant(m_chosenEnd, chosen.leadTime), decision.group,
                                  m_display.statusLine);
   }
   FinishSlot();
@@ -383,17 +381,12 @@ std::optional<BootInstant> BidScheduler::NextFireAfterChosen() {
   for (int row = 0; row < kBidRows; ++row) {
     const LiveSlot& slot = m_list.Slots()[row];
     if (row == m_list.Chosen().index || slot.IsBlank()) continue;
-    const BootInstant fireAt = m_anchor.BootAt(slot.EndTime() - DateTimeSpan(slot.leadTime + 2));
+    const BootInstant fireAt = m_anchor.BootAt(FireInstant(slot));
     // A row whose fire instant is not after the chosen one's cannot be bid on in time anyway;
     // it must not cut the chosen bid short.
     if (fireAt > m_fireAt && (!next || fireAt < *next)) next = fireAt;
   }
   return next;
-}
-
-steady_clock::time_point BidScheduler::SteadyAt(BootInstant instant) {
-  return steady_clock::now() +
-         duration_cast<steady_clock::duration>(instant - m_context.services.pc.BootNow());
 }
 
 PcClock::TimePoint BidScheduler::UtcAt(BootInstant instant) {

@@ -153,8 +153,6 @@ class BidScheduler {
   // Adds what the site clock has to tell (SiteTimeSource::TakeNotice) to the status line, and
   // keeps it for the history lines of this run.
   void TellClockNotice();
-  // `instant` on the steady clock, which the warm-up and the placement budget count on.
-  std::chrono::steady_clock::time_point SteadyAt(BootInstant instant);
   // `instant` in UTC on the PC's clock, which access tokens expire by.
   PcClock::TimePoint UtcAt(BootInstant instant);
 
@@ -184,7 +182,8 @@ class BidScheduler {
   SiteClockRefinement m_refinement{m_context.siteClock, m_context.services.pc,
                                    m_context.timeExchanges};
   BidderChecks m_checks{m_context};
-  ConnectionWarmUp m_warmUp{m_context.services.web};  // declared last: abandoned first
+  ConnectionWarmUp m_warmUp{m_context.services.web,
+                            m_context.services.pc};  // declared last: abandoned first
 };
 
 }  // namespace kestrim::bidder

@@ -1,11 +1,14 @@
 #include "connection_warm_up.h"
 
+#include "platform/net/web_deadline.h"
+
 namespace kestrim::bidder {
 
-void ConnectionWarmUp::Start(std::vector<std::string> urls,
-                             std::chrono::steady_clock::time_point deadline, WarmUpKind kind) {
+void ConnectionWarmUp::Start(std::vector<std::string> urls, BootInstant bootDeadline,
+                             WarmUpKind kind) {
   Abandon();
-  if (urls.empty() || deadline <= std::chrono::steady_clock::now()) return;
+  if (urls.empty() || bootDeadline <= m_clock.BootNow()) return;
+  const std::chrono::steady_clock::time_point deadline = SteadyDeadline(m_clock, bootDeadline);
   ++m_starts;
   m_done = std::make_shared<std::atomic<bool>>(false);
   m_thread = std::jthread([&web = m_web, urls = std::move(urls), deadline, kind,

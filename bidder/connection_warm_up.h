@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/net/web_client.h"
+#include "platform/pc_clock.h"
 
 namespace kestrim::bidder {
 
@@ -34,7 +35,8 @@ enum class WarmUpKind { Open, KeepWarm };
 class ConnectionWarmUp {
  public:
   // `web` must outlive the warm-up.
-  explicit ConnectionWarmUp(WebClient& web) : m_web(web) {}
+  // `web` and `clock` (the one the deadline is on) must outlive the warm-up.
+  ConnectionWarmUp(WebClient& web, PcClock& clock) : m_web(web), m_clock(clock) {}
   ~ConnectionWarmUp() { Abandon(); }
   ConnectionWarmUp(const ConnectionWarmUp&) = delete;
   ConnectionWarmUp& operator=(const ConnectionWarmUp&) = delete;
@@ -42,7 +44,7 @@ class ConnectionWarmUp {
   // Starts warming up `urls`, giving up at `deadline` at the latest (a deadline already past
   // starts nothing); with KeepWarm, keeping them warm until then. A warm-up still running is
   // abandoned first.
-  void Start(std::vector<std::string> urls, std::chrono::steady_clock::time_point deadline,
+  void Start(std::vector<std::string> urls, BootInstant deadline,
              WarmUpKind kind = WarmUpKind::Open);
 
   // Stops the warm-up and waits for its thread, which ends at once when asked. Connections
@@ -57,6 +59,7 @@ class ConnectionWarmUp {
 
  private:
   WebClient& m_web;
+  PcClock& m_clock;
   // Shared with the thread, which sets it last thing.
   std::shared_ptr<std::atomic<bool>> m_done = std::make_shared<std::atomic<bool>>(true);
   int m_starts = 0;

@@ -73,7 +73,7 @@ void HeadlessWindowLog::TextChanged(int controlId, const std::string& text) {
   m_currentItem = item;
   BidList& list = m_scheduler->List();
   const ChosenSlot& chosen = list.Chosen();
-  const DateTime end = list.LoadedSiteNow().civil + chosen.timeLeft;
+  const DateTime& end = chosen.end;
   const auto groupText = [this](const std::string& of) {
     const std::string group = m_scheduler->GroupOf(of);
     return group.empty() ? std::string() : ", GROUP " + group;
@@ -136,13 +136,15 @@ int RunHeadlessBidder(BidderContext& context, ui::EventLoopBackend& backend, Sta
 }
 
 int HeadlessBidderMain(DataFolderChoice dataFolder) {
-  SystemPcClock pc;
+  // Lives as long as the process: a check abandoned right before a bid may still be ending
+  // after the run is over, and reads this clock.
+  static SystemPcClock pc;
   ui::SystemLoopWaiter waiter;  // SIGTERM and friends end the loop from here on
   ProcessExit exit;
   // Until the site clock has been read, the stamps are the PC's clock in site time.
   SiteTimeStamp* siteStamp = nullptr;
   const std::unique_ptr<StatusLog> log =
-      MakeStatusLog(ExecutableName(Program::Bidder), [&siteStamp, &pc] {
+      MakeStatusLog(ExecutableName(Program::Bidder), [&siteStamp] {
         return siteStamp != nullptr ? siteStamp->Stamp() : SiteTimeText(pc.UtcNow());
       });
   HeadlessWindowLog windowLog(*log);

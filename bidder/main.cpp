@@ -26,7 +26,9 @@ int main(int argc, char** argv) {
     ProcessExit exit;
     const DataFolder folder = OpenDataFolder(dataFolder, backend, exit);
     const Settings settings = LoadProgramSettings(backend, exit);
-    SystemPcClock pc;
+    // Lives as long as the process: a check abandoned right before a bid may still be ending
+    // after the window is gone, and reads this clock.
+    static SystemPcClock pc;
     SpawnLauncher launcher(folder.Path());
     const bidder::BidderShell shell{.windows = backend,
                                     .launcher = launcher,

@@ -108,11 +108,8 @@ std::vector<std::string> PreBidChecks::Pass(
       [this](const Check& a, const Check& b) { return a.Due(m_lead) < b.Due(m_lead); });
   if (due == m_planned.end() || due->Due(m_lead) > now) return trouble;
 
-  auto limit = duration_cast<steady_clock::duration>(kCheckTimeLimit);
-  if (nextFire) {
-    limit = std::min(limit, duration_cast<steady_clock::duration>(*nextFire - now - kCheckMargin));
-  }
-  const steady_clock::time_point deadline = steady_clock::now() + limit;
+  BootInstant deadline = now + kCheckTimeLimit;
+  if (nextFire) deadline = std::min(deadline, *nextFire - kCheckMargin);
   m_running = *due;
   m_planned.erase(due);
   m_thread.Start([factory = m_factory, item = m_running->bid.item, credentials,

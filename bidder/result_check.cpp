@@ -66,11 +66,8 @@ std::vector<ResultReport> ResultChecks::Pass(BootInstant now, std::optional<Boot
   const auto due = std::min_element(m_owed.begin(), m_owed.end(),
                                     [](const Owed& a, const Owed& b) { return a.Due() < b.Due(); });
   if (due == m_owed.end() || due->Due() > now) return reports;
-  auto limit = duration_cast<steady_clock::duration>(kCheckTimeLimit);
-  if (nextFire) {
-    limit = std::min(limit, duration_cast<steady_clock::duration>(*nextFire - now - kCheckMargin));
-  }
-  const steady_clock::time_point deadline = steady_clock::now() + limit;
+  BootInstant deadline = now + kCheckTimeLimit;
+  if (nextFire) deadline = std::min(deadline, *nextFire - kCheckMargin);
   m_reading = static_cast<std::size_t>(due - m_owed.begin());
   m_readingRegular = due->Regular() <= now;
   m_thread.Start([factory = m_factory, item = due->auction.item, account,

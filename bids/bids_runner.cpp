@@ -13,6 +13,7 @@
 #include "common/bid_list_file.h"
 #include "common/credential_file.h"
 #include "common/data_file_open.h"
+#include "common/fire_instant.h"
 #include "common/folder_lock.h"
 #include "common/money_text.h"
 #include "common/site_zone_rule.h"
@@ -210,7 +211,7 @@ BidsAnswer RunStatus(const BidsCommand& command, BidsServices& services) {
   DateTime nextFire;
   for (const BidSlot& slot : *slots) {
     if (!IsLive(slot) || slot.EndTime() <= now) continue;
-    const DateTime fire = slot.EndTime() - DateTimeSpan(slot.leadTime + 2);
+    const DateTime fire = FireInstant(slot);
     if (next == nullptr || fire < nextFire) {
       next = &slot;
       nextFire = fire;

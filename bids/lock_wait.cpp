@@ -5,24 +5,24 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <thread>
 
 namespace kestrim::bids {
 
-ListLockWait WaitForListLock(const std::filesystem::path& file, int operation, bool keep,
-                             const std::function<void()>& tell, std::chrono::milliseconds tellAfter,
+ListLockWait WaitForListLock(PcClock& clock, const std::filesystem::path& file, int operation,
+                             bool keep, const std::function<void()>& tell,
+                             std::chrono::milliseconds tellAfter,
                              std::chrono::milliseconds giveUpAfter) {
   ListLockWait wait;
   // Not following a link and not blocking on a FIFO: the engine refuses such a file itself.
   UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
   struct stat opened {};
   if (!fd || ::fstat(fd.Get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return wait;
-  const auto start = std::chrono::steady_clock::now();
+  const BootInstant start = clock.BootNow();
   bool told = false;
   for (;;) {
     if (::flock(fd.Get(), operation | LOCK_NB) == 0) break;
     if (errno != EWOULDBLOCK && errno != EINTR) return wait;  // the engine tells what is wrong
-    const auto waited = std::chrono::steady_clock::now() - start;
+    const auto waited = clock.BootNow() - start;
     if (waited >= giveUpAfter) {
       wait.gaveUp = true;
       return wait;
@@ -31,7 +31,7 @@ ListLockWait WaitForListLock(const std::filesystem::path& file, int operation, b
       told = true;
       tell();
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    clock.Sleep(std::chrono::milliseconds(20));
   }
   if (keep) wait.held = std::move(fd);
   return wait;

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "common/atomic_replace.h"
+#include "platform/pc_clock.h"
 
 namespace kestrim::bids {
 
@@ -24,9 +25,10 @@ struct ListLockWait {
 };
 
 // Tries flock(`operation`) on `file` (no file, or one that is not a regular file: nothing to
-// wait for) every 20 ms; calls `tell` once when it has waited `tellAfter`.
-ListLockWait WaitForListLock(const std::filesystem::path& file, int operation, bool keep,
-                             const std::function<void()>& tell,
+// wait for) every 20 ms; calls `tell` once when it has waited `tellAfter`. The wait is measured
+// on `clock`'s boot clock and sleeps through it.
+ListLockWait WaitForListLock(PcClock& clock, const std::filesystem::path& file, int operation,
+                             bool keep, const std::function<void()>& tell,
                              std::chrono::milliseconds tellAfter = kTellAfter,
                              std::chrono::milliseconds giveUpAfter = kGiveUpAfter);
 

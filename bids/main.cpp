@@ -58,11 +58,12 @@ BidsAnswer RunCommand(const BidsCommand& command) {
   const SiteProtocolKind protocol = ProtocolOfFolder(folder.Path());
   BidListFile::UseFormat(BidListFormatOf(protocol));
 
+  SystemPcClock pc;
   ListLockWait lock;
   if (command.verb->list != ListUse::None) {
     const std::string name = BidListFile::FileName();
     lock = WaitForListLock(
-        BidListFile::PathIn(folder), command.verb->list == ListUse::Reads ? LOCK_SH : LOCK_EX,
+        pc, BidListFile::PathIn(folder), command.verb->list == ListUse::Reads ? LOCK_SH : LOCK_EX,
         command.verb->list == ListUse::Reads, [&name] {
           std::fprintf(stderr, "%s: WAITING FOR %s - ANOTHER PROGRAM HOLDS ITS LOCK\n",
                        std::string(kBidsProgramName).c_str(), name.c_str());
@@ -75,7 +76,6 @@ BidsAnswer RunCommand(const BidsCommand& command) {
   }
 
   const std::unique_ptr<WebClient> web = MakeWebClient(Program::BidEntry, settings);
-  SystemPcClock pc;
   SiteClock siteClock(*web, pc, settings,
                       rest::FolderConnectionProbeUrl(settings, protocol, folder.Path()));
   NetworkRetry retry(pc);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/fire_instant.h"
 #include "common/locked_data_file.h"
 
 namespace kestrim {
@@ -227,8 +228,9 @@ std::vector<std::string> GroupTimingWarnings(const BidGroups& groups,
     for (std::size_t i = 1; i < ofGroup.size(); ++i) {
       const GroupedBid& first = ofGroup[i - 1];
       const GroupedBid& second = ofGroup[i];
-      const std::int64_t needed = kGroupResultKnownAfter.count() + second.leadTime + 2;
-      if ((second.end - first.end).TotalSeconds() < needed) {
+      // The first result must be known by the second bid's fire instant.
+      if ((FireInstant(second.end, second.leadTime) - first.end).TotalSeconds() <
+          kGroupResultKnownAfter.count()) {
         warnings.push_back("GROUP " + group.name + " CANNOT WORK: ITEM " +
                            TrimmedItem(second.item) + " ENDS TOO SOON AFTER ITEM " +
                            TrimmedItem(first.item));

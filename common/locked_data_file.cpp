@@ -9,12 +9,13 @@
 #include <chrono>
 
 #include "common/data_file_open.h"
+#include "platform/pc_clock.h"
 
 namespace kestrim {
 namespace {
 
 // Opening and locking is retried when a writer replaced the file in between, for this long
-// at most (steady clock). Each retry means another writer finished a whole write, so only
+// at most (the boot clock). Each retry means another writer finished a whole write, so only
 // writers that never stop can use it up; a reader then reads the version it holds.
 constexpr std::chrono::seconds kRelockDeadline{5};
 
@@ -31,7 +32,10 @@ int FlockRetryingOnSignal(int fd, int operation) {
 LockedDataFile OpenLockedDataFile(const std::filesystem::path& path, DataFileLock lock,
                                   AbsentDataFile absent) {
   const int operation = lock == DataFileLock::Shared ? LOCK_SH : LOCK_EX;
-  const auto deadline = std::chrono::steady_clock::now() + kRelockDeadline;
+  // Other processes replace the file in real time, whatever clock this program plans on: the
+  // deadline is on the PC's own boot clock.
+  SystemPcClock pc;
+  const BootInstant deadline = pc.BootNow() + kRelockDeadline;
   for (;;) {
     LockedDataFile file;
     file.fd = OpenDataFile(path, O_RDONLY).fd;
@@ -55,7 +59,7 @@ LockedDataFile OpenLockedDataFile(const std::filesystem::path& path, DataFileLoc
         named.st_ino == opened.st_ino) {
       return file;
     }
-    if (std::chrono::steady_clock::now() >= deadline) {
+    if (pc.BootNow() >= deadline) {
       // A reader then reads the file it holds: whole, and only one write old, since writers
       // rename whole files over the name and the shared lock keeps out anyone writing in place.
       // A writer must not replace a file it may not have read last: it gives up.

@@ -61,8 +61,7 @@ class AuctionSite {
   virtual std::vector<std::string> ConnectionUrls() const = 0;
   // At the fire instant: places the bid and reads its outcome, all by `budgetEnd`.
   virtual SiteBidOutcome PlaceBid(const std::string& itemNumber, Money maxBid,
-                                  std::chrono::steady_clock::time_point budgetEnd,
-                                  SiteRequestRecorder* recorder) = 0;
+                                  BootInstant budgetEnd, SiteRequestRecorder* recorder) = 0;
 
   // ---- Checks beside the bids (made on the window's thread, run on their own) ----
   // What a check reads and signs in as now, after the latest LoadCredentials.
@@ -86,8 +85,7 @@ class ForwardingSite : public AuctionSite {
   bool HasAuction(const std::string& item) const override { return m_inner.HasAuction(item); }
   std::string PrepareBid(PcClock::TimePoint fireAt) override { return m_inner.PrepareBid(fireAt); }
   std::vector<std::string> ConnectionUrls() const override { return m_inner.ConnectionUrls(); }
-  SiteBidOutcome PlaceBid(const std::string& itemNumber, Money maxBid,
-                          std::chrono::steady_clock::time_point budgetEnd,
+  SiteBidOutcome PlaceBid(const std::string& itemNumber, Money maxBid, BootInstant budgetEnd,
                           SiteRequestRecorder* recorder) override {
     return m_inner.PlaceBid(itemNumber, maxBid, budgetEnd, recorder);
   }

@@ -30,7 +30,7 @@ std::unique_ptr<AuctionSite> MakeAuctionSite(SiteProtocolKind kind, const SiteSe
                                                    services.pc, services.retry));
   }
   return WithTestItem(std::make_unique<ClassicSite>(services.web, services.settings,
-                                                    services.folder, services.retry));
+                                                    services.folder, services.pc, services.retry));
 }
 
 }  // namespace kestrim::site

@@ -71,15 +71,13 @@ class SiteChecks {
  public:
   virtual ~SiteChecks() = default;
   // One read of the auction as the site shows it now, a win told from a loss by the account the
-  // checks were made for. Ends by `deadline` on the steady clock, or soon after `stop` is asked
+  // checks were made for. Ends by `deadline` on the boot clock, or soon after `stop` is asked
   // (then Phase::Unknown). Throws InternetError when the site cannot be reached.
-  virtual AuctionState ReadAuction(const std::string& item,
-                                   std::chrono::steady_clock::time_point deadline,
+  virtual AuctionState ReadAuction(const std::string& item, BootInstant deadline,
                                    const std::stop_token& stop) = 0;
   // One sign-in as that account, as the bid's own sign-in. An answer that says neither counts
   // as accepted, as for the bid. Throws InternetError.
-  virtual SignInAnswer CheckSignIn(std::chrono::steady_clock::time_point deadline,
-                                   const std::stop_token& stop) = 0;
+  virtual SignInAnswer CheckSignIn(BootInstant deadline, const std::stop_token& stop) = 0;
 };
 
 // Makes the checks of one check for `account`, each time anew (so each check has a cookie store

@@ -23,8 +23,7 @@ bool TestItemSite::HasAuction(const std::string& item) const {
 }
 
 SiteBidOutcome TestItemSite::PlaceBid(const std::string& itemNumber, Money maxBid,
-                                      std::chrono::steady_clock::time_point budgetEnd,
-                                      SiteRequestRecorder* recorder) {
+                                      BootInstant budgetEnd, SiteRequestRecorder* recorder) {
   if (itemNumber == kTestItemNumber) {
     return SiteBidOutcome{*bidder::OutcomeMessage(kBidHighBidder, itemNumber), ""};
   }

@@ -23,8 +23,7 @@ class TestItemSite : public ForwardingSite {
   explicit TestItemSite(AuctionSite& inner) : ForwardingSite(inner) {}
   ItemLookupResult LookUpItem(const ItemLookupRequest& request) override;
   bool HasAuction(const std::string& item) const override;
-  SiteBidOutcome PlaceBid(const std::string& itemNumber, Money maxBid,
-                          std::chrono::steady_clock::time_point budgetEnd,
+  SiteBidOutcome PlaceBid(const std::string& itemNumber, Money maxBid, BootInstant budgetEnd,
                           SiteRequestRecorder* recorder) override;
 };
 

@@ -24,9 +24,8 @@ std::vector<std::string> ClassicBidProtocol::ConnectionUrls() const {
 }
 
 SiteBidOutcome ClassicBidProtocol::PlaceBid(const std::string& itemNumber, Money maxBid,
-                                            std::chrono::steady_clock::time_point budgetEnd,
-                                            SiteRequestRecorder* recorder) {
-  PlaceBidContext placement{m_web, m_settings, m_folder, m_retry, recorder, budgetEnd};
+                                            BootInstant budgetEnd, SiteRequestRecorder* recorder) {
+  PlaceBidContext placement{m_web, m_settings, m_folder, m_retry, recorder, budgetEnd, &m_clock};
   const int result = kestrim::PlaceBid(placement, m_credentials.userId, m_credentials.password,
                                        itemNumber, maxBid.Text());
   return SiteBidOutcome{OutcomeMessage(result, itemNumber).value_or(""), ""};

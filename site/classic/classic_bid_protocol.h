@@ -26,9 +26,10 @@ struct StoredSignIn {
 class ClassicBidProtocol {
  public:
   // `retry` is the scheduler's: one repeat in a run, a second failure ends the program.
+  // `clock` is the one the placement's budget is on.
   ClassicBidProtocol(WebClient& web, const Settings& settings, const DataFolder& folder,
-                     NetworkRetry& retry)
-      : m_web(web), m_settings(settings), m_folder(folder), m_retry(retry) {}
+                     PcClock& clock, NetworkRetry& retry)
+      : m_web(web), m_settings(settings), m_folder(folder), m_clock(clock), m_retry(retry) {}
 
   std::string RequestSteps() const { return "ABCD"; }
   // Reads wor.txt; its notice, if any (damaged, unreadable, made private, open to others).
@@ -37,8 +38,7 @@ class ClassicBidProtocol {
   // used as soon as it is; never signs in with the blank texts of a damaged file.
   std::string CheckCredentials();
   std::vector<std::string> ConnectionUrls() const;
-  SiteBidOutcome PlaceBid(const std::string& itemNumber, Money maxBid,
-                          std::chrono::steady_clock::time_point budgetEnd,
+  SiteBidOutcome PlaceBid(const std::string& itemNumber, Money maxBid, BootInstant budgetEnd,
                           SiteRequestRecorder* recorder);
 
   // The pair of the latest read, when it can be used.
@@ -48,6 +48,7 @@ class ClassicBidProtocol {
   WebClient& m_web;
   const Settings& m_settings;
   const DataFolder& m_folder;
+  PcClock& m_clock;
   NetworkRetry& m_retry;
   CredentialRead m_credentials;
 };

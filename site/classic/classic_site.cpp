@@ -6,12 +6,13 @@
 namespace kestrim::site {
 
 ClassicSite::ClassicSite(WebClient& web, const Settings& settings, const DataFolder& folder,
-                         NetworkRetry& retry, SiteChecksFactory checks)
+                         PcClock& pc, NetworkRetry& retry, SiteChecksFactory checks)
     : m_web(web),
       m_settings(settings),
       m_folder(folder),
+      m_pc(pc),
       m_retry(retry),
-      m_bids(web, settings, folder, retry),
+      m_bids(web, settings, folder, pc, retry),
       m_checks(std::move(checks)) {}
 
 ItemLookupResult ClassicSite::LookUpItem(const ItemLookupRequest& request) {
@@ -31,7 +32,7 @@ CheckAccount ClassicSite::CheckAccountNow() const {
 }
 
 SiteChecksFactory ClassicSite::ChecksFactory() const {
-  return m_checks ? m_checks : bidder::ClassicSiteChecksFactory(m_settings);
+  return m_checks ? m_checks : bidder::ClassicSiteChecksFactory(m_settings, m_pc);
 }
 
 }  // namespace kestrim::site

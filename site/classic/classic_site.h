@@ -19,7 +19,7 @@ class ClassicSite final : public AuctionSite {
   // `retry` is the program's one network retry: one repeat in a run, a second failure ends the
   // program. `checks` makes the checks beside the bids; empty: ClassicSiteChecks on web clients
   // of the bidder made from `settings`. Every reference must outlive the site.
-  ClassicSite(WebClient& web, const Settings& settings, const DataFolder& folder,
+  ClassicSite(WebClient& web, const Settings& settings, const DataFolder& folder, PcClock& pc,
               NetworkRetry& retry, SiteChecksFactory checks = {});
 
   SiteProtocolKind Kind() const override { return SiteProtocolKind::Classic; }
@@ -31,8 +31,7 @@ class ClassicSite final : public AuctionSite {
   bool HasAuction(const std::string& /*item*/) const override { return true; }
   std::string PrepareBid(PcClock::TimePoint /*fireAt*/) override { return ""; }
   std::vector<std::string> ConnectionUrls() const override { return m_bids.ConnectionUrls(); }
-  SiteBidOutcome PlaceBid(const std::string& itemNumber, Money maxBid,
-                          std::chrono::steady_clock::time_point budgetEnd,
+  SiteBidOutcome PlaceBid(const std::string& itemNumber, Money maxBid, BootInstant budgetEnd,
                           SiteRequestRecorder* recorder) override {
     return m_bids.PlaceBid(itemNumber, maxBid, budgetEnd, recorder);
   }
@@ -45,6 +44,7 @@ class ClassicSite final : public AuctionSite {
   WebClient& m_web;
   const Settings& m_settings;
   const DataFolder& m_folder;
+  PcClock& m_pc;
   NetworkRetry& m_retry;
   bidder::ClassicBidProtocol m_bids;
   SiteChecksFactory m_checks;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/net/web_deadline.h"
 #include "site/classic/place_bid_copy_file.h"
 #include "site/classic/place_bid_form_values.h"
 #include "site/classic/place_bid_markers.h"
@@ -27,7 +28,7 @@ void ReadAnswer(PlaceBidContext& context, char step, const std::string& url, Pag
                 const PieceExaminer& examine, const std::function<void()>& onRepeat = {}) {
   bool repeat = false;
   const auto outOfBudget = [&context] {
-    return std::chrono::steady_clock::now() >= context.budgetEnd;
+    return context.clock != nullptr && context.clock->BootNow() >= context.budgetEnd;
   };
   WithNetworkRetry(context.retry, [&] {
     if (outOfBudget()) throw OutOfBudget{};
@@ -35,7 +36,9 @@ void ReadAnswer(PlaceBidContext& context, char step, const std::string& url, Pag
     repeat = true;
     try {
       if (context.recorder != nullptr) context.recorder->RequestSent(step);
-      const std::unique_ptr<WebAnswer> answer = context.web.OpenUrlBefore(url, context.budgetEnd);
+      const std::unique_ptr<WebAnswer> answer = context.web.OpenUrlBefore(
+          url, context.clock == nullptr ? std::chrono::steady_clock::time_point::max()
+                                        : SteadyDeadline(*context.clock, context.budgetEnd));
       if (context.recorder != nullptr) context.recorder->AnswerArrived(step, answer->DateHeader());
       std::string piece;
       while (answer->ReadPiece(piece)) {

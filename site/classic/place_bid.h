@@ -13,6 +13,7 @@
 #include "common/settings.h"
 #include "common/site_protocol.h"
 #include "platform/net/web_client.h"
+#include "platform/pc_clock.h"
 
 namespace kestrim {
 
@@ -38,11 +39,13 @@ struct PlaceBidContext {
   // Optional; told of each request by its copy letter: 'A' sign-in page, 'B' sign-in, 'C' bid
   // form, 'D' confirmation.
   SiteRequestRecorder* recorder = nullptr;
-  // The whole placement ends by then on the steady clock, so that a site that answers slowly
+  // The whole placement ends by then on `clock`'s boot clock, so that a site that answers slowly
   // cannot hold the bidder past the next auction's fire instant. A request still running then
   // is cut off, no request starts after it, and PlaceBid returns kBidNoVerdict ("MAY BE BAD
   // BID": the bid may have reached the site) without using the network retry.
-  std::chrono::steady_clock::time_point budgetEnd = std::chrono::steady_clock::time_point::max();
+  BootInstant budgetEnd = BootInstant::max();
+  // The clock the budget is read on; may be null only without a budget.
+  PcClock* clock = nullptr;
 };
 
 // Four requests, each within the request deadline D (KESTRIM_REQUEST_DEADLINE_MS, 30 s), and at

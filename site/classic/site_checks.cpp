@@ -1,17 +1,17 @@
 #include "site/classic/site_checks.h"
 
 #include "common/web_client_factory.h"
+#include "platform/net/web_deadline.h"
 #include "site/classic/item_page.h"
 #include "site/classic/place_bid_markers.h"
 #include "site/classic/place_bid_requests.h"
 
 namespace kestrim::bidder {
-AuctionState ClassicSiteChecks::ReadAuction(const std::string& item,
-                                            std::chrono::steady_clock::time_point deadline,
+AuctionState ClassicSiteChecks::ReadAuction(const std::string& item, BootInstant deadline,
                                             const std::stop_token& stop) {
   AuctionState state;
   const std::unique_ptr<WebAnswer> answer =
-      m_web->OpenUrlBefore(ItemViewUrl(m_settings, item), deadline);
+      m_web->OpenUrlBefore(ItemViewUrl(m_settings, item), SteadyDeadline(m_clock, deadline));
   bool itemPage = false;
   item_page::FinalState final;
   std::string piece;
@@ -44,10 +44,10 @@ AuctionState ClassicSiteChecks::ReadAuction(const std::string& item,
   return state;
 }
 
-SignInAnswer ClassicSiteChecks::CheckSignIn(std::chrono::steady_clock::time_point deadline,
-                                            const std::stop_token& stop) {
+SignInAnswer ClassicSiteChecks::CheckSignIn(BootInstant deadline, const std::stop_token& stop) {
   const std::unique_ptr<WebAnswer> answer =
-      m_web->OpenUrlBefore(SignInUrl(m_settings, m_account.userId, m_account.password), deadline);
+      m_web->OpenUrlBefore(SignInUrl(m_settings, m_account.userId, m_account.password),
+                           SteadyDeadline(m_clock, deadline));
   std::string piece;
   while (!stop.stop_requested() && answer->ReadPiece(piece)) {
     switch (JudgeSignInPiece(piece)) {
@@ -62,10 +62,10 @@ SignInAnswer ClassicSiteChecks::CheckSignIn(std::chrono::steady_clock::time_poin
   return SignInAnswer::Accepted;
 }
 
-SiteChecksFactory ClassicSiteChecksFactory(const Settings& settings) {
-  return [settings](const CheckAccount& account) -> std::unique_ptr<SiteChecks> {
+SiteChecksFactory ClassicSiteChecksFactory(const Settings& settings, PcClock& clock) {
+  return [settings, &clock](const CheckAccount& account) -> std::unique_ptr<SiteChecks> {
     return std::make_unique<ClassicSiteChecks>(MakeWebClient(Program::Bidder, settings, true),
-                                               settings, account);
+                                               settings, account, clock);
   };
 }
 

@@ -15,20 +15,26 @@ namespace kestrim::bidder {
 // the pair signs in.
 class ClassicSiteChecks final : public SiteChecks {
  public:
-  ClassicSiteChecks(std::unique_ptr<WebClient> web, Settings settings, CheckAccount account)
-      : m_web(std::move(web)), m_settings(std::move(settings)), m_account(std::move(account)) {}
-  AuctionState ReadAuction(const std::string& item, std::chrono::steady_clock::time_point deadline,
+  // `clock` is the one the deadlines are on; it must outlive the checks.
+  ClassicSiteChecks(std::unique_ptr<WebClient> web, Settings settings, CheckAccount account,
+                    PcClock& clock)
+      : m_web(std::move(web)),
+        m_settings(std::move(settings)),
+        m_account(std::move(account)),
+        m_clock(clock) {}
+  AuctionState ReadAuction(const std::string& item, BootInstant deadline,
                            const std::stop_token& stop) override;
-  SignInAnswer CheckSignIn(std::chrono::steady_clock::time_point deadline,
-                           const std::stop_token& stop) override;
+  SignInAnswer CheckSignIn(BootInstant deadline, const std::stop_token& stop) override;
 
  private:
   std::unique_ptr<WebClient> m_web;
   Settings m_settings;
   CheckAccount m_account;
+  PcClock& m_clock;
 };
 
-// ClassicSiteChecks, each on a new web client of the bidder with state of its own.
-SiteChecksFactory ClassicSiteChecksFactory(const Settings& settings);
+// ClassicSiteChecks, each on a new web client of the bidder with state of its own; `clock` must
+// outlive every check, abandoned ones included.
+SiteChecksFactory ClassicSiteChecksFactory(const Settings& settings, PcClock& clock);
 
 }  // namespace kestrim::bidder

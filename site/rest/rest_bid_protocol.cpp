@@ -1,5 +1,6 @@
 #include "rest_bid_protocol.h"
 
+#include "platform/net/web_deadline.h"
 #include "rest/rest_credentials.h"
 
 namespace kestrim::rest {
@@ -59,8 +60,7 @@ std::vector<std::string> RestBidProtocol::ConnectionUrls() const {
 }
 
 SiteBidOutcome RestBidProtocol::PlaceBid(const std::string& itemNumber, Money maxBid,
-                                         std::chrono::steady_clock::time_point budgetEnd,
-                                         SiteRequestRecorder* recorder) {
+                                         BootInstant budgetEnd, SiteRequestRecorder* recorder) {
   const std::optional<std::string> token =
       m_tokens ? m_tokens->AccessTokenFor(m_clock.UtcNow()) : std::nullopt;
   if (!token) {
@@ -72,8 +72,8 @@ SiteBidOutcome RestBidProtocol::PlaceBid(const std::string& itemNumber, Money ma
                           RestHistoryFields(RestBidResult{})};
   }
   OfferBid offer(m_web, *m_hosts, recorder);
-  const RestBidResult result =
-      offer.Place({itemNumber, maxBid.dollars, maxBid.cents, *token}, budgetEnd);
+  const RestBidResult result = offer.Place({itemNumber, maxBid.dollars, maxBid.cents, *token},
+                                           SteadyDeadline(m_clock, budgetEnd));
   return SiteBidOutcome{RestOutcomeText(result, itemNumber), RestHistoryFields(result)};
 }
 

@@ -28,8 +28,7 @@ class RestBidProtocol {
   std::string CheckCredentials();
   std::string PrepareBid(PcClock::TimePoint fireAt);
   std::vector<std::string> ConnectionUrls() const;
-  SiteBidOutcome PlaceBid(const std::string& itemNumber, Money maxBid,
-                          std::chrono::steady_clock::time_point budgetEnd,
+  SiteBidOutcome PlaceBid(const std::string& itemNumber, Money maxBid, BootInstant budgetEnd,
                           SiteRequestRecorder* recorder);
 
  private:

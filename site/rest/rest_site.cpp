@@ -44,8 +44,7 @@ std::string RestSite::LookupProblem() {
 }
 
 SiteChecksFactory RestSite::ChecksFactory() const {
-  static SystemPcClock clock;
-  return bidder::RestSiteChecksFactory(m_settings, m_folder.Path(), clock);
+  return bidder::RestSiteChecksFactory(m_settings, m_folder.Path(), m_pc);
 }
 
 }  // namespace kestrim::site

@@ -44,8 +44,7 @@ class RestSite final : public AuctionSite {
   bool HasAuction(const std::string& /*item*/) const override { return true; }
   std::string PrepareBid(PcClock::TimePoint fireAt) override { return m_bids.PrepareBid(fireAt); }
   std::vector<std::string> ConnectionUrls() const override { return m_bids.ConnectionUrls(); }
-  SiteBidOutcome PlaceBid(const std::string& itemNumber, Money maxBid,
-                          std::chrono::steady_clock::time_point budgetEnd,
+  SiteBidOutcome PlaceBid(const std::string& itemNumber, Money maxBid, BootInstant budgetEnd,
                           SiteRequestRecorder* recorder) override {
     return m_bids.PlaceBid(itemNumber, maxBid, budgetEnd, recorder);
   }
@@ -54,8 +53,8 @@ class RestSite final : public AuctionSite {
     return CheckAccount{.usable = true, .connectedAccount = true};
   }
   // Each check reads the folder's account and secrets anew (a reconnected account counts at
-  // once) and the PC's own clock, which lives as long as the process: a check abandoned right
-  // before a bid may still be ending after the program's window is gone.
+  // once) and the site's clock, which must therefore outlive every check: a check abandoned
+  // right before a bid may still be ending after the program's window is gone.
   SiteChecksFactory ChecksFactory() const override;
 
  private:

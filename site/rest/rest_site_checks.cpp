@@ -6,6 +6,7 @@
 
 #include "common/site_zone_rule.h"
 #include "common/web_client_factory.h"
+#include "platform/net/web_deadline.h"
 #include "rest/browse_item_lookup.h"
 #include "rest/network_json.h"
 #include "rest/offer_bid.h"
@@ -202,13 +203,13 @@ RestSiteChecks::RestSiteChecks(std::unique_ptr<WebClient> web, rest::RestCredent
 
 RestSiteChecks::~RestSiteChecks() = default;
 
-AuctionState RestSiteChecks::ReadAuction(const std::string& item, steady_clock::time_point deadline,
+AuctionState RestSiteChecks::ReadAuction(const std::string& item, BootInstant deadline,
                                          const std::stop_token& stop) {
   // eBay's REST items have 10 or 12 digits: nothing else is listed there.
   if (!rest::IsRestItemNumber(item)) return AuctionState{.phase = AuctionState::Phase::NotListed};
   if (stop.stop_requested()) return {};
   Parts& parts = *m_parts;
-  parts.bounded.Bound(deadline);
+  parts.bounded.Bound(SteadyDeadline(parts.clock, deadline));
   const std::optional<std::string> userToken = parts.UserToken();
   if (!userToken || stop.stop_requested()) return {};
   const rest::RestReply bidding =
@@ -234,8 +235,7 @@ AuctionState RestSiteChecks::ReadAuction(const std::string& item, steady_clock::
   return FromItem(body, siteNow);
 }
 
-SignInAnswer RestSiteChecks::CheckSignIn(steady_clock::time_point deadline,
-                                         const std::stop_token& stop) {
+SignInAnswer RestSiteChecks::CheckSignIn(BootInstant deadline, const std::stop_token& stop) {
   Parts& parts = *m_parts;
   // No account (or a damaged one) is a consent to give again; a secret store that cannot be
   // read says nothing of the consent, and the bid's own load has told it already.
@@ -245,7 +245,7 @@ SignInAnswer RestSiteChecks::CheckSignIn(steady_clock::time_point deadline,
     return connectAgain ? SignInAnswer::Refused : SignInAnswer::Accepted;
   }
   if (stop.stop_requested()) return SignInAnswer::Accepted;
-  parts.bounded.Bound(deadline);
+  parts.bounded.Bound(SteadyDeadline(parts.clock, deadline));
   // A token this check already got (reading the auction) shows the consent holds; a refused
   // one is not asked for again.
   parts.UserToken();

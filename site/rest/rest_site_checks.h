@@ -38,12 +38,11 @@ class RestSiteChecks final : public SiteChecks {
   // (Sale::ToUs) when eBay names the user the high bidder, else lost (ToOther), unless the
   // reserve was not met (None); one the user never bid on is lost when it had bids, else
   // None. Phase::Unknown when the credentials cannot be used or an answer cannot be read.
-  AuctionState ReadAuction(const std::string& item, std::chrono::steady_clock::time_point deadline,
+  AuctionState ReadAuction(const std::string& item, BootInstant deadline,
                            const std::stop_token& stop) override;
   // Refused when eBay refuses the refresh token (invalid_grant) or the folder asks for the
   // account to be connected again; Accepted otherwise (a token came, or eBay said neither).
-  SignInAnswer CheckSignIn(std::chrono::steady_clock::time_point deadline,
-                           const std::stop_token& stop) override;
+  SignInAnswer CheckSignIn(BootInstant deadline, const std::stop_token& stop) override;
 
  private:
   struct Parts;

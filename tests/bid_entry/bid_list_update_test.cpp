@@ -96,7 +96,7 @@ class BidListUpdate : public testing::InScratchDir {
   ThrowingExit m_exit;
   NetworkRetry m_retry{m_pcClock};
   Settings m_settings = testing::TestSettings();
-  site::ClassicSite m_realLookup{m_site, m_settings, m_scratch.Folder(), m_retry};
+  site::ClassicSite m_realLookup{m_site, m_settings, m_scratch.Folder(), m_pcClock, m_retry};
   site::TestItemSite m_testItemSite{m_realLookup};
   HookedLookup m_lookup{m_testItemSite};
   bid_entry::BidListUpdate m_engine{m_scratch.Folder(), m_siteTime, m_lookup};
@@ -190,7 +190,7 @@ TEST_F(BidListUpdate, first_failing_row_stops_itself_and_every_later_row) {
     fakeSite.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
     if (!c.page.empty()) fakeSite.Serve(ItemUrl("5555555555"), c.page);
     fakeSite.Serve(ItemUrl("6666666666"), ItemPage("6666666666", "Ship in a bottle"));
-    site::ClassicSite siteLookup(fakeSite, m_settings, m_scratch.Folder(), m_retry);
+    site::ClassicSite siteLookup(fakeSite, m_settings, m_scratch.Folder(), m_pcClock, m_retry);
     bid_entry::BidListUpdate update(m_scratch.Folder(), m_siteTime, siteLookup);
     update.Open();
 
@@ -248,7 +248,7 @@ TEST_F(BidListUpdate, each_refused_row_shows_its_message_and_keeps_or_empties_it
     std::filesystem::remove(m_scratch.File("bid.txt"));
     FakeItemSite fakeSite;
     if (!c.page.empty()) fakeSite.Serve(ItemUrl(c.item), c.page);
-    site::ClassicSite siteLookup(fakeSite, m_settings, m_scratch.Folder(), m_retry);
+    site::ClassicSite siteLookup(fakeSite, m_settings, m_scratch.Folder(), m_pcClock, m_retry);
     bid_entry::BidListUpdate update(m_scratch.Folder(), m_siteTime, siteLookup);
     const EntryView view = update.Update(Typed({{c.item, c.maxBid}}));
     EXPECT_EQ(view.statusText, c.message) << c.name;

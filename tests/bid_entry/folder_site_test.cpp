@@ -152,8 +152,7 @@ TEST_F(FolderSiteTest, test_item_is_answered_alike_by_either_protocol) {
     const std::size_t sentBefore = m_web.Urls().size();
     EXPECT_FALSE(site->HasAuction(kTestItemNumber));
     EXPECT_TRUE(site->HasAuction("1234567890"));
-    EXPECT_EQ(site->PlaceBid(kTestItemNumber, Money{1, 0}, steady_clock::time_point::max(), nullptr)
-                  .statusText,
+    EXPECT_EQ(site->PlaceBid(kTestItemNumber, Money{1, 0}, BootInstant::max(), nullptr).statusText,
               "SUCCESSFUL BID ON ITEM 9999999999");
     EXPECT_EQ(m_web.Urls().size(), sentBefore) << "the test item's bid sends nothing";
 

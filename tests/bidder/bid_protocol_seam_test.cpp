@@ -57,8 +57,7 @@ class RecordingProtocol final : public AuctionSite {
     return prepareAnswer;
   }
   std::vector<std::string> ConnectionUrls() const override { return {}; }
-  SiteBidOutcome PlaceBid(const std::string& itemNumber, Money maxBid,
-                          steady_clock::time_point /*budgetEnd*/,
+  SiteBidOutcome PlaceBid(const std::string& itemNumber, Money maxBid, BootInstant /*budgetEnd*/,
                           SiteRequestRecorder* recorder) override {
     placements.push_back({itemNumber, maxBid.dollars, maxBid.cents, m_pc.BootNow()});
     if (recorder != nullptr) {
@@ -105,7 +104,7 @@ struct ProtocolBidder {
   }
 
   BidderHarness h;
-  RecordingProtocol protocol{h.pc, h.checkWeb.Factory(h.settings)};
+  RecordingProtocol protocol{h.pc, h.checkWeb.Factory(h.settings, h.pc)};
   site::TestItemSite site{protocol};
   RecordingNotifier notifier;
   DesktopReports reports{h.pc, notifier, h.scratch.Folder()};

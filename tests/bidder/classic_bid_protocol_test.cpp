@@ -20,7 +20,7 @@ class ClassicBidProtocolTest : public ::testing::Test {
   testing::ScriptedWebClient m_web;
   Settings m_settings = DefaultSettings();
   NetworkRetry m_retry{m_pc};
-  ClassicBidProtocol m_protocol{m_web, m_settings, m_scratch.Folder(), m_retry};
+  ClassicBidProtocol m_protocol{m_web, m_settings, m_scratch.Folder(), m_pc, m_retry};
 };
 
 TEST_F(ClassicBidProtocolTest, each_load_reads_the_pair_and_a_missing_file_is_made_empty) {

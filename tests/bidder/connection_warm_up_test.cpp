@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/pc_clock.h"
+
 namespace kestrim::bidder {
 namespace {
 
@@ -74,13 +76,18 @@ TEST(ConnectionWarmUp, runs_off_the_callers_thread_and_is_abandoned_at_once) {
   HoldingWeb web;
   const std::vector<std::string> urls = {"http://signin.example.test/",
                                          "https://signin.example.test/"};
-  const auto farAway = steady_clock::now() + hours{1};
+  ManualPcClock clock{sys_days{year{2026} / 6 / 15}};
+  const BootInstant farAway = clock.BootNow() + hours{1};
   {
-    ConnectionWarmUp warmUp(web);
+    ConnectionWarmUp warmUp(web, clock);
+    const steady_clock::time_point before = steady_clock::now();
     warmUp.Start(urls, farAway);  // returns while the warm-up holds
+    const steady_clock::time_point after = steady_clock::now();
     ASSERT_TRUE(web.WaitForStarts(1));
     EXPECT_EQ(web.Urls(), urls);
-    EXPECT_EQ(web.Deadline(), farAway);
+    // The web client's own deadline is as far off as the one on the bidder's clock.
+    EXPECT_GE(web.Deadline(), before + hours{1});
+    EXPECT_LE(web.Deadline(), after + hours{1});
 
     // Abandoning does not wait for the hour-long deadline: the holding warm-up is stopped.
     warmUp.Abandon();
@@ -93,7 +100,7 @@ TEST(ConnectionWarmUp, runs_off_the_callers_thread_and_is_abandoned_at_once) {
     warmUp.Start(urls, farAway);
     ASSERT_TRUE(web.WaitForStarts(3));
     EXPECT_EQ(web.StopsSeen(), 2);
-    warmUp.Start(urls, steady_clock::now() - milliseconds{1});
+    warmUp.Start(urls, clock.BootNow() - milliseconds{1});
     EXPECT_EQ(web.StopsSeen(), 3);
     warmUp.Start({}, farAway);
     EXPECT_EQ(web.Started(), 3);

@@ -52,8 +52,7 @@ class IdleRestSite final : public ForwardingSite {
   std::string LoadCredentials() override { return ""; }
   std::string CheckCredentials() override { return ""; }
   SiteBidOutcome PlaceBid(const std::string& /*itemNumber*/, Money /*maxBid*/,
-                          steady_clock::time_point /*budgetEnd*/,
-                          SiteRequestRecorder* /*recorder*/) override {
+                          BootInstant /*budgetEnd*/, SiteRequestRecorder* /*recorder*/) override {
     ADD_FAILURE() << "no bid to place";
     return {};
   }

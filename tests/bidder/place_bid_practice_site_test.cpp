@@ -93,7 +93,7 @@ class PracticeSiteBidder {
 
   int Place(const std::string& item, const std::string& maxBid, const std::string& userId = kUser,
             const std::string& password = kPassword, SiteRequestRecorder* recorder = nullptr) {
-    PlaceBidContext context{*m_web, m_settings, m_folder, m_retry, recorder, m_budgetEnd};
+    PlaceBidContext context{*m_web, m_settings, m_folder, m_retry, recorder, m_budgetEnd, &m_clock};
     return PlaceBid(context, userId, password, item, maxBid);
   }
 
@@ -103,7 +103,8 @@ class PracticeSiteBidder {
     m_web = MakeWebClient(Program::Bidder, m_settings);
   }
 
-  void UseBudget(std::chrono::steady_clock::time_point end) { m_budgetEnd = end; }
+  // The placement ends by `end` on the bidder's clock.
+  void UseBudget(BootInstant end) { m_budgetEnd = end; }
 
   sandbox::PracticeSite& Site() { return m_site; }
   WebClient& Web() { return *m_web; }
@@ -121,7 +122,7 @@ class PracticeSiteBidder {
   ui::HeadlessBackend m_windows;
   ThrowingExit m_exit;
   NetworkRetry m_retry{m_clock};
-  std::chrono::steady_clock::time_point m_budgetEnd = std::chrono::steady_clock::time_point::max();
+  BootInstant m_budgetEnd = BootInstant::max();
 };
 
 std::vector<std::string> Kinds(const std::vector<RequestLogEntry>& log) {
@@ -467,9 +468,9 @@ TEST_F(PlaceBidPracticeSiteTest, warm_up_opens_the_placements_connections_and_ne
       return roots;
     };
 
-    bidder::ConnectionWarmUp warmUp(bidder.Web());
+    bidder::ConnectionWarmUp warmUp(bidder.Web(), m_clock);
     warmUp.Start(PlacementConnectionUrls(bidder.GetSettings()),
-                 steady_clock::now() + std::chrono::hours{1});
+                 m_clock.BootNow() + std::chrono::hours{1});
     // Wait for the site to have the three requests and, when it answers them, for the warm-up
     // to have taken the answers in.
     const auto waitLimit = steady_clock::now() + std::chrono::seconds{60};
@@ -548,12 +549,14 @@ TEST_F(PlaceBidPracticeSiteTest, trickling_or_endless_answer_at_any_step_fails_w
 }
 
 TEST_F(PlaceBidPracticeSiteTest, placement_past_its_budget_ends_without_verdict_or_retry) {
-  PracticeSiteBidder bidder(m_clock, m_scratch.Folder());
+  // The trickle takes real time, so the budget is on the real clock.
+  SystemPcClock realClock;
+  PracticeSiteBidder bidder(realClock, m_scratch.Folder());
   // The request deadline stays at its 30 s default: only the budget can end this trickle soon.
   bidder.Site().AddFault(
       {.kind = FaultKind::Trickle, .request = RequestKind::BidForm, .duration = 20ms});
   // Long enough for the sign-in on a loaded machine, far too short for the trickled form.
-  bidder.UseBudget(std::chrono::steady_clock::now() + 3s);
+  bidder.UseBudget(realClock.BootNow() + 3s);
   EXPECT_EQ(bidder.Place(kOpenItem, "25.00"), kBidNoVerdict);
   EXPECT_FALSE(bidder.Retry().Used());
   EXPECT_TRUE(bidder.Windows().MessageBoxes().empty());
@@ -577,9 +580,9 @@ TEST_F(PlaceBidPracticeSiteTest, kept_warm_connections_carry_the_placement_past_
   for (const Case& c : cases) {
     SCOPED_TRACE(c.placementOnWarmConnections ? "kept warm" : "only opened");
     PracticeSiteBidder bidder(m_clock, m_scratch.Folder(), std::chrono::seconds{1});
-    bidder::ConnectionWarmUp warmUp(bidder.Web());
+    bidder::ConnectionWarmUp warmUp(bidder.Web(), m_clock);
     const auto deadline = steady_clock::now() + 2500ms;
-    warmUp.Start(PlacementConnectionUrls(bidder.GetSettings()), deadline, c.kind);
+    warmUp.Start(PlacementConnectionUrls(bidder.GetSettings()), m_clock.BootNow() + 2500ms, c.kind);
     // The gap itself is what is waited for: the idle limit is the site's, on its real clock.
     while (steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
     warmUp.Abandon();  // at the fire instant

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,12 +39,9 @@ std::vector<std::string> FilesIn(const fs::path& folder) {
 
 // Through the test item's wrapper, as every program places bids.
 TEST_F(PlaceBidTest, test_item_is_high_bidder_without_traffic_or_files) {
-  site::ClassicSite classic(m_web, m_settings, m_scratch.Folder(), m_retry);
+  site::ClassicSite classic(m_web, m_settings, m_scratch.Folder(), m_clock, m_retry);
   site::TestItemSite wrapped(classic);
-  EXPECT_EQ(wrapped
-                .PlaceBid("9999999999", Money{1, 0}, std::chrono::steady_clock::time_point::max(),
-                          nullptr)
-                .statusText,
+  EXPECT_EQ(wrapped.PlaceBid("9999999999", Money{1, 0}, BootInstant::max(), nullptr).statusText,
             bidder::OutcomeMessage(kBidHighBidder, "9999999999"));
   EXPECT_TRUE(m_web.Requests().empty());
   EXPECT_TRUE(FilesIn(m_scratch.Path()).empty());
@@ -315,6 +314,71 @@ TEST_F(PlaceBidTest, password_is_written_to_no_file_and_no_output) {
   }
   // It did go out, in the sign-in request only.
   EXPECT_NE(m_web.Urls()[1].find("&pass=" + password), std::string::npos);
+}
+
+// A site that takes 10 s of simulated time for each request: the budget is read on the
+// placement's clock, so a budget that passes during the placement sends nothing more, and the
+// web client's own deadline is as far off as the budget.
+class TenSecondsASite final : public WebClient {
+ public:
+  TenSecondsASite(WebClient& inner, ManualPcClock& clock) : m_inner(inner), m_clock(clock) {}
+  std::unique_ptr<WebAnswer> OpenUrl(const std::string& url) override {
+    return OpenUrlBefore(url, std::chrono::steady_clock::time_point::max());
+  }
+  std::unique_ptr<WebAnswer> OpenUrlBefore(const std::string& url,
+                                           std::chrono::steady_clock::time_point end) override {
+    if (!m_firstEnd) m_firstEnd = end;
+    std::unique_ptr<WebAnswer> answer = m_inner.OpenUrlBefore(url, end);
+    m_clock.Advance(std::chrono::seconds{10});
+    return answer;
+  }
+  std::optional<std::chrono::steady_clock::time_point> FirstEnd() const { return m_firstEnd; }
+
+ private:
+  WebClient& m_inner;
+  ManualPcClock& m_clock;
+  std::optional<std::chrono::steady_clock::time_point> m_firstEnd;
+};
+
+TEST_F(PlaceBidTest, the_budget_follows_the_placements_clock) {
+  using std::chrono::seconds;
+  using std::chrono::steady_clock;
+  struct BudgetCase {
+    const char* name;
+    seconds budget;  // from the start of the placement, on the simulated clock
+    std::size_t requests;
+    int result;
+  };
+  const BudgetCase cases[] = {
+      {.name = "passed already", .budget = seconds{-1}, .requests = 0, .result = kBidNoVerdict},
+      {.name = "passes during the sign-in page",
+       .budget = seconds{5},
+       .requests = 1,
+       .result = kBidNoVerdict},
+      {.name = "passes during the bid form",
+       .budget = seconds{25},
+       .requests = 3,
+       .result = kBidNoVerdict},
+      {.name = "room for all four", .budget = seconds{35}, .requests = 4, .result = kBidHighBidder},
+  };
+  for (const BudgetCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t sentBefore = m_web.Requests().size();
+    TenSecondsASite slow(m_web, m_clock);
+    PlaceBidContext context{slow,    m_settings, m_scratch.Folder(),
+                            m_retry, nullptr,    m_clock.BootNow() + c.budget,
+                            &m_clock};
+    const steady_clock::time_point before = steady_clock::now();
+    EXPECT_EQ(PlaceBid(context, "bidder1", "secret", "123456789", "12.50"), c.result);
+    EXPECT_EQ(m_web.Requests().size() - sentBefore, c.requests);
+    EXPECT_FALSE(m_retry.Used()) << "a budget that ran out is no network failure";
+    if (c.requests > 0) {
+      // Handed on at the first request, when the whole budget was still ahead.
+      ASSERT_TRUE(slow.FirstEnd());
+      EXPECT_GE(*slow.FirstEnd(), before + c.budget);
+      EXPECT_LE(*slow.FirstEnd(), steady_clock::now() + c.budget);
+    }
+  }
 }
 
 }  // namespace

@@ -208,11 +208,13 @@ TEST(ResultCheck, classic_item_page_tells_phase_end_winner_and_price) {
       {"no item page", "<html><head><title>Sign in</title></head>\n", "buyer", Phase::Unknown,
        Sale::None, ""},
   };
+  ManualPcClock clock{sys_days{year{2026} / 6 / 15}};
   for (const Case& c : cases) {
     auto web = std::make_unique<ScriptedWebClient>();
     web->AddPage(c.page);
-    ClassicSiteChecks checks(std::move(web), testing::DefaultSettings(), {.userId = c.userId});
-    const AuctionState state = checks.ReadAuction(kItem, steady_clock::time_point::max(), {});
+    ClassicSiteChecks checks(std::move(web), testing::DefaultSettings(), {.userId = c.userId},
+                             clock);
+    const AuctionState state = checks.ReadAuction(kItem, BootInstant::max(), {});
     EXPECT_EQ(state.phase, c.phase) << c.name;
     EXPECT_EQ(state.sale, c.sale) << c.name;
     EXPECT_EQ(state.price, c.price) << c.name;

@@ -192,7 +192,7 @@ TEST_F(PracticeSiteRestTest, connected_folder_bids_through_the_rest_protocol) {
   EXPECT_EQ(protocol.PrepareBid(m_clock.UtcNow() + 60s), "");
   const std::size_t tokenRequests = Count("oauth_token");
   const SiteBidOutcome outcome =
-      protocol.PlaceBid("110000000001", Money{20, 0}, steady_clock::now() + 30s, nullptr);
+      protocol.PlaceBid("110000000001", Money{20, 0}, m_clock.BootNow() + 30s, nullptr);
   EXPECT_EQ(outcome.statusText, "SUCCESSFUL BID ON ITEM 110000000001");
   EXPECT_TRUE(outcome.historyFields.starts_with("proxyBidId=")) << outcome.historyFields;
   EXPECT_EQ(Count("oauth_token"), tokenRequests);
@@ -206,9 +206,9 @@ TEST_F(PracticeSiteRestTest, connected_folder_bids_through_the_rest_protocol) {
   EXPECT_EQ(reloaded.LoadCredentials(), kConnectAgainMessage);
   EXPECT_EQ(reloaded.CheckCredentials(), kConnectAgainMessage);
   EXPECT_EQ(protocol.PrepareBid(m_clock.UtcNow() + 60s), kConnectAgainMessage);
-  EXPECT_EQ(protocol.PlaceBid("110000000003", Money{20, 0}, steady_clock::now() + 30s, nullptr)
-                .statusText,
-            kConnectAgainMessage);
+  EXPECT_EQ(
+      protocol.PlaceBid("110000000003", Money{20, 0}, m_clock.BootNow() + 30s, nullptr).statusText,
+      kConnectAgainMessage);
   EXPECT_EQ(Count("place_proxy_bid"), 1u);  // nothing sent without a token
 }
 

@@ -85,8 +85,7 @@ class RestSiteChecksTest : public kestrim::testing::InScratchDir {
     rest::RestBidProtocol protocol(*m_web, m_clock, m_settings, m_scratch.Path());
     EXPECT_EQ(protocol.CheckCredentials(), "");
     EXPECT_EQ(protocol.PrepareBid(m_clock.UtcNow() + 60s), "");
-    return protocol.PlaceBid(item, Money{dollars, 0}, steady_clock::now() + 30s, nullptr)
-        .statusText;
+    return protocol.PlaceBid(item, Money{dollars, 0}, m_clock.BootNow() + 30s, nullptr).statusText;
   }
 
   std::unique_ptr<SiteChecks> Checks() {
@@ -94,10 +93,10 @@ class RestSiteChecksTest : public kestrim::testing::InScratchDir {
   }
 
   AuctionState Read(const std::string& item) {
-    return Checks()->ReadAuction(item, steady_clock::now() + kCheckTimeLimit, {});
+    return Checks()->ReadAuction(item, m_clock.BootNow() + kCheckTimeLimit, {});
   }
 
-  SignInAnswer SignIn() { return Checks()->CheckSignIn(steady_clock::now() + kCheckTimeLimit, {}); }
+  SignInAnswer SignIn() { return Checks()->CheckSignIn(m_clock.BootNow() + kCheckTimeLimit, {}); }
 
   std::size_t Requests(RequestKind kind) const {
     std::size_t count = 0;
@@ -211,7 +210,7 @@ TEST(RestSiteChecks, each_answer_reads_as_the_state_it_tells) {
                            .refreshToken = "REFRESH",
                            .refreshExpires = kStart + 24h},
                           clock);
-    const AuctionState state = checks.ReadAuction(n, steady_clock::now() + 20s, {});
+    const AuctionState state = checks.ReadAuction(n, clock.BootNow() + 20s, {});
     EXPECT_EQ(state.phase, c.phase) << c.name;
     EXPECT_EQ(ResultText(n, state), c.result) << c.name;
     std::vector<std::string> asked;
@@ -284,9 +283,9 @@ TEST_F(RestSiteChecksTest, sign_in_check_tells_whether_the_consent_still_holds) 
   // One check refreshes the user's token once: the auction's read and the sign-in share it.
   const std::size_t tokens = Requests(RequestKind::OAuthToken);
   const std::unique_ptr<SiteChecks> checks = Checks();
-  EXPECT_EQ(checks->ReadAuction("110000000001", steady_clock::now() + kCheckTimeLimit, {}).phase,
+  EXPECT_EQ(checks->ReadAuction("110000000001", m_clock.BootNow() + kCheckTimeLimit, {}).phase,
             Phase::Live);
-  EXPECT_EQ(checks->CheckSignIn(steady_clock::now() + kCheckTimeLimit, {}), SignInAnswer::Accepted);
+  EXPECT_EQ(checks->CheckSignIn(m_clock.BootNow() + kCheckTimeLimit, {}), SignInAnswer::Accepted);
   // The user's token, and the application's for Browse (the user has not bid).
   EXPECT_EQ(Requests(RequestKind::OAuthToken), tokens + 2);
 
@@ -317,7 +316,7 @@ TEST_F(RestSiteChecksTest, a_slow_or_silent_site_ends_the_check_at_its_deadline)
     m_site->AddFault(
         {.kind = c.fault, .request = c.request, .duration = 40ms, .length = 1, .count = 1});
     const std::unique_ptr<SiteChecks> checks = Checks();
-    const auto deadline = steady_clock::now() + 1s;
+    const auto deadline = m_clock.BootNow() + 1s;
     if (c.signIn) {
       EXPECT_THROW(checks->CheckSignIn(deadline, {}), InternetError) << c.name;
     } else {
@@ -332,7 +331,7 @@ TEST_F(RestSiteChecksTest, a_stopped_check_sends_nothing) {
   stop.request_stop();
   const std::size_t requests = m_site->RequestLog().size();
   const std::unique_ptr<SiteChecks> checks = Checks();
-  const auto deadline = steady_clock::now() + kCheckTimeLimit;
+  const auto deadline = m_clock.BootNow() + kCheckTimeLimit;
   EXPECT_EQ(checks->ReadAuction("110000000001", deadline, stop.get_token()).phase, Phase::Unknown);
   checks->CheckSignIn(deadline, stop.get_token());
   EXPECT_EQ(m_site->RequestLog().size(), requests);

@@ -295,7 +295,7 @@ TEST_F(SandboxProgram, rest_folder_bids_against_its_site_and_is_connected_anew_a
     EXPECT_EQ(protocol.PrepareBid(clock.UtcNow() + std::chrono::seconds{60}), "");
     EXPECT_EQ(protocol
                   .PlaceBid("110000000001", Money{20, 0},
-                            std::chrono::steady_clock::now() + std::chrono::seconds{30}, nullptr)
+                            clock.BootNow() + std::chrono::seconds{30}, nullptr)
                   .statusText,
               "SUCCESSFUL BID ON ITEM 110000000001");
     const std::string refreshToken = StoredRefreshToken(work);

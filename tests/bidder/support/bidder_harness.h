@@ -40,7 +40,7 @@ struct BidderHarness {
     // The fake site clock's exchanges answer at once, in simulated time.
     context.timeExchanges = ExchangeThread::Caller;
     settings.preBidCheckLead = std::chrono::seconds{0};
-    classicSite.emplace(web, settings, scratch.Folder(), retry, checkWeb.Factory(settings));
+    classicSite.emplace(web, settings, scratch.Folder(), pc, retry, checkWeb.Factory(settings, pc));
     site.emplace(*classicSite);
     context.site = &*site;
   }

@@ -63,10 +63,10 @@ class CheckWeb {
   }
 
   // ClassicSiteChecks, each on a new forwarding client.
-  SiteChecksFactory Factory(const Settings& settings) {
-    return [this, settings](const CheckAccount& account) -> std::unique_ptr<SiteChecks> {
+  SiteChecksFactory Factory(const Settings& settings, PcClock& clock) {
+    return [this, settings, &clock](const CheckAccount& account) -> std::unique_ptr<SiteChecks> {
       return std::make_unique<bidder::ClassicSiteChecks>(std::make_unique<Client>(*this), settings,
-                                                         account);
+                                                         account, clock);
     };
   }
 
