@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "bid_list_format_guard.h"
 #include "bids/bids_runner.h"
 #include "common/bid_group_file.h"
 #include "default_settings.h"
@@ -66,7 +65,6 @@ class GroupCommands : public ::testing::Test {
     return ScratchDir::ReadFile(BidGroupFile::PathIn(m_scratch.Folder()));
   }
 
-  testing::BidListFormatGuard m_format{kClassicBidList};
   ScratchDir m_scratch;
   ManualPcClock m_pc{sys_days{year{2026} / July / 1} + hours{19}};
   testing::FakeSiteClock m_siteTime{m_pc};
@@ -76,10 +74,12 @@ class GroupCommands : public ::testing::Test {
   // The commands look no item up and send nothing.
   ~GroupCommands() override { EXPECT_TRUE(m_web.Requests().empty()) << "a request was sent"; }
 
-  std::unique_ptr<AuctionSite> m_site = site::MakeAuctionSite(
-      SiteProtocolKind::Classic,
-      {.web = m_web, .settings = m_settings, .folder = m_scratch.Folder(), .pc = m_pc,
-       .retry = m_retry});
+  std::unique_ptr<AuctionSite> m_site =
+      site::MakeAuctionSite(SiteProtocolKind::Classic, {.web = m_web,
+                                                        .settings = m_settings,
+                                                        .folder = m_scratch.Folder(),
+                                                        .pc = m_pc,
+                                                        .retry = m_retry});
   std::string m_listBefore;
 };
 
@@ -90,8 +90,7 @@ TEST(GroupCommandLine, group_and_ungroup_take_their_arguments) {
       error);
   ASSERT_TRUE(group) << error;
   EXPECT_EQ(group->verb, FindBidsVerb("group"));
-  EXPECT_EQ(group->operands,
-            (std::vector<std::string>{"cameras", "1000000001", "1000000002"}));
+  EXPECT_EQ(group->operands, (std::vector<std::string>{"cameras", "1000000001", "1000000002"}));
   EXPECT_EQ(group->wins, "2");
   EXPECT_EQ(group->ifUnknown, "skip");
   const std::optional<BidsCommand> ungroup = ParseBidsCommand({"ungroup", "1000000001"}, error);
@@ -167,9 +166,11 @@ TEST_F(GroupCommands, refusals_leave_the_groups_as_they_were) {
     std::string error;
   };
   const Case cases[] = {
-      {{"group", "cameras", "1000000009"}, "kestrim-bids: ITEM 1000000009 IS NOT IN THE BID LIST\n"},
+      {{"group", "cameras", "1000000009"},
+       "kestrim-bids: ITEM 1000000009 IS NOT IN THE BID LIST\n"},
       {{"group", "two words", "1000000003"},
-       "kestrim-bids: A GROUP NAME IS 1 TO 20 LETTERS, DIGITS, \"-\", \"_\" OR \".\" (GOT \"two words\")\n"},
+       "kestrim-bids: A GROUP NAME IS 1 TO 20 LETTERS, DIGITS, \"-\", \"_\" OR \".\" (GOT \"two "
+       "words\")\n"},
       {{"group", "lenses", "1000000003", "--wins", "2"},
        "kestrim-bids: GROUP lenses HAS 1 ITEM(S) AND CANNOT WANT 2 WINS\n"},
       {{"ungroup", "1000000003"}, "kestrim-bids: ITEM 1000000003 IS IN NO GROUP\n"},
