@@ -13,7 +13,6 @@ bool CBidEntryApp::InitInstance() {
   // looked up, and what the window says of it.
   const DataFolder& folder = m_context.services.folder;
   const SiteProtocolKind kind = m_context.protocol;
-  BidListFile::UseFormat(BidListFormatOf(kind));
   NetworkRetry retry(m_context.services.pc);
   const std::unique_ptr<AuctionSite> site =
       site::MakeAuctionSite(kind, {.web = m_context.services.web,

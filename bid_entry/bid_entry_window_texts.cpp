@@ -57,7 +57,9 @@ ui::WindowTexts GroupsBoxTexts(std::size_t itemDigits) {
   texts.Add(kGroupItemsId, item + " " + item + " " + item + " " + item + " " + item);
   texts.Add(kGroupWinsId, "5");
   texts.Add(kGroupIfUnknownId, "skip");
-  for (std::string message : GroupsBoxMessages(group, item)) {
+  const SiteProtocolKind protocol =
+      itemDigits == kRestBidList.itemWidth ? SiteProtocolKind::Rest : SiteProtocolKind::Classic;
+  for (std::string message : GroupsBoxMessages(group, item, protocol)) {
     texts.Add(kGroupStatusId, std::move(message));
   }
   return texts;

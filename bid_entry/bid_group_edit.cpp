@@ -24,7 +24,7 @@ GroupEdit EditGroups(
     const DataFolder& folder, const std::string& name,
     const std::function<std::optional<std::string>(BidGroups&, const BidSlots&)>& edit) {
   const std::optional<BidSlots> slots = BidListFile::Read(folder);
-  if (!slots) return Refusal(std::string("UNABLE TO READ ") + BidListFile::FileName());
+  if (!slots) return Refusal(std::string("UNABLE TO READ ") + BidListFile::FileName(folder));
   std::optional<std::string> refusal;
   BidGroups after;
   const bool saved = BidGroupFile::Modify(folder, ListedItems(*slots), [&](BidGroups& groups) {
@@ -33,7 +33,7 @@ GroupEdit EditGroups(
     after = groups;
   });
   if (refusal) return Refusal(*refusal);
-  if (!saved) return Refusal(UnreadableGroupsMessage());
+  if (!saved) return Refusal(UnreadableGroupsMessage(folder.Protocol()));
   BidGroups made;
   if (const BidGroup* group = after.Named(name)) made.groups.push_back(*group);
   return {.done = true, .message = Joined(GroupTimingWarnings(made, GroupedBids(*slots)))};
@@ -58,8 +58,9 @@ std::string NotListedMessage(const std::string& item) {
   return "ITEM " + item + " IS NOT IN THE BID LIST";
 }
 
-std::string UnreadableLineMessage(const std::string& item) {
-  return "ITEM " + item + " IS ON A LINE OF " + BidGroupFile::FileName() + " THAT CANNOT BE READ";
+std::string UnreadableLineMessage(const std::string& item, SiteProtocolKind protocol) {
+  return "ITEM " + item + " IS ON A LINE OF " + BidGroupFile::FileName(protocol) +
+         " THAT CANNOT BE READ";
 }
 
 std::string TooManyWinsMessage(const std::string& name, std::size_t items, int wins) {
@@ -71,8 +72,8 @@ std::string NotGroupedMessage(const std::string& item) {
   return "ITEM " + item + " IS IN NO GROUP";
 }
 
-std::string UnreadableGroupsMessage() {
-  return std::string("UNABLE TO READ ") + BidGroupFile::FileName();
+std::string UnreadableGroupsMessage(SiteProtocolKind protocol) {
+  return std::string("UNABLE TO READ ") + BidGroupFile::FileName(protocol);
 }
 
 GroupEdit GroupItems(const DataFolder& folder, const GroupRequest& command) {
@@ -88,7 +89,7 @@ GroupEdit GroupItems(const DataFolder& folder, const GroupRequest& command) {
             return NotListedMessage(item);
           }
           if (const BidGroup* group = groups.GroupOf(item); group != nullptr && group->damaged) {
-            return UnreadableLineMessage(item);
+            return UnreadableLineMessage(item, folder.Protocol());
           }
         }
         BidGroup made{.name = command.name};
@@ -124,7 +125,7 @@ GroupEdit UngroupItems(const DataFolder& folder, const std::vector<std::string>&
                         const BidGroup* group = groups.GroupOf(item);
                         if (group == nullptr) return NotGroupedMessage(item);
                         if (group->damaged) {
-                          return UnreadableLineMessage(item);
+                          return UnreadableLineMessage(item, folder.Protocol());
                         }
                         TakeOut(groups, item);
                       }

@@ -29,11 +29,11 @@ struct GroupEdit {
 GroupEdit GroupItems(const DataFolder& folder, const GroupRequest& request);
 GroupEdit UngroupItems(const DataFolder& folder, const std::vector<std::string>& items);
 // "UNABLE TO READ groups.txt" (groups-rest.txt in a REST folder).
-std::string UnreadableGroupsMessage();
+std::string UnreadableGroupsMessage(SiteProtocolKind protocol);
 // The refusals.
 std::string BadGroupNameMessage(const std::string& name);
 std::string NotListedMessage(const std::string& item);
-std::string UnreadableLineMessage(const std::string& item);
+std::string UnreadableLineMessage(const std::string& item, SiteProtocolKind protocol);
 std::string TooManyWinsMessage(const std::string& name, std::size_t items, int wins);
 std::string NotGroupedMessage(const std::string& item);
 

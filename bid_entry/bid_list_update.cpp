@@ -18,9 +18,9 @@ void ShowSlot(const BidSlot& slot, EntryRows& rows, std::size_t row) {
 }
 
 // A row has ended when "now" is later than its end time.
-void BlankEnded(BidSlots& slots, const DateTime& now) {
+void BlankEnded(BidSlots& slots, const DateTime& now, const BidListFormat& format) {
   for (BidSlot& slot : slots) {
-    if (!slot.IsBlank() && now > slot.EndTime()) slot = BidSlot{};
+    if (!slot.IsBlank() && now > slot.EndTime()) slot = BlankSlot(format);
   }
 }
 
@@ -58,7 +58,7 @@ void BidListUpdate::ShowUnreadable(EntryView& view) const {
   for (std::size_t row = 0; row < m_slots.size(); ++row) {
     view.rows.unreadable[row] = m_slots[row].IsUnreadable();
   }
-  const std::string rows = UnreadableRowsMessage(m_slots);
+  const std::string rows = UnreadableRowsMessage(m_slots, m_folder.ListFormat());
   if (rows.empty()) return;
   view.notice += (view.notice.empty() ? "" : "; ") + rows;
 }
@@ -71,8 +71,8 @@ DateTime BidListUpdate::TakeSiteNow() {
 bool BidListUpdate::Load() {
   const std::optional<BidSlots> read = BidListFile::Read(m_folder);
   m_passNow = TakeSiteNow();
-  m_slots = read.value_or(BidSlots{});
-  BlankEnded(m_slots, m_passNow);
+  m_slots = read.value_or(BlankSlots(m_folder.ListFormat()));
+  BlankEnded(m_slots, m_passNow, m_folder.ListFormat());
   return read.has_value();
 }
 
@@ -130,7 +130,7 @@ std::string BidListUpdate::UpdateRows(EntryRows& rows, int leadTime, std::string
   const std::size_t count = rows.itemNumber.size();
   // Duplicates are cleared silently; empty item numbers count as equal, so an empty row
   // below another empty row loses its maximum bid.
-  const std::string blankItem = BlankItemNumber();
+  const std::string blankItem = BlankItemNumber(m_folder.ListFormat());
   for (std::size_t i = 0; i < count; ++i) {
     for (std::size_t j = i + 1; j < count; ++j) {
       if (rows.itemNumber[i] != blankItem && rows.itemNumber[i] == rows.itemNumber[j]) {
@@ -182,7 +182,7 @@ std::string BidListUpdate::UpdateRows(EntryRows& rows, int leadTime, std::string
                        .leadTime = leadTime};
       }
       if (found.blankRow) {
-        slot = BidSlot{};
+        slot = BlankSlot(m_folder.ListFormat());
         rows.maxBid[k].clear();
       }
       if (found.code != LookupResult::Ok) {
@@ -204,7 +204,7 @@ bool BidListUpdate::Save(const BidSlots& atStart, EntryView& view) {
   const BidSlots decided = m_slots;
   const BidListRewrite saved =
       BidListFile::Modify(m_folder, BlankRowForm::Long, [&](BidSlots& onDisk) {
-        BlankEnded(onDisk, m_passNow);
+        BlankEnded(onDisk, m_passNow, m_folder.ListFormat());
         for (std::size_t k = 0; k < onDisk.size(); ++k) {
           if (PassWritesRow(atStart[k], decided[k], onDisk[k])) onDisk[k] = decided[k];
         }
@@ -214,7 +214,7 @@ bool BidListUpdate::Save(const BidSlots& atStart, EntryView& view) {
     m_slots = atStart;  // still what the file holds
     return false;
   }
-  if (saved.keptCopy) view.notice = KeptCopyMessage(*saved.keptCopy);
+  if (saved.keptCopy) view.notice = KeptCopyMessage(*saved.keptCopy, m_folder.ListFormat());
   for (std::size_t k = 0; k < m_slots.size(); ++k) {
     rows.description[k] = m_slots[k].description;
     // A row the file holds otherwise than this pass decided (changed elsewhere meanwhile) is

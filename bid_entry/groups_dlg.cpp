@@ -33,7 +33,8 @@ std::string SavedMessage(const std::string& group) { return "GROUP " + group + "
 
 }  // namespace
 
-std::vector<std::string> GroupsBoxMessages(const std::string& group, const std::string& item) {
+std::vector<std::string> GroupsBoxMessages(const std::string& group, const std::string& item,
+                                           SiteProtocolKind protocol) {
   const DateTime end(2026, 6, 15, 12, 0, 0);
   const std::string other = item.substr(0, item.size() - 1) + "0";
   return {kBidOrSkipMessage,
@@ -41,11 +42,11 @@ std::vector<std::string> GroupsBoxMessages(const std::string& group, const std::
           kNoItemsMessage,
           kUngroupedMessage,
           SavedMessage(group),
-          UnreadableGroupsMessage(),
-          std::string("UNABLE TO READ ") + BidListFile::FileName(),
+          UnreadableGroupsMessage(protocol),
+          std::string("UNABLE TO READ ") + BidListFormatOf(protocol).fileName,
           BadGroupNameMessage(group + "!"),
           NotListedMessage(item),
-          UnreadableLineMessage(item),
+          UnreadableLineMessage(item, protocol),
           TooManyWinsMessage(group, 4, 5),
           NotGroupedMessage(item),
           GroupTimingWarnings(BidGroups{{BidGroup{.name = group, .items = {other, item}}}},

@@ -13,7 +13,8 @@
 namespace kestrim {
 
 // Every text the box's status line can show, for a group named `group` and items like `item`.
-std::vector<std::string> GroupsBoxMessages(const std::string& group, const std::string& item);
+std::vector<std::string> GroupsBoxMessages(const std::string& group, const std::string& item,
+                                           SiteProtocolKind protocol);
 
 class CGroupsDlg : public ui::CDialog {
  public:

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     const Settings settings = LoadProgramSettings(backend, exit);
     const std::unique_ptr<WebClient> web = MakeWebClient(Program::BidEntry, settings);
     SystemPcClock pcClock;
-    const SiteProtocolKind protocol = ProtocolOfFolder(folder.Path());
+    const SiteProtocolKind protocol = folder.Protocol();
     SiteClock siteClock(*web, pcClock, settings,
                         rest::FolderConnectionProbeUrl(settings, protocol, folder.Path()));
     SpawnLauncher launcher(folder.Path());

@@ -27,20 +27,19 @@ GroupItemResult ResultKind(const std::string& result) {
 }  // namespace
 
 GroupDecision DecideGroupBid(
-    const std::string& item, const std::optional<BidGroups>& groups,
+    const std::string& groupFile, const std::string& item, const std::optional<BidGroups>& groups,
     const std::function<std::optional<GroupItemResult>(const std::string&)>& resultOf) {
   const std::string wanted = TrimmedItem(item);
   if (!groups || groups->Doubtful()) {
-    return {
-        .kind = GroupDecision::Kind::Refuse,
-        .text = "ITEM " + wanted + " NOT BID ON - " + BidGroupFile::FileName() + " CANNOT BE READ"};
+    return {.kind = GroupDecision::Kind::Refuse,
+            .text = "ITEM " + wanted + " NOT BID ON - " + groupFile + " CANNOT BE READ"};
   }
   const BidGroup* group = groups->GroupOf(wanted);
   if (group == nullptr) return {};
   if (group->damaged) {
-    return {.kind = GroupDecision::Kind::Refuse,
-            .text = "ITEM " + wanted + " NOT BID ON - ITS GROUP IN " + BidGroupFile::FileName() +
-                    " CANNOT BE READ"};
+    return {
+        .kind = GroupDecision::Kind::Refuse,
+        .text = "ITEM " + wanted + " NOT BID ON - ITS GROUP IN " + groupFile + " CANNOT BE READ"};
   }
   std::vector<std::string> won;
   std::vector<std::string> owed;
@@ -89,7 +88,7 @@ GroupDecision BidderGroups::Decide(const std::string& item,
   const std::optional<BidGroups> groups = BidGroupFile::Read(m_folder);
   const std::map<std::string, std::string> history =
       ResultsInHistory(m_folder.File(kHistoryFileName));
-  return DecideGroupBid(item, groups,
+  return DecideGroupBid(BidGroupFile::FileName(m_folder), item, groups,
                         [&](const std::string& other) -> std::optional<GroupItemResult> {
                           // What this run read comes first, also when the history could not
                           // be written.

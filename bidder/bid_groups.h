@@ -44,8 +44,9 @@ enum class GroupItemResult { Won, NotWon, NotKnown };
 
 // The decision for a bid on `item` (padding blanks ignored): `groups` as read (none: the file
 // could not be read), `resultOf` what is known of each other item of its group.
+// `groupFile` is the file's name in the words.
 GroupDecision DecideGroupBid(
-    const std::string& item, const std::optional<BidGroups>& groups,
+    const std::string& groupFile, const std::string& item, const std::optional<BidGroups>& groups,
     const std::function<std::optional<GroupItemResult>(const std::string&)>& resultOf);
 
 class BidderGroups {

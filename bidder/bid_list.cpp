@@ -4,8 +4,8 @@
 
 namespace kestrim::bidder {
 
-void BidList::MakeBlank(BidSlot& slot) {
-  slot.itemNumber = BlankItemNumber();
+void BidList::MakeBlank(BidSlot& slot) const {
+  slot.itemNumber = BlankItemNumber(m_folder.ListFormat());
   slot.maxBidDollars = 0;
 }
 
@@ -14,19 +14,19 @@ bool BidList::BlankAttemptedRow() {
   const BidSlot loaded = m_loadedRows[index];
   const bool attempted = !loaded.IsBlank() && loaded.itemNumber == m_chosen.itemNumber;
   LiveSlot& slot = m_slots[index];
-  slot.itemNumber = BlankItemNumber();
+  slot.itemNumber = BlankItemNumber(m_folder.ListFormat());
   slot.maxBidDollars = 0;
   slot.maxBidCents = 0;
-  m_chosen.itemNumber = BlankItemNumber();
+  m_chosen.itemNumber = BlankItemNumber(m_folder.ListFormat());
   m_chosen.maxBid = Money{};
   m_keptCopy.reset();
   // Nothing attempted, nothing to change: the file is left as the user made it.
   if (!attempted) return true;
-  m_loadedRows[index] = BidSlot{};
+  m_loadedRows[index] = BlankSlot(m_folder.ListFormat());
 
   const BidListRewrite rewrite =
       BidListFile::Modify(m_folder, BlankRowForm::Short, [&](BidSlots& rows) {
-        if (rows[index] == loaded) rows[index] = BidSlot{};
+        if (rows[index] == loaded) rows[index] = BlankSlot(m_folder.ListFormat());
       });
   m_keptCopy = rewrite.keptCopy;
   return rewrite.saved;

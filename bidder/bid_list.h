@@ -46,7 +46,7 @@ class BidList {
   bool SelectNextSlot();
 
   // Blanks a slot as the bidder does: ten-space item number, no dollars; the rest stays.
-  static void MakeBlank(BidSlot& slot);
+  void MakeBlank(BidSlot& slot) const;
 
   // After an attempt on ChosenSlot: blanks that row in memory and ChosenSlot, and in bid.txt
   // under one lock, only while the row there is still the one the load read (same item and

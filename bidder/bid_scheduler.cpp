@@ -399,7 +399,8 @@ void BidScheduler::FinishSlot() {
   if (!m_list.BlankAttemptedRow()) {
     m_display.statusLine += kListNotSavedSuffix;
   } else if (m_list.KeptCopy()) {
-    m_display.statusLine += " - " + KeptCopyMessage(*m_list.KeptCopy());
+    m_display.statusLine +=
+        " - " + KeptCopyMessage(*m_list.KeptCopy(), m_context.services.folder.ListFormat());
   }
   BackToLoad();
   m_display.seconds = chosen.leadTime;
@@ -420,7 +421,8 @@ bool BidScheduler::Reanchor(EarlierReadings earlier) {
 }
 
 void BidScheduler::TellUnreadableRows() {
-  const std::string told = UnreadableRowsMessage(m_list.LoadedRows());
+  const std::string told =
+      UnreadableRowsMessage(m_list.LoadedRows(), m_context.services.folder.ListFormat());
   if (!told.empty() && told != m_unreadableTold) {
     m_display.statusLine = told;
     ShowAtOnce();

@@ -10,7 +10,7 @@ namespace kestrim::bidder {
 CAboutDlg::CAboutDlg() : ui::CDialog(BidderAboutTemplate()) {}
 
 CBidderDlg::CBidderDlg(BidderContext& context)
-    : ui::CDialog(BidderTemplate(BidListFile::Format().itemWidth)),
+    : ui::CDialog(BidderTemplate(context.services.folder.ListFormat().itemWidth)),
       m_context(context),
       m_scheduler(context) {
   // Passes that block the window's thread show their state first.
@@ -25,7 +25,7 @@ bool CBidderDlg::BidsThroughRest() const {
 
 void CBidderDlg::DoDataExchange(ui::DataExchange& dx) {
   // A REST folder's list holds today's 12-digit item numbers.
-  const int itemWidth = static_cast<int>(BidListFile::Format().itemWidth);
+  const int itemWidth = static_cast<int>(m_context.services.folder.ListFormat().itemWidth);
   dx.Int(kIdHours, m_shown.hours);
   dx.Int(kIdMinutes, m_shown.minutes);
   dx.Int(kIdSeconds, m_shown.seconds);

@@ -29,7 +29,7 @@ int RunBidder(const BidderShell& shell, const DataFolder& folder, const Settings
   auto web = MakeWebClient(Program::Bidder, settings);
   // The folder's protocol decides the bid list's format, the site the bids go to and the host
   // the site clock's probe opens, for the whole run.
-  const SiteProtocolKind kind = ProtocolOfFolder(folder.Path());
+  const SiteProtocolKind kind = folder.Protocol();
   SiteClock siteClock(*web, pc, settings,
                       rest::FolderConnectionProbeUrl(settings, kind, folder.Path()));
   SiteTimeStamp stamp(siteClock, pc);
@@ -42,7 +42,6 @@ int RunBidder(const BidderShell& shell, const DataFolder& folder, const Settings
     outcomeCommand.emplace(settings.outcomeCommand, commandRunner, shell.tellCommandFailure);
     reports.TellOutcomesTo(&*outcomeCommand);
   }
-  BidListFile::UseFormat(BidListFormatOf(kind));
   // The bids' network retry: one repeat in a run, a second failure ends the program.
   NetworkRetry retry(pc);
   const std::unique_ptr<AuctionSite> site = site::MakeAuctionSite(

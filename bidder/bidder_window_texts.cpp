@@ -140,16 +140,20 @@ ui::WindowTexts BidderWindowTexts(std::size_t itemDigits) {
     full.items.push_back(item.substr(0, item.size() - 1) + std::to_string(row));
   }
   const std::string last = full.items.back();
+  const std::string groupFile = BidGroupFile::FileName(
+      itemDigits == kRestBidList.itemWidth ? SiteProtocolKind::Rest : SiteProtocolKind::Classic);
   for (const GroupItemResult known : {GroupItemResult::Won, GroupItemResult::NotKnown}) {
     for (const UnknownResult ifUnknown : {UnknownResult::Bid, UnknownResult::Skip}) {
       full.ifUnknown = ifUnknown;
-      status(DecideGroupBid(last, BidGroups{{full}}, [known](const std::string&) {
+      status(DecideGroupBid(groupFile, last, BidGroups{{full}}, [known](const std::string&) {
                return std::optional(known);
              }).text);
     }
   }
-  status(DecideGroupBid(last, std::nullopt, {}).text);
-  status(DecideGroupBid(last, BidGroups{{BidGroup{.items = {last}, .damaged = true}}}, {}).text);
+  status(DecideGroupBid(groupFile, last, std::nullopt, {}).text);
+  status(
+      DecideGroupBid(groupFile, last, BidGroups{{BidGroup{.items = {last}, .damaged = true}}}, {})
+          .text);
   const DateTime end(2026, 6, 15, 12, 0, 0);
   status(
       GroupTimingWarnings(BidGroups{{full}}, {{full.items[0], end, 15}, {last, end, 15}}).front());

@@ -83,13 +83,13 @@ void HeadlessWindowLog::TextChanged(int controlId, const std::string& text) {
                                      std::to_string(chosen.leadTime) + " S" + groupText(item));
 }
 
-std::string HeadlessWaitingMessage() {
-  return std::string("NOTHING TO BID ON - WAITING FOR CHANGES TO ") + BidListFile::FileName();
+std::string HeadlessWaitingMessage(const DataFolder& folder) {
+  return std::string("NOTHING TO BID ON - WAITING FOR CHANGES TO ") + BidListFile::FileName(folder);
 }
 
-std::string HeadlessReconnectMessage() {
+std::string HeadlessReconnectMessage(const DataFolder& folder) {
   return std::string("NO CONNECTION - TRYING AGAIN IN 60 SECONDS OR WHEN ") +
-         BidListFile::FileName() + " CHANGES";
+         BidListFile::FileName(folder) + " CHANGES";
 }
 
 bool TakeHeadlessOption(int& argc, char** argv) {
@@ -125,9 +125,9 @@ int RunHeadlessBidder(BidderContext& context, ui::EventLoopBackend& backend, Sta
     std::optional<BootInstant> retryAt;
     if (dialog.Shown().statusLine == kNoConnectionMessage) {
       retryAt = context.services.pc.BootNow() + kReconnectAfter;
-      log.Write(LogPriority::Info, HeadlessReconnectMessage());
+      log.Write(LogPriority::Info, HeadlessReconnectMessage(context.services.folder));
     } else {
-      log.Write(LogPriority::Info, HeadlessWaitingMessage());
+      log.Write(LogPriority::Info, HeadlessWaitingMessage(context.services.folder));
     }
     if (!WaitForListChange(waiter, context.services.folder, context.services.pc, stamp, retryAt)) {
       return kHeadlessEndedExitStatus;

@@ -37,9 +37,10 @@ inline constexpr int kHeadlessFolderTakenExitStatus = 3;
 inline constexpr std::chrono::seconds kReconnectAfter{60};
 
 // Each names the folder's bid list: bid.txt, or bid-rest.txt in a REST folder.
-std::string HeadlessWaitingMessage();    // "NOTHING TO BID ON - WAITING FOR CHANGES TO bid.txt"
-std::string HeadlessReconnectMessage();  // "NO CONNECTION - TRYING AGAIN IN 60 SECONDS OR WHEN
-                                         // bid.txt CHANGES"
+// "NOTHING TO BID ON - WAITING FOR CHANGES TO bid.txt"
+std::string HeadlessWaitingMessage(const DataFolder& folder);
+// "NO CONNECTION - TRYING AGAIN IN 60 SECONDS OR WHEN bid.txt CHANGES"
+std::string HeadlessReconnectMessage(const DataFolder& folder);
 
 // What the window would show, as log lines: each new status line (StatusLineLog), and each
 // auction the scheduler chooses, with its bid and end time ("NEXT BID: ITEM 1000000101, MAX

@@ -51,13 +51,15 @@ json RowJson(int row, const BidSlot& slot) {
 }
 
 // The item column is as wide as the bid list's: 10, or 12 in a REST folder.
-int ItemColumnWidth() { return static_cast<int>(BidListFile::Format().itemWidth); }
+int ItemColumnWidth(const DataFolder& folder) {
+  return static_cast<int>(folder.ListFormat().itemWidth);
+}
 
-std::string RowText(int row, const BidSlot& slot) {
+std::string RowText(int row, const BidSlot& slot, const DataFolder& folder) {
   if (slot.IsUnreadable()) return std::to_string(row) + "  CANNOT BE READ - KEPT AS IT IS\n";
   if (slot.IsBlank()) return std::to_string(row) + "  -\n";
   char line[200];
-  std::snprintf(line, sizeof line, "%d  %-*s  %10s  %-19s  %s%s\n", row, ItemColumnWidth(),
+  std::snprintf(line, sizeof line, "%d  %-*s  %10s  %-19s  %s%s\n", row, ItemColumnWidth(folder),
                 Trimmed(slot.itemNumber).c_str(), slot.MaxBid().Text().c_str(),
                 slot.EndTime().IsValid() ? slot.EndTime().ToString().c_str() : "-",
                 Trimmed(slot.description).c_str(),
@@ -83,7 +85,7 @@ BidsAnswer List(const BidsCommand& command, const DataFolder& folder, const std:
                 std::string notice = {}) {
   const std::optional<BidSlots> slots = BidListFile::Read(folder);
   if (!slots) return Refused(bid_entry::kReadFailedMessage, command.json);
-  if (notice.empty()) notice = UnreadableRowsMessage(*slots);
+  if (notice.empty()) notice = UnreadableRowsMessage(*slots, folder.ListFormat());
   const std::optional<BidGroups> groups = BidGroupFile::Read(folder);
   BidsAnswer answer;
   if (command.json) {
@@ -95,7 +97,7 @@ BidsAnswer List(const BidsCommand& command, const DataFolder& folder, const std:
     }
     json out = {{"ok", true}, {"rows", rows}, {"lead_time", SharedLeadTime(*slots)}};
     out["groups"] = GroupsJson(groups);
-    if (!groups) out["groups_error"] = UnreadableGroupsMessage();
+    if (!groups) out["groups_error"] = UnreadableGroupsMessage(folder.Protocol());
     if (!note.empty()) out["message"] = note;
     if (!notice.empty()) out["warning"] = notice;
     answer.out = out.dump() + "\n";
@@ -103,11 +105,12 @@ BidsAnswer List(const BidsCommand& command, const DataFolder& folder, const std:
   }
   if (!notice.empty()) answer.err += std::string(kBidsProgramName) + ": " + notice + "\n";
   if (!note.empty()) answer.out += note + "\n";
-  if (!groups) answer.out += UnreadableGroupsMessage() + "\n";
-  answer.out += "ROW ITEM" + std::string(static_cast<std::size_t>(ItemColumnWidth()) + 1, ' ') +
+  if (!groups) answer.out += UnreadableGroupsMessage(folder.Protocol()) + "\n";
+  answer.out += "ROW ITEM" +
+                std::string(static_cast<std::size_t>(ItemColumnWidth(folder)) + 1, ' ') +
                 "MAX BID  ENDS (SITE TIME)     DESCRIPTION\n";
   for (int row = 0; row < kBidRows; ++row) {
-    std::string line = RowText(row + 1, (*slots)[row]);
+    std::string line = RowText(row + 1, (*slots)[row], folder);
     line.insert(line.size() - 1, GroupColumn(groups, (*slots)[row]));
     answer.out += line;
   }
@@ -173,7 +176,8 @@ BidsAnswer RunRemove(const BidsCommand& command, BidsServices& services) {
                       int row = -1;
                       if (target.size() == 1) {
                         row = target[0] - '1';
-                        if (rows.unreadable[row]) return UnreadableRowMessage(row + 1);
+                        if (rows.unreadable[row])
+                          return UnreadableRowMessage(row + 1, services.folder.ListFormat());
                         if (Trimmed(rows.itemNumber[row]).empty())
                           return "ROW " + target + " IS EMPTY";
                       } else {

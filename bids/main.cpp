@@ -39,7 +39,7 @@ DataFolderOrProblem CommandFolder(const std::string& option) {
   if (error || !std::filesystem::is_directory(path, error)) {
     return {.folder = std::nullopt, .problem = "THE DATA FOLDER " + option + " IS NOT A FOLDER"};
   }
-  return {.folder = DataFolder(path.lexically_normal()), .problem = {}};
+  return {.folder = OpenedDataFolder(path.lexically_normal()), .problem = {}};
 }
 
 BidsAnswer RunCommand(const BidsCommand& command) {
@@ -55,13 +55,12 @@ BidsAnswer RunCommand(const BidsCommand& command) {
   const Settings& settings = *loaded;
   // The data folder's protocol decides the bid list's format, how an added item is checked and
   // the host the site clock's probe opens.
-  const SiteProtocolKind protocol = ProtocolOfFolder(folder.Path());
-  BidListFile::UseFormat(BidListFormatOf(protocol));
+  const SiteProtocolKind protocol = folder.Protocol();
 
   SystemPcClock pc;
   ListLockWait lock;
   if (command.verb->list != ListUse::None) {
-    const std::string name = BidListFile::FileName();
+    const std::string name = BidListFile::FileName(folder);
     lock = WaitForListLock(
         pc, BidListFile::PathIn(folder), command.verb->list == ListUse::Reads ? LOCK_SH : LOCK_EX,
         command.verb->list == ListUse::Reads, [&name] {

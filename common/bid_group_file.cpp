@@ -131,10 +131,8 @@ bool BidGroups::Doubtful() const {
                      [](const BidGroup& group) { return group.damaged && group.items.empty(); });
 }
 
-const char* BidGroupFile::FileName() {
-  return BidListFile::Format().fileName == std::string_view(kRestBidList.fileName)
-             ? "groups-rest.txt"
-             : "groups.txt";
+const char* BidGroupFile::FileName(SiteProtocolKind protocol) {
+  return protocol == SiteProtocolKind::Rest ? "groups-rest.txt" : "groups.txt";
 }
 
 BidGroups BidGroupFile::Parse(const std::string& text) {

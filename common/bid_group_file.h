@@ -65,8 +65,12 @@ std::string TrimmedItem(const std::string& item);
 class BidGroupFile {
  public:
   // "groups.txt" or "groups-rest.txt", after the bid list format in use.
-  static const char* FileName();
-  static std::filesystem::path PathIn(const DataFolder& folder) { return folder.File(FileName()); }
+  // "groups.txt", or "groups-rest.txt" for a REST folder.
+  static const char* FileName(SiteProtocolKind protocol);
+  static const char* FileName(const DataFolder& folder) { return FileName(folder.Protocol()); }
+  static std::filesystem::path PathIn(const DataFolder& folder) {
+    return folder.File(FileName(folder));
+  }
 
   // The groups; none when there is no file. std::nullopt when the file exists but cannot be
   // read: the caller must not take that as no groups.

@@ -34,13 +34,9 @@ constexpr std::size_t kLiveItemDigits = 9;  // a live row needs digits here, not
 // A long blank row: the item and description columns, the flag and the nine numbers' room.
 constexpr std::size_t kLongBlankExtra = 90;
 
-// The one format of this program (BidListFile::UseFormat); constant from start-up on.
-constinit BidListFormat g_format = kClassicBidList;
-
-std::size_t ItemWidth() { return g_format.itemWidth; }
-std::size_t DescriptionColumn() { return ItemWidth(); }
-std::size_t FlagColumn() { return ItemWidth() + kDescriptionWidth; }
-std::size_t FirstCaretColumn() { return FlagColumn() + 1; }
+std::size_t DescriptionColumn(const BidListFormat& format) { return format.itemWidth; }
+std::size_t FlagColumn(const BidListFormat& format) { return format.itemWidth + kDescriptionWidth; }
+std::size_t FirstCaretColumn(const BidListFormat& format) { return FlagColumn(format) + 1; }
 
 // No line our writers produce is longer than 103 bytes. Of a longer line only this much is
 // kept; the rest is skipped up to its line end, so a huge line still counts as one row and
@@ -144,18 +140,24 @@ std::string Digits(int value) {
   return std::to_string(wide < 0 ? -wide : wide);
 }
 
-bool IsLiveLine(const std::string& line) {
-  return line.size() > FlagColumn() && line[FlagColumn()] == 'V' &&
+bool IsLiveLine(const std::string& line, const BidListFormat& format) {
+  return line.size() > FlagColumn(format) && line[FlagColumn(format)] == 'V' &&
          std::all_of(line.begin(), line.begin() + kLiveItemDigits, IsDigit);
 }
 
 }  // namespace
 
-std::string BlankItemNumber() { return std::string(ItemWidth(), ' '); }
+BidSlot BlankSlot(const BidListFormat& format) {
+  BidSlot slot;
+  slot.itemNumber = BlankItemNumber(format);
+  return slot;
+}
 
-void BidListFile::UseFormat(const BidListFormat& format) { g_format = format; }
-
-const BidListFormat& BidListFile::Format() { return g_format; }
+BidSlots BlankSlots(const BidListFormat& format) {
+  BidSlots slots;
+  slots.fill(BlankSlot(format));
+  return slots;
+}
 
 // A line whose item column is all spaces (or that is empty) is a blank row; nothing after the
 // item column is looked at. Any other line is a row only when it holds one whole: an item
@@ -168,13 +170,13 @@ const BidListFormat& BidListFile::Format() { return g_format; }
 // asked for: it reads as an unreadable row, never bid on, kept as it is for the user to mend.
 // The fields are taken from the fixed columns, so a "^" inside the description cannot shift
 // them. What follows the tenth "^" is not looked at.
-BidSlot BidListFile::ParseLine(const std::string& line) {
+BidSlot BidListFile::ParseLine(const std::string& line, const BidListFormat& format) {
   const std::string_view text(line);
-  const std::size_t firstCaret = FirstCaretColumn();
-  if (text.substr(0, ItemWidth()).find_first_not_of(' ') == std::string_view::npos) {
-    return BidSlot{};
+  const std::size_t firstCaret = FirstCaretColumn(format);
+  if (text.substr(0, format.itemWidth).find_first_not_of(' ') == std::string_view::npos) {
+    return BlankSlot(format);
   }
-  BidSlot unreadable;
+  BidSlot unreadable = BlankSlot(format);
   unreadable.unreadableLine = line;
   if (text.size() <= firstCaret || text[firstCaret] != '^') return unreadable;
   // A line break in the item, description or flag cannot be written back as it was (the writer
@@ -182,9 +184,9 @@ BidSlot BidListFile::ParseLine(const std::string& line) {
   if (text.substr(0, firstCaret).find_first_of("\r\n") != std::string_view::npos) {
     return unreadable;
   }
-  std::string item = line.substr(0, ItemWidth());
-  if (g_format.dropsItemPadding) item.erase(item.find_last_not_of(' ') + 1);
-  if (!IsItemNumber(item, g_format)) return unreadable;
+  std::string item = line.substr(0, format.itemWidth);
+  if (format.dropsItemPadding) item.erase(item.find_last_not_of(' ') + 1);
+  if (!IsItemNumber(item, format)) return unreadable;
 
   std::array<int, kNumberFields> numbers{};
   std::size_t start = firstCaret + 1;
@@ -199,8 +201,8 @@ BidSlot BidListFile::ParseLine(const std::string& line) {
 
   BidSlot slot;
   slot.itemNumber = std::move(item);
-  slot.description = line.substr(DescriptionColumn(), kDescriptionWidth);
-  slot.statusFlag = line[FlagColumn()];
+  slot.description = line.substr(DescriptionColumn(format), kDescriptionWidth);
+  slot.statusFlag = line[FlagColumn(format)];
   slot.maxBidDollars = numbers[0];
   slot.maxBidCents = numbers[1];
   slot.end = DateTime(numbers[2], numbers[3], numbers[4], numbers[5], numbers[6], numbers[7]);
@@ -212,7 +214,8 @@ BidSlot BidListFile::ParseLine(const std::string& line) {
   return slot;
 }
 
-std::string BidListFile::FormatLine(const BidSlot& slot, BlankRowForm blankForm) {
+std::string BidListFile::FormatLine(const BidSlot& slot, BlankRowForm blankForm,
+                                    const BidListFormat& format) {
   if (slot.unreadableLine) {
     // As read, but for line breaks, which no line as read holds: one row stays one line.
     std::string line = *slot.unreadableLine;
@@ -221,11 +224,12 @@ std::string BidListFile::FormatLine(const BidSlot& slot, BlankRowForm blankForm)
     return line;
   }
   if (slot.IsBlank()) {
-    return blankForm == BlankRowForm::Long ? std::string(ItemWidth() + kLongBlankExtra, ' ') + "^"
-                                           : BlankItemNumber();
+    return blankForm == BlankRowForm::Long
+               ? std::string(format.itemWidth + kLongBlankExtra, ' ') + "^"
+               : BlankItemNumber(format);
   }
   const char flag = slot.statusFlag == '\r' || slot.statusFlag == '\n' ? ' ' : slot.statusFlag;
-  std::string line = FixedWidth(slot.itemNumber, ItemWidth()) +
+  std::string line = FixedWidth(slot.itemNumber, format.itemWidth) +
                      FixedWidth(slot.description, kDescriptionWidth) + flag + "^";
   const DateTime& end = slot.end;
   for (const int number : {slot.maxBidDollars, slot.maxBidCents, end.Year(), end.Month(), end.Day(),
@@ -235,32 +239,32 @@ std::string BidListFile::FormatLine(const BidSlot& slot, BlankRowForm blankForm)
   return line;
 }
 
-std::string UnreadableRowMessage(int row) {
-  return "ROW " + std::to_string(row) + " OF " + BidListFile::FileName() +
+std::string UnreadableRowMessage(int row, const BidListFormat& format) {
+  return "ROW " + std::to_string(row) + " OF " + format.fileName +
          " CANNOT BE READ - KEPT AS IT IS";
 }
 
-std::string UnreadableRowsMessage(const BidSlots& slots) {
+std::string UnreadableRowsMessage(const BidSlots& slots, const BidListFormat& format) {
   std::string message;
   for (std::size_t row = 0; row < slots.size(); ++row) {
     if (!slots[row].IsUnreadable()) continue;
     if (!message.empty()) message += "; ";
-    message += UnreadableRowMessage(static_cast<int>(row) + 1);
+    message += UnreadableRowMessage(static_cast<int>(row) + 1, format);
   }
   return message;
 }
 
-std::string KeptCopyMessage(const std::filesystem::path& copy) {
-  return std::string(BidListFile::FileName()) +
-         " COULD NOT BE READ AS A BID LIST - A COPY IS KEPT AS " + copy.string();
+std::string KeptCopyMessage(const std::filesystem::path& copy, const BidListFormat& format) {
+  return std::string(format.fileName) + " COULD NOT BE READ AS A BID LIST - A COPY IS KEPT AS " +
+         copy.string();
 }
 
 namespace {
 
-BidSlots ParseLines(const std::vector<std::string>& lines) {
-  BidSlots slots;  // rows without a line stay blank
+BidSlots ParseLines(const std::vector<std::string>& lines, const BidListFormat& format) {
+  BidSlots slots = BlankSlots(format);  // rows without a line stay blank
   for (std::size_t row = 0; row < lines.size(); ++row)
-    slots[row] = BidListFile::ParseLine(lines[row]);
+    slots[row] = BidListFile::ParseLine(lines[row], format);
   return slots;
 }
 
@@ -276,9 +280,11 @@ bool IsNoList(const FileLines& file, const BidSlots& slots) {
 
 // Replaces the file that `file` holds locked exclusively.
 bool WriteLocked(const std::filesystem::path& path, const LockedDataFile& file,
-                 const BidSlots& slots, BlankRowForm blankForm) {
+                 const BidSlots& slots, BlankRowForm blankForm, const BidListFormat& format) {
   std::string contents;
-  for (const BidSlot& slot : slots) contents += BidListFile::FormatLine(slot, blankForm) + "\r\n";
+  for (const BidSlot& slot : slots) {
+    contents += BidListFile::FormatLine(slot, blankForm, format) + "\r\n";
+  }
   return ReplaceLockedDataFile(path, file, contents);
 }
 
@@ -287,13 +293,13 @@ bool WriteLocked(const std::filesystem::path& path, const LockedDataFile& file,
 std::optional<BidSlots> BidListFile::Read(const DataFolder& folder) {
   const auto file = ReadLockedLines(PathIn(folder));
   if (!file) return std::nullopt;
-  return ParseLines(file->lines);
+  return ParseLines(file->lines, folder.ListFormat());
 }
 
 bool BidListFile::Write(const DataFolder& folder, const BidSlots& slots, BlankRowForm blankForm) {
   const std::filesystem::path path = PathIn(folder);
   const LockedDataFile file = OpenLockedDataFile(path, DataFileLock::Exclusive);
-  return file.fd && WriteLocked(path, file, slots, blankForm);
+  return file.fd && WriteLocked(path, file, slots, blankForm, folder.ListFormat());
 }
 
 BidListRewrite BidListFile::Modify(const DataFolder& folder, BlankRowForm blankForm,
@@ -303,7 +309,8 @@ BidListRewrite BidListFile::Modify(const DataFolder& folder, BlankRowForm blankF
   if (!file.fd) return {};
   const auto read = ReadLines(file.fd.Get());
   if (!read) return {};
-  const BidSlots before = ParseLines(read->lines);
+  const BidListFormat& format = folder.ListFormat();
+  const BidSlots before = ParseLines(read->lines, format);
   BidSlots slots = before;
   edit(slots);
   // An unreadable row is no one's to replace: its line goes back as it was.
@@ -316,10 +323,10 @@ BidListRewrite BidListFile::Modify(const DataFolder& folder, BlankRowForm blankF
     rewrite.keptCopy = KeepUnreadableCopy(path, file.fd.Get());
     if (!rewrite.keptCopy) return {};
     for (std::size_t row = 0; row < read->lines.size(); ++row) {
-      if (IsTooLong(read->lines[row])) slots[row] = BidSlot{};
+      if (IsTooLong(read->lines[row])) slots[row] = BlankSlot(format);
     }
   }
-  rewrite.saved = WriteLocked(path, file, slots, blankForm);
+  rewrite.saved = WriteLocked(path, file, slots, blankForm, format);
   return rewrite;
 }
 
@@ -340,7 +347,9 @@ bool BidListFile::Exists(const DataFolder& folder) {
 
 bool BidListFile::HasLiveRow(const DataFolder& folder) {
   const auto file = ReadLockedLines(PathIn(folder));
-  return file && std::any_of(file->lines.begin(), file->lines.end(), IsLiveLine);
+  return file && std::any_of(file->lines.begin(), file->lines.end(), [&](const std::string& line) {
+           return IsLiveLine(line, folder.ListFormat());
+         });
 }
 
 }  // namespace kestrim

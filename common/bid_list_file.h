@@ -42,6 +42,7 @@
 #include <optional>
 #include <string>
 
+#include "common/bid_list_format.h"
 #include "common/data_folder.h"
 #include "common/money_text.h"
 #include "common/site_protocol.h"
@@ -49,31 +50,11 @@
 
 namespace kestrim {
 
-struct BidListFormat {
-  const char* fileName;
-  std::size_t itemWidth;  // characters of the item column; the description follows it
-  // Whether the blanks that pad a shorter item to the column width are dropped when a row is
-  // read (REST), or kept as part of the item (classic: the column is the item as it stands).
-  bool dropsItemPadding;
-};
-
-inline constexpr BidListFormat kClassicBidList{
-    .fileName = "bid.txt", .itemWidth = 10, .dropsItemPadding = false};
-inline constexpr BidListFormat kRestBidList{
-    .fileName = "bid-rest.txt", .itemWidth = 12, .dropsItemPadding = true};
-
-// The bid list format of a folder's protocol.
-constexpr const BidListFormat& BidListFormatOf(SiteProtocolKind kind) {
-  return kind == SiteProtocolKind::Rest ? kRestBidList : kClassicBidList;
-}
-
-// The item number of a blank slot in the format in use: as many spaces as its item column.
-std::string BlankItemNumber();
-
 struct BidSlot {
   // The item column as read: exactly 10 characters in bid.txt; in bid-rest.txt without the
-  // blanks that pad a 10-digit item. BlankItemNumber() in a blank slot.
-  std::string itemNumber = BlankItemNumber();
+  // blanks that pad a 10-digit item. BlankItemNumber(format) in a blank slot of the list it
+  // belongs to (BlankSlot); spaces in any number in a slot made without one.
+  std::string itemNumber = BlankItemNumber(kClassicBidList);
   char statusFlag = ' ';                           // 'V' when verified on the auction site
   std::string description = std::string(40, ' ');  // exactly 40 characters
   int maxBidDollars = 0;
@@ -93,6 +74,9 @@ struct BidSlot {
   bool operator==(const BidSlot&) const = default;
 };
 
+// A blank slot of `format`: its item is BlankItemNumber(format).
+BidSlot BlankSlot(const BidListFormat& format);
+
 inline constexpr int kBidRows = 5;
 
 // The test item: lets a user try the whole chain without a real auction. The bid-entry
@@ -100,6 +84,9 @@ inline constexpr int kBidRows = 5;
 // 45 seconds after its load and places its bid without any traffic.
 inline constexpr const char* kTestItemNumber = "9999999999";
 using BidSlots = std::array<BidSlot, kBidRows>;
+
+// Five blank slots of `format`.
+BidSlots BlankSlots(const BidListFormat& format);
 
 enum class BlankRowForm {
   Long,   // 100 spaces and "^" (bid-rest.txt: 102): written by the bid-entry program
@@ -125,21 +112,20 @@ struct BidListRewrite {
 };
 
 // "ROW 2 OF bid.txt CANNOT BE READ - KEPT AS IT IS" (bid-rest.txt in a REST folder); `row` 1-5.
-std::string UnreadableRowMessage(int row);
+std::string UnreadableRowMessage(int row, const BidListFormat& format);
 // One UnreadableRowMessage per unreadable row of `slots`, joined by "; "; empty when none.
-std::string UnreadableRowsMessage(const BidSlots& slots);
+std::string UnreadableRowsMessage(const BidSlots& slots, const BidListFormat& format);
 // "bid.txt COULD NOT BE READ AS A BID LIST - A COPY IS KEPT AS /folder/bid.txt.unreadable-1".
-std::string KeptCopyMessage(const std::filesystem::path& copy);
+std::string KeptCopyMessage(const std::filesystem::path& copy, const BidListFormat& format);
 
-// Every call works on the file of the format in use, in the data folder it is given.
+// Every call works on the file of the folder's format (DataFolder::ListFormat), in the data
+// folder it is given.
 class BidListFile {
  public:
-  // Chooses the format for the rest of the program, from its data folder, at start-up before
-  // any other thread runs and before any row is read or written (the classic one until then).
-  static void UseFormat(const BidListFormat& format);
-  static const BidListFormat& Format();
-  static const char* FileName() { return Format().fileName; }
-  static std::filesystem::path PathIn(const DataFolder& folder) { return folder.File(FileName()); }
+  static const char* FileName(const DataFolder& folder) { return folder.ListFormat().fileName; }
+  static std::filesystem::path PathIn(const DataFolder& folder) {
+    return folder.File(FileName(folder));
+  }
 
   // Reads the five rows, creating an empty file when there is none. std::nullopt when the file
   // cannot be opened (then nothing was read). A line that is not blank and does not hold a
@@ -169,9 +155,11 @@ class BidListFile {
   // Creates an empty file when there is none.
   static bool HasLiveRow(const DataFolder& folder);
 
-  // One line (without its line end) as a slot, and a slot as a line; exposed for the tests.
-  static BidSlot ParseLine(const std::string& line);
-  static std::string FormatLine(const BidSlot& slot, BlankRowForm blankForm);
+  // One line (without its line end) of a list in `format` as a slot, and a slot as a line;
+  // exposed for the tests.
+  static BidSlot ParseLine(const std::string& line, const BidListFormat& format);
+  static std::string FormatLine(const BidSlot& slot, BlankRowForm blankForm,
+                                const BidListFormat& format);
 };
 
 }  // namespace kestrim

@@ -79,7 +79,7 @@ DataFolderOrProblem ResolveDataFolder(DataFolderChoice choice, const Environment
   if (choice == DataFolderChoice::CurrentDirectory) {
     std::filesystem::path here = std::filesystem::current_path(error);
     if (error) return {.problem = "Cannot use the current folder: " + error.message() + "."};
-    return {.folder = DataFolder(std::move(here))};
+    return {.folder = OpenedDataFolder(std::move(here))};
   }
   const std::filesystem::path folder = UserDataFolder(lookup);
   if (folder.empty()) {
@@ -94,7 +94,7 @@ DataFolderOrProblem ResolveDataFolder(DataFolderChoice choice, const Environment
     return {.problem =
                 "Cannot use the data folder " + folder.string() + ": " + error.message() + "."};
   }
-  return {.folder = DataFolder(folder)};
+  return {.folder = OpenedDataFolder(folder)};
 }
 
 }  // namespace kestrim

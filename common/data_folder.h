@@ -20,20 +20,37 @@
 #include <string>
 #include <string_view>
 
+#include "common/bid_list_format.h"
+#include "common/site_protocol.h"
+
 namespace kestrim {
 
-// The folder every data file of the program lies in: an absolute path, fixed from start-up on.
+// The folder every data file of the program lies in: an absolute path, fixed from start-up on,
+// and the site protocol its files are for, with the bid list format that goes with it. The
+// protocol is the folder's when it was opened (OpenedDataFolder); a program that changes it
+// (connecting an account) makes a new DataFolder rather than changing this one.
 class DataFolder {
  public:
-  explicit DataFolder(std::filesystem::path path) : m_path(std::move(path)) {}
+  explicit DataFolder(std::filesystem::path path,
+                      SiteProtocolKind protocol = SiteProtocolKind::Classic)
+      : m_path(std::move(path)), m_protocol(protocol) {}
 
   const std::filesystem::path& Path() const { return m_path; }
+  SiteProtocolKind Protocol() const { return m_protocol; }
+  const BidListFormat& ListFormat() const { return BidListFormatOf(m_protocol); }
   // One data file of the folder: File("bid.txt") is "/home/ann/bids/bid.txt".
   std::filesystem::path File(std::string_view name) const { return m_path / name; }
 
  private:
   std::filesystem::path m_path;
+  SiteProtocolKind m_protocol;
 };
+
+// The folder at `path` with the protocol its files say today (ProtocolOfFolder).
+inline DataFolder OpenedDataFolder(std::filesystem::path path) {
+  const SiteProtocolKind protocol = ProtocolOfFolder(path);
+  return DataFolder(std::move(path), protocol);
+}
 
 using EnvironmentLookup = std::function<const char*(const char*)>;
 

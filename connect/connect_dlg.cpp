@@ -8,7 +8,7 @@ CConnectDlg::CConnectDlg(const ConnectProgramContext& context)
     : CDialog(ConnectTemplate()),
       m_account(context.services.web, context.services.pc, context.services.settings,
                 context.services.folder.Path(), context.services.launcher, context.keyringAnswers),
-      m_steps(m_account, context.services.folder.Path()),
+      m_steps(m_account, context.services.folder),
       m_environmentChoice(context.environment) {
   OnButton(kIdProduction, [this] { OnChooseEnvironment(rest::RestEnvironment::Production); });
   OnButton(kIdSandbox, [this] { OnChooseEnvironment(rest::RestEnvironment::Sandbox); });

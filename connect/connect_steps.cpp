@@ -26,6 +26,7 @@ ConnectView ConnectSteps::OpenConsentPage(const rest::Keyset& keyset,
                                           rest::RestEnvironment environment) {
   std::string refusal;
   const auto address = m_account.Begin({keyset, environment}, refusal);
+  m_folder = OpenedDataFolder(m_folder.Path());
   if (!address) return View(refusal);
   m_consentAddress = *address;
   return View(kAgreeThenPasteMessage);
@@ -34,6 +35,7 @@ ConnectView ConnectSteps::OpenConsentPage(const rest::Keyset& keyset,
 ConnectView ConnectSteps::Finish(const std::string& pastedAddress) {
   if (m_consentAddress.empty()) return View(kOpenConsentPageFirstMessage);
   const rest::ConnectResult result = m_account.Finish(pastedAddress);
+  m_folder = OpenedDataFolder(m_folder.Path());
   ConnectView view = View(result.message);
   view.connected = result.connected;
   // A finished attempt is over: another needs a consent page of its own.
@@ -44,7 +46,7 @@ ConnectView ConnectSteps::Finish(const std::string& pastedAddress) {
 ConnectView ConnectSteps::View(std::string status) const {
   return ConnectView{.status = std::move(status),
                      .consentAddress = m_consentAddress,
-                     .protocol = ProtocolDescription(ProtocolOfFolder(m_folder)),
+                     .protocol = ProtocolDescription(m_folder.Protocol()),
                      .connected = false};
 }
 

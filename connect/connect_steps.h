@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common/data_folder.h"
 #include "rest/connect_account.h"
 
 namespace kestrim::connect {
@@ -39,7 +40,7 @@ struct ConnectView {
 
 class ConnectSteps {
  public:
-  ConnectSteps(rest::ConnectAccount& account, std::filesystem::path folder)
+  ConnectSteps(rest::ConnectAccount& account, DataFolder folder)
       : m_account(account), m_folder(std::move(folder)) {}
 
   ConnectView Opening() const { return View(""); }
@@ -50,7 +51,9 @@ class ConnectSteps {
   ConnectView View(std::string status) const;
 
   rest::ConnectAccount& m_account;
-  std::filesystem::path m_folder;
+  // The folder as it is now: opened again after each step that may have connected an account,
+  // so it bids through REST once the account file is there.
+  DataFolder m_folder;
   std::string m_consentAddress;  // of the attempt under way, "" when none is
 };
 

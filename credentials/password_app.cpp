@@ -7,7 +7,7 @@ namespace kestrim::credentials {
 bool CPasswordApp::InitInstance() {
   SetDialogBkColor(ui::kDialogGrey, ui::kBlack);
   // A REST folder's user is told that bids do not go through these details.
-  const SiteProtocolKind protocol = ProtocolOfFolder(m_context.services.folder.Path());
+  const SiteProtocolKind protocol = m_context.services.folder.Protocol();
   CPasswordDlg dialog(m_context,
                       protocol == SiteProtocolKind::Rest ? ProtocolDescription(protocol) : "");
   dialog.DoModal(Backend());

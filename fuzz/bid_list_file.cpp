@@ -57,14 +57,21 @@ bool IsNoList(const std::vector<std::string>& lines, std::string_view rest, cons
 
 const kestrim::DataFolder& Folder() { return kestrim::fuzz::ScratchFolder(); }
 
-void WriteFile(std::string_view bytes) {
-  std::ofstream file(BidListFile::PathIn(Folder()), std::ios::binary | std::ios::trunc);
+// The scratch folder as a folder of `format`'s protocol.
+kestrim::DataFolder FolderOf(const kestrim::BidListFormat& format) {
+  return kestrim::DataFolder(Folder().Path(), format.dropsItemPadding
+                                                  ? kestrim::SiteProtocolKind::Rest
+                                                  : kestrim::SiteProtocolKind::Classic);
+}
+
+void WriteFile(const kestrim::DataFolder& folder, std::string_view bytes) {
+  std::ofstream file(BidListFile::PathIn(folder), std::ios::binary | std::ios::trunc);
   file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   KESTRIM_FUZZ_CHECK(file.good());
 }
 
-std::string FileText() {
-  std::ifstream file(BidListFile::PathIn(Folder()), std::ios::binary);
+std::string FileText(const kestrim::DataFolder& folder) {
+  std::ifstream file(BidListFile::PathIn(folder), std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
@@ -78,33 +85,34 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 namespace {
 
 void CheckFile(std::string_view text, const kestrim::BidListFormat& format) {
-  BidListFile::UseFormat(format);
-  WriteFile(text);
+  const kestrim::DataFolder folder = FolderOf(format);
+  WriteFile(folder, text);
 
-  const auto slots = BidListFile::Read(Folder());
+  const auto slots = BidListFile::Read(folder);
   KESTRIM_FUZZ_CHECK(slots.has_value());
   std::string_view rest;
   const std::vector<std::string> lines = ExpectedLines(text, rest);
   for (std::size_t row = 0; row < slots->size(); ++row) {
-    const auto expected =
-        row < lines.size() ? BidListFile::ParseLine(lines[row]) : kestrim::BidSlot{};
+    const auto expected = row < lines.size() ? BidListFile::ParseLine(lines[row], format)
+                                             : kestrim::BlankSlot(format);
     KESTRIM_FUZZ_CHECK((*slots)[row] == expected);
   }
 
   for (const BlankRowForm form : {BlankRowForm::Long, BlankRowForm::Short}) {
     BidSlots seen{};
     KESTRIM_FUZZ_CHECK(
-        BidListFile::Modify(Folder(), form, [&](BidSlots& current) { seen = current; }));
+        BidListFile::Modify(folder, form, [&](BidSlots& current) { seen = current; }));
     KESTRIM_FUZZ_CHECK(seen == *slots);
     std::string written;
-    for (const auto& slot : *slots) written += BidListFile::FormatLine(slot, form) + "\r\n";
-    KESTRIM_FUZZ_CHECK(FileText() == (IsNoList(lines, rest, *slots) ? std::string(text) : written));
+    for (const auto& slot : *slots) written += BidListFile::FormatLine(slot, form, format) + "\r\n";
+    KESTRIM_FUZZ_CHECK(FileText(folder) ==
+                       (IsNoList(lines, rest, *slots) ? std::string(text) : written));
     // Nothing changed: no copy is kept.
     for (const auto& entry : std::filesystem::directory_iterator(Folder().Path())) {
       KESTRIM_FUZZ_CHECK(entry.path().filename().string().find(".unreadable-") ==
                          std::string::npos);
     }
-    const auto reread = BidListFile::Read(Folder());
+    const auto reread = BidListFile::Read(folder);
     KESTRIM_FUZZ_CHECK(reread.has_value());
     KESTRIM_FUZZ_CHECK(*reread == *slots);
   }

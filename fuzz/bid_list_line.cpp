@@ -17,27 +17,26 @@ using kestrim::BlankRowForm;
 namespace {
 
 void CheckLine(const std::string& line, const BidListFormat& format) {
-  BidListFile::UseFormat(format);
   const std::size_t width = format.itemWidth;
   const std::size_t flagColumn = width + 40;
-  const BidSlot slot = BidListFile::ParseLine(line);
+  const BidSlot slot = BidListFile::ParseLine(line, format);
 
   KESTRIM_FUZZ_CHECK(slot.description.size() == 40);
   if (slot.IsUnreadable()) {
     KESTRIM_FUZZ_CHECK(*slot.unreadableLine == line);
     BidSlot rest = slot;
     rest.unreadableLine.reset();
-    KESTRIM_FUZZ_CHECK(rest == BidSlot{});
+    KESTRIM_FUZZ_CHECK(rest == kestrim::BlankSlot(format));
     if (line.find_first_of("\r\n") == std::string::npos) {
       for (const BlankRowForm form : {BlankRowForm::Long, BlankRowForm::Short}) {
-        KESTRIM_FUZZ_CHECK(BidListFile::FormatLine(slot, form) == line);
-        KESTRIM_FUZZ_CHECK(BidListFile::ParseLine(line) == slot);
+        KESTRIM_FUZZ_CHECK(BidListFile::FormatLine(slot, form, format) == line);
+        KESTRIM_FUZZ_CHECK(BidListFile::ParseLine(line, format) == slot);
       }
     }
     return;
   }
   if (slot.IsBlank()) {
-    KESTRIM_FUZZ_CHECK(slot == BidSlot{});
+    KESTRIM_FUZZ_CHECK(slot == kestrim::BlankSlot(format));
     KESTRIM_FUZZ_CHECK(slot.itemNumber.size() == width);
     return;
   }
@@ -59,10 +58,10 @@ void CheckLine(const std::string& line, const BidListFormat& format) {
   KESTRIM_FUZZ_CHECK(line.find_first_of("\r\n") > flagColumn);
 
   for (const BlankRowForm form : {BlankRowForm::Long, BlankRowForm::Short}) {
-    const std::string written = BidListFile::FormatLine(slot, form);
+    const std::string written = BidListFile::FormatLine(slot, form, format);
     KESTRIM_FUZZ_CHECK(written.find_first_of("\r\n") == std::string::npos);
     KESTRIM_FUZZ_CHECK(written.compare(0, flagColumn + 1, line, 0, flagColumn + 1) == 0);
-    KESTRIM_FUZZ_CHECK(BidListFile::ParseLine(written) == slot);
+    KESTRIM_FUZZ_CHECK(BidListFile::ParseLine(written, format) == slot);
   }
 }
 

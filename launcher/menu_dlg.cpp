@@ -103,8 +103,7 @@ bool CMenuDlg::SignInDetailsUsable() {
   return CredentialFileUsable();
 }
 
-// The bid list is the folder's own (BidListFile::UseFormat at start-up): bid.txt or
-// bid-rest.txt.
+// The bid list is the folder's own (DataFolder::ListFormat): bid.txt or bid-rest.txt.
 void CMenuDlg::OnBidder() {
   if (!SignInDetailsUsable()) return;
   if (!BidListFile::Exists(m_context.services.folder)) return ShowStatus(kProvideBidEntryMessage);

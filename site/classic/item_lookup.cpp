@@ -10,7 +10,7 @@ namespace kestrim {
 namespace {
 
 bool IsBlankItem(const std::string& itemNumber) {
-  return itemNumber.empty() || itemNumber == " " || itemNumber == BlankItemNumber();
+  return itemNumber.empty() || itemNumber == " " || itemNumber == BlankItemNumber(kClassicBidList);
 }
 
 DateTime AsDateTime(const item_page::EndTime& time) {

@@ -13,7 +13,6 @@
 
 #include "bid_entry/bid_entry_app.h"
 #include "bid_entry/bid_entry_templates.h"
-#include "bid_list_format_guard.h"
 #include "bid_list_lines.h"
 #include "common/web_client_factory.h"
 #include "fake_site_clock.h"
@@ -95,7 +94,9 @@ class RestFolderBidEntry : public testing::InScratchDir {
 
   void Run(ui::HeadlessBackend::Driver driver) {
     m_backend.OnNextModal(std::move(driver));
-    m_context->protocol = ProtocolOfFolder(m_scratch.Path());  // as the program's start reads it
+    // As the program's start opens the folder.
+    m_context->protocol = ProtocolOfFolder(m_scratch.Path());
+    m_scratch.SetProtocol(m_context->protocol);
     CBidEntryApp app(*m_context);
     app.Run();
   }
@@ -106,8 +107,6 @@ class RestFolderBidEntry : public testing::InScratchDir {
         log.begin(), log.end(), [&](const auto& entry) { return entry.request == kind; }));
   }
 
-  // The app chooses the REST format itself; the guard puts the classic one back afterwards.
-  testing::BidListFormatGuard m_format{kClassicBidList};
   ManualPcClock m_pcClock{kStart};
   sandbox::PracticeSite m_site{RestScenario(), m_pcClock, {.workFolder = m_scratch.Path()}};
   std::map<std::string, std::string> m_environment;

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "bid_list_format_guard.h"
 #include "bidder/attempt_history.h"
 #include "bidder/bid_groups.h"
 #include "check_pages.h"
@@ -47,8 +46,10 @@ struct GroupHarness {
   explicit GroupHarness(const std::map<std::string, std::string>& winners,
                         std::optional<BidGroup> group = BidGroup{.name = "cameras",
                                                                  .items = kItems},
-                        const std::vector<std::string>& items = kItems)
+                        const std::vector<std::string>& items = kItems,
+                        SiteProtocolKind protocol = SiteProtocolKind::Classic)
       : last(items.back()) {
+    h.scratch.SetProtocol(protocol);
     BidSlots rows;
     for (std::size_t i = 0; i < items.size(); ++i) {
       rows[i] = h.Row(items[i], 120 + 90 * static_cast<std::int64_t>(i));
@@ -183,10 +184,9 @@ TEST(BidGroup, rows_are_bid_on_in_end_order_until_the_group_has_its_wins) {
 
 // A REST folder's list: twelve-digit items in bid-rest.txt, their group in groups-rest.txt.
 TEST(BidGroup, rest_folder_groups_its_twelve_digit_rows_beside_its_own_list) {
-  const testing::BidListFormatGuard restList(kRestBidList);
   const std::vector<std::string> items = {"110000000001", "110000000002"};
   GroupHarness g(std::map<std::string, std::string>{{items[0], "buyer"}},
-                 BidGroup{.name = "cameras", .items = items}, items);
+                 BidGroup{.name = "cameras", .items = items}, items, SiteProtocolKind::Rest);
   {
     SchedulerRunner runner(g.h);
     g.RunToTheEnd(runner);

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "bid_list_format_guard.h"
 #include "bidder/bidder_templates.h"
 #include "bidder/desktop_reports.h"
 #include "bidder_harness.h"
@@ -113,7 +112,7 @@ struct ProtocolBidder {
 
 TEST(BidProtocolSeam, one_placement_at_the_fire_instant_after_one_preparation_a_minute_ahead) {
   ProtocolBidder b;
-  const testing::BidListFormatGuard restList(kRestBidList);  // today's twelve-digit items
+  b.h.scratch.SetProtocol(SiteProtocolKind::Rest);  // today's twelve-digit items
   BidSlots rows;
   rows[0] = b.h.Row("110000000001", 600, 25, 50, 5);
   b.h.WriteRows(rows);

@@ -135,10 +135,11 @@ TEST(BidScheduler, attempt_removes_only_its_row_and_keeps_the_others_as_they_are
   h.WriteRows(rows);
   SchedulerRunner run(h);
   ASSERT_TRUE(run.RunUntil([&] { return site.confirmations.size() == 1; }, minutes{5}));
-  const std::string expected = BidListFile::FormatLine(rows[0], BlankRowForm::Short) + "\r\n" +
-                               kShortBlank + BidListFile::FormatLine(rows[2], BlankRowForm::Short) +
-                               "\r\n" + BidListFile::FormatLine(rows[3], BlankRowForm::Short) +
-                               "\r\n" + kShortBlank;
+  const std::string expected =
+      BidListFile::FormatLine(rows[0], BlankRowForm::Short, kClassicBidList) + "\r\n" +
+      kShortBlank + BidListFile::FormatLine(rows[2], BlankRowForm::Short, kClassicBidList) +
+      "\r\n" + BidListFile::FormatLine(rows[3], BlankRowForm::Short, kClassicBidList) + "\r\n" +
+      kShortBlank;
   EXPECT_EQ(ScratchDir::ReadFile(h.scratch.File("bid.txt")), expected);
 }
 
@@ -154,9 +155,10 @@ TEST(BidScheduler, unreadable_rows_are_told_and_kept_byte_for_byte_through_attem
       "2222222222Old pocket watch                        V^40^0^2026^7^30^20^0^0^100^";
   const std::string garbage = std::string(10, '\0') + "\x01\xff";
   ScratchDir::WriteFile(h.scratch.File("bid.txt"),
-                        BidListFile::FormatLine(rows[0], BlankRowForm::Long) + "\r\n" + damaged +
-                            "\r\n" + BidListFile::FormatLine(rows[2], BlankRowForm::Long) + "\r\n" +
-                            garbage + "\r\n");
+                        BidListFile::FormatLine(rows[0], BlankRowForm::Long, kClassicBidList) +
+                            "\r\n" + damaged + "\r\n" +
+                            BidListFile::FormatLine(rows[2], BlankRowForm::Long, kClassicBidList) +
+                            "\r\n" + garbage + "\r\n");
   SchedulerRunner run(h);
   std::vector<std::string> shown;
   run.Scheduler().SetShowNow(

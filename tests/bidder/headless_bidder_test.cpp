@@ -89,7 +89,7 @@ TEST(HeadlessBidder, a_stop_for_want_of_a_connection_is_tried_again_a_minute_lat
   // The connection is back as soon as the bidder has said it will try again.
   h.siteClock.failing = true;
   log.onLine = [&](const std::string& text) {
-    if (text == HeadlessReconnectMessage()) h.siteClock.failing = false;
+    if (text == HeadlessReconnectMessage(h.scratch.Folder())) h.siteClock.failing = false;
   };
 
   EXPECT_EQ(run.Run(), kHeadlessEndedExitStatus);
@@ -98,7 +98,7 @@ TEST(HeadlessBidder, a_stop_for_want_of_a_connection_is_tried_again_a_minute_lat
   EXPECT_EQ(log.lines[0].text, ProtocolDescription(SiteProtocolKind::Classic));
   EXPECT_EQ(log.lines[1].text, kNoConnectionMessage);
   EXPECT_EQ(log.lines[1].priority, LogPriority::Err);
-  EXPECT_EQ(log.lines[2].text, HeadlessReconnectMessage());
+  EXPECT_EQ(log.lines[2].text, HeadlessReconnectMessage(h.scratch.Folder()));
   EXPECT_THAT(log.lines[3].text, HasSubstr("NEXT BID: ITEM 1000000101, MAX 25.00"));
   EXPECT_EQ(log.lines[3].at - run.start, kReconnectAfter);
   EXPECT_TRUE(run.backend.Terminated());
@@ -117,7 +117,7 @@ TEST(HeadlessBidder, a_rest_folder_is_named_once_over_passes) {
   // A second pass: the list changes once the bidder waits for it.
   int waits = 0;
   log.onLine = [&](const std::string& text) {
-    if (text == HeadlessWaitingMessage() && ++waits == 1) h.WriteRows(BidSlots{});
+    if (text == HeadlessWaitingMessage(h.scratch.Folder()) && ++waits == 1) h.WriteRows(BidSlots{});
   };
 
   EXPECT_EQ(run.Run(), kHeadlessEndedExitStatus);

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "bid_list_format_guard.h"
 #include "bids/bids_runner.h"
 #include "common/bid_group_file.h"
 #include "default_settings.h"
@@ -66,7 +65,6 @@ class GroupCommands : public ::testing::Test {
     return ScratchDir::ReadFile(BidGroupFile::PathIn(m_scratch.Folder()));
   }
 
-  testing::BidListFormatGuard m_format{kClassicBidList};
   ScratchDir m_scratch;
   ManualPcClock m_pc{sys_days{year{2026} / July / 1} + hours{19}};
   testing::FakeSiteClock m_siteTime{m_pc};

@@ -11,7 +11,6 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "bid_list_format_guard.h"
 #include "bids/bids_runner.h"
 #include "common/web_client_factory.h"
 #include "fake_site_clock.h"
@@ -48,7 +47,7 @@ class RestFolderBids : public testing::InScratchDir {
         ->Store(rest::SecretKind::ClientSecret, "demo-secret");
     // As kestrim-bids' start-up does.
     const SiteProtocolKind protocol = ProtocolOfFolder(m_scratch.Path());
-    BidListFile::UseFormat(BidListFormatOf(protocol));
+    m_scratch.SetProtocol(protocol);
     m_lookup = site::MakeAuctionSite(protocol, {.web = *m_web,
                                                 .settings = m_settings,
                                                 .folder = m_scratch.Folder(),
@@ -78,7 +77,6 @@ class RestFolderBids : public testing::InScratchDir {
         log.begin(), log.end(), [](const auto& entry) { return entry.request == "browse_item"; }));
   }
 
-  testing::BidListFormatGuard m_format{kClassicBidList};
   ManualPcClock m_pc{kStart};
   sandbox::PracticeSite m_site{sandbox::Scenario::Demo(), m_pc, {.workFolder = m_scratch.Path()}};
   std::map<std::string, std::string> m_environment;

@@ -89,7 +89,10 @@ TEST(BidFieldRules, the_reader_takes_exactly_what_the_rules_allow) {
                         .maxBidCents = 99,
                         .end = DateTime(2026, 12, 24, 18, 30, 0),
                         .leadTime = 99};
-  EXPECT_EQ(BidListFile::ParseLine(BidListFile::FormatLine(largest, BlankRowForm::Long)), largest);
+  EXPECT_EQ(
+      BidListFile::ParseLine(BidListFile::FormatLine(largest, BlankRowForm::Long, kClassicBidList),
+                             kClassicBidList),
+      largest);
   BidSlot pastLead = largest;
   pastLead.leadTime = 100;
   BidSlot pastCents = largest;
@@ -98,7 +101,9 @@ TEST(BidFieldRules, the_reader_takes_exactly_what_the_rules_allow) {
   letters.itemNumber = "123456789x";
   for (const BidSlot& slot : {pastLead, pastCents, letters}) {
     EXPECT_TRUE(
-        BidListFile::ParseLine(BidListFile::FormatLine(slot, BlankRowForm::Long)).IsUnreadable());
+        BidListFile::ParseLine(BidListFile::FormatLine(slot, BlankRowForm::Long, kClassicBidList),
+                               kClassicBidList)
+            .IsUnreadable());
   }
 }
 

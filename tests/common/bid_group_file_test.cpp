@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "bid_list_format_guard.h"
 #include "scratch_dir.h"
 
 namespace kestrim {
@@ -106,8 +105,8 @@ TEST(BidGroupFile, a_file_that_cannot_be_read_is_not_taken_as_no_groups) {
 }
 
 TEST(BidGroupFile, each_list_format_has_its_own_file) {
-  const testing::BidListFormatGuard rest(kRestBidList);
   ScratchDir scratch;
+  scratch.SetProtocol(SiteProtocolKind::Rest);
   EXPECT_EQ(BidGroupFile::PathIn(scratch.Folder()).filename(), "groups-rest.txt");
   ASSERT_TRUE(BidGroupFile::Modify(scratch.Folder(), {"110000000001"}, [](BidGroups& groups) {
     groups.groups.push_back(BidGroup{.name = "g", .items = {"110000000001"}});

@@ -62,7 +62,7 @@ const char* const kTelescopeLine =
 class BidListFileTest : public InScratchDir {};
 
 TEST_F(BidListFileTest, test_item_line_is_written_byte_for_byte) {
-  const std::string line = BidListFile::FormatLine(TestItem(), BlankRowForm::Long);
+  const std::string line = BidListFile::FormatLine(TestItem(), BlankRowForm::Long, kClassicBidList);
   EXPECT_EQ(line, kTestItemLine);
   ASSERT_GT(line.size(), 51u);
   EXPECT_EQ(line[50], 'V');
@@ -80,14 +80,14 @@ TEST_F(BidListFileTest, written_file_matches_the_golden_file_of_each_blank_form)
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(BidListFile::Write(m_scratch.Folder(), GoldenSlots(), c.form)) << c.golden;
-    EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File(BidListFile::FileName())), ReadGolden(c.golden))
+    EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File(kClassicBidList.fileName)), ReadGolden(c.golden))
         << c.golden;
   }
 }
 
 TEST_F(BidListFileTest, both_blank_row_forms_read_as_the_same_slots) {
   for (const char* golden : {"bid_long_blanks.txt", "bid_short_blanks.txt"}) {
-    ScratchDir::WriteFile(m_scratch.File(BidListFile::FileName()), ReadGolden(golden));
+    ScratchDir::WriteFile(m_scratch.File(kClassicBidList.fileName), ReadGolden(golden));
     const std::optional<BidSlots> slots = BidListFile::Read(m_scratch.Folder());
     ASSERT_TRUE(slots.has_value()) << golden;
     EXPECT_EQ(*slots, GoldenSlots()) << golden;
@@ -124,7 +124,7 @@ TEST_F(BidListFileTest, numbers_are_written_as_digits_of_the_absolute_value) {
     BidSlot slot = Telescope();
     slot.maxBidDollars = c.dollars;
     slot.maxBidCents = c.cents;
-    const std::string line = BidListFile::FormatLine(slot, BlankRowForm::Short);
+    const std::string line = BidListFile::FormatLine(slot, BlankRowForm::Short, kClassicBidList);
     EXPECT_EQ(line.substr(51), c.numbers) << c.dollars << "." << c.cents;
   }
 }
@@ -133,15 +133,17 @@ TEST_F(BidListFileTest, writer_keeps_columns_fixed_whatever_the_slot_holds) {
   BidSlot slot = Telescope();
   slot.description = "Short\r\ntitle";  // too short, and with a line break
   slot.itemNumber = "12345678901234";   // too long
-  const std::string line = BidListFile::FormatLine(slot, BlankRowForm::Long);
+  const std::string line = BidListFile::FormatLine(slot, BlankRowForm::Long, kClassicBidList);
   EXPECT_EQ(line.substr(0, 51), "1234567890Short  title" + std::string(28, ' ') + "V");
   EXPECT_EQ(line[51], '^');
   EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos);
 }
 
 TEST_F(BidListFileTest, blank_slots_are_written_in_the_requested_form) {
-  EXPECT_EQ(BidListFile::FormatLine(BidSlot{}, BlankRowForm::Long), std::string(100, ' ') + "^");
-  EXPECT_EQ(BidListFile::FormatLine(BidSlot{}, BlankRowForm::Short), std::string(10, ' '));
+  EXPECT_EQ(BidListFile::FormatLine(BidSlot{}, BlankRowForm::Long, kClassicBidList),
+            std::string(100, ' ') + "^");
+  EXPECT_EQ(BidListFile::FormatLine(BidSlot{}, BlankRowForm::Short, kClassicBidList),
+            std::string(10, ' '));
 }
 
 // A blank line is a blank slot; any other line that is not a whole row by the field rules is
@@ -208,13 +210,14 @@ TEST_F(BidListFileTest, lines_that_do_not_hold_a_whole_row_are_kept_as_unreadabl
            "1234567890Description one short                      V^25^5^2026^12^24^18^30^0^15^"},
   };
   for (const Case& c : cases) {
-    const BidSlot slot = BidListFile::ParseLine(c.line);
+    const BidSlot slot = BidListFile::ParseLine(c.line, kClassicBidList);
     BidSlot expected;
     if (!c.blank) expected.unreadableLine = c.line;
     EXPECT_EQ(slot, expected) << c.what;
     EXPECT_TRUE(slot.IsBlank()) << c.what << ": no program bids on it";
     if (!c.blank && c.line.find_first_of("\r\n") == std::string::npos) {
-      EXPECT_EQ(BidListFile::FormatLine(slot, BlankRowForm::Short), c.line) << c.what;
+      EXPECT_EQ(BidListFile::FormatLine(slot, BlankRowForm::Short, kClassicBidList), c.line)
+          << c.what;
     }
   }
 }
@@ -252,7 +255,7 @@ TEST_F(BidListFileTest, tolerated_variations_of_a_row_line) {
        .expected = unverified},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(BidListFile::ParseLine(c.line), c.expected) << c.what;
+    EXPECT_EQ(BidListFile::ParseLine(c.line, kClassicBidList), c.expected) << c.what;
   }
 }
 
@@ -262,7 +265,7 @@ TEST_F(BidListFileTest, missing_file_is_created_empty_and_reads_five_blank_rows)
   ASSERT_TRUE(slots.has_value());
   EXPECT_EQ(*slots, BidSlots{});
   EXPECT_TRUE(BidListFile::Exists(m_scratch.Folder()));
-  EXPECT_EQ(fs::file_size(m_scratch.File(BidListFile::FileName())), 0u);
+  EXPECT_EQ(fs::file_size(m_scratch.File(kClassicBidList.fileName)), 0u);
 }
 
 TEST_F(BidListFileTest, short_or_oddly_ended_files_fill_the_missing_rows_blank) {
@@ -285,7 +288,7 @@ TEST_F(BidListFileTest, short_or_oddly_ended_files_fill_the_missing_rows_blank) 
        .itemRows = 5},
   };
   for (const Case& c : cases) {
-    ScratchDir::WriteFile(m_scratch.File(BidListFile::FileName()), c.contents);
+    ScratchDir::WriteFile(m_scratch.File(kClassicBidList.fileName), c.contents);
     const std::optional<BidSlots> slots = BidListFile::Read(m_scratch.Folder());
     ASSERT_TRUE(slots.has_value()) << c.what;
     for (int row = 0; row < kBidRows; ++row) {
@@ -298,7 +301,7 @@ TEST_F(BidListFileTest, short_or_oddly_ended_files_fill_the_missing_rows_blank) 
 TEST_F(BidListFileTest, a_huge_line_is_one_unreadable_row) {
   const std::string huge(std::size_t{3} << 20, '7');
   const std::string hugeBlank = std::string(10, ' ') + std::string(std::size_t{1} << 20, 'x');
-  ScratchDir::WriteFile(m_scratch.File(BidListFile::FileName()),
+  ScratchDir::WriteFile(m_scratch.File(kClassicBidList.fileName),
                         huge + "\r\n" + hugeBlank + "\r\n" + kTelescopeLine + "\r\n");
   const std::optional<BidSlots> slots = BidListFile::Read(m_scratch.Folder());
   ASSERT_TRUE(slots.has_value());
@@ -343,7 +346,7 @@ TEST_F(BidListFileTest, live_row_needs_nine_digits_and_the_flag_in_one_of_five_l
       {.what = "empty file", .contents = "", .live = false},
   };
   for (const Case& c : cases) {
-    ScratchDir::WriteFile(m_scratch.File(BidListFile::FileName()), c.contents);
+    ScratchDir::WriteFile(m_scratch.File(kClassicBidList.fileName), c.contents);
     EXPECT_EQ(BidListFile::HasLiveRow(m_scratch.Folder()), c.live) << c.what;
   }
 }
@@ -354,16 +357,16 @@ TEST_F(BidListFileTest, live_row_check_creates_a_missing_file) {
 }
 
 TEST_F(BidListFileTest, write_that_runs_out_of_space_leaves_the_old_file_intact) {
-  ScratchDir::WriteFile(m_scratch.File(BidListFile::FileName()),
+  ScratchDir::WriteFile(m_scratch.File(kClassicBidList.fileName),
                         ReadGolden("bid_short_blanks.txt"));
   BidSlots changed = GoldenSlots();
   changed[1] = Telescope();
   const int written = RunWithFileSizeLimit(
       100, [&] { return BidListFile::Write(m_scratch.Folder(), changed, BlankRowForm::Long); });
   EXPECT_EQ(written, 0) << "the write must fail and say so";
-  EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File(BidListFile::FileName())),
+  EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File(kClassicBidList.fileName)),
             ReadGolden("bid_short_blanks.txt"));
-  EXPECT_EQ(FolderEntries(m_scratch.Path()), std::vector<std::string>{BidListFile::FileName()});
+  EXPECT_EQ(FolderEntries(m_scratch.Path()), std::vector<std::string>{kClassicBidList.fileName});
 }
 
 TEST_F(BidListFileTest, failed_write_where_there_was_no_file_leaves_none) {
@@ -375,21 +378,21 @@ TEST_F(BidListFileTest, failed_write_where_there_was_no_file_leaves_none) {
 }
 
 TEST_F(BidListFileTest, a_folder_named_bid_txt_cannot_be_read_or_replaced) {
-  fs::create_directory(m_scratch.File(BidListFile::FileName()));
-  ScratchDir::WriteFile(m_scratch.File(BidListFile::FileName()) / "keep", "kept");
+  fs::create_directory(m_scratch.File(kClassicBidList.fileName));
+  ScratchDir::WriteFile(m_scratch.File(kClassicBidList.fileName) / "keep", "kept");
   EXPECT_FALSE(BidListFile::Write(m_scratch.Folder(), GoldenSlots(), BlankRowForm::Long));
   EXPECT_FALSE(BidListFile::Read(m_scratch.Folder()).has_value());
   EXPECT_FALSE(BidListFile::HasLiveRow(m_scratch.Folder()));
   EXPECT_TRUE(BidListFile::Exists(m_scratch.Folder()));
-  EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File(BidListFile::FileName()) / "keep"), "kept");
-  EXPECT_EQ(FolderEntries(m_scratch.Path()), std::vector<std::string>{BidListFile::FileName()});
+  EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File(kClassicBidList.fileName) / "keep"), "kept");
+  EXPECT_EQ(FolderEntries(m_scratch.Path()), std::vector<std::string>{kClassicBidList.fileName});
 }
 
 TEST_F(BidListFileTest, replacement_keeps_the_permission_bits_of_the_old_file) {
-  ScratchDir::WriteFile(m_scratch.File(BidListFile::FileName()), "");
-  fs::permissions(m_scratch.File(BidListFile::FileName()), fs::perms(0640));
+  ScratchDir::WriteFile(m_scratch.File(kClassicBidList.fileName), "");
+  fs::permissions(m_scratch.File(kClassicBidList.fileName), fs::perms(0640));
   ASSERT_TRUE(BidListFile::Write(m_scratch.Folder(), GoldenSlots(), BlankRowForm::Long));
-  EXPECT_EQ(fs::status(m_scratch.File(BidListFile::FileName())).permissions(), fs::perms(0640));
+  EXPECT_EQ(fs::status(m_scratch.File(kClassicBidList.fileName)).permissions(), fs::perms(0640));
 }
 
 // The lock tests hold a lock on bid.txt themselves, as another program would, and wait (with
@@ -397,9 +400,9 @@ TEST_F(BidListFileTest, replacement_keeps_the_permission_bits_of_the_old_file) {
 
 TEST_F(BidListFileTest, reader_waits_while_a_writer_holds_the_file) {
   if (!fs::exists("/proc/locks")) GTEST_SKIP() << "the kernel lists no locks here";
-  ScratchDir::WriteFile(m_scratch.File(BidListFile::FileName()),
+  ScratchDir::WriteFile(m_scratch.File(kClassicBidList.fileName),
                         ReadGolden("bid_short_blanks.txt"));
-  const int fd = ::open(m_scratch.File(BidListFile::FileName()).c_str(), O_WRONLY | O_CLOEXEC);
+  const int fd = ::open(m_scratch.File(kClassicBidList.fileName).c_str(), O_WRONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
   // Half of a new list, written in place, as a writer without atomic replacement would leave it.
@@ -410,7 +413,7 @@ TEST_F(BidListFileTest, reader_waits_while_a_writer_holds_the_file) {
   auto reader =
       std::async(std::launch::async, [this] { return BidListFile::Read(m_scratch.Folder()); });
   const bool waited =
-      WaitUntilSomeoneWaitsForLock(FileInode(m_scratch.File(BidListFile::FileName())));
+      WaitUntilSomeoneWaitsForLock(FileInode(m_scratch.File(kClassicBidList.fileName)));
   // No ASSERT from here until the lock is released: the reader would wait for ever.
   EXPECT_EQ(::write(fd, newList.data() + 150, newList.size() - 150),
             static_cast<ssize_t>(newList.size() - 150));
@@ -425,8 +428,8 @@ TEST_F(BidListFileTest, reader_waits_while_a_writer_holds_the_file) {
 TEST_F(BidListFileTest, writer_waits_while_a_reader_holds_the_file) {
   if (!fs::exists("/proc/locks")) GTEST_SKIP() << "the kernel lists no locks here";
   const std::string oldList = ReadGolden("bid_short_blanks.txt");
-  ScratchDir::WriteFile(m_scratch.File(BidListFile::FileName()), oldList);
-  const int fd = ::open(m_scratch.File(BidListFile::FileName()).c_str(), O_RDONLY | O_CLOEXEC);
+  ScratchDir::WriteFile(m_scratch.File(kClassicBidList.fileName), oldList);
+  const int fd = ::open(m_scratch.File(kClassicBidList.fileName).c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_SH), 0);
 
@@ -434,31 +437,31 @@ TEST_F(BidListFileTest, writer_waits_while_a_reader_holds_the_file) {
     return BidListFile::Write(m_scratch.Folder(), GoldenSlots(), BlankRowForm::Long);
   });
   const bool waited =
-      WaitUntilSomeoneWaitsForLock(FileInode(m_scratch.File(BidListFile::FileName())));
-  const std::string whileReading = ScratchDir::ReadFile(m_scratch.File(BidListFile::FileName()));
+      WaitUntilSomeoneWaitsForLock(FileInode(m_scratch.File(kClassicBidList.fileName)));
+  const std::string whileReading = ScratchDir::ReadFile(m_scratch.File(kClassicBidList.fileName));
   ::close(fd);
   const bool written = writer.get();
 
   EXPECT_TRUE(waited) << "the writer never waited for the lock";
   EXPECT_EQ(whileReading, oldList);
   EXPECT_TRUE(written);
-  EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File(BidListFile::FileName())),
+  EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File(kClassicBidList.fileName)),
             ReadGolden("bid_long_blanks.txt"));
 }
 
 TEST_F(BidListFileTest, reader_waiting_on_a_replaced_file_reads_the_new_one) {
   if (!fs::exists("/proc/locks")) GTEST_SKIP() << "the kernel lists no locks here";
-  ScratchDir::WriteFile(m_scratch.File(BidListFile::FileName()), "");
-  const int fd = ::open(m_scratch.File(BidListFile::FileName()).c_str(), O_RDONLY | O_CLOEXEC);
+  ScratchDir::WriteFile(m_scratch.File(kClassicBidList.fileName), "");
+  const int fd = ::open(m_scratch.File(kClassicBidList.fileName).c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-  const ino_t oldInode = FileInode(m_scratch.File(BidListFile::FileName()));
+  const ino_t oldInode = FileInode(m_scratch.File(kClassicBidList.fileName));
 
   auto reader =
       std::async(std::launch::async, [this] { return BidListFile::Read(m_scratch.Folder()); });
   const bool waited = WaitUntilSomeoneWaitsForLock(oldInode);
   ScratchDir::WriteFile(m_scratch.File("new-list"), ReadGolden("bid_long_blanks.txt"));
-  fs::rename(m_scratch.File("new-list"), m_scratch.File(BidListFile::FileName()));
+  fs::rename(m_scratch.File("new-list"), m_scratch.File(kClassicBidList.fileName));
   ::close(fd);
   const std::optional<BidSlots> slots = reader.get();
 
@@ -479,17 +482,17 @@ TEST_F(BidListFileTest, modify_edits_the_rows_on_disk_and_writes_the_requested_b
   EXPECT_EQ(seen, GoldenSlots());
   const std::string shortBlank = std::string(10, ' ') + "\r\n";
   EXPECT_EQ(
-      ScratchDir::ReadFile(m_scratch.File(BidListFile::FileName())),
+      ScratchDir::ReadFile(m_scratch.File(kClassicBidList.fileName)),
       std::string(kTestItemLine) + "\r\n" + shortBlank + shortBlank + shortBlank + shortBlank);
 }
 
 TEST_F(BidListFileTest, modify_of_an_unreadable_file_edits_and_writes_nothing) {
-  fs::create_directory(m_scratch.File(BidListFile::FileName()));
+  fs::create_directory(m_scratch.File(kClassicBidList.fileName));
   bool edited = false;
   EXPECT_FALSE(BidListFile::Modify(m_scratch.Folder(), BlankRowForm::Short,
                                    [&](BidSlots&) { edited = true; }));
   EXPECT_FALSE(edited);
-  EXPECT_TRUE(fs::is_directory(m_scratch.File(BidListFile::FileName())));
+  EXPECT_TRUE(fs::is_directory(m_scratch.File(kClassicBidList.fileName)));
 }
 
 // Another program is halfway through its own write (holds the lock) when Modify starts: Modify
@@ -499,7 +502,7 @@ TEST_F(BidListFileTest, modify_waiting_for_another_writer_edits_what_that_writer
   BidSlots before;
   before[0] = TestItem();
   ASSERT_TRUE(BidListFile::Write(m_scratch.Folder(), before, BlankRowForm::Long));
-  const int fd = ::open(m_scratch.File(BidListFile::FileName()).c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(m_scratch.File(kClassicBidList.fileName).c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
 
@@ -508,15 +511,15 @@ TEST_F(BidListFileTest, modify_waiting_for_another_writer_edits_what_that_writer
                                [](BidSlots& rows) { rows[0] = BidSlot{}; });
   });
   const bool waited =
-      WaitUntilSomeoneWaitsForLock(FileInode(m_scratch.File(BidListFile::FileName())));
+      WaitUntilSomeoneWaitsForLock(FileInode(m_scratch.File(kClassicBidList.fileName)));
   // The other program's write: the old row and a new one, renamed over the name.
   BidSlots added = before;
   added[3] = Telescope();
   std::string contents;
   for (const BidSlot& row : added)
-    contents += BidListFile::FormatLine(row, BlankRowForm::Long) + "\r\n";
+    contents += BidListFile::FormatLine(row, BlankRowForm::Long, kClassicBidList) + "\r\n";
   ScratchDir::WriteFile(m_scratch.File("other-writer"), contents);
-  fs::rename(m_scratch.File("other-writer"), m_scratch.File(BidListFile::FileName()));
+  fs::rename(m_scratch.File("other-writer"), m_scratch.File(kClassicBidList.fileName));
   ::close(fd);
   const bool modified = modifier.get().saved;
 
@@ -557,8 +560,8 @@ TEST_F(BidListFileTest, concurrent_modifications_are_never_lost) {
 // as writers keep finishing within a few seconds, not for a fixed number of tries.
 TEST_F(BidListFileTest, reader_follows_a_long_run_of_replacements) {
   if (!fs::exists("/proc/locks")) GTEST_SKIP() << "the kernel lists no locks here";
-  ScratchDir::WriteFile(m_scratch.File(BidListFile::FileName()), "");
-  int held = ::open(m_scratch.File(BidListFile::FileName()).c_str(), O_RDONLY | O_CLOEXEC);
+  ScratchDir::WriteFile(m_scratch.File(kClassicBidList.fileName), "");
+  int held = ::open(m_scratch.File(kClassicBidList.fileName).c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
   auto reader =
@@ -567,18 +570,18 @@ TEST_F(BidListFileTest, reader_follows_a_long_run_of_replacements) {
   int replaced = 0;
   for (; replaced < kReplacements; ++replaced) {
     if (reader.wait_for(std::chrono::seconds{0}) == std::future_status::ready) break;
-    if (!WaitUntilSomeoneWaitsForLock(FileInode(m_scratch.File(BidListFile::FileName())))) break;
+    if (!WaitUntilSomeoneWaitsForLock(FileInode(m_scratch.File(kClassicBidList.fileName)))) break;
     // The next writer: a new file, locked before it takes the name, as our writers do.
     ScratchDir::WriteFile(m_scratch.File("next"), "");
     const int next = ::open(m_scratch.File("next").c_str(), O_RDONLY | O_CLOEXEC);
     if (next < 0 || ::flock(next, LOCK_EX) != 0) break;
-    fs::rename(m_scratch.File("next"), m_scratch.File(BidListFile::FileName()));
+    fs::rename(m_scratch.File("next"), m_scratch.File(kClassicBidList.fileName));
     ::close(held);
     held = next;
   }
   // The last replacement holds the list and is not locked.
   ScratchDir::WriteFile(m_scratch.File("last"), ReadGolden("bid_long_blanks.txt"));
-  fs::rename(m_scratch.File("last"), m_scratch.File(BidListFile::FileName()));
+  fs::rename(m_scratch.File("last"), m_scratch.File(kClassicBidList.fileName));
   ::close(held);
   const std::optional<BidSlots> slots = reader.get();
   EXPECT_EQ(replaced, kReplacements);
@@ -625,10 +628,11 @@ TEST_F(BidListFileTest, stamp_changes_with_every_write_and_edit_but_not_with_a_r
   const BidListFileStamp rewritten = BidListFile::Stamp(m_scratch.Folder());
   EXPECT_NE(rewritten, written);
   {
-    std::ofstream editor(m_scratch.File(BidListFile::FileName()), std::ios::app | std::ios::binary);
+    std::ofstream editor(m_scratch.File(kClassicBidList.fileName),
+                         std::ios::app | std::ios::binary);
     editor << "x";  // an editor writing in place keeps the inode
   }
-  EXPECT_EQ(FileInode(m_scratch.File(BidListFile::FileName())), rewritten.inode);
+  EXPECT_EQ(FileInode(m_scratch.File(kClassicBidList.fileName)), rewritten.inode);
   EXPECT_NE(BidListFile::Stamp(m_scratch.Folder()), rewritten);
 }
 

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "bid_list_format_guard.h"
 #include "common/bid_list_file.h"
 #include "file_test_helpers.h"
 #include "scratch_dir.h"
@@ -19,7 +18,6 @@ namespace kestrim {
 namespace rest_bid_list_file_test {
 
 namespace fs = std::filesystem;
-using testing::BidListFormatGuard;
 using testing::FolderEntries;
 using testing::ReadGolden;
 using testing::ScratchDir;
@@ -47,14 +45,17 @@ BidSlot TestItem() {
                  .leadTime = 15};
 }
 
+// A blank row of a REST list.
+BidSlot Blank() { return BlankSlot(kRestBidList); }
+
 // The rows of both REST golden files: a twelve-digit item, a ten-digit one, three blanks.
 BidSlots GoldenSlots() {
-  return BidSlots{TestItem(), BidSlot{}, Row("1000000001"), BidSlot{}, BidSlot{}};
+  return BidSlots{TestItem(), Blank(), Row("1000000001"), Blank(), Blank()};
 }
 
 class RestBidListFile : public testing::InScratchDir {
  protected:
-  BidListFormatGuard m_format{kRestBidList};
+  RestBidListFile() { m_scratch.SetProtocol(SiteProtocolKind::Rest); }
 };
 
 TEST_F(RestBidListFile, format_follows_the_folders_protocol) {
@@ -62,9 +63,9 @@ TEST_F(RestBidListFile, format_follows_the_folders_protocol) {
   EXPECT_EQ(BidListFormatOf(SiteProtocolKind::Classic).itemWidth, 10u);
   EXPECT_EQ(BidListFormatOf(SiteProtocolKind::Rest).fileName, std::string("bid-rest.txt"));
   EXPECT_EQ(BidListFormatOf(SiteProtocolKind::Rest).itemWidth, 12u);
-  EXPECT_EQ(BidListFile::FileName(), std::string("bid-rest.txt"));
-  EXPECT_EQ(BlankItemNumber(), std::string(12, ' '));
-  EXPECT_EQ(BidSlot{}.itemNumber, std::string(12, ' '));
+  EXPECT_EQ(BidListFile::FileName(m_scratch.Folder()), std::string("bid-rest.txt"));
+  EXPECT_EQ(BlankItemNumber(m_scratch.Folder().ListFormat()), std::string(12, ' '));
+  EXPECT_EQ(BlankSlot(m_scratch.Folder().ListFormat()).itemNumber, std::string(12, ' '));
 }
 
 TEST_F(RestBidListFile, lines_read_as_rows_or_blank) {
@@ -75,7 +76,7 @@ TEST_F(RestBidListFile, lines_read_as_rows_or_blank) {
   struct Case {
     const char* what;
     std::string line;
-    BidSlot expected;
+    BidSlot expected = Blank();
     bool unreadable = false;  // then the slot holds the line, blank otherwise
   };
   const Case cases[] = {
@@ -92,12 +93,12 @@ TEST_F(RestBidListFile, lines_read_as_rows_or_blank) {
       {.what = "flag not set",
        .line = "110000000001" + kDescription + " " + kNumbers,
        .expected = unverified},
-      {.what = "empty", .line = "", .expected = BidSlot{}},
-      {.what = "short blank", .line = std::string(12, ' '), .expected = BidSlot{}},
-      {.what = "long blank", .line = std::string(102, ' ') + "^", .expected = BidSlot{}},
+      {.what = "empty", .line = "", .expected = Blank()},
+      {.what = "short blank", .line = std::string(12, ' '), .expected = Blank()},
+      {.what = "long blank", .line = std::string(102, ' ') + "^", .expected = Blank()},
       {.what = "twelve spaces then anything",
        .line = std::string(12, ' ') + "V^1^2^3^",
-       .expected = BidSlot{}},
+       .expected = Blank()},
       // A bid.txt line has its first caret two columns early: it is no REST row.
       {.what = "classic row",
        .line = "1234567890" + kDescription + "V" + kNumbers,
@@ -124,7 +125,7 @@ TEST_F(RestBidListFile, lines_read_as_rows_or_blank) {
   for (const Case& c : cases) {
     BidSlot expected = c.expected;
     if (c.unreadable) expected.unreadableLine = c.line;
-    EXPECT_EQ(BidListFile::ParseLine(c.line), expected) << c.what;
+    EXPECT_EQ(BidListFile::ParseLine(c.line, kRestBidList), expected) << c.what;
   }
 }
 
@@ -151,11 +152,11 @@ TEST_F(RestBidListFile, rows_are_written_with_a_twelve_character_item_column) {
        .form = BlankRowForm::Long,
        .line = "123456789012Short  title" + std::string(28, ' ') + "V" + kNumbers},
       {.what = "long blank",
-       .slot = BidSlot{},
+       .slot = Blank(),
        .form = BlankRowForm::Long,
        .line = std::string(102, ' ') + "^"},
       {.what = "short blank",
-       .slot = BidSlot{},
+       .slot = Blank(),
        .form = BlankRowForm::Short,
        .line = std::string(12, ' ')},
       // Made while the classic format was in use: blank all the same.
@@ -165,7 +166,7 @@ TEST_F(RestBidListFile, rows_are_written_with_a_twelve_character_item_column) {
        .line = std::string(12, ' ')},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(BidListFile::FormatLine(c.slot, c.form), c.line) << c.what;
+    EXPECT_EQ(BidListFile::FormatLine(c.slot, c.form, kRestBidList), c.line) << c.what;
   }
 }
 
@@ -232,7 +233,7 @@ FileState StateOf(const fs::path& file) {
 
 TEST_F(RestBidListFile, never_touches_bid_txt) {
   // Without a bid.txt: none is made.
-  EXPECT_EQ(BidListFile::Read(m_scratch.Folder()), BidSlots{});
+  EXPECT_EQ(BidListFile::Read(m_scratch.Folder()), BlankSlots(kRestBidList));
   EXPECT_FALSE(BidListFile::HasLiveRow(m_scratch.Folder()));
   ASSERT_TRUE(BidListFile::Write(m_scratch.Folder(), GoldenSlots(), BlankRowForm::Long));
   ASSERT_TRUE(BidListFile::Modify(m_scratch.Folder(), BlankRowForm::Short,
@@ -261,8 +262,9 @@ TEST_F(RestBidListFile, never_touches_bid_txt) {
 
 TEST(ClassicBidListAfterRest, is_written_byte_for_byte_as_before) {
   const ScratchDir scratch;
-  { const BidListFormatGuard rest(kRestBidList); }
-  ASSERT_EQ(BidListFile::FileName(), std::string("bid.txt"));
+  const DataFolder restFolder(scratch.Path(), SiteProtocolKind::Rest);
+  ASSERT_EQ(BidListFile::FileName(restFolder), std::string("bid-rest.txt"));
+  ASSERT_EQ(BidListFile::FileName(scratch.Folder()), std::string("bid.txt"));
   ScratchDir::WriteFile(scratch.File("bid-rest.txt"), ReadGolden("bid_rest_long_blanks.txt"));
   const FileState rest = StateOf(scratch.File("bid-rest.txt"));
   BidSlot telescope = Row("1234567890");

@@ -31,7 +31,7 @@ const std::string kTelescopeLine =
     "1234567890Vintage brass telescope with tripod     V^25^5^2026^12^24^18^30^0^15^";
 
 // The row an edit puts in: read from its line by the reader under test.
-BidSlot Telescope() { return BidListFile::ParseLine(kTelescopeLine); }
+BidSlot Telescope() { return BidListFile::ParseLine(kTelescopeLine, kClassicBidList); }
 
 // The lines as a file: each ended by CR LF.
 std::string Lines(std::initializer_list<std::string> lines) {
@@ -42,7 +42,7 @@ std::string Lines(std::initializer_list<std::string> lines) {
 
 class UnreadableRows : public InScratchDir {
  protected:
-  fs::path ListPath() const { return m_scratch.File(BidListFile::FileName()); }
+  fs::path ListPath() const { return m_scratch.File(kClassicBidList.fileName); }
   void WriteList(const std::string& contents) const { ScratchDir::WriteFile(ListPath(), contents); }
   std::string List() const { return ScratchDir::ReadFile(ListPath()); }
   BidListRewrite PutTelescopeIn(std::size_t row, BlankRowForm form = BlankRowForm::Long) const {
@@ -72,9 +72,10 @@ TEST_F(UnreadableRows, carriage_returns_and_line_feeds_alone_end_lines) {
     EXPECT_EQ((*slots)[2], BidSlot{}) << c.what;
     // A row added beside them keeps both: the rewrite is the same whatever ended the lines.
     ASSERT_TRUE(PutTelescopeIn(2, BlankRowForm::Short)) << c.what;
-    EXPECT_EQ(List(), Lines({kWatchLine, kClockLine,
-                             BidListFile::FormatLine(Telescope(), BlankRowForm::Short),
-                             std::string(10, ' '), std::string(10, ' ')}))
+    EXPECT_EQ(List(),
+              Lines({kWatchLine, kClockLine,
+                     BidListFile::FormatLine(Telescope(), BlankRowForm::Short, kClassicBidList),
+                     std::string(10, ' '), std::string(10, ' ')}))
         << c.what;
   }
 }
@@ -105,9 +106,9 @@ TEST_F(UnreadableRows, every_rewrite_puts_an_unreadable_row_back_byte_for_byte) 
           });
       ASSERT_TRUE(rewrite.saved) << line;
       EXPECT_FALSE(rewrite.keptCopy.has_value()) << line;
-      const std::string blank = BidListFile::FormatLine(BidSlot{}, form);
-      EXPECT_EQ(List(),
-                Lines({blank, line, kClockLine, BidListFile::FormatLine(Telescope(), form), blank}))
+      const std::string blank = BidListFile::FormatLine(BidSlot{}, form, kClassicBidList);
+      EXPECT_EQ(List(), Lines({blank, line, kClockLine,
+                               BidListFile::FormatLine(Telescope(), form, kClassicBidList), blank}))
           << line;
       // And again: the row reads as it did, and stays.
       ASSERT_TRUE(PutTelescopeIn(1));
@@ -121,8 +122,9 @@ TEST_F(UnreadableRows, rows_that_cannot_be_read_are_named_by_row_and_file) {
   WriteList(Lines({kWatchLine, "V^-5^-3^", kClockLine, "", "x^1^"}));
   const std::optional<BidSlots> slots = BidListFile::Read(m_scratch.Folder());
   ASSERT_TRUE(slots.has_value());
-  EXPECT_EQ(UnreadableRowMessage(2), "ROW 2 OF bid.txt CANNOT BE READ - KEPT AS IT IS");
-  EXPECT_EQ(UnreadableRowsMessage(*slots),
+  EXPECT_EQ(UnreadableRowMessage(2, kClassicBidList),
+            "ROW 2 OF bid.txt CANNOT BE READ - KEPT AS IT IS");
+  EXPECT_EQ(UnreadableRowsMessage(*slots, kClassicBidList),
             "ROW 2 OF bid.txt CANNOT BE READ - KEPT AS IT IS; "
             "ROW 5 OF bid.txt CANNOT BE READ - KEPT AS IT IS");
 }
@@ -133,7 +135,8 @@ TEST_F(UnreadableRows, a_file_that_is_no_list_is_copied_aside_before_it_is_repla
   const std::string blank(10, ' ');
   const std::string longBlank = std::string(100, ' ') + "^";
   const std::string tooLong = "1234567890" + std::string(5000, 'x');
-  const std::string telescope = BidListFile::FormatLine(Telescope(), BlankRowForm::Long);
+  const std::string telescope =
+      BidListFile::FormatLine(Telescope(), BlankRowForm::Long, kClassicBidList);
   struct Case {
     const char* what;
     std::string contents;
@@ -173,7 +176,7 @@ TEST_F(UnreadableRows, a_file_that_is_no_list_is_copied_aside_before_it_is_repla
     ASSERT_EQ(::stat(changed.keptCopy->c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u) << c.what;
     EXPECT_EQ(List(), c.rewritten) << c.what;
-    EXPECT_EQ(KeptCopyMessage(*changed.keptCopy),
+    EXPECT_EQ(KeptCopyMessage(*changed.keptCopy, kClassicBidList),
               "bid.txt COULD NOT BE READ AS A BID LIST - A COPY IS KEPT AS " +
                   changed.keptCopy->string());
 

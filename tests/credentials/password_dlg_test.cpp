@@ -130,6 +130,8 @@ TEST_F(PasswordDlgTest, rest_folder_window_says_bids_go_through_the_rest_api) {
   EXPECT_EQ(PasswordTemplate().Find(kIdProtocolLine), nullptr);
   for (const bool rest : {false, true}) {
     if (rest) ScratchDir::WriteFile(m_scratch.File("ebay-account.json"), "{}");
+    // As the program opens the folder.
+    m_scratch.SetProtocol(rest ? SiteProtocolKind::Rest : SiteProtocolKind::Classic);
     RunProgram([&](HeadlessWindow& w) {
       EXPECT_EQ(w.Text(kIdProtocolLine), rest ? "BIDS GO THROUGH THE EBAY REST API" : "") << rest;
       EXPECT_EQ(w.Text(kIdStatusLine), "") << rest;

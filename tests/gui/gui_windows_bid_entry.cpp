@@ -11,7 +11,6 @@
 
 #include "bid_entry/bid_entry_dlg.h"
 #include "bid_entry/bid_entry_templates.h"
-#include "bid_list_format_guard.h"
 #include "default_settings.h"
 #include "fake_site_clock.h"
 #include "gui_script.h"
@@ -150,7 +149,7 @@ TEST_F(GuiWindowsBidEntry, ten_digit_item_number_and_max_bid_are_shown_whole) {
 // that says bids go through the REST API, within the window's layout. The folder's account file
 // is damaged, which the status line names whole when the window opens.
 TEST_F(GuiWindowsBidEntry, rest_folder_window_takes_twelve_digits_and_names_its_protocol) {
-  const BidListFormatGuard format(kRestBidList);
+  m_scratch.SetProtocol(SiteProtocolKind::Rest);
   ScratchDir::WriteFile(m_scratch.File("ebay-account.json"), "{");
   NetworkRetry retry(m_pc);
   const std::unique_ptr<AuctionSite> rest =

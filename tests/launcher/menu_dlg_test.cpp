@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <optional>
 
-#include "bid_list_format_guard.h"
 #include "common/bid_list_file.h"
 #include "common/credential_file.h"
 #include "launcher/menu_templates.h"
@@ -122,9 +121,9 @@ TEST_F(MenuDlgTest, each_button_tests_its_files_in_order_and_hands_over_when_the
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(m_scratch.File(CredentialFile::kFileName));
-    fs::remove(m_scratch.File(BidListFile::FileName()));
+    fs::remove(m_scratch.File(kClassicBidList.fileName));
     if (c.credentialFile) ScratchDir::WriteFile(m_scratch.File(CredentialFile::kFileName), "");
-    if (c.bidListFile) ScratchDir::WriteFile(m_scratch.File(BidListFile::FileName()), "");
+    if (c.bidListFile) ScratchDir::WriteFile(m_scratch.File(kClassicBidList.fileName), "");
     m_launcher.started.clear();
     m_web.AddPage(kCurrentVersionFile);
     RunLauncher([&](HeadlessWindow& w, HeadlessBackend&) {
@@ -148,7 +147,7 @@ TEST_F(MenuDlgTest, each_button_tests_its_files_in_order_and_hands_over_when_the
 // In a REST folder the account file stands in for wor.txt and bid-rest.txt for bid.txt, and the
 // window says which way bids go.
 TEST_F(MenuDlgTest, rest_folder_tests_the_account_file_and_its_own_bid_list) {
-  const kestrim::testing::BidListFormatGuard format(kClassicBidList);  // the app switches it
+  m_scratch.SetProtocol(SiteProtocolKind::Rest);  // as the program opens a folder with its account
   const std::string account =
       R"({"client_id":"demo-client","ru_name":"demo-runame","environment":"sandbox",)"
       R"("secrets":"file","refresh_token_expires":"2028-01-15T19:00:00Z"})";
@@ -267,7 +266,7 @@ TEST_F(MenuDlgTest, damaged_unreadable_or_open_password_file_is_told_before_any_
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(m_scratch.File(CredentialFile::kFileName));
-    ScratchDir::WriteFile(m_scratch.File(BidListFile::FileName()), "");
+    ScratchDir::WriteFile(m_scratch.File(kClassicBidList.fileName), "");
     switch (c.file) {
       case File::Damaged:
         ScratchDir::WriteFile(m_scratch.File(CredentialFile::kFileName), noise);
@@ -321,7 +320,7 @@ TEST_F(MenuDlgTest, a_failed_test_leaves_the_launcher_open_for_another_button) {
 
 TEST_F(MenuDlgTest, escape_closes_the_launcher_without_starting_anything) {
   ScratchDir::WriteFile(m_scratch.File(CredentialFile::kFileName), "");
-  ScratchDir::WriteFile(m_scratch.File(BidListFile::FileName()), "");
+  ScratchDir::WriteFile(m_scratch.File(kClassicBidList.fileName), "");
   m_web.AddPage(kCurrentVersionFile);
   int result = 0;
   RunLauncher([&](HeadlessWindow& w, HeadlessBackend&) {

@@ -20,7 +20,11 @@ class ScratchDir {
   ScratchDir& operator=(const ScratchDir&) = delete;
 
   const std::filesystem::path& Path() const { return m_path; }
+  // The folder, classic unless a test says otherwise (SetProtocol) before handing it on.
   const DataFolder& Folder() const { return m_folder; }
+  // The folder's protocol as its programs would open it (an account file a test writes does
+  // not change it by itself); references to Folder() see the change.
+  void SetProtocol(SiteProtocolKind protocol) { m_folder = DataFolder(m_path, protocol); }
   // A file of the folder: File("bid.txt").
   std::filesystem::path File(std::string_view name) const { return m_path / name; }
   // Whole file contents, or std::nullopt-like empty with `exists` false.
