@@ -63,6 +63,14 @@ std::string UnreadableLineMessage(const std::string& item, SiteProtocolKind prot
          " THAT CANNOT BE READ";
 }
 
+bool IsGroupWins(const std::string& wins) {
+  return wins.size() == 1 && wins[0] >= '1' && wins[0] <= '5';
+}
+
+bool IsUnknownResultSetting(const std::string& setting) {
+  return setting == "bid" || setting == "skip";
+}
+
 std::string TooManyWinsMessage(const std::string& name, std::size_t items, int wins) {
   return "GROUP " + name + " HAS " + std::to_string(items) + " ITEM(S) AND CANNOT WANT " +
          std::to_string(wins) + " WINS";

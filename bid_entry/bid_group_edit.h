@@ -26,6 +26,12 @@ struct GroupEdit {
   std::string message;  // the refusal, or what the change brings to the user's notice ("" none)
 };
 
+// The settings a group takes, as typed: how many to win, "1" to "5" (a list holds five rows),
+// and what to do when an earlier result is not known in time, "bid" or "skip". GroupItems
+// takes only what these allow; each caller says its own refusal.
+bool IsGroupWins(const std::string& wins);
+bool IsUnknownResultSetting(const std::string& setting);
+
 GroupEdit GroupItems(const DataFolder& folder, const GroupRequest& request);
 GroupEdit UngroupItems(const DataFolder& folder, const std::vector<std::string>& items);
 // "UNABLE TO READ groups.txt" (groups-rest.txt in a REST folder).

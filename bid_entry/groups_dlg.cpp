@@ -71,9 +71,9 @@ void CGroupsDlg::OnOK() {
   UpdateData(true);
   std::string ifUnknown = m_ifUnknown;
   for (char& c : ifUnknown) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  if (ifUnknown != "bid" && ifUnknown != "skip") {
+  if (!IsUnknownResultSetting(ifUnknown)) {
     m_status = kBidOrSkipMessage;
-  } else if (m_wins.size() != 1 || m_wins[0] < '1' || m_wins[0] > '5') {
+  } else if (!IsGroupWins(m_wins)) {
     m_status = kWinsMessage;
   } else if (Items(m_items).empty()) {
     m_status = kNoItemsMessage;

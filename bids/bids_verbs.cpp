@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "bid_entry/bid_group_edit.h"
 #include "bids/bids_command.h"
 #include "bids/bids_runner.h"
 
@@ -29,14 +30,14 @@ std::string CheckLeadOperand(const BidsCommand& command) {
   return LeadTimeError(command.operands.front());
 }
 
-// --wins is 1 to 5 (a list holds five rows); --if-unknown is bid or skip.
+// --wins and --if-unknown by the group engine's rules (bid_entry/bid_group_edit.h).
 std::string CheckGroupOptions(const BidsCommand& command) {
   const std::optional<std::string>& wins = command.wins;
-  if (wins && (wins->size() != 1 || (*wins)[0] < '1' || (*wins)[0] > '5')) {
+  if (wins && !bid_entry::IsGroupWins(*wins)) {
     return "the wins must be 1 to 5 (got \"" + *wins + "\")";
   }
   const std::optional<std::string>& ifUnknown = command.ifUnknown;
-  if (ifUnknown && *ifUnknown != "bid" && *ifUnknown != "skip") {
+  if (ifUnknown && !bid_entry::IsUnknownResultSetting(*ifUnknown)) {
     return "--if-unknown takes bid or skip (got \"" + *ifUnknown + "\")";
   }
   return {};
