@@ -82,7 +82,7 @@ for page in kestrim-bids kestrim-bidder; do
     [[ " $sections " == *" $section "* ]] || fail "$page(1) has no $section section: $sections"
   done
 done
-zcat "$root/usr/share/man/man1/kestrim-bids.1.gz" | grep -q '^\.SH COMMANDS' ||
+grep -q '^\.SH COMMANDS' <<<"$(zcat "$root/usr/share/man/man1/kestrim-bids.1.gz")" ||
   fail "kestrim-bids(1) has no COMMANDS section"
 bash -n "$root/usr/share/bash-completion/completions/kestrim-bids" ||
   fail "no bash completion for kestrim-bids"
@@ -110,7 +110,8 @@ bash "$source_dir/tests/bidder/links_no_toolkit.sh" "$headless" "$root/usr/bin/k
 # The keyring store the programs load for a folder whose secrets are in the keyring.
 keyring=$root/usr/libexec/kestrim/kestrim-keyring.so
 [ -f "$keyring" ] || fail "kestrim-keyring.so is not installed in /usr/libexec/kestrim"
-ldd "$keyring" | grep -q libsecret || fail "kestrim-keyring.so does not link libsecret"
+# (grep -q on a pipe would end ldd early, which pipefail counts as a failure)
+grep -q libsecret <<<"$(ldd "$keyring")" || fail "kestrim-keyring.so does not link libsecret"
 # The wake-alarm helper, when built, is the one file the install step gives a capability.
 helper=/usr/libexec/kestrim/kestrim-wake-helper
 dpkg-deb -e "$deb" "$scratch/control"
@@ -121,7 +122,7 @@ if [ -e "$root$helper" ]; then
   sed "s#^helper=.*#helper=\"$scratch/helper\"#" "$scratch/control/postinst" >"$scratch/postinst"
   if [ "$(id -u)" -eq 0 ]; then
     sh "$scratch/postinst" configure
-    getcap "$scratch/helper" | grep -q 'cap_wake_alarm[=+]ep' || fail "postinst gave no capability"
+    grep -q 'cap_wake_alarm[=+]ep' <<<"$(getcap "$scratch/helper")" || fail "postinst gave no capability"
   fi
 fi
 
