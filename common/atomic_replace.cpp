@@ -65,7 +65,9 @@ int RemoveStaleTemporaryFiles(const std::filesystem::path& file, std::chrono::se
     struct stat info {};
     // lstat: a symbolic link of that name is not ours and stays.
     if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    if (now - info.st_mtime < minAge.count()) continue;
+    // No age asked: a file stamped a hair after time() read the second (the file system's
+    // clock runs ahead of it at a second's edge) is as stale as any other.
+    if (minAge.count() > 0 && now - info.st_mtime < minAge.count()) continue;
     if (::unlink(entry.path().c_str()) == 0) ++removed;
   }
   return removed;
