@@ -12,13 +12,11 @@ void BidList::MakeBlank(BidSlot& slot) const {
 bool BidList::BlankAttemptedRow() {
   const int index = m_chosen.index;
   const BidSlot loaded = m_loadedRows[index];
-  const bool attempted = !loaded.IsBlank() && loaded.itemNumber == m_chosen.itemNumber;
   LiveSlot& slot = m_slots[index];
+  const bool attempted = !loaded.IsBlank() && loaded.itemNumber == slot.itemNumber;
   slot.itemNumber = BlankItemNumber(m_folder.ListFormat());
   slot.maxBidDollars = 0;
   slot.maxBidCents = 0;
-  m_chosen.itemNumber = BlankItemNumber(m_folder.ListFormat());
-  m_chosen.maxBid = Money{};
   m_keptCopy.reset();
   // Nothing attempted, nothing to change: the file is left as the user made it.
   if (!attempted) return true;
@@ -84,28 +82,20 @@ void BidList::CheckSlots() {
 }
 
 bool BidList::SelectNextSlot() {
-  auto copy = [this](int index) {
-    const LiveSlot& slot = m_slots[index];
-    m_chosen = ChosenSlot{.index = index,
-                          .itemNumber = slot.itemNumber,
-                          .maxBid = slot.MaxBid(),
-                          .minutesLeft = slot.minutesLeft,
-                          .timeLeft = slot.timeLeft,
-                          .end = slot.EndTime(),
-                          .leadTime = slot.leadTime};
-  };
-  bool anyLive = false;
+  // The last live row, then any row that ends sooner than the one chosen so far: of rows that
+  // end together, the last wins when it is among them, else the first.
+  int chosen = -1;
   for (int row = 0; row < kBidRows; ++row) {
-    if (!m_slots[row].IsBlank()) {
-      copy(row);
-      anyLive = true;
-    }
+    if (!m_slots[row].IsBlank()) chosen = row;
   }
-  if (!anyLive) return false;
+  if (chosen < 0) return false;
   for (int row = 0; row < kBidRows; ++row) {
-    if (!m_slots[row].IsBlank() && m_slots[row].timeLeft < m_chosen.timeLeft) copy(row);
+    if (!m_slots[row].IsBlank() && m_slots[row].timeLeft < m_slots[chosen].timeLeft) chosen = row;
   }
-  return m_chosen.maxBid.dollars != 0;
+  const LiveSlot& slot = m_slots[chosen];
+  m_chosen =
+      ChosenSlot{.index = chosen, .minutesLeft = slot.minutesLeft, .leadTime = slot.leadTime};
+  return slot.maxBidDollars != 0;
 }
 
 }  // namespace kestrim::bidder

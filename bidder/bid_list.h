@@ -23,13 +23,12 @@ struct LiveSlot : BidSlot {
   DateTimeSpan timeLeft;   // end time minus the site time of the load
 };
 
+// The latest choice: its row, and the two of its values that outlive it. A selection that
+// finds no live row leaves all three as they were, and the next load's dial-up decision and
+// the lead time shown after the stop read them as the last choice left them (0 before any).
 struct ChosenSlot {
   int index = 0;
-  std::string itemNumber;
-  Money maxBid;
   double minutesLeft = 0;
-  DateTimeSpan timeLeft;
-  DateTime end;  // the row's end time, in site time
   int leadTime = 0;
 };
 
@@ -41,14 +40,14 @@ class BidList {
       : m_folder(folder), m_siteClock(siteClock), m_power(power) {}
 
   LoadResult LoadBidList();
-  // Whether a slot was chosen. ChosenSlot holds the earliest live slot even when its maximum
+  // Whether a slot was chosen. ChosenSlot names the earliest live slot even when its maximum
   // bid has no whole dollars, but then the answer is that none was chosen.
   bool SelectNextSlot();
 
   // Blanks a slot as the bidder does: ten-space item number, no dollars; the rest stays.
   void MakeBlank(BidSlot& slot) const;
 
-  // After an attempt on ChosenSlot: blanks that row in memory and ChosenSlot, and in bid.txt
+  // After an attempt on the chosen row: blanks it in memory, and in bid.txt
   // under one lock, only while the row there is still the one the load read (same item and
   // fields; a row the user changed meanwhile stays). Every other row is written as it now is
   // in the file (an unreadable one as it was), blank rows in the short form. When no row was
@@ -63,7 +62,9 @@ class BidList {
   std::array<LiveSlot, kBidRows>& Slots() { return m_slots; }
   // The rows as the latest successful read found them (unreadable ones among them).
   const BidSlots& LoadedRows() const { return m_loadedRows; }
-  ChosenSlot& Chosen() { return m_chosen; }
+  const ChosenSlot& Chosen() const { return m_chosen; }
+  // The chosen row as the latest load computed it (blank once it was attempted).
+  const LiveSlot& ChosenRow() const { return m_slots[m_chosen.index]; }
   // The site time of the latest successful load, or as SetSiteNow replaced it.
   const SiteTime& LoadedSiteNow() const { return m_siteNow; }
   void SetSiteNow(const SiteTime& now) { m_siteNow = now; }

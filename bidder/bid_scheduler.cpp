@@ -109,9 +109,8 @@ void BidScheduler::LoadPass() {
   m_checks.Loaded(PlannedBids(m_list.LoadedSiteNow()), m_list.LoadedSiteNow());
   const bool chosen = m_list.SelectNextSlot();
   m_display.group.clear();
-  ChosenSlot& slot = m_list.Chosen();
   // A dial-up line is not held open through a long wait; it dials again when asked.
-  if ((m_list.ConnectionFlags() & kConnectionModem) != 0 && slot.minutesLeft >= 5) {
+  if ((m_list.ConnectionFlags() & kConnectionModem) != 0 && m_list.Chosen().minutesLeft >= 5) {
     m_context.power.HangUpDialUp();
   }
   const bool keptAwake = m_context.power.KeepAwake();
@@ -126,6 +125,7 @@ void BidScheduler::LoadPass() {
     return;
   }
 
+  const LiveSlot& slot = m_list.ChosenRow();
   // The credentials' notice is shown with the auction chosen; a stop keeps the line it shows.
   if (!m_credentialNotice.empty()) m_display.statusLine = m_credentialNotice;
   m_display.currentItem = slot.itemNumber;
@@ -143,7 +143,7 @@ void BidScheduler::LoadPass() {
   ShowAtOnce();
   m_mode = SchedulerMode::Watch;
   m_passAtOnce = true;
-  m_chosenEnd = slot.end;
+  m_chosenEnd = slot.EndTime();
   AnchorFresh(m_list.LoadedSiteNow(), EarlierReadings::Keep);
   ClocksJumped();
   if (slot.timeLeft.TotalSeconds() < 0) {
@@ -218,8 +218,7 @@ void BidScheduler::WatchPass() {
       m_display.maxBid[row] = slot.MaxBid().Text();
     }
   }
-  ChosenSlot& chosen = m_list.Chosen();
-  m_display.currentItem = chosen.itemNumber;
+  m_display.currentItem = m_list.ChosenRow().itemNumber;
   const DateTimeSpan remaining = Remaining();
   ShowParts(remaining);
 
@@ -250,7 +249,6 @@ void BidScheduler::WatchPass() {
       Stop(kNoConnectionMessage);
       return;
     }
-    chosen.timeLeft = m_chosenEnd - m_anchor.civil;
   }
 }
 
@@ -268,7 +266,7 @@ void BidScheduler::CountdownPass() {
   } else {
     Refine();  // gives way to the quiet time of the last seconds by itself
   }
-  ChosenSlot& chosen = m_list.Chosen();
+  const LiveSlot& chosen = m_list.ChosenRow();
   ShowParts(Remaining());
   m_display.currentItem = chosen.itemNumber;
   const BootInstant now = m_context.services.pc.BootNow();
@@ -329,7 +327,7 @@ void BidScheduler::CountdownPass() {
         m_site.HasAuction(item) ? std::optional(m_chosenEnd) : std::nullopt, m_anchor,
         m_refinement.Readings(), m_site.RequestSteps());
   }
-  const SiteBidOutcome outcome = m_site.PlaceBid(item, chosen.maxBid, budgetEnd, recorder);
+  const SiteBidOutcome outcome = m_site.PlaceBid(item, chosen.MaxBid(), budgetEnd, recorder);
   m_display.currentItem = item;
   if (!outcome.statusText.empty()) m_display.statusLine = outcome.statusText;
   if (m_context.attempts != nullptr) {
@@ -356,7 +354,7 @@ void BidScheduler::WarnOfGroups() {
 }
 
 bool BidScheduler::GroupAllowsBid() {
-  const ChosenSlot& chosen = m_list.Chosen();
+  const LiveSlot& chosen = m_list.ChosenRow();
   const GroupDecision decision =
       m_groups.Decide(chosen.itemNumber, m_checks.Told(), m_checks.Results());
   if (decision.kind == GroupDecision::Kind::Bid) return true;

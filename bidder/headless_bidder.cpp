@@ -72,13 +72,13 @@ void HeadlessWindowLog::TextChanged(int controlId, const std::string& text) {
   if (item.empty() || item == m_currentItem || m_scheduler == nullptr) return;
   m_currentItem = item;
   BidList& list = m_scheduler->List();
-  const ChosenSlot& chosen = list.Chosen();
-  const DateTime& end = chosen.end;
+  const LiveSlot& chosen = list.ChosenRow();
+  const DateTime& end = chosen.EndTime();
   const auto groupText = [this](const std::string& of) {
     const std::string group = m_scheduler->GroupOf(of);
     return group.empty() ? std::string() : ", GROUP " + group;
   };
-  m_log.Write(LogPriority::Info, "NEXT BID: ITEM " + item + ", MAX " + chosen.maxBid.Text() +
+  m_log.Write(LogPriority::Info, "NEXT BID: ITEM " + item + ", MAX " + chosen.MaxBid().Text() +
                                      ", ENDS " + end.ToString() + " SITE TIME, LEAD TIME " +
                                      std::to_string(chosen.leadTime) + " S" + groupText(item));
 }

@@ -75,7 +75,7 @@ TEST_F(BidListTest, earliest_end_is_chosen_with_the_tie_rules) {
     ASSERT_EQ(m_list.LoadBidList(), LoadResult::Loaded) << c.name;
     EXPECT_TRUE(m_list.SelectNextSlot()) << c.name;
     EXPECT_EQ(m_list.Chosen().index, c.expectedIndex) << c.name;
-    EXPECT_EQ(m_list.Chosen().itemNumber, rows[c.expectedIndex].itemNumber) << c.name;
+    EXPECT_EQ(m_list.ChosenRow().itemNumber, rows[c.expectedIndex].itemNumber) << c.name;
   }
 }
 
@@ -104,7 +104,7 @@ TEST_F(BidListTest, minutes_left_are_whole_minutes) {
   ASSERT_EQ(m_list.LoadBidList(), LoadResult::Loaded);
   ASSERT_TRUE(m_list.SelectNextSlot());
   EXPECT_EQ(m_list.Chosen().minutesLeft, 5.0);
-  EXPECT_EQ(m_list.Chosen().timeLeft.TotalSeconds(), 359);
+  EXPECT_EQ(m_list.ChosenRow().timeLeft.TotalSeconds(), 359);
   EXPECT_EQ(m_list.Chosen().leadTime, 15);
   EXPECT_EQ(m_list.ConnectionFlags(), kConnectionModem);
 }
@@ -149,7 +149,7 @@ TEST_F(BidListTest, test_item_ends_45_seconds_after_load_or_at_second_20_of_next
     ASSERT_TRUE(m_list.SelectNextSlot());
     const LiveSlot& slot = m_list.Slots()[1];
     EXPECT_EQ(slot.EndTime(), c.expectedEnd) << c.siteMinute << ":" << c.siteSecond;
-    EXPECT_EQ(m_list.Chosen().timeLeft, c.expectedEnd - SiteNow());
+    EXPECT_EQ(m_list.ChosenRow().timeLeft, c.expectedEnd - SiteNow());
   }
 }
 
@@ -201,7 +201,7 @@ TEST_F(BidListTest, attempted_row_is_blanked_only_while_still_as_loaded) {
     WriteRows(onDisk);
     EXPECT_TRUE(m_list.BlankAttemptedRow()) << c.name;
     EXPECT_TRUE(m_list.Slots()[0].IsBlank()) << c.name;
-    EXPECT_EQ(m_list.Chosen().itemNumber, std::string(10, ' ')) << c.name;
+    EXPECT_EQ(m_list.ChosenRow().itemNumber, std::string(10, ' ')) << c.name;
     BidSlots expected = onDisk;
     if (c.rowGone) expected[0] = BidSlot{};
     EXPECT_EQ(BidListFile::Read(m_scratch.Folder()), expected) << c.name;
