@@ -12,7 +12,7 @@ bool CBidEntryApp::InitInstance() {
   // The data folder's protocol decides for the whole run: the bid list's format, how items are
   // looked up, and what the window says of it.
   const DataFolder& folder = m_context.services.folder;
-  const SiteProtocolKind kind = m_context.protocol;
+  const SiteProtocolKind kind = folder.Protocol();
   NetworkRetry retry(m_context.services.pc);
   const std::unique_ptr<AuctionSite> site =
       site::MakeAuctionSite(kind, {.web = m_context.services.web,

@@ -5,7 +5,6 @@
 
 #include "common/program_services.h"
 #include "common/site_clock.h"
-#include "common/site_protocol.h"
 #include "platform/pc_clock.h"
 
 namespace kestrim {
@@ -13,9 +12,6 @@ namespace kestrim {
 struct BidEntryContext {
   ProgramServices services;
   SiteTimeSource& siteClock;
-  // The data folder's protocol, read once when the program starts: the bid list's format, how
-  // items are looked up, and what the window says of it.
-  SiteProtocolKind protocol = SiteProtocolKind::Classic;
 };
 
 }  // namespace kestrim

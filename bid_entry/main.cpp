@@ -20,9 +20,8 @@ int main(int argc, char** argv) {
     const Settings settings = LoadProgramSettings(backend, exit);
     const std::unique_ptr<WebClient> web = MakeWebClient(Program::BidEntry, settings);
     SystemPcClock pcClock;
-    const SiteProtocolKind protocol = folder.Protocol();
     SiteClock siteClock(*web, pcClock, settings,
-                        rest::FolderConnectionProbeUrl(settings, protocol, folder.Path()));
+                        rest::FolderConnectionProbeUrl(settings, folder.Protocol(), folder.Path()));
     SpawnLauncher launcher(folder.Path());
     const BidEntryContext context{.services = {.windows = backend,
                                                .launcher = launcher,
@@ -31,8 +30,7 @@ int main(int argc, char** argv) {
                                                .settings = settings,
                                                .folder = folder,
                                                .pc = pcClock},
-                                  .siteClock = siteClock,
-                                  .protocol = protocol};
+                                  .siteClock = siteClock};
     CBidEntryApp app(context);
     return app.Run();
   });

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "common/money_text.h"
 #include "platform/date_time.h"
 
 namespace kestrim {
@@ -32,8 +33,8 @@ enum class LookupResult : int {
 
 struct ItemLookupRequest {
   std::string itemNumber;  // as typed; "", " " or ten spaces is a blank row
-  int dollars = 0;         // the row's parsed maximum bid, only tested (zero for a new item
-  int cents = 0;           // is refused)
+  Money maxBid;            // the row's parsed maximum bid, only tested (zero for a new item
+                           // is refused)
   DateTime now;            // the caller's site time; a page end time before it is Ended
 };
 

@@ -41,7 +41,7 @@ ItemLookupResult ItemLookup(const ItemLookupContext& context, const ItemLookupRe
     return result;
   };
   if (!IsItemNumber(itemNumber, kClassicBidList)) return refused(LookupResult::NotTenDigits);
-  if (request.dollars == 0 && request.cents == 0) return refused(LookupResult::ZeroBid);
+  if (request.maxBid.IsZero()) return refused(LookupResult::ZeroBid);
 
   const std::string url = ItemViewUrl(context.settings, itemNumber);
   std::optional<Charset> charset;  // as the page declares it, once it does

@@ -16,7 +16,7 @@ ItemLookupResult RestItemLookup::Lookup(const ItemLookupRequest& request) {
     result.code = LookupResult::NotTenOrTwelveDigits;
     return result;
   }
-  if (request.dollars == 0 && request.cents == 0) {
+  if (request.maxBid.IsZero()) {
     result.code = LookupResult::ZeroBid;
     return result;
   }

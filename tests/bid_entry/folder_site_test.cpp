@@ -28,7 +28,7 @@ using testing::ScriptedWebClient;
 
 const PcClock::TimePoint kNow = sys_days{year{2026} / July / 1} + hours{19};
 const ItemLookupRequest kTwelveDigits{
-    .itemNumber = "110000000001", .dollars = 25, .cents = 0, .now = DateTime(2026, 7, 1, 12, 0, 0)};
+    .itemNumber = "110000000001", .maxBid = {25, 0}, .now = DateTime(2026, 7, 1, 12, 0, 0)};
 
 class FolderSiteTest : public testing::InScratchDir {
  protected:
@@ -125,7 +125,7 @@ TEST_F(FolderSiteTest, rest_account_that_cannot_be_used_is_named_and_nothing_is_
         << c.name;
     EXPECT_EQ(result.statusFlag, ' ') << c.name;
     // The number and the amount are still checked first.
-    EXPECT_EQ(lookup->LookUpItem({.itemNumber = "123", .dollars = 1}).code,
+    EXPECT_EQ(lookup->LookUpItem({.itemNumber = "123", .maxBid = {1, 0}}).code,
               LookupResult::NotTenOrTwelveDigits)
         << c.name;
     EXPECT_TRUE(lookup->LookUpItem({.itemNumber = ""}).blankRow) << c.name;
@@ -162,8 +162,8 @@ TEST_F(FolderSiteTest, test_item_is_answered_alike_by_either_protocol) {
     } else {
       m_web.AddPage(c.noSuchItem);
     }
-    const ItemLookupResult found =
-        site->LookUpItem({.itemNumber = kTestItemNumber, .dollars = 1, .now = kTwelveDigits.now});
+    const ItemLookupResult found = site->LookUpItem(
+        {.itemNumber = kTestItemNumber, .maxBid = {1, 0}, .now = kTwelveDigits.now});
     EXPECT_EQ(found.code, LookupResult::Ok);
     EXPECT_EQ(found.statusFlag, 'V');
     EXPECT_EQ(found.description, "***THIS IS A TEST***THIS IS A TEST******");

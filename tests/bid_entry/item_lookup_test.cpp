@@ -42,7 +42,7 @@ const DateTime kNoon(2005, 7, 24, 12, 0, 0);
 
 ItemLookupRequest Request(const std::string& item, int dollars = 25, int cents = 0,
                           const DateTime& now = kNoon) {
-  return {.itemNumber = item, .dollars = dollars, .cents = cents, .now = now};
+  return {.itemNumber = item, .maxBid = {dollars, cents}, .now = now};
 }
 
 class ItemLookupTest : public testing::InScratchDir {

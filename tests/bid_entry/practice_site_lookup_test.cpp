@@ -66,8 +66,7 @@ class PracticeSiteLookup : public testing::InScratchDir {
 
   // As every program looks items up: inside the test item's wrapper.
   ItemLookupResult Lookup(const std::string& item) {
-    const ItemLookupRequest request{
-        .itemNumber = item, .dollars = 25, .cents = 0, .now = m_site.SiteNow()};
+    const ItemLookupRequest request{.itemNumber = item, .maxBid = {25, 0}, .now = m_site.SiteNow()};
     return site::WithTestItem(
         request,
         ItemLookup(

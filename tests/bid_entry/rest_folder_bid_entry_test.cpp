@@ -95,8 +95,7 @@ class RestFolderBidEntry : public testing::InScratchDir {
   void Run(ui::HeadlessBackend::Driver driver) {
     m_backend.OnNextModal(std::move(driver));
     // As the program's start opens the folder.
-    m_context->protocol = ProtocolOfFolder(m_scratch.Path());
-    m_scratch.SetProtocol(m_context->protocol);
+    m_scratch.SetProtocol(ProtocolOfFolder(m_scratch.Path()));
     CBidEntryApp app(*m_context);
     app.Run();
   }

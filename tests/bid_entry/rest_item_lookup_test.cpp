@@ -74,10 +74,8 @@ TEST(RestItemLookup, each_browse_answer_gives_the_bid_entrys_result_and_words) {
       web.AddReply(c.status, c.body);
     }
     RestItemLookup lookup(browse);
-    const ItemLookupRequest request{.itemNumber = c.item,
-                                    .dollars = c.dollars,
-                                    .cents = 0,
-                                    .now = DateTime(2026, 7, 1, 11, 0, 0)};
+    const ItemLookupRequest request{
+        .itemNumber = c.item, .maxBid = {c.dollars, 0}, .now = DateTime(2026, 7, 1, 11, 0, 0)};
     // As every program looks items up: inside the test item's wrapper.
     const ItemLookupResult result = site::WithTestItem(request, lookup.Lookup(request));
     EXPECT_EQ(result.code, c.code) << c.name;
