@@ -1,5 +1,6 @@
 #include "bidder/headless_sibling.h"
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,6 +49,10 @@ int ExecHeadlessBidder(int argc, char** argv) {
   std::vector<char*> args{path.data()};
   for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
   args.push_back(nullptr);
+  // Debian's libcurl brings GnuTLS along for protocols the bidder never speaks (RTMP, LDAP);
+  // without this its load-time set-up runs in every bidder, about 0.8 MiB resident for a
+  // library nothing calls. A value the user set stays.
+  ::setenv("GNUTLS_NO_IMPLICIT_INIT", "1", 0);
   ::execv(path.c_str(), args.data());
   std::fprintf(stderr, "kestrim-bidder: cannot start %s: %s\n", path.c_str(), std::strerror(errno));
   return kHeadlessNotStartedExitStatus;

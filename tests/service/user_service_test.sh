@@ -27,6 +27,10 @@ if [ -z "${KESTRIM_SERVICE_TEST_NETNS:-}" ]; then
   exec unshare --net -- env KESTRIM_SERVICE_TEST_NETNS=1 bash "$0" "$@"
 fi
 ip link set lo up
+# One run at a time on a machine: the user, its manager and the installed folder have fixed
+# names (two test runs side by side would share them). The lock lies where only root writes.
+exec 9>>/var/lib/kestrim-service-test.lock
+flock -w 280 9 || { echo "FAIL: another run of this test holds the machine" >&2; exit 1; }
 
 bidder=$1 bids=$2 sandbox=$3 unit=$4
 here=$(cd "$(dirname "$0")" && pwd)
