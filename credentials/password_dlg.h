@@ -2,10 +2,10 @@
 // CPasswordDlg: the credentials window. The user types the user ID and the password and presses
 // UPDATE PASSWORD INFORMATION; unless the site rejects the pair it is stored in wor.txt and
 // the launcher takes over. The pair is checked by the folder's site, which the app hands in.
-// MENU goes back to the launcher without storing anything. Enter in a
-// field and Escape close the window (standard OK and Cancel) without checking, storing or
-// starting anything. In a REST folder (the app's choice) the window also says that bids go
-// through the REST API, where these details are not used.
+// MENU goes back to the launcher without storing anything. Enter in a field and Escape close
+// the window (standard OK and Cancel) without checking, storing or starting anything. In a REST
+// folder (the app's choice) the window also says that bids go through the REST API, where these
+// details are not used.
 
 #include <string>
 

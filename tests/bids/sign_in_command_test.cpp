@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +13,7 @@
 
 #include "bids/bids_runner.h"
 #include "common/credential_file.h"
+#include "default_settings.h"
 #include "fake_site_clock.h"
 #include "rest/rest_account.h"
 #include "scratch_dir.h"
@@ -30,12 +30,11 @@ using testing::ScratchDir;
 
 const PcClock::TimePoint kNow = sys_days{year{2026} / July / 1} + hours{19};
 
+// The compiled-in settings with the item host, where the check goes, on a test name.
 Settings ItemHostSettings() {
-  const std::map<std::string, std::string> values = {{"KESTRIM_EBAY_ITEM_HOST", "items.test"}};
-  return Settings::FromEnvironment([&](const char* name) -> const char* {
-    const auto value = values.find(name);
-    return value == values.end() ? nullptr : value->second.c_str();
-  });
+  Settings settings = testing::DefaultSettings();
+  settings.ebayItemHost = "items.test";
+  return settings;
 }
 
 class SignInCommand : public testing::InScratchDir {
