@@ -18,7 +18,6 @@
 #include "common/money_text.h"
 #include "common/site_zone_rule.h"
 #include "credentials/credentials_messages.h"
-#include "site/classic/sign_in_check.h"
 
 namespace kestrim::bids {
 
@@ -303,9 +302,7 @@ BidsAnswer RunSignIn(const BidsCommand& command, BidsServices& services) {
       password->size() > CredentialFile::kMaxTextLength) {
     return Refused(credentials::kTooLongMessage, command.json);
   }
-  if (credentials::RunSignInCheck(services.web, services.retry, services.folder,
-                                  services.settings.ebayItemHost, *userId,
-                                  *password) == credentials::SignInVerdict::Rejected) {
+  if (services.site.CheckUserIdAndPassword(*userId, *password) == PairVerdict::Rejected) {
     return Refused(credentials::kInvalidPairMessage, command.json);
   }
   try {

@@ -4,7 +4,7 @@
 // is verified on the site exactly as the window does it, with the same messages, and the bid
 // list is rewritten under its lock with the same merge rules (bid.txt, or bid-rest.txt in a
 // REST folder: the caller chooses the format and hands in the folder's auction site,
-// site/folder_site.h); sign-in is KESTRIM PW's one sign-in check followed by the
+// site/folder_site.h); sign-in is KESTRIM PW's one sign-in check on that site followed by the
 // credential file writer. The answer is text for a person, or with --json one JSON object for a
 // script.
 // Runs on the program's one thread; a pass blocks for the site clock and the item lookup.
@@ -15,10 +15,8 @@
 
 #include "bids/bids_command.h"
 #include "common/data_folder.h"
-#include "common/network_retry.h"
 #include "common/settings.h"
 #include "common/site_clock.h"
-#include "platform/net/web_client.h"
 #include "platform/pc_clock.h"
 #include "site/auction_site.h"
 
@@ -30,9 +28,7 @@ using AskLine = std::function<std::optional<std::string>(const std::string& prom
 
 struct BidsServices {
   SiteTimeSource& siteClock;
-  AuctionSite& site;
-  WebClient& web;
-  NetworkRetry& retry;
+  AuctionSite& site;  // made on the program's one network retry
   const Settings& settings;
   const DataFolder& folder;
   PcClock& pc;

@@ -84,8 +84,6 @@ BidsAnswer RunCommand(const BidsCommand& command) {
   site->LookupProblem();
   BidsServices services{.siteClock = siteClock,
                         .site = *site,
-                        .web = *web,
-                        .retry = retry,
                         .settings = settings,
                         .folder = folder,
                         .pc = pc,

@@ -1,14 +1,26 @@
 #include "password_app.h"
 
+#include <memory>
+
+#include "common/network_retry.h"
 #include "common/site_protocol.h"
+#include "site/folder_site.h"
 
 namespace kestrim::credentials {
 
 bool CPasswordApp::InitInstance() {
   SetDialogBkColor(ui::kDialogGrey, ui::kBlack);
-  // A REST folder's user is told that bids do not go through these details.
+  // The folder's site checks the pair; a REST folder's user is told that bids do not go through
+  // these details.
   const SiteProtocolKind protocol = m_context.services.folder.Protocol();
-  CPasswordDlg dialog(m_context,
+  NetworkRetry retry(m_context.services.pc);
+  const std::unique_ptr<AuctionSite> site =
+      site::MakeAuctionSite(protocol, {.web = m_context.services.web,
+                                       .settings = m_context.services.settings,
+                                       .folder = m_context.services.folder,
+                                       .pc = m_context.services.pc,
+                                       .retry = retry});
+  CPasswordDlg dialog(m_context, *site, retry,
                       protocol == SiteProtocolKind::Rest ? ProtocolDescription(protocol) : "");
   dialog.DoModal(Backend());
   return false;  // the program ends with its window

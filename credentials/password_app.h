@@ -1,6 +1,7 @@
 #pragma once
 // CPasswordApp: the credentials program's application object. Its start-up sets the grey
-// dialog colours and runs the credentials window modally; the program ends when it closes.
+// dialog colours, makes the data folder's site (site/folder_site.h) and runs the credentials
+// window modally on it; the program ends when it closes.
 
 #include "password_dlg.h"
 

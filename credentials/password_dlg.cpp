@@ -3,12 +3,12 @@
 #include "app/fatal_network_failure.h"
 #include "common/credential_file.h"
 #include "password_template.h"
-#include "site/classic/sign_in_check.h"
 
 namespace kestrim::credentials {
 
-CPasswordDlg::CPasswordDlg(const PasswordProgramContext& context, const std::string& protocolLine)
-    : CDialog(PasswordTemplate(protocolLine)), m_context(context) {
+CPasswordDlg::CPasswordDlg(const PasswordProgramContext& context, AuctionSite& site,
+                           NetworkRetry& retry, const std::string& protocolLine)
+    : CDialog(PasswordTemplate(protocolLine)), m_context(context), m_site(site), m_retry(retry) {
   OnButton(kIdUpdatePassword, [this] { OnUpdatePasswordInformation(); });
   OnButton(kIdMenu, [this] { OnMenu(); });
 }
@@ -46,12 +46,11 @@ void CPasswordDlg::OnUpdatePasswordInformation() {
   }
 
   // Each press starts with no failure counted: one wait and repeat per press.
-  NetworkRetry retry(m_context.services.pc);
-  const SignInVerdict verdict = EndOnFatalNetworkFailure(Backend(), m_context.services.exit, [&] {
-    return RunSignInCheck(m_context.services.web, retry, m_context.services.folder,
-                          m_context.services.settings.ebayItemHost, m_userId, m_password);
+  m_retry.Clear();
+  const PairVerdict verdict = EndOnFatalNetworkFailure(Backend(), m_context.services.exit, [&] {
+    return m_site.CheckUserIdAndPassword(m_userId, m_password);
   });
-  if (verdict == SignInVerdict::Rejected) return ShowStatus(kInvalidPairMessage);
+  if (verdict == PairVerdict::Rejected) return ShowStatus(kInvalidPairMessage);
 
   try {
     CredentialFile::Write(m_context.services.folder, m_userId, m_password,

@@ -1,13 +1,15 @@
 #pragma once
 // CPasswordDlg: the credentials window. The user types the user ID and the password and presses
 // UPDATE PASSWORD INFORMATION; unless the site rejects the pair it is stored in wor.txt and
-// the launcher takes over. MENU goes back to the launcher without storing anything. Enter in a
-// field and Escape close the window (standard OK and Cancel) without checking, storing or
-// starting anything. In a REST folder (the app's choice) the window also says that bids go
-// through the REST API, where these details are not used.
+// the launcher takes over. The pair is checked by the folder's site, which the app hands in.
+// MENU goes back to the launcher without storing anything. Enter in a field and Escape close
+// the window (standard OK and Cancel) without checking, storing or starting anything. In a REST
+// folder (the app's choice) the window also says that bids go through the REST API, where these
+// details are not used.
 
 #include <string>
 
+#include "common/network_retry.h"
 #include "common/program_services.h"
 #include "common/settings.h"
 #include "credentials/credentials_messages.h"
@@ -16,6 +18,7 @@
 #include "platform/pc_clock.h"
 #include "platform/process_launcher.h"
 #include "platform/program_exit.h"
+#include "site/auction_site.h"
 
 namespace kestrim::credentials {
 
@@ -28,9 +31,11 @@ struct PasswordProgramContext {
 
 class CPasswordDlg : public ui::CDialog {
  public:
-  // `protocolLine`: what the window says of the folder's protocol; none when empty (classic).
-  explicit CPasswordDlg(const PasswordProgramContext& context,
-                        const std::string& protocolLine = "");
+  // `site` checks the pair on `retry`, the site's network retry, which each press clears: one
+  // wait and repeat per press. `protocolLine`: what the window says of the folder's protocol;
+  // none when empty (classic).
+  CPasswordDlg(const PasswordProgramContext& context, AuctionSite& site, NetworkRetry& retry,
+               const std::string& protocolLine = "");
 
   bool OnInitDialog() override;
 
@@ -43,6 +48,8 @@ class CPasswordDlg : public ui::CDialog {
   void ShowStatus(const char* text);
 
   const PasswordProgramContext& m_context;
+  AuctionSite& m_site;
+  NetworkRetry& m_retry;
   std::string m_password;
   std::string m_userId;
   std::string m_bannerText;

@@ -1,13 +1,25 @@
 #include "menu_app.h"
 
+#include <memory>
+
 #include "common/data_folder.h"
+#include "common/network_retry.h"
+#include "site/folder_site.h"
 
 namespace kestrim::launcher {
 
 bool CMenuApp::InitInstance() {
   SetDialogBkColor(ui::kDialogGrey, ui::kBlack);
-  // The data folder decides which files the buttons look for.
-  CMenuDlg dialog(m_context, m_context.services.folder.Protocol());
+  // The data folder's site decides which files the buttons look for. Its network retry is
+  // unused: the launcher sends nothing through the site.
+  NetworkRetry retry(m_context.services.pc);
+  const std::unique_ptr<AuctionSite> site = site::MakeAuctionSite(
+      m_context.services.folder.Protocol(), {.web = m_context.services.web,
+                                             .settings = m_context.services.settings,
+                                             .folder = m_context.services.folder,
+                                             .pc = m_context.services.pc,
+                                             .retry = retry});
+  CMenuDlg dialog(m_context, *site);
   dialog.DoModal(Backend());
   return false;  // the program ends with its window
 }

@@ -1,7 +1,7 @@
 #pragma once
-// CMenuApp: the launcher's application object. Its start-up sets the grey dialog colours, takes
-// the data folder's protocol (which files the buttons test) and runs the launcher window
-// modally; the program ends when it closes.
+// CMenuApp: the launcher's application object. Its start-up sets the grey dialog colours, makes
+// the data folder's site (which tests the sign-in details behind the buttons) and runs the
+// launcher window modally on it; the program ends when it closes.
 
 #include "menu_dlg.h"
 

@@ -2,18 +2,16 @@
 
 #include "about_dlg.h"
 #include "common/bid_list_file.h"
-#include "common/credential_file.h"
 #include "menu_templates.h"
-#include "site/rest/rest_account_check.h"
 #include "version_check.h"
 
 namespace kestrim::launcher {
 
-CMenuDlg::CMenuDlg(const MenuProgramContext& context, SiteProtocolKind protocol)
-    : CDialog(
-          MenuTemplate(protocol == SiteProtocolKind::Rest ? ProtocolDescription(protocol) : "")),
+CMenuDlg::CMenuDlg(const MenuProgramContext& context, AuctionSite& site)
+    : CDialog(MenuTemplate(site.Kind() == SiteProtocolKind::Rest ? ProtocolDescription(site.Kind())
+                                                                 : "")),
       m_context(context),
-      m_protocol(protocol) {
+      m_site(site) {
   OnButton(kIdBidder, [this] { OnBidder(); });
   OnButton(kIdBidEntry, [this] { OnBidEntry(); });
   OnButton(kIdPassword, [this] { OnPassword(); });
@@ -73,34 +71,23 @@ void CMenuDlg::HandOver(Program program) {
   PostQuit();
 }
 
-// A damaged or unreadable wor.txt is reported on the status line as a missing one is, in the
-// same style; one that was open to others (and is now the user's only, or could not be made
-// so) is told in a message box before the program starts.
-bool CMenuDlg::CredentialFileUsable() {
-  const CredentialRead read =
-      CredentialFile::Read(m_context.services.folder, m_context.services.settings.credentialKey);
-  const char* notice = CredentialFileNotice(read);
-  if (notice == nullptr) return true;
-  if (read.state != CredentialFileState::Ok) {
-    ShowStatus(std::string(notice) + kStatusPadding);
-    return false;
-  }
-  Backend().MessageBox(notice, ui::kMbOk | ui::kMbIconExclamation);
-  return true;
-}
-
+// Details that are there but cannot be used are reported on the status line as missing ones
+// are, in the same style; a notice about usable ones (a wor.txt that was open to others, and is
+// now the user's only or could not be made so) is told in a box before the program starts.
 bool CMenuDlg::SignInDetailsUsable() {
-  if (m_protocol == SiteProtocolKind::Rest) {
-    const std::string problem = RestAccountProblem(m_context.services.folder.Path());
-    if (problem.empty()) return true;
-    ShowStatus(problem + kStatusPadding);
-    return false;
-  }
-  if (!CredentialFile::Exists(m_context.services.folder)) {
+  const SignInDetailsTest details = m_site.TestSignInDetails();
+  if (!details.stored) {
     ShowStatus(kProvidePasswordMessage);
     return false;
   }
-  return CredentialFileUsable();
+  if (!details.Usable()) {
+    ShowStatus(details.problem + kStatusPadding);
+    return false;
+  }
+  if (!details.notice.empty()) {
+    Backend().MessageBox(details.notice, ui::kMbOk | ui::kMbIconExclamation);
+  }
+  return true;
 }
 
 // The bid list is the folder's own (DataFolder::ListFormat): bid.txt or bid-rest.txt.

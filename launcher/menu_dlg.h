@@ -19,6 +19,7 @@
 #include "platform/net/web_client.h"
 #include "platform/process_launcher.h"
 #include "platform/program_exit.h"
+#include "site/auction_site.h"
 
 namespace kestrim::launcher {
 
@@ -36,8 +37,8 @@ struct MenuProgramContext {
 
 class CMenuDlg : public ui::CDialog {
  public:
-  explicit CMenuDlg(const MenuProgramContext& context,
-                    SiteProtocolKind protocol = SiteProtocolKind::Classic);
+  // `site`, the folder's, tests the sign-in details; its protocol decides what the window says.
+  CMenuDlg(const MenuProgramContext& context, AuctionSite& site);
 
   bool OnInitDialog() override;
   void OnSysCommand(unsigned command) override;
@@ -50,16 +51,15 @@ class CMenuDlg : public ui::CDialog {
   void OnBidEntry();
   void OnPassword();
   // The folder's sign-in details (wor.txt, or the REST account file) are there and usable;
-  // else their status is shown.
+  // else their status is shown. A notice about usable ones is told in a box first.
   bool SignInDetailsUsable();
-  bool CredentialFileUsable();
   void ShowStatus(const std::string& text);
   // The check's box, and the end of the program for an outdated version.
   void ShowVersionCheck(const VersionCheckView& check);
   void HandOver(Program program);
 
   const MenuProgramContext& m_context;
-  SiteProtocolKind m_protocol;
+  AuctionSite& m_site;
   std::string m_bannerText;
   std::string m_statusText;
 };

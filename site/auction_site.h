@@ -9,7 +9,9 @@
 // and TestItemSite (site/test_item_site.h) wraps it, so the test item (kTestItemNumber) is
 // answered as the site's practice item by every program without a word sent. The bid entry and
 // kestrim-bids look items up; the bidder loads and checks the credentials, prepares and places
-// its bids and makes the checks beside them. Each program's engine speaks only to this.
+// its bids and makes the checks beside them; KESTRIM PW and kestrim-bids check a user ID and
+// password before they store them; the launcher tests the folder's sign-in details before it
+// starts a program that uses them. Each program's engine speaks only to this.
 //
 // A third protocol is a folder beside classic/ and rest/ with a class that implements this, and
 // a case in MakeAuctionSite.
@@ -22,6 +24,7 @@
 #include "common/site_protocol.h"
 #include "platform/pc_clock.h"
 #include "site/item_lookup_result.h"
+#include "site/sign_in_details.h"
 #include "site/site_checks.h"
 
 namespace kestrim {
@@ -38,6 +41,15 @@ class AuctionSite {
   virtual ItemLookupResult LookUpItem(const ItemLookupRequest& request) = 0;
   // Why items cannot be looked up at all (a REST account to connect again); "" when they can.
   virtual std::string LookupProblem() = 0;
+
+  // ---- Sign-in details (KESTRIM PW, kestrim-bids, the launcher; their one thread) ----
+  // Whether the site takes `userId` with `password`, asked before they are stored. A failure of
+  // the network goes to the program's network retry, which ends the program at the second (then
+  // nothing returns).
+  virtual PairVerdict CheckUserIdAndPassword(const std::string& userId,
+                                             const std::string& password) = 0;
+  // Whether the folder holds sign-in details a program can use; reads them, and nothing is sent.
+  virtual SignInDetailsTest TestSignInDetails() = 0;
 
   // ---- Bids (the bidder's scheduler, on the window's thread) ----
   // The letters of the placement's requests, in the order they go out, by which the recorder
@@ -79,6 +91,11 @@ class ForwardingSite : public AuctionSite {
     return m_inner.LookUpItem(request);
   }
   std::string LookupProblem() override { return m_inner.LookupProblem(); }
+  PairVerdict CheckUserIdAndPassword(const std::string& userId,
+                                     const std::string& password) override {
+    return m_inner.CheckUserIdAndPassword(userId, password);
+  }
+  SignInDetailsTest TestSignInDetails() override { return m_inner.TestSignInDetails(); }
   std::string RequestSteps() const override { return m_inner.RequestSteps(); }
   std::string LoadCredentials() override { return m_inner.LoadCredentials(); }
   std::string CheckCredentials() override { return m_inner.CheckCredentials(); }

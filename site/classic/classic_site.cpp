@@ -1,6 +1,8 @@
 #include "site/classic/classic_site.h"
 
+#include "common/credential_file.h"
 #include "site/classic/item_lookup.h"
+#include "site/classic/sign_in_check.h"
 #include "site/classic/site_checks.h"
 
 namespace kestrim::site {
@@ -18,6 +20,21 @@ ClassicSite::ClassicSite(WebClient& web, const Settings& settings, const DataFol
 ItemLookupResult ClassicSite::LookUpItem(const ItemLookupRequest& request) {
   return ItemLookup({.web = m_web, .settings = m_settings, .folder = m_folder, .retry = m_retry},
                     request);
+}
+
+PairVerdict ClassicSite::CheckUserIdAndPassword(const std::string& userId,
+                                                const std::string& password) {
+  return credentials::RunSignInCheck(m_web, m_retry, m_folder, m_settings.ebayItemHost, userId,
+                                     password);
+}
+
+SignInDetailsTest ClassicSite::TestSignInDetails() {
+  if (!CredentialFile::Exists(m_folder)) return {.stored = false};
+  const CredentialRead read = CredentialFile::Read(m_folder, m_settings.credentialKey);
+  const char* notice = CredentialFileNotice(read);
+  if (notice == nullptr) return {};
+  if (read.state != CredentialFileState::Ok) return {.problem = notice};
+  return {.notice = notice};
 }
 
 CheckAccount ClassicSite::CheckAccountNow() const {

@@ -3,7 +3,9 @@
 // connected eBay account. Items are looked up on their item pages (ItemLookup, item_lookup.h),
 // bids go through the sign-in, bid form and confirmation pages with the user ID and password of
 // wor.txt (ClassicBidProtocol), and the checks beside the bids read the item page and sign in as
-// the bid does (ClassicSiteChecks), on web clients of their own.
+// the bid does (ClassicSiteChecks), on web clients of their own. A user ID and password are
+// checked with one request to the item host's welcome page (RunSignInCheck, sign_in_check.h);
+// the stored ones are those of wor.txt.
 
 #include "common/data_folder.h"
 #include "common/network_retry.h"
@@ -25,6 +27,11 @@ class ClassicSite final : public AuctionSite {
   SiteProtocolKind Kind() const override { return SiteProtocolKind::Classic; }
   ItemLookupResult LookUpItem(const ItemLookupRequest& request) override;
   std::string LookupProblem() override { return ""; }
+  PairVerdict CheckUserIdAndPassword(const std::string& userId,
+                                     const std::string& password) override;
+  // wor.txt: not stored when absent; a damaged, unreadable or irregular one is the problem; one
+  // that was open to others is made the user's only, and that is the notice.
+  SignInDetailsTest TestSignInDetails() override;
   std::string RequestSteps() const override { return m_bids.RequestSteps(); }
   std::string LoadCredentials() override { return m_bids.LoadCredentials(); }
   std::string CheckCredentials() override { return m_bids.CheckCredentials(); }

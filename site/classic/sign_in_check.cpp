@@ -13,22 +13,22 @@ std::string SignInCheckUrl(const std::string& itemHost, const std::string& userI
 namespace {
 
 // One attempt: reads until a marker or the end of the answer. Throws InternetError.
-SignInVerdict ReadAnswer(WebClient& web, const std::string& url, PageCopyFile& copy) {
+PairVerdict ReadAnswer(WebClient& web, const std::string& url, PageCopyFile& copy) {
   const std::unique_ptr<WebAnswer> answer = web.OpenUrl(url);
   std::string piece;
   while (answer->ReadPiece(piece)) {
     copy.Append(piece);
-    if (piece.find(kWelcomeMarker) != std::string::npos) return SignInVerdict::Accepted;
-    if (piece.find(kNotValidMarker) != std::string::npos) return SignInVerdict::Rejected;
+    if (piece.find(kWelcomeMarker) != std::string::npos) return PairVerdict::Accepted;
+    if (piece.find(kNotValidMarker) != std::string::npos) return PairVerdict::Rejected;
   }
-  return SignInVerdict::Accepted;
+  return PairVerdict::Accepted;
 }
 
 }  // namespace
 
-SignInVerdict RunSignInCheck(WebClient& web, NetworkRetry& retry, const DataFolder& folder,
-                             const std::string& itemHost, const std::string& userId,
-                             const std::string& password) {
+PairVerdict RunSignInCheck(WebClient& web, NetworkRetry& retry, const DataFolder& folder,
+                           const std::string& itemHost, const std::string& userId,
+                           const std::string& password) {
   const std::string url = SignInCheckUrl(itemHost, userId, password);
   PageCopyFile copy(folder, kAnswerCopyFileName);
   return WithNetworkRetry(retry, [&] { return ReadAnswer(web, url, copy); });

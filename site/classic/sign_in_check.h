@@ -16,13 +16,12 @@
 #include "common/network_retry.h"
 #include "platform/net/web_client.h"
 #include "site/classic/sign_in_markers.h"
+#include "site/sign_in_details.h"
 
 namespace kestrim::credentials {
 
 // The scratch copy of the answer: "pw" and the letter "B".
 inline constexpr const char* kAnswerCopyFileName = "pwB";
-
-enum class SignInVerdict { Accepted, Rejected };
 
 std::string SignInCheckUrl(const std::string& itemHost, const std::string& userId,
                            const std::string& password);
@@ -31,8 +30,8 @@ std::string SignInCheckUrl(const std::string& itemHost, const std::string& userI
 // stopped reading, is copied into pwB in the data folder; pieces of a failed attempt stay
 // in the copy before those of the repeat. A failed request or read goes to `retry`, which
 // either waits and lets the request repeat, or ends the program (then nothing returns).
-SignInVerdict RunSignInCheck(WebClient& web, NetworkRetry& retry, const DataFolder& folder,
-                             const std::string& itemHost, const std::string& userId,
-                             const std::string& password);
+PairVerdict RunSignInCheck(WebClient& web, NetworkRetry& retry, const DataFolder& folder,
+                           const std::string& itemHost, const std::string& userId,
+                           const std::string& password);
 
 }  // namespace kestrim::credentials

@@ -1,6 +1,8 @@
 #include "site/rest/rest_site.h"
 
+#include "rest/rest_account.h"
 #include "rest/rest_credentials.h"
+#include "site/classic/sign_in_check.h"
 #include "site/rest/rest_site_checks.h"
 
 namespace kestrim::site {
@@ -41,6 +43,20 @@ ItemLookupResult RestSite::LookUpItem(const ItemLookupRequest& request) {
 std::string RestSite::LookupProblem() {
   ConnectBrowse();
   return m_accountProblem;
+}
+
+PairVerdict RestSite::CheckUserIdAndPassword(const std::string& userId,
+                                             const std::string& password) {
+  return credentials::RunSignInCheck(m_web, m_retry, m_folder, m_settings.ebayItemHost, userId,
+                                     password);
+}
+
+SignInDetailsTest RestSite::TestSignInDetails() {
+  try {
+    return {.problem = rest::ReadRestAccount(m_folder.Path()) ? "" : rest::kConnectAgainMessage};
+  } catch (const rest::RestAccountError& error) {
+    return {.problem = error.what()};
+  }
 }
 
 SiteChecksFactory RestSite::ChecksFactory() const {

@@ -3,7 +3,9 @@
 // has been connected (common/site_protocol.h). Items are looked up through Browse
 // (RestItemLookup), with the keyset's application token kept until shortly before it expires;
 // bids go through the Offer API with the user's token (RestBidProtocol); the checks beside the
-// bids read the bidding and the item and refresh the token (RestSiteChecks).
+// bids read the bidding and the item and refresh the token (RestSiteChecks). The folder's
+// sign-in details are its account file; a user ID and password, which its bids do not use, are
+// checked and kept as a classic folder's are.
 //
 // The lookups' keyset (the account file's client ID and the client secret from the secret store
 // it names) is read at the first lookup or LookupProblem, once; a program that only bids never
@@ -38,6 +40,15 @@ class RestSite final : public AuctionSite {
   // The damaged account file, a secret store that does not answer, "PLEASE CONNECT YOUR EBAY
   // ACCOUNT AGAIN" for a missing client secret; "" when items can be looked up.
   std::string LookupProblem() override;
+  // The classic pages' check (RunSignInCheck) with the same request and answer copy: the pair
+  // goes to wor.txt, ready for the folder's bids on the pages once its account is taken away.
+  PairVerdict CheckUserIdAndPassword(const std::string& userId,
+                                     const std::string& password) override;
+  // The account file (rest/rest_account.h) must be there and readable; its secrets are not
+  // looked at here: the started program reads them, and says so when the account must be
+  // connected again. The problem: rest::kAccountFileDamagedMessage, or "PLEASE CONNECT YOUR
+  // EBAY ACCOUNT AGAIN" when the file is gone. Always stored, never a notice.
+  SignInDetailsTest TestSignInDetails() override;
   std::string RequestSteps() const override { return m_bids.RequestSteps(); }
   std::string LoadCredentials() override { return m_bids.LoadCredentials(); }
   std::string CheckCredentials() override { return m_bids.CheckCredentials(); }

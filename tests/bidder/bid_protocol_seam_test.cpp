@@ -39,6 +39,12 @@ class RecordingProtocol final : public AuctionSite {
   SiteProtocolKind Kind() const override { return SiteProtocolKind::Rest; }
   ItemLookupResult LookUpItem(const ItemLookupRequest& /*request*/) override { return {}; }
   std::string LookupProblem() override { return ""; }
+  // The bidder never asks these.
+  PairVerdict CheckUserIdAndPassword(const std::string& /*userId*/,
+                                     const std::string& /*password*/) override {
+    return PairVerdict::Rejected;
+  }
+  SignInDetailsTest TestSignInDetails() override { return {.stored = false}; }
   std::string RequestSteps() const override { return "PR"; }
   bool HasAuction(const std::string& /*item*/) const override { return true; }
   CheckAccount CheckAccountNow() const override {

@@ -53,8 +53,6 @@ class GroupCommands : public ::testing::Test {
     EXPECT_TRUE(command) << error;
     BidsServices services{.siteClock = m_siteTime,
                           .site = *m_site,
-                          .web = m_web,
-                          .retry = m_retry,
                           .settings = m_settings,
                           .folder = m_scratch.Folder(),
                           .pc = m_pc,

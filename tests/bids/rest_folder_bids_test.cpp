@@ -62,8 +62,6 @@ class RestFolderBids : public testing::InScratchDir {
     EXPECT_TRUE(command) << error;
     BidsServices services{.siteClock = m_siteTime,
                           .site = *m_lookup,
-                          .web = *m_web,
-                          .retry = m_retry,
                           .settings = m_settings,
                           .folder = m_scratch.Folder(),
                           .pc = m_pc,

@@ -140,6 +140,43 @@ TEST_F(PasswordDlgTest, rest_folder_window_says_bids_go_through_the_rest_api) {
   }
 }
 
+// A REST folder's site checks the pair as a classic folder's does: the same request and answer
+// copy, the pair stored in wor.txt, a rejected one refused.
+TEST_F(PasswordDlgTest, rest_folder_checks_and_stores_the_pair_as_a_classic_folder_does) {
+  ScratchDir::WriteFile(m_scratch.File("ebay-account.json"), "{}");
+  m_scratch.SetProtocol(SiteProtocolKind::Rest);
+  struct Case {
+    const char* page;
+    const char* status;
+    bool stored;
+  };
+  const Case cases[] = {
+      {.page = kNotValidPage, .status = kInvalidPairMessage, .stored = false},
+      {.page = kWelcomePage, .status = "", .stored = true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    m_web.AddPage(c.page);
+    RunProgram([&](HeadlessWindow& w) {
+      Fill(w, "jo e", "a&b c");
+      w.Click(kIdUpdatePassword);
+      EXPECT_EQ(w.Ended(), c.stored);
+      if (w.Ended()) return;
+      EXPECT_EQ(w.Text(kIdStatusLine), c.status);
+      w.PressEscape();
+    });
+    EXPECT_EQ(m_web.Urls().back(), CheckUrl("&userid=jo%20e&pass=a%26b%20c"));
+    EXPECT_EQ(CredentialFile::Exists(m_scratch.Folder()), c.stored);
+  }
+  EXPECT_EQ(m_web.Urls().size(), 2u);
+  EXPECT_EQ(Stored().userId, "jo e");
+  EXPECT_EQ(Stored().password, "a&b c");
+  EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File(kAnswerCopyFileName)),
+            "<html>\r\n<h1>Welcome to eBay</h1>\r\n");
+  EXPECT_EQ(m_launcher.started, std::vector<Program>{Program::Menu});
+  EXPECT_TRUE(m_windows.MessageBoxes().empty());
+}
+
 TEST_F(PasswordDlgTest, empty_fields_are_reported_user_id_first_and_nothing_is_sent) {
   struct Case {
     const char* userId;

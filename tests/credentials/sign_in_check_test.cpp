@@ -42,7 +42,7 @@ TEST(SignInCheckUrl, goes_over_https_with_both_values_percent_encoded) {
 
 class SignInCheckTest : public kestrim::testing::InScratchDir {
  protected:
-  SignInVerdict Check() {
+  PairVerdict Check() {
     return RunSignInCheck(m_web, m_retry, m_scratch.Folder(), "items.test", "ann", "secret");
   }
   std::int64_t SecondsWaited() { return (m_clock.LocalNow() - m_start).TotalSeconds(); }
@@ -62,38 +62,38 @@ TEST_F(SignInCheckTest, markers_decide_and_the_copy_ends_with_the_line_that_stop
   struct Case {
     const char* name;
     std::string body;
-    SignInVerdict verdict;
+    PairVerdict verdict;
     std::string copy;
   };
   const Case cases[] = {
       {.name = "welcome",
        .body = "<html>\r\n<b>Welcome to eBay</b>\r\n<p>tail</p>\r\n",
-       .verdict = SignInVerdict::Accepted,
+       .verdict = PairVerdict::Accepted,
        .copy = "<html>\r\n<b>Welcome to eBay</b>\r\n"},
       {.name = "not valid",
        .body = "<p>Your user ID or password is not valid</p>\n<p>tail</p>\n",
-       .verdict = SignInVerdict::Rejected,
+       .verdict = PairVerdict::Rejected,
        .copy = "<p>Your user ID or password is not valid</p>\r\n"},
       {.name = "neither marker",
        .body = "<html>\n<body>Down for maintenance</body>\n</html>",
-       .verdict = SignInVerdict::Accepted,
+       .verdict = PairVerdict::Accepted,
        .copy = "<html>\r\n<body>Down for maintenance</body>\r\n</html>"},
-      {.name = "empty answer", .body = "", .verdict = SignInVerdict::Accepted, .copy = ""},
+      {.name = "empty answer", .body = "", .verdict = PairVerdict::Accepted, .copy = ""},
       {.name = "both markers on one line, welcome tested first",
        .body = "not valid... Welcome to eBay\nnot valid\n",
-       .verdict = SignInVerdict::Accepted,
+       .verdict = PairVerdict::Accepted,
        .copy = "not valid... Welcome to eBay\r\n"},
       {.name = "markers match case exactly",
        .body = "welcome to ebay\nNOT VALID\n",
-       .verdict = SignInVerdict::Accepted,
+       .verdict = PairVerdict::Accepted,
        .copy = "welcome to ebay\r\nNOT VALID\r\n"},
       {.name = "welcome cut by the 1023-character piece boundary",
        .body = x1015 + "Welcome to eBay\nnot valid\n",
-       .verdict = SignInVerdict::Rejected,
+       .verdict = PairVerdict::Rejected,
        .copy = x1015 + "Welcome to eBay\r\nnot valid\r\n"},
       {.name = "not valid cut by the 1023-character piece boundary",
        .body = x1020 + "not valid\n",
-       .verdict = SignInVerdict::Accepted,
+       .verdict = PairVerdict::Accepted,
        .copy = x1020 + "not valid\r\n"},
   };
   for (const Case& c : cases) {
@@ -134,7 +134,7 @@ TEST_F(SignInCheckTest, a_failed_attempt_waits_five_seconds_and_the_copy_keeps_b
     m_start = m_clock.LocalNow();
     m_web.Add({.body = "<html>\n<p>one</p>\n<p>two</p>\n", .failAfter = c.failAfter});
     m_web.AddPage("<html>\nWelcome to eBay\n<p>tail</p>\n");
-    EXPECT_EQ(Check(), SignInVerdict::Accepted);
+    EXPECT_EQ(Check(), PairVerdict::Accepted);
     EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File(kAnswerCopyFileName)), c.copy);
     EXPECT_EQ(SecondsWaited(), 5);
   }
@@ -146,7 +146,7 @@ TEST_F(SignInCheckTest, a_failed_attempt_waits_five_seconds_and_the_copy_keeps_b
 TEST_F(SignInCheckTest, a_copy_that_cannot_be_made_does_not_stop_the_check) {
   std::filesystem::create_directory(m_scratch.File(kAnswerCopyFileName));
   m_web.AddPage("<p>not valid</p>\n");
-  EXPECT_EQ(Check(), SignInVerdict::Rejected);
+  EXPECT_EQ(Check(), PairVerdict::Rejected);
   EXPECT_TRUE(std::filesystem::is_directory(m_scratch.File(kAnswerCopyFileName)));
 }
 

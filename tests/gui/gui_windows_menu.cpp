@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "recording_launcher.h"
 #include "scratch_dir.h"
 #include "scripted_web_client.h"
+#include "site/folder_site.h"
 #include "throwing_exit.h"
 
 namespace kestrim::testing {
@@ -42,12 +44,19 @@ class GuiWindowsMenu : public ::testing::Test {
                          .folder = folder,
                          .pc = m_pc}};
   }
+  // The site of `folder`, as the launcher's start-up makes it.
+  std::unique_ptr<AuctionSite> Site(const DataFolder& folder, SiteProtocolKind kind) {
+    return site::MakeAuctionSite(
+        kind,
+        {.web = m_web, .settings = m_settings, .folder = folder, .pc = m_pc, .retry = m_retry});
+  }
 
   ManualPcClock m_pc{std::chrono::sys_days{std::chrono::year{2026} / std::chrono::June / 15}};
   ScriptedWebClient m_web;
   RecordingLauncher m_launcher;
   ThrowingExit m_exit;
   Settings m_settings = testing::DefaultSettings();
+  NetworkRetry m_retry{m_pc};
 };
 
 TEST_F(GuiWindowsMenu, layout_banner_and_missing_file_message_in_bold_red_on_grey) {
@@ -72,7 +81,8 @@ TEST_F(GuiWindowsMenu, layout_banner_and_missing_file_message_in_bold_red_on_gre
     ScratchDir folder;
     if (c.credentials) ScratchDir::WriteFile(folder.File("wor.txt"), "");
     const MenuProgramContext context = Context(folder.Folder());
-    CMenuDlg dialog(context);
+    const std::unique_ptr<AuctionSite> site = Site(folder.Folder(), SiteProtocolKind::Classic);
+    CMenuDlg dialog(context, *site);
     const int result = RunScripted(
         dialog, {
                     [](GuiDriver& gui) {
@@ -107,7 +117,8 @@ TEST_F(GuiWindowsMenu, rest_folder_names_its_protocol_and_a_damaged_account) {
   const std::string message = "EBAY ACCOUNT FILE DAMAGED - PLEASE CONNECT AGAIN    ";
   const ui::DialogTemplate restTemplate = MenuTemplate("BIDS GO THROUGH THE EBAY REST API");
   const MenuProgramContext context = Context(folder.Folder());
-  CMenuDlg dialog(context, SiteProtocolKind::Rest);
+  const std::unique_ptr<AuctionSite> site = Site(folder.Folder(), SiteProtocolKind::Rest);
+  CMenuDlg dialog(context, *site);
   const int result = RunScripted(
       dialog, {
                   [](GuiDriver& gui) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "recording_launcher.h"
 #include "scratch_dir.h"
 #include "scripted_web_client.h"
+#include "site/folder_site.h"
 #include "throwing_exit.h"
 
 namespace kestrim::testing {
@@ -47,6 +49,13 @@ class GuiWindowsPassword : public ::testing::Test {
                                                 .settings = m_settings,
                                                 .folder = m_scratch.Folder(),
                                                 .pc = m_pc}};
+  NetworkRetry m_retry{m_pc};
+  const std::unique_ptr<AuctionSite> m_site =
+      site::MakeAuctionSite(SiteProtocolKind::Classic, {.web = m_web,
+                                                        .settings = m_settings,
+                                                        .folder = m_scratch.Folder(),
+                                                        .pc = m_pc,
+                                                        .retry = m_retry});
 };
 
 // The pixels of a field's text area, from its left edge inside the border.
@@ -73,7 +82,7 @@ bool SamePixels(const wxImage& a, const wxImage& b) {
 }
 
 TEST_F(GuiWindowsPassword, layout_banner_and_missing_user_id_in_bold_red_on_grey) {
-  CPasswordDlg dialog(m_context);
+  CPasswordDlg dialog(m_context, *m_site, m_retry);
   const int result =
       RunScripted(dialog, {
                               [](GuiDriver& gui) {
@@ -104,7 +113,7 @@ TEST_F(GuiWindowsPassword, layout_banner_and_missing_user_id_in_bold_red_on_grey
 // the layout.
 TEST_F(GuiWindowsPassword, rest_folder_line_fits_the_layout) {
   const std::string line = "BIDS GO THROUGH THE EBAY REST API";
-  CPasswordDlg dialog(m_context, line);
+  CPasswordDlg dialog(m_context, *m_site, m_retry, line);
   const int result = RunScripted(dialog, {[&](GuiDriver& gui) {
                                    ExpectTemplateLayout(gui, PasswordTemplate(line));
                                    ExpectLabelsFit(gui, PasswordTemplate(line));
@@ -115,7 +124,7 @@ TEST_F(GuiWindowsPassword, rest_folder_line_fits_the_layout) {
 }
 
 TEST_F(GuiWindowsPassword, password_field_shows_a_mask_instead_of_the_typed_letters) {
-  CPasswordDlg dialog(m_context);
+  CPasswordDlg dialog(m_context, *m_site, m_retry);
   const int result =
       RunScripted(dialog, {[](GuiDriver& gui) {
                     ASSERT_TRUE(gui.Type(kIdUserId, "kestrel"));
@@ -150,7 +159,7 @@ TEST_F(GuiWindowsPassword, fields_take_at_most_25_typed_characters) {
   const Case cases[] = {{.name = "user ID", .control = kIdUserId},
                         {.name = "password", .control = kIdPassword}};
   const std::string typed = "abcdefghijklmnopqrstuvwxyz0123";
-  CPasswordDlg dialog(m_context);
+  CPasswordDlg dialog(m_context, *m_site, m_retry);
   std::vector<GuiStep> steps;
   for (const Case& c : cases) {
     steps.push_back([c, typed](GuiDriver& gui) {

@@ -217,6 +217,25 @@ TEST_F(MenuDlgTest, rest_folder_tests_the_account_file_and_its_own_bid_list) {
   EXPECT_EQ(MenuTemplate().Find(kIdProtocolLine), nullptr) << "a classic window has no such line";
 }
 
+// The account file taken away after the folder was opened as a REST one: no wor.txt is asked
+// for, the account is to be connected again.
+TEST_F(MenuDlgTest, rest_folder_whose_account_file_is_gone_asks_to_connect_again) {
+  m_scratch.SetProtocol(SiteProtocolKind::Rest);
+  ScratchDir::WriteFile(m_scratch.File(CredentialFile::kFileName), "");
+  ScratchDir::WriteFile(m_scratch.File("bid-rest.txt"), "");
+  for (const int button : {kIdBidder, kIdBidEntry}) {
+    m_web.AddPage(kCurrentVersionFile);
+    const LauncherRun run = RunLauncher([&](HeadlessWindow& w, HeadlessBackend&) {
+      w.Click(button);
+      EXPECT_FALSE(w.Ended());
+      EXPECT_EQ(w.Text(kIdStatusLine), "PLEASE CONNECT YOUR EBAY ACCOUNT AGAIN    ");
+      w.PressEscape();
+    });
+    EXPECT_TRUE(run.boxes.empty());
+  }
+  EXPECT_TRUE(m_launcher.started.empty());
+}
+
 // A password file that is there but cannot be used is reported as a missing one is; one that
 // others could read is made the user's only, and the user is told before the program starts.
 TEST_F(MenuDlgTest, damaged_unreadable_or_open_password_file_is_told_before_any_start) {
