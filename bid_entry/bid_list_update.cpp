@@ -167,8 +167,8 @@ std::string BidListUpdate::UpdateRows(EntryRows& rows, int leadTime, std::string
       slot.leadTime = leadTime;
     } else if (!rowError) {
       const std::string typed = rows.itemNumber[k];
-      const ItemLookupResult found = m_site.LookUpItem(
-          {.itemNumber = typed, .maxBid = {dollars, cents}, .now = m_passNow});
+      const ItemLookupResult found =
+          m_site.LookUpItem({.itemNumber = typed, .maxBid = {dollars, cents}, .now = m_passNow});
       // Taken before the result is examined: an ended new item is saved with its "V" and
       // drops out at the next read. A page without a readable end time is not taken.
       if (found.statusFlag == 'V' && found.endTime) {
