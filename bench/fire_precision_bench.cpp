@@ -76,7 +76,6 @@ std::vector<double> RunRound(int round, const DataFolder& folder) {
       {windows, launcher, *web, exit, settings, folder, clock}, siteClock, power};
   NetworkRetry retry(clock);
   const std::unique_ptr<AuctionSite> auctionSite = site::MakeAuctionSite(
-      SiteProtocolKind::Classic,
       {.web = *web, .settings = settings, .folder = folder, .pc = clock, .retry = retry});
   context.site = auctionSite.get();
   windows.UseClock(clock);

@@ -177,7 +177,6 @@ Measured RunOffset(milliseconds offset, milliseconds phase, int bids, const Path
       {windows, launcher, *web, exit, settings, folder, pc}, siteClock, power, &anchors};
   NetworkRetry retry(pc);
   const std::unique_ptr<AuctionSite> auctionSite = site::MakeAuctionSite(
-      SiteProtocolKind::Classic,
       {.web = *web, .settings = settings, .folder = folder, .pc = pc, .retry = retry});
   context.site = auctionSite.get();
   windows.UseClock(pc);

@@ -12,14 +12,13 @@ bool CBidEntryApp::InitInstance() {
   // The data folder's protocol decides for the whole run: the bid list's format, how items are
   // looked up, and what the window says of it.
   const DataFolder& folder = m_context.services.folder;
-  const SiteProtocolKind kind = folder.Protocol();
   NetworkRetry retry(m_context.services.pc);
   const std::unique_ptr<AuctionSite> site =
-      site::MakeAuctionSite(kind, {.web = m_context.services.web,
-                                   .settings = m_context.services.settings,
-                                   .folder = folder,
-                                   .pc = m_context.services.pc,
-                                   .retry = retry});
+      site::MakeAuctionSite({.web = m_context.services.web,
+                             .settings = m_context.services.settings,
+                             .folder = folder,
+                             .pc = m_context.services.pc,
+                             .retry = retry});
   // A REST folder's keyset is read now, before the window opens.
   site->LookupProblem();
   CBidEntryDlg dialog(m_context, *site, retry);

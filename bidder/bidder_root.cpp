@@ -45,7 +45,7 @@ int RunBidder(const BidderShell& shell, const DataFolder& folder, const Settings
   // The bids' network retry: one repeat in a run, a second failure ends the program.
   NetworkRetry retry(pc);
   const std::unique_ptr<AuctionSite> site = site::MakeAuctionSite(
-      kind, {.web = *web, .settings = settings, .folder = folder, .pc = pc, .retry = retry});
+      {.web = *web, .settings = settings, .folder = folder, .pc = pc, .retry = retry});
   BidderContext context{
       {shell.windows, shell.launcher, *web, exit, settings, folder, pc}, stamp, power, &reports};
   context.site = site.get();

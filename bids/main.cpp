@@ -79,7 +79,7 @@ BidsAnswer RunCommand(const BidsCommand& command) {
                       rest::FolderConnectionProbeUrl(settings, protocol, folder.Path()));
   NetworkRetry retry(pc);
   const std::unique_ptr<AuctionSite> site = site::MakeAuctionSite(
-      protocol, {.web = *web, .settings = settings, .folder = folder, .pc = pc, .retry = retry});
+      {.web = *web, .settings = settings, .folder = folder, .pc = pc, .retry = retry});
   // A REST folder's keyset is read now, before the command runs.
   site->LookupProblem();
   BidsServices services{.siteClock = siteClock,

@@ -15,11 +15,11 @@ bool CPasswordApp::InitInstance() {
   const SiteProtocolKind protocol = m_context.services.folder.Protocol();
   NetworkRetry retry(m_context.services.pc);
   const std::unique_ptr<AuctionSite> site =
-      site::MakeAuctionSite(protocol, {.web = m_context.services.web,
-                                       .settings = m_context.services.settings,
-                                       .folder = m_context.services.folder,
-                                       .pc = m_context.services.pc,
-                                       .retry = retry});
+      site::MakeAuctionSite({.web = m_context.services.web,
+                             .settings = m_context.services.settings,
+                             .folder = m_context.services.folder,
+                             .pc = m_context.services.pc,
+                             .retry = retry});
   CPasswordDlg dialog(m_context, *site, retry,
                       protocol == SiteProtocolKind::Rest ? ProtocolDescription(protocol) : "");
   dialog.DoModal(Backend());

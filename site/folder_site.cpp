@@ -24,8 +24,8 @@ std::unique_ptr<AuctionSite> WithTestItem(std::unique_ptr<AuctionSite> protocol)
   return std::make_unique<OwningTestItemSite>(std::move(protocol));
 }
 
-std::unique_ptr<AuctionSite> MakeAuctionSite(SiteProtocolKind kind, const SiteServices& services) {
-  if (kind == SiteProtocolKind::Rest) {
+std::unique_ptr<AuctionSite> MakeAuctionSite(const SiteServices& services) {
+  if (services.folder.Protocol() == SiteProtocolKind::Rest) {
     return WithTestItem(std::make_unique<RestSite>(services.web, services.settings, services.folder,
                                                    services.pc, services.retry));
   }

@@ -24,7 +24,7 @@ struct SiteServices {
   NetworkRetry& retry;
 };
 
-std::unique_ptr<AuctionSite> MakeAuctionSite(SiteProtocolKind kind, const SiteServices& services);
+std::unique_ptr<AuctionSite> MakeAuctionSite(const SiteServices& services);
 
 // `protocol` inside the test item's wrapper, owned by it.
 std::unique_ptr<AuctionSite> WithTestItem(std::unique_ptr<AuctionSite> protocol);

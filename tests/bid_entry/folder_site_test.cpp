@@ -45,12 +45,14 @@ class FolderSiteTest : public testing::InScratchDir {
   NetworkRetry m_retry{m_clock};
   Settings m_settings = testing::DefaultSettings();
 
+  // The site of the scratch folder, made a folder of `kind`.
   std::unique_ptr<AuctionSite> Site(SiteProtocolKind kind) {
-    return site::MakeAuctionSite(kind, {.web = m_web,
-                                        .settings = m_settings,
-                                        .folder = m_scratch.Folder(),
-                                        .pc = m_clock,
-                                        .retry = m_retry});
+    m_scratch.SetProtocol(kind);
+    return site::MakeAuctionSite({.web = m_web,
+                                  .settings = m_settings,
+                                  .folder = m_scratch.Folder(),
+                                  .pc = m_clock,
+                                  .retry = m_retry});
   }
 };
 

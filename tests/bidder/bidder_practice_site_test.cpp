@@ -64,11 +64,11 @@ class BidderAgainstPracticeSite : public testing::InScratchDir {
         BidderContext{{m_windows, m_launcher, *m_web, m_exit, m_settings, m_scratch.Folder(), m_pc},
                       *m_siteClock,
                       m_power});
-    m_auctionSite = site::MakeAuctionSite(SiteProtocolKind::Classic, {.web = *m_web,
-                                                                      .settings = m_settings,
-                                                                      .folder = m_scratch.Folder(),
-                                                                      .pc = m_pc,
-                                                                      .retry = m_retry});
+    m_auctionSite = site::MakeAuctionSite({.web = *m_web,
+                                           .settings = m_settings,
+                                           .folder = m_scratch.Folder(),
+                                           .pc = m_pc,
+                                           .retry = m_retry});
     m_context->site = m_auctionSite.get();
     m_windows.UseClock(m_pc);
   }

@@ -72,12 +72,11 @@ class GroupCommands : public ::testing::Test {
   // The commands look no item up and send nothing.
   ~GroupCommands() override { EXPECT_TRUE(m_web.Requests().empty()) << "a request was sent"; }
 
-  std::unique_ptr<AuctionSite> m_site =
-      site::MakeAuctionSite(SiteProtocolKind::Classic, {.web = m_web,
-                                                        .settings = m_settings,
-                                                        .folder = m_scratch.Folder(),
-                                                        .pc = m_pc,
-                                                        .retry = m_retry});
+  std::unique_ptr<AuctionSite> m_site = site::MakeAuctionSite({.web = m_web,
+                                                               .settings = m_settings,
+                                                               .folder = m_scratch.Folder(),
+                                                               .pc = m_pc,
+                                                               .retry = m_retry});
   std::string m_listBefore;
 };
 

@@ -48,11 +48,11 @@ class RestFolderBids : public testing::InScratchDir {
     // As kestrim-bids' start-up does.
     const SiteProtocolKind protocol = ProtocolOfFolder(m_scratch.Path());
     m_scratch.SetProtocol(protocol);
-    m_lookup = site::MakeAuctionSite(protocol, {.web = *m_web,
-                                                .settings = m_settings,
-                                                .folder = m_scratch.Folder(),
-                                                .pc = m_pc,
-                                                .retry = m_retry});
+    m_lookup = site::MakeAuctionSite({.web = *m_web,
+                                      .settings = m_settings,
+                                      .folder = m_scratch.Folder(),
+                                      .pc = m_pc,
+                                      .retry = m_retry});
     m_lookup->LookupProblem();
   }
 

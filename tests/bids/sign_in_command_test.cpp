@@ -54,12 +54,11 @@ class SignInCommand : public testing::InScratchDir {
                                                 .refreshExpires = kNow + hours{24}});
     }
     m_scratch.SetProtocol(protocol);
-    const std::unique_ptr<AuctionSite> site =
-        site::MakeAuctionSite(protocol, {.web = m_web,
-                                         .settings = m_settings,
-                                         .folder = m_scratch.Folder(),
-                                         .pc = m_pc,
-                                         .retry = m_retry});
+    const std::unique_ptr<AuctionSite> site = site::MakeAuctionSite({.web = m_web,
+                                                                     .settings = m_settings,
+                                                                     .folder = m_scratch.Folder(),
+                                                                     .pc = m_pc,
+                                                                     .retry = m_retry});
     std::string error;
     const std::optional<BidsCommand> command = ParseBidsCommand(arguments, error);
     EXPECT_TRUE(command) << error;

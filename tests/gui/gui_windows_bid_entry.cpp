@@ -50,12 +50,11 @@ class GuiWindowsBidEntry : public ::testing::Test {
                                          .pc = m_pc},
                             .siteClock = m_siteClock};
   NetworkRetry m_retry{m_pc};
-  const std::unique_ptr<AuctionSite> m_site =
-      site::MakeAuctionSite(SiteProtocolKind::Classic, {.web = m_web,
-                                                        .settings = m_settings,
-                                                        .folder = m_scratch.Folder(),
-                                                        .pc = m_pc,
-                                                        .retry = m_retry});
+  const std::unique_ptr<AuctionSite> m_site = site::MakeAuctionSite({.web = m_web,
+                                                                     .settings = m_settings,
+                                                                     .folder = m_scratch.Folder(),
+                                                                     .pc = m_pc,
+                                                                     .retry = m_retry});
 };
 
 TEST_F(GuiWindowsBidEntry, layout_banner_and_refused_max_bid_in_bold_red_on_grey) {
@@ -152,12 +151,12 @@ TEST_F(GuiWindowsBidEntry, rest_folder_window_takes_twelve_digits_and_names_its_
   m_scratch.SetProtocol(SiteProtocolKind::Rest);
   ScratchDir::WriteFile(m_scratch.File("ebay-account.json"), "{");
   NetworkRetry retry(m_pc);
-  const std::unique_ptr<AuctionSite> rest =
-      site::MakeAuctionSite(SiteProtocolKind::Rest, {.web = m_web,
-                                                     .settings = m_settings,
-                                                     .folder = m_scratch.Folder(),
-                                                     .pc = m_pc,
-                                                     .retry = retry});
+  m_scratch.SetProtocol(SiteProtocolKind::Rest);
+  const std::unique_ptr<AuctionSite> rest = site::MakeAuctionSite({.web = m_web,
+                                                                   .settings = m_settings,
+                                                                   .folder = m_scratch.Folder(),
+                                                                   .pc = m_pc,
+                                                                   .retry = retry});
   const MainTemplateOptions options{.itemDigits = 12,
                                     .protocolLine = "BIDS GO THROUGH THE EBAY REST API"};
   const std::string damaged = "EBAY ACCOUNT FILE DAMAGED - PLEASE CONNECT AGAIN";

@@ -64,12 +64,11 @@ class GuiWindowsBidder : public ::testing::Test {
   ThrowingExit m_exit;
   Settings m_settings = testing::DefaultSettings();
   NetworkRetry m_retry{m_pc};
-  const std::unique_ptr<AuctionSite> m_site =
-      site::MakeAuctionSite(SiteProtocolKind::Classic, {.web = m_web,
-                                                        .settings = m_settings,
-                                                        .folder = m_scratch.Folder(),
-                                                        .pc = m_pc,
-                                                        .retry = m_retry});
+  const std::unique_ptr<AuctionSite> m_site = site::MakeAuctionSite({.web = m_web,
+                                                                     .settings = m_settings,
+                                                                     .folder = m_scratch.Folder(),
+                                                                     .pc = m_pc,
+                                                                     .retry = m_retry});
   bidder::BidderContext m_context{.services = {.windows = GuiBackend(),
                                                .launcher = m_launcher,
                                                .web = m_web,

@@ -45,9 +45,8 @@ class GuiWindowsMenu : public ::testing::Test {
                          .pc = m_pc}};
   }
   // The site of `folder`, as the launcher's start-up makes it.
-  std::unique_ptr<AuctionSite> Site(const DataFolder& folder, SiteProtocolKind kind) {
+  std::unique_ptr<AuctionSite> Site(const DataFolder& folder) {
     return site::MakeAuctionSite(
-        kind,
         {.web = m_web, .settings = m_settings, .folder = folder, .pc = m_pc, .retry = m_retry});
   }
 
@@ -81,7 +80,7 @@ TEST_F(GuiWindowsMenu, layout_banner_and_missing_file_message_in_bold_red_on_gre
     ScratchDir folder;
     if (c.credentials) ScratchDir::WriteFile(folder.File("wor.txt"), "");
     const MenuProgramContext context = Context(folder.Folder());
-    const std::unique_ptr<AuctionSite> site = Site(folder.Folder(), SiteProtocolKind::Classic);
+    const std::unique_ptr<AuctionSite> site = Site(folder.Folder());
     CMenuDlg dialog(context, *site);
     const int result = RunScripted(
         dialog, {
@@ -112,12 +111,13 @@ TEST_F(GuiWindowsMenu, layout_banner_and_missing_file_message_in_bold_red_on_gre
 // A REST folder's menu: the line that says bids go through the REST API within the layout, and
 // a damaged account file named whole on the status line.
 TEST_F(GuiWindowsMenu, rest_folder_names_its_protocol_and_a_damaged_account) {
-  const ScratchDir folder;
+  ScratchDir folder;
+  folder.SetProtocol(SiteProtocolKind::Rest);
   ScratchDir::WriteFile(folder.File("ebay-account.json"), "{");
   const std::string message = "EBAY ACCOUNT FILE DAMAGED - PLEASE CONNECT AGAIN    ";
   const ui::DialogTemplate restTemplate = MenuTemplate("BIDS GO THROUGH THE EBAY REST API");
   const MenuProgramContext context = Context(folder.Folder());
-  const std::unique_ptr<AuctionSite> site = Site(folder.Folder(), SiteProtocolKind::Rest);
+  const std::unique_ptr<AuctionSite> site = Site(folder.Folder());
   CMenuDlg dialog(context, *site);
   const int result = RunScripted(
       dialog, {
