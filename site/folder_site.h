@@ -24,6 +24,7 @@ struct SiteServices {
   NetworkRetry& retry;
 };
 
+// The site of the protocol `services.folder` was opened with.
 std::unique_ptr<AuctionSite> MakeAuctionSite(const SiteServices& services);
 
 // `protocol` inside the test item's wrapper, owned by it.
