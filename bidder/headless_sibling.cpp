@@ -6,42 +6,23 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <vector>
+
+#include "platform/program_files.h"
 
 namespace kestrim::bidder {
 namespace fs = std::filesystem;
 
-namespace {
-bool IsExecutableFile(const fs::path& path) {
-  std::error_code error;
-  return fs::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
-}
-}  // namespace
-
-std::string FindHeadlessBidder(const std::string& ownFolder) {
-  std::vector<fs::path> candidates;
-  if (!ownFolder.empty()) {
-    candidates.push_back(fs::path(ownFolder) / kHeadlessExecutableName);
-#ifdef KESTRIM_LIBEXEC_DIR_FROM_BIN
-    candidates.push_back(fs::path(ownFolder) / KESTRIM_LIBEXEC_DIR_FROM_BIN /
-                         kHeadlessExecutableName);
-#endif
-  }
-#ifdef KESTRIM_LIBEXEC_DIR
-  candidates.push_back(fs::path(KESTRIM_LIBEXEC_DIR) / kHeadlessExecutableName);
-#endif
-  for (const fs::path& candidate : candidates) {
-    if (IsExecutableFile(candidate)) return candidate.string();
-  }
-  return {};
+std::string FindHeadlessBidder(const fs::path& ownFolder) {
+  // The copy beside the program wins: a build tree's or an unpacked package's window bidder
+  // hands over to the headless bidder built or packaged with it, not to an installed one.
+  return FirstExecutableFile(CompanionFileCandidates(kHeadlessExecutableName,
+                                                     CompanionOrder::BesideProgramFirst, ownFolder))
+      .string();
 }
 
 int ExecHeadlessBidder(int argc, char** argv) {
-  std::error_code error;
-  const fs::path self = fs::read_symlink("/proc/self/exe", error);
-  std::string path = FindHeadlessBidder(error ? std::string{} : self.parent_path().string());
+  std::string path = FindHeadlessBidder(OwnProgramFolder());
   if (path.empty()) {
     std::fprintf(stderr, "kestrim-bidder: %s not found\n", kHeadlessExecutableName);
     return kHeadlessNotStartedExitStatus;

@@ -15,7 +15,8 @@ set(KESTRIM_PACKAGING_BUILD_DIR ${CMAKE_BINARY_DIR}/packaging)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-# Installed paths compiled into every program (through kestrim_platform):
+# Installed paths compiled into every program (through kestrim_platform; the programs find
+# their companion files from them in platform/program_files.cpp):
 #   KESTRIM_LIBEXEC_DIR              "/usr/libexec/kestrim": the wake-alarm helper's folder,
 #                                    the headless bidder's and the keyring module's
 #   KESTRIM_LIBEXEC_DIR_FROM_BIN     "../libexec/kestrim": the same from the programs' folder

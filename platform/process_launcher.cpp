@@ -13,8 +13,9 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <system_error>
 #include <vector>
+
+#include "program_files.h"
 
 extern char** environ;
 
@@ -54,17 +55,6 @@ const char* ApplicationName(Program program) {
 }
 
 namespace {
-std::string OwnFolder() {
-  std::error_code error;
-  const fs::path self = fs::read_symlink("/proc/self/exe", error);
-  return error ? std::string{} : self.parent_path().string();
-}
-
-bool IsExecutableFile(const fs::path& path) {
-  std::error_code error;
-  return fs::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
-}
-
 // Started programs are never waited for; reaping them automatically keeps no zombies around
 // for the life of the starting program.
 void IgnoreChildExits() {
@@ -105,7 +95,7 @@ bool SpawnDetached(std::vector<std::string> args, bool searchPath, const fs::pat
 
 SpawnLauncher::SpawnLauncher(fs::path dataFolder, std::string ownFolder)
     : m_dataFolder(std::move(dataFolder)),
-      m_ownFolder(ownFolder.empty() ? OwnFolder() : std::move(ownFolder)) {}
+      m_ownFolder(ownFolder.empty() ? OwnProgramFolder().string() : std::move(ownFolder)) {}
 
 std::string SpawnLauncher::Resolve(Program program) const {
   const char* name = ExecutableName(program);

@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 #include <system_error>
-#include <vector>
 
 #include "keyring/keyring_module.h"
+#include "platform/program_files.h"
 #include "secret_store.h"
 
 namespace kestrim::rest {
@@ -26,24 +26,11 @@ struct KeyringModule {
   KeyringAnswersEntry answers = nullptr;
 };
 
-std::vector<fs::path> ModuleCandidates() {
-  std::vector<fs::path> candidates;
-  std::error_code error;
-  const fs::path self = fs::read_symlink("/proc/self/exe", error);
-  if (!error) {
-    candidates.push_back(self.parent_path() / kKeyringModuleName);
-#ifdef KESTRIM_LIBEXEC_DIR_FROM_BIN
-    candidates.push_back(self.parent_path() / KESTRIM_LIBEXEC_DIR_FROM_BIN / kKeyringModuleName);
-#endif
-  }
-#ifdef KESTRIM_LIBEXEC_DIR
-  candidates.push_back(fs::path(KESTRIM_LIBEXEC_DIR) / kKeyringModuleName);
-#endif
-  return candidates;
-}
-
 KeyringModule LoadModule() {
-  for (const fs::path& candidate : ModuleCandidates()) {
+  // The copy beside the program wins, as for the headless bidder: a build tree's or an unpacked
+  // package's program loads the module built or packaged with it.
+  for (const fs::path& candidate : CompanionFileCandidates(
+           kKeyringModuleName, CompanionOrder::BesideProgramFirst, OwnProgramFolder())) {
     std::error_code error;
     if (!fs::is_regular_file(candidate, error)) continue;
     void* handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);

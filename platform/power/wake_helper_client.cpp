@@ -10,22 +10,18 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 #include <utility>
-#include <vector>
+
+#include "platform/program_files.h"
 
 namespace kestrim {
 namespace {
 
-namespace fs = std::filesystem;
 constexpr const char* kHelperName = "kestrim-wake-helper";
 // The helper answers at once; a slower answer means it hangs, and it is given up.
 constexpr int kAnswerTimeoutMs = 3000;
 // After its input closes it exits at once; one that does not is killed.
 constexpr int kExitWaitMs = 1000;
-
-bool Executable(const fs::path& path) { return access(path.c_str(), X_OK) == 0; }
 
 // "1781550000.250000000"; a time before the epoch is the epoch's first nanosecond.
 std::string DueTimeLine(std::chrono::system_clock::time_point dueUtc) {
@@ -52,18 +48,11 @@ bool ReapWithin(pid_t pid, int timeoutMs) {
 }  // namespace
 
 std::string FindWakeHelper() {
-  std::vector<fs::path> candidates;
-#ifdef KESTRIM_LIBEXEC_DIR
-  candidates.push_back(fs::path(KESTRIM_LIBEXEC_DIR) / kHelperName);
-  candidates.push_back(fs::path(KESTRIM_LIBEXEC_DIR) / "kestrim" / kHelperName);
-#endif
-  std::error_code error;
-  const fs::path self = fs::read_symlink("/proc/self/exe", error);
-  if (!error) candidates.push_back(self.parent_path() / kHelperName);
-  for (const fs::path& candidate : candidates) {
-    if (Executable(candidate)) return candidate.string();
-  }
-  return {};
+  // The installed helper wins: it is the one given the wake-alarm capability, so a copy beside
+  // some program is taken only where none is installed (the build tree).
+  return FirstExecutableFile(CompanionFileCandidates(kHelperName, CompanionOrder::InstalledFirst,
+                                                     OwnProgramFolder()))
+      .string();
 }
 
 WakeHelperClient::WakeHelperClient(std::string helperPath) : m_path(std::move(helperPath)) {}

@@ -12,9 +12,8 @@
 
 namespace kestrim {
 
-// Where the helper is looked for: `folder`/kestrim-wake-helper, then
-// `folder`/kestrim/kestrim-wake-helper for the installed folder named at build time
-// (KESTRIM_LIBEXEC_DIR), and next to the running program. Empty when none is executable.
+// The helper's path: the installed one (KESTRIM_LIBEXEC_DIR, platform/program_files.h), else
+// the one next to the running program. Empty when none is an executable file.
 std::string FindWakeHelper();
 
 class WakeHelperClient {

@@ -8,7 +8,8 @@
 
 #include <filesystem>
 #include <string>
-#include <vector>
+
+#include "platform/program_files.h"
 
 namespace kestrim::ui {
 
@@ -18,23 +19,12 @@ namespace fs = std::filesystem;
 
 constexpr int kIconSizes[] = {16, 32, 48, 64, 128, 256};
 
-std::vector<fs::path> IconThemeFolders() {
-  std::vector<fs::path> folders;
-#ifdef KESTRIM_ICON_THEME_DIR
-  folders.emplace_back(KESTRIM_ICON_THEME_DIR);
-#endif
-#ifdef KESTRIM_ICON_THEME_DIR_FROM_BIN
-  std::error_code error;
-  const fs::path self = fs::read_symlink("/proc/self/exe", error);
-  if (!error) folders.push_back(self.parent_path() / KESTRIM_ICON_THEME_DIR_FROM_BIN);
-#endif
-  return folders;
-}
-
 // The PNG sizes from the first folder that has any; an empty bundle when none has.
 wxIconBundle LoadThemeIcons() {
   if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
-  for (const fs::path& folder : IconThemeFolders()) {
+  // The installed theme first: the icon the desktop's menus show for the suite; the build
+  // tree's or an unpacked package's copy only where none is installed.
+  for (const fs::path& folder : IconThemeFolders(OwnProgramFolder())) {
     wxIconBundle icons;
     for (const int size : kIconSizes) {
       const std::string name = std::to_string(size) + "x" + std::to_string(size);

@@ -24,8 +24,7 @@ ItemLookupResult ClassicSite::LookUpItem(const ItemLookupRequest& request) {
 
 PairVerdict ClassicSite::CheckUserIdAndPassword(const std::string& userId,
                                                 const std::string& password) {
-  return credentials::RunSignInCheck(m_web, m_retry, m_folder, m_settings.ebayItemHost, userId,
-                                     password);
+  return RunSignInCheck(m_web, m_retry, m_folder, m_settings.ebayItemHost, userId, password);
 }
 
 SignInDetailsTest ClassicSite::TestSignInDetails() {

@@ -5,7 +5,7 @@
 
 #include "common/data_file_open.h"
 
-namespace kestrim::credentials {
+namespace kestrim::site {
 
 PageCopyFile::PageCopyFile(const DataFolder& folder, const char* name) {
   // Unlinking first gives a fresh file with our mode even when an earlier copy had another.
@@ -29,4 +29,4 @@ void PageCopyFile::Append(const std::string& piece) {
   m_cap.Append(m_fd, text);
 }
 
-}  // namespace kestrim::credentials
+}  // namespace kestrim::site

@@ -11,7 +11,7 @@
 #include "common/copy_file_cap.h"
 #include "common/data_folder.h"
 
-namespace kestrim::credentials {
+namespace kestrim::site {
 
 class PageCopyFile {
  public:
@@ -31,4 +31,4 @@ class PageCopyFile {
   CopyFileCap m_cap;
 };
 
-}  // namespace kestrim::credentials
+}  // namespace kestrim::site

@@ -2,7 +2,7 @@
 
 #include "page_copy_file.h"
 
-namespace kestrim::credentials {
+namespace kestrim::site {
 
 std::string SignInCheckUrl(const std::string& itemHost, const std::string& userId,
                            const std::string& password) {
@@ -34,4 +34,4 @@ PairVerdict RunSignInCheck(WebClient& web, NetworkRetry& retry, const DataFolder
   return WithNetworkRetry(retry, [&] { return ReadAnswer(web, url, copy); });
 }
 
-}  // namespace kestrim::credentials
+}  // namespace kestrim::site

@@ -18,7 +18,7 @@
 #include "site/classic/sign_in_markers.h"
 #include "site/sign_in_details.h"
 
-namespace kestrim::credentials {
+namespace kestrim::site {
 
 // The scratch copy of the answer: "pw" and the letter "B".
 inline constexpr const char* kAnswerCopyFileName = "pwB";
@@ -34,4 +34,4 @@ PairVerdict RunSignInCheck(WebClient& web, NetworkRetry& retry, const DataFolder
                            const std::string& itemHost, const std::string& userId,
                            const std::string& password);
 
-}  // namespace kestrim::credentials
+}  // namespace kestrim::site

@@ -47,8 +47,7 @@ std::string RestSite::LookupProblem() {
 
 PairVerdict RestSite::CheckUserIdAndPassword(const std::string& userId,
                                              const std::string& password) {
-  return credentials::RunSignInCheck(m_web, m_retry, m_folder, m_settings.ebayItemHost, userId,
-                                     password);
+  return RunSignInCheck(m_web, m_retry, m_folder, m_settings.ebayItemHost, userId, password);
 }
 
 SignInDetailsTest RestSite::TestSignInDetails() {

@@ -145,8 +145,7 @@ TEST_F(SignInCommand, the_pair_is_checked_with_the_one_request_and_stored_in_eit
     EXPECT_EQ(m_web.Urls().back(),
               "https://items.test/ws/eBayISAPI.dll?MfcISAPICommand=SignInWelcome"
               "&userid=ann&pass=a%26b");
-    EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File(credentials::kAnswerCopyFileName)),
-              c.page + "\r\n");
+    EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File(site::kAnswerCopyFileName)), c.page + "\r\n");
     if (c.status == 0) {
       const CredentialRead stored =
           CredentialFile::Read(m_scratch.Folder(), m_settings.credentialKey);

@@ -171,7 +171,7 @@ TEST_F(PasswordDlgTest, rest_folder_checks_and_stores_the_pair_as_a_classic_fold
   EXPECT_EQ(m_web.Urls().size(), 2u);
   EXPECT_EQ(Stored().userId, "jo e");
   EXPECT_EQ(Stored().password, "a&b c");
-  EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File(kAnswerCopyFileName)),
+  EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File(site::kAnswerCopyFileName)),
             "<html>\r\n<h1>Welcome to eBay</h1>\r\n");
   EXPECT_EQ(m_launcher.started, std::vector<Program>{Program::Menu});
   EXPECT_TRUE(m_windows.MessageBoxes().empty());
@@ -271,7 +271,7 @@ TEST_F(PasswordDlgTest, each_press_allows_one_repeat_after_a_failure) {
   EXPECT_EQ((m_clock.LocalNow() - start).TotalSeconds(), 10);
   EXPECT_TRUE(m_windows.MessageBoxes().empty());
   EXPECT_EQ(Stored().password, "right");
-  EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File(kAnswerCopyFileName)),
+  EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File(site::kAnswerCopyFileName)),
             "<html>\r\n<html>\r\n<h1>Welcome to eBay</h1>\r\n");  // both attempts
 }
 
@@ -350,7 +350,7 @@ TEST_F(PasswordDlgTest, enter_in_a_field_and_escape_close_without_checking_or_st
   }
   EXPECT_TRUE(m_web.Urls().empty());
   EXPECT_FALSE(CredentialFile::Exists(m_scratch.Folder()));
-  EXPECT_FALSE(fs::exists(m_scratch.File(kAnswerCopyFileName)));
+  EXPECT_FALSE(fs::exists(m_scratch.File(site::kAnswerCopyFileName)));
   EXPECT_TRUE(m_launcher.started.empty());
 }
 

@@ -14,7 +14,7 @@
 #include "scripted_web_client.h"
 #include "throwing_exit.h"
 
-namespace kestrim::credentials {
+namespace kestrim::site {
 namespace {
 
 using namespace std::chrono_literals;
@@ -151,4 +151,4 @@ TEST_F(SignInCheckTest, a_copy_that_cannot_be_made_does_not_stop_the_check) {
 }
 
 }  // namespace
-}  // namespace kestrim::credentials
+}  // namespace kestrim::site
