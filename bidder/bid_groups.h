@@ -7,7 +7,8 @@
 // nothing; a sale to a winner the page does not name (ITEM n SOLD AT) is not known, as an owed
 // result is. A group file that cannot be read, or a damaged line of it, keeps the rows it may
 // name from being bid on, and the row stays in the list for the user to see.
-// Runs on the window's thread, called by the scheduler.
+// BidderGroups runs on the window's thread, called by the scheduler; DecideByHistory also on
+// kestrim-bids' one thread, for its status.
 
 #include <functional>
 #include <map>
