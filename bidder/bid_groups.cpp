@@ -81,26 +81,42 @@ std::vector<std::string> BidderGroups::Loaded(const std::vector<GroupedBid>& bid
   return fresh;
 }
 
+GroupDecision DecideInFolder(const DataFolder& folder, const std::string& item,
+                             const GroupRunResults& thisRun) {
+  // Read again now: the user may have grouped the row since the last load.
+  const std::optional<BidGroups> groups = BidGroupFile::Read(folder);
+  const std::map<std::string, std::string> history =
+      ResultsInHistory(folder.File(kHistoryFileName));
+  return DecideGroupBid(BidGroupFile::FileName(folder), item, groups,
+                        [&](const std::string& other) -> std::optional<GroupItemResult> {
+                          if (std::optional<GroupItemResult> known = thisRun(other)) return known;
+                          const auto old = history.find(other);
+                          if (old == history.end()) return std::nullopt;
+                          return ResultKind(old->second);
+                        });
+}
+
+GroupDecision DecideByHistory(const DataFolder& folder, const std::string& item) {
+  std::set<std::string> owed;
+  for (const OwedResult& auction : OwedResultChecks(folder.File(kHistoryFileName))) {
+    owed.insert(auction.item);
+  }
+  return DecideInFolder(folder, item, [&](const std::string& other) {
+    return owed.contains(other) ? std::optional(GroupItemResult::NotKnown) : std::nullopt;
+  });
+}
+
 GroupDecision BidderGroups::Decide(const std::string& item,
                                    const std::map<std::string, std::string>& told,
                                    const ResultChecks& checks) const {
-  // Read again now: the user may have grouped the row since the load.
-  const std::optional<BidGroups> groups = BidGroupFile::Read(m_folder);
-  const std::map<std::string, std::string> history =
-      ResultsInHistory(m_folder.File(kHistoryFileName));
-  return DecideGroupBid(BidGroupFile::FileName(m_folder), item, groups,
+  return DecideInFolder(m_folder, item,
                         [&](const std::string& other) -> std::optional<GroupItemResult> {
                           // What this run read comes first, also when the history could not
                           // be written.
                           if (checks.Owes(other)) return GroupItemResult::NotKnown;
-                          const std::string* result = nullptr;
-                          if (const auto run = told.find(other); run != told.end()) {
-                            result = &run->second;
-                          } else if (const auto old = history.find(other); old != history.end()) {
-                            result = &old->second;
-                          }
-                          if (result == nullptr) return std::nullopt;
-                          return ResultKind(*result);
+                          const auto run = told.find(other);
+                          if (run == told.end()) return std::nullopt;
+                          return ResultKind(run->second);
                         });
 }
 

@@ -7,8 +7,10 @@
 // nothing; a sale to a winner the page does not name (ITEM n SOLD AT) is not known, as an owed
 // result is. A group file that cannot be read, or a damaged line of it, keeps the rows it may
 // name from being bid on, and the row stays in the list for the user to see.
-// Runs on the window's thread, called by the scheduler.
+// BidderGroups runs on the window's thread, called by the scheduler; DecideByHistory also on
+// kestrim-bids' one thread, for its status.
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -48,6 +50,19 @@ enum class GroupItemResult { Won, NotWon, NotKnown };
 GroupDecision DecideGroupBid(
     const std::string& groupFile, const std::string& item, const std::optional<BidGroups>& groups,
     const std::function<std::optional<GroupItemResult>(const std::string&)>& resultOf);
+
+// What an asker knows of another item of a group beyond the history: a result read or still
+// owed in its own run; std::nullopt to ask the history.
+using GroupRunResults = std::function<std::optional<GroupItemResult>(const std::string&)>;
+
+// The decision for the bid on `item` now, from the folder's group file and history.txt as they
+// are: `thisRun` first, then the latest result of each item in the history. The bidder and
+// `kestrim-bids status` both decide so.
+GroupDecision DecideInFolder(const DataFolder& folder, const std::string& item,
+                             const GroupRunResults& thisRun);
+// The decision a bidder started now would take for `item`: it has read nothing yet, and owes
+// the results the history still owes (OwedResultChecks).
+GroupDecision DecideByHistory(const DataFolder& folder, const std::string& item);
 
 class BidderGroups {
  public:

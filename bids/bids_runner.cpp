@@ -7,6 +7,7 @@
 #include "bid_entry/bid_entry_messages.h"
 #include "bid_entry/bid_list_update.h"
 #include "bidder/attempt_history.h"
+#include "bidder/bid_groups.h"
 #include "bidder/single_bidder.h"
 #include "bids/group_commands.h"
 #include "bids/history_summary.h"
@@ -147,6 +148,45 @@ int RowOf(const bid_entry::EntryRows& rows, const std::string& item) {
   return -1;
 }
 
+// A live row in the order the bidder takes them, with what its group decides for it now.
+struct PlannedBid {
+  const BidSlot* slot = nullptr;
+  DateTime fire;
+  bidder::GroupDecision decision;
+};
+
+// The bid `kestrim-bids status` names, and the rows before it that the bidder will skip.
+struct NextBid {
+  std::optional<PlannedBid> bid;
+  std::vector<PlannedBid> skipped;
+};
+
+// The live rows whose auction has not ended by `now`, by fire instant (list order on a tie),
+// decided one after another as the bidder will, until one is not skipped.
+NextBid ChooseNextBid(const BidSlots& slots, const DateTime& now, const DataFolder& folder) {
+  std::vector<PlannedBid> live;
+  for (const BidSlot& slot : slots) {
+    if (IsLive(slot) && now < slot.EndTime()) live.push_back({&slot, FireInstant(slot), {}});
+  }
+  std::stable_sort(live.begin(), live.end(),
+                   [](const PlannedBid& a, const PlannedBid& b) { return a.fire < b.fire; });
+  NextBid next;
+  for (PlannedBid& planned : live) {
+    planned.decision = bidder::DecideByHistory(folder, planned.slot->itemNumber);
+    if (planned.decision.kind != bidder::GroupDecision::Kind::Skip) {
+      next.bid = planned;
+      break;
+    }
+    next.skipped.push_back(planned);
+  }
+  return next;
+}
+
+// The group's words for a decision other than a plain bid; null for a plain bid.
+json DecisionJson(const bidder::GroupDecision& decision) {
+  return decision.kind == bidder::GroupDecision::Kind::Bid ? json(nullptr) : json(decision.text);
+}
+
 }  // namespace
 
 BidsAnswer RunList(const BidsCommand& command, BidsServices& services) {
@@ -207,20 +247,11 @@ BidsAnswer RunStatus(const BidsCommand& command, BidsServices& services) {
   const std::string holder = running ? FolderLock::Holder(lock) : "";
 
   // The next bid: the live row whose fire instant (end less lead time and 2 s) comes first
-  // among those whose auction has not ended, in site time by the PC's clock.
+  // among those whose auction has not ended, in site time by the PC's clock, and that its group
+  // lets the bidder bid on. A row the group rule skips is passed over, as the bidder will.
   const auto utc = std::chrono::floor<std::chrono::seconds>(services.pc.UtcNow());
   const DateTime now = SiteZoneRule::ToSiteTime(DateTime(utc));
-  const BidSlot* next = nullptr;
-  DateTime nextFire;
-  for (const BidSlot& slot : *slots) {
-    if (!IsLive(slot) || slot.EndTime() <= now) continue;
-    const DateTime fire = FireInstant(slot);
-    if (next == nullptr || fire < nextFire) {
-      next = &slot;
-      nextFire = fire;
-    }
-  }
-
+  const NextBid next = ChooseNextBid(*slots, now, services.folder);
   const std::optional<BidGroups> groups = BidGroupFile::Read(services.folder);
   const std::vector<AuctionSummary> last =
       LastAuctions(ReadDataFile(services.folder.File(bidder::kHistoryFileName)).text.value_or(""),
@@ -230,13 +261,23 @@ BidsAnswer RunStatus(const BidsCommand& command, BidsServices& services) {
   if (command.json) {
     json out = {{"ok", true}, {"bidder_running", running}, {"next_bid", nullptr}};
     if (running) out["bidder"] = holder;
-    if (next != nullptr) {
-      out["next_bid"] = {{"item", Trimmed(next->itemNumber)},
-                         {"max_bid", next->MaxBid().Text()},
-                         {"fires", nextFire.ToString()},
-                         {"ends", next->EndTime().ToString()},
-                         {"group", GroupJson(groups, *next)}};
+    if (next.bid) {
+      const BidSlot& slot = *next.bid->slot;
+      out["next_bid"] = {{"item", Trimmed(slot.itemNumber)},
+                         {"max_bid", slot.MaxBid().Text()},
+                         {"fires", next.bid->fire.ToString()},
+                         {"ends", slot.EndTime().ToString()},
+                         {"group", GroupJson(groups, slot)},
+                         {"group_decision", DecisionJson(next.bid->decision)}};
     }
+    json skipped = json::array();
+    for (const PlannedBid& planned : next.skipped) {
+      skipped.push_back({{"item", Trimmed(planned.slot->itemNumber)},
+                         {"fires", planned.fire.ToString()},
+                         {"group", GroupJson(groups, *planned.slot)},
+                         {"group_decision", planned.decision.text}});
+    }
+    out["skipped_bids"] = skipped;
     const auto textOrNull = [](const std::string& text) {
       return text.empty() ? json(nullptr) : json(text);
     };
@@ -256,12 +297,20 @@ BidsAnswer RunStatus(const BidsCommand& command, BidsServices& services) {
   }
   answer.out += running ? "BIDDER RUNNING: " + (holder.empty() ? std::string("yes") : holder) + "\n"
                         : std::string("NO BIDDER RUNNING IN THIS FOLDER\n");
-  if (next != nullptr) {
-    answer.out += "NEXT BID: ITEM " + Trimmed(next->itemNumber) + ", MAX " + next->MaxBid().Text() +
-                  ", AT " + nextFire.ToString() + " SITE TIME (AUCTION ENDS " +
-                  next->EndTime().ToString() + ")" + GroupColumn(groups, *next) + "\n";
+  if (next.bid) {
+    const BidSlot& slot = *next.bid->slot;
+    answer.out += "NEXT BID: ITEM " + Trimmed(slot.itemNumber) + ", MAX " + slot.MaxBid().Text() +
+                  ", AT " + next.bid->fire.ToString() + " SITE TIME (AUCTION ENDS " +
+                  slot.EndTime().ToString() + ")" + GroupColumn(groups, slot) + "\n";
+    // Unsure, or held for an unreadable group: the bidder's own words.
+    if (next.bid->decision.kind != bidder::GroupDecision::Kind::Bid) {
+      answer.out += next.bid->decision.text + "\n";
+    }
   } else {
     answer.out += "NEXT BID: NONE\n";
+  }
+  for (const PlannedBid& planned : next.skipped) {
+    answer.out += "WILL BE SKIPPED: " + planned.decision.text + "\n";
   }
   answer.out += "LAST OUTCOMES:\n";
   if (last.empty()) answer.out += "  none\n";

@@ -1,6 +1,7 @@
 // kestrim-bids group and ungroup in a classic folder: the groups beside the bid list, which
 // stays byte for byte as it was; list and status name each row's group; a refusal for an item
-// not listed, a bad name or more wins than items; a warning when two rows end too close.
+// not listed, a bad name or more wins than items; a warning when two rows end too close. The
+// next bid status names is the one the bidder's group rule lets it place.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bidder/attempt_history.h"
 #include "bids/bids_runner.h"
 #include "common/bid_group_file.h"
 #include "default_settings.h"
@@ -185,6 +187,133 @@ TEST_F(GroupCommands, refusals_leave_the_groups_as_they_were) {
   EXPECT_EQ(answer.err, "kestrim-bids: UNABLE TO READ groups.txt\n");
   EXPECT_EQ(Groups().size(), 70U * 1024);
   EXPECT_NE(Run({"list"}).out.find("UNABLE TO READ groups.txt\n"), std::string::npos);
+}
+
+// The history of an earlier auction, 1000000000, as the bidder writes it: its attempt, and
+// the line of its result once read ("" while still owed).
+std::string EarlierAuction(const std::string& result) {
+  const DateTime end(2026, 7, 1, 11, 31, 0);
+  const bidder::AttemptRecord attempt{.item = "1000000000",
+                                      .planned = DateTime(2026, 7, 1, 11, 30, 43),
+                                      .outcome = "SUCCESSFUL BID ON ITEM 1000000000",
+                                      .auctionEnd = end};
+  std::string lines = bidder::HistoryLine(attempt);
+  if (!result.empty()) lines += bidder::ResultHistoryLine({"1000000000", end}, result);
+  return lines;
+}
+
+// Status decides each row by the bidder's group rule from the history: a row whose group has
+// its win is passed over (and said so), an unknown result or an unreadable group file keeps
+// the row as the next bid with the bidder's words for it. Without groups, as always.
+TEST_F(GroupCommands, status_names_the_bid_the_bidder_will_place) {
+  const std::string next1 =
+      "NEXT BID: ITEM 1000000001, MAX 20.00, AT 2026-07-01 12:59:43 SITE TIME (AUCTION ENDS "
+      "2026-07-01 13:00:00)";
+  const std::string won = "WON ITEM 1000000000 AT $12.50";
+  const std::string wonSkip = " NOT BID ON - GROUP cameras ALREADY WON WITH ITEM 1000000000";
+  const std::string unsure =
+      "RESULT OF ITEM 1000000000 NOT KNOWN - BIDDING ON ITEM 1000000001 OF GROUP cameras: BOTH "
+      "MAY BE WON";
+  const std::string unknownSkip =
+      "ITEM 1000000001 NOT BID ON - RESULT OF ITEM 1000000000 OF GROUP cameras NOT KNOWN";
+  const std::string unreadable = "ITEM 1000000001 NOT BID ON - groups.txt CANNOT BE READ";
+  struct Skipped {
+    std::string item;
+    std::string text;
+  };
+  struct Case {
+    const char* name;
+    std::string groups;  // groups.txt; "" for none
+    std::string history;
+    std::string text;      // the output from the next bid to the last outcomes
+    std::string next;      // the next bid's item; "" for none
+    std::string decision;  // its group_decision; "" for null
+    std::vector<Skipped> skipped;
+  };
+  const Case cases[] = {
+      {.name = "no group",
+       .history = EarlierAuction(won),
+       .text = next1 + "\n",
+       .next = "1000000001"},
+      {.name = "won earlier: the group's rows are passed over",
+       .groups = "group=cameras\twins=1\tif-unknown=bid\titems=1000000000,1000000001,1000000002\n",
+       .history = EarlierAuction(won),
+       .text = "NEXT BID: ITEM 1000000003, MAX 20.00, AT 2026-07-01 13:02:43 SITE TIME (AUCTION "
+               "ENDS 2026-07-01 13:03:00)\n"
+               "WILL BE SKIPPED: ITEM 1000000001" +
+               wonSkip + "\nWILL BE SKIPPED: ITEM 1000000002" + wonSkip + "\n",
+       .next = "1000000003",
+       .skipped = {{"1000000001", "ITEM 1000000001" + wonSkip},
+                   {"1000000002", "ITEM 1000000002" + wonSkip}}},
+      {.name = "won earlier, every row grouped",
+       .groups = "group=cameras\twins=1\tif-unknown=bid\titems=1000000000,1000000001,1000000002,"
+                 "1000000003,1000000004\n",
+       .history = EarlierAuction(won),
+       .text = "NEXT BID: NONE\nWILL BE SKIPPED: ITEM 1000000001" + wonSkip +
+               "\nWILL BE SKIPPED: ITEM 1000000002" + wonSkip +
+               "\nWILL BE SKIPPED: ITEM 1000000003" + wonSkip +
+               "\nWILL BE SKIPPED: ITEM 1000000004" + wonSkip + "\n",
+       .skipped = {{"1000000001", "ITEM 1000000001" + wonSkip},
+                   {"1000000002", "ITEM 1000000002" + wonSkip},
+                   {"1000000003", "ITEM 1000000003" + wonSkip},
+                   {"1000000004", "ITEM 1000000004" + wonSkip}}},
+      {.name = "lost earlier",
+       .groups = "group=cameras\twins=1\tif-unknown=bid\titems=1000000000,1000000001\n",
+       .history = EarlierAuction("LOST ITEM 1000000000 - SOLD AT $30.50"),
+       .text = next1 + "  GROUP cameras\n",
+       .next = "1000000001"},
+      {.name = "result owed, if-unknown=bid",
+       .groups = "group=cameras\twins=1\tif-unknown=bid\titems=1000000000,1000000001\n",
+       .history = EarlierAuction(""),
+       .text = next1 + "  GROUP cameras\n" + unsure + "\n",
+       .next = "1000000001",
+       .decision = unsure},
+      {.name = "result owed, if-unknown=skip",
+       .groups = "group=cameras\twins=1\tif-unknown=skip\titems=1000000000,1000000001\n",
+       .history = EarlierAuction(""),
+       .text = "NEXT BID: ITEM 1000000002, MAX 20.00, AT 2026-07-01 13:01:13 SITE TIME (AUCTION "
+               "ENDS 2026-07-01 13:01:30)\nWILL BE SKIPPED: " +
+               unknownSkip + "\n",
+       .next = "1000000002",
+       .skipped = {{"1000000001", unknownSkip}}},
+      {.name = "unreadable groups.txt",
+       .groups = std::string(std::size_t{70} * 1024, 'x'),
+       .history = EarlierAuction(won),
+       .text = next1 + "\n" + unreadable + "\n",
+       .next = "1000000001",
+       .decision = unreadable},
+  };
+  for (const Case& c : cases) {
+    const std::filesystem::path groups = BidGroupFile::PathIn(m_scratch.Folder());
+    std::filesystem::remove(groups);
+    if (!c.groups.empty()) ScratchDir::WriteFile(groups, c.groups);
+    ScratchDir::WriteFile(m_scratch.File(bidder::kHistoryFileName), c.history);
+
+    const BidsAnswer text = Run({"status"});
+    ASSERT_EQ(text.status, 0) << c.name << ": " << text.err;
+    EXPECT_EQ(text.out.substr(0, text.out.find("LAST OUTCOMES:\n")),
+              "NO BIDDER RUNNING IN THIS FOLDER\n" + c.text)
+        << c.name;
+
+    const nlohmann::json out = nlohmann::json::parse(Run({"--json", "status"}).out);
+    const nlohmann::json& next = out["next_bid"];
+    if (c.next.empty()) {
+      EXPECT_TRUE(next.is_null()) << c.name << ": " << next;
+    } else {
+      EXPECT_EQ(next["item"], c.next) << c.name;
+      EXPECT_EQ(next["group_decision"],
+                c.decision.empty() ? nlohmann::json(nullptr) : nlohmann::json(c.decision))
+          << c.name;
+    }
+    ASSERT_EQ(out["skipped_bids"].size(), c.skipped.size()) << c.name << ": " << out;
+    for (std::size_t i = 0; i < c.skipped.size(); ++i) {
+      EXPECT_EQ(out["skipped_bids"][i]["item"], c.skipped[i].item) << c.name;
+      EXPECT_EQ(out["skipped_bids"][i]["group"], "cameras") << c.name;
+      EXPECT_EQ(out["skipped_bids"][i]["group_decision"], c.skipped[i].text) << c.name;
+    }
+  }
+  EXPECT_EQ(ScratchDir::ReadFile(BidListFile::PathIn(m_scratch.Folder())), m_listBefore)
+      << "status changes nothing";
 }
 
 }  // namespace group_commands_test
