@@ -12,8 +12,8 @@ namespace kestrim::bid_entry {
 inline constexpr const char* kLeadTimeMessage = "SECONDS BEFORE BID MUST BE GREATER THAN ZERO";
 // A lead time that is not whole seconds 0 to 99 (common/bid_field_rules.h): nothing is saved.
 inline constexpr const char* kLeadTimeRangeMessage = "SECONDS BEFORE BID MUST BE 0 TO 99";
-// bid.txt could not be read or written (another process holds it, no permission).
-inline constexpr const char* kReadFailedMessage = "UNABLE TO READ BID LIST";
+// bid.txt could not be written (another process holds it, no permission). A list that could
+// not be read is told in the words of common/bid_list_file.h (UnreadableListMessage).
 inline constexpr const char* kSaveFailedMessage = "UNABLE TO SAVE BID LIST";
 
 // The message of a refused maximum bid; empty for kMaxBidUsable.

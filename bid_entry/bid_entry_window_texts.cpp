@@ -8,6 +8,7 @@
 #include "bid_entry/bid_entry_templates.h"
 #include "bid_entry/groups_dlg.h"
 #include "common/bid_group_file.h"
+#include "common/bid_list_file.h"
 #include "common/site_protocol.h"
 #include "rest/oauth_client.h"
 #include "rest/rest_account.h"
@@ -32,10 +33,11 @@ ui::WindowTexts BidEntryWindowTexts(std::size_t itemDigits) {
   texts.Add(kLeadTimeId, ui::Nines(kLeadTimeLimit));
 
   const auto status = [&texts](std::string text) { texts.Add(kStatusLineId, std::move(text)); };
-  for (const char* message : {kLeadTimeMessage, kReadFailedMessage, kSaveFailedMessage,
+  for (const char* message : {kLeadTimeMessage, kUnreadableBidListMessage, kSaveFailedMessage,
                               rest::kConnectAgainMessage, rest::kAccountFileDamagedMessage}) {
     status(message);
   }
+  status(UnreadableListMessage(kRestBidList, true));  // the longer file name
   for (const MaxBidCheck check : {kMaxBidNotNumeric, kMaxBidBelowOneDollar}) {
     status(MaxBidMessage(check));
   }

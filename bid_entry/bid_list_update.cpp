@@ -68,8 +68,8 @@ DateTime BidListUpdate::TakeSiteNow() {
   return m_now.AsDateTime();
 }
 
-bool BidListUpdate::Load() {
-  const std::optional<BidSlots> read = BidListFile::Read(m_folder);
+bool BidListUpdate::Load(std::string& failure) {
+  const std::optional<BidSlots> read = BidListFile::Read(m_folder, &failure);
   m_passNow = TakeSiteNow();
   m_slots = read.value_or(BlankSlots(m_folder.ListFormat()));
   BlankEnded(m_slots, m_passNow, m_folder.ListFormat());
@@ -78,7 +78,7 @@ bool BidListUpdate::Load() {
 
 EntryView BidListUpdate::Open() {
   EntryView view;
-  view.statusText = Load() ? "" : kReadFailedMessage;
+  Load(view.statusText);  // left "" when the list is read
   view.rows.leadTime = std::to_string(kDefaultLeadTime);
   for (std::size_t row = 0; row < m_slots.size(); ++row) {
     ShowSlot(m_slots[row], view.rows, row);
@@ -100,9 +100,8 @@ EntryView BidListUpdate::Update(const EntryRows& typed) {
   }
   if (typed.leadTime.empty()) view.rows.leadTime = std::to_string(*leadTime);
   const BidSlots shown = m_slots;
-  if (!Load()) {
+  if (!Load(view.statusText)) {
     // Writing now would put blank rows over a list that may still hold verified items.
-    view.statusText = kReadFailedMessage;
     return view;
   }
   const BidSlots atStart = m_slots;

@@ -56,8 +56,9 @@ class BidListUpdate {
       : m_folder(folder), m_siteTime(siteTime), m_site(site) {}
 
   // The saved list as the window shows it when it opens: ended rows blank, cents with two
-  // digits, the lead time of the last row that has one above 0, else 15. Status: "" or
-  // "UNABLE TO READ BID LIST". Changes nothing in bid.txt.
+  // digits, the lead time of the last row that has one above 0, else 15. Status: "", or why
+  // the list cannot be read (UnreadableListMessage: "UNABLE TO READ BID LIST",
+  // "bid.txt IS NOT A REGULAR FILE"). Changes nothing in bid.txt.
   EntryView Open();
 
   // One UPDATE BID INFORMATION pass over the rows as typed. The status text is " " when there
@@ -68,8 +69,9 @@ class BidListUpdate {
 
  private:
   // Reads bid.txt into m_slots and blanks the rows that ended before "now" (taken after the
-  // read). False when bid.txt cannot be read; m_slots are then blank.
-  bool Load();
+  // read). False when bid.txt cannot be read; m_slots are then blank and `failure` holds the
+  // words for it (UnreadableListMessage), else it is left as it was.
+  bool Load(std::string& failure);
   // Step 3 above over m_slots with the lead time `leadTime`; returns the status text.
   std::string UpdateRows(EntryRows& rows, int leadTime, std::string statusText);
   // Step 4 above; the rows of the window that another program changed meanwhile are shown as

@@ -17,8 +17,8 @@ namespace kestrim::bid_entry {
 std::size_t ItemNumberLimit(const AuctionSite& site);
 // What the window shows of the protocol: "" in a classic folder.
 std::string ProtocolLine(const AuctionSite& site);
-// The status line when the window opens, given the bid list's own words there ("" or
-// "UNABLE TO READ BID LIST", which come first): else why items cannot be looked up.
+// The status line when the window opens, given the bid list's own words there ("" or why it
+// cannot be read, which come first): else why items cannot be looked up.
 std::string OpeningStatus(AuctionSite& site, const std::string& listStatus);
 
 }  // namespace kestrim::bid_entry

@@ -33,8 +33,8 @@ bool BidList::BlankAttemptedRow() {
 LoadResult BidList::LoadBidList() {
   // Taken before the read: a write that falls between the two shows as a change later.
   m_loadedStamp = BidListFile::Stamp(m_folder);
-  const std::optional<BidSlots> rows = BidListFile::Read(m_folder);
-  m_lastReadFailed = !rows.has_value();
+  m_readFailure.clear();
+  const std::optional<BidSlots> rows = BidListFile::Read(m_folder, &m_readFailure);
   if (rows) {
     m_loadedRows = *rows;
     for (int row = 0; row < kBidRows; ++row) {

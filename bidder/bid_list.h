@@ -71,7 +71,9 @@ class BidList {
   unsigned ConnectionFlags() const { return m_connectionFlags; }
   // Whether the latest load could not open bid.txt: the slots in memory are then not the
   // user's list, and must not be written over it.
-  bool LastReadFailed() const { return m_lastReadFailed; }
+  bool LastReadFailed() const { return !m_readFailure.empty(); }
+  // Why the latest load could not open bid.txt (UnreadableListMessage); "" after a read.
+  const std::string& ReadFailure() const { return m_readFailure; }
 
  private:
   void CheckSlots();
@@ -85,7 +87,7 @@ class BidList {
   SiteTime m_siteNow;
   unsigned m_connectionFlags = 0;
   ChosenSlot m_chosen;
-  bool m_lastReadFailed = false;
+  std::string m_readFailure;
   std::optional<std::filesystem::path> m_keptCopy;
 };
 

@@ -117,7 +117,7 @@ void BidScheduler::LoadPass() {
 
   if (!chosen) {
     if (!m_reloaded) {
-      Stop(m_list.LastReadFailed() ? kUnreadableListMessage : kNoItemMessage);
+      Stop(m_list.LastReadFailed() ? m_list.ReadFailure() : kNoItemMessage);
       FinishSlot();
     } else {
       m_stopped = true;
@@ -428,7 +428,7 @@ void BidScheduler::TellUnreadableRows() {
   m_unreadableTold = told;
 }
 
-void BidScheduler::Stop(const char* message) {
+void BidScheduler::Stop(const std::string& message) {
   m_display.statusLine = message;
   ShowAtOnce();
   m_stopped = true;

@@ -43,8 +43,6 @@ enum class SchedulerMode { Load, Watch, Countdown };
 inline constexpr std::int64_t kCountdownSeconds = std::int64_t{4} * 60;
 inline constexpr const char* kNoConnectionMessage = "unable to connect to internet";
 inline constexpr const char* kNoItemMessage = "NO ITEM TO BID ON";
-// bid.txt could not be read at the first load (the bid-entry program's words for the same).
-inline constexpr const char* kUnreadableListMessage = "UNABLE TO READ BID LIST";
 // Added to the status line when bid.txt could not be rewritten after an attempt.
 inline constexpr const char* kListNotSavedSuffix = " - BID LIST NOT SAVED";
 // How many seconds before the fire second the placement's connections are opened, on a thread
@@ -108,7 +106,7 @@ class BidScheduler {
   void WatchPass();
   void CountdownPass();
   void FinishSlot();
-  void Stop(const char* message);
+  void Stop(const std::string& message);
   // Shows which rows of the list just loaded cannot be read, when they differ from the last
   // ones told: the rows are kept as they are, and the user is to mend them.
   void TellUnreadableRows();

@@ -11,6 +11,7 @@
 #include "bidder/pre_bid_check.h"
 #include "bidder/result_check.h"
 #include "bidder/single_bidder.h"
+#include "common/bid_list_file.h"
 #include "common/credential_file.h"
 #include "common/money_text.h"
 #include "common/site_protocol.h"
@@ -109,9 +110,10 @@ ui::WindowTexts BidderWindowTexts(std::size_t itemDigits) {
   texts.Add(kIdSeconds, "59");
 
   const auto status = [&texts](std::string text) { texts.Add(kIdStatusLine, std::move(text)); };
-  for (const char* stop : {kNoConnectionMessage, kNoItemMessage, kUnreadableListMessage}) {
+  for (const char* stop : {kNoConnectionMessage, kNoItemMessage, kUnreadableBidListMessage}) {
     status(stop);
   }
+  status(UnreadableListMessage(kRestBidList, true));  // the longer file name
   for (const std::string& line : LinesBeforeWarnings()) {
     if (!line.empty()) status(line);
     for (const char* warning : {kNoWakeWarning, kNoKeepAwakeWarning, kNoPowerWarning}) {

@@ -6,6 +6,7 @@
 #include "bidder/bid_scheduler.h"
 #include "bidder/desktop_reports.h"
 #include "bidder/result_check.h"
+#include "common/bid_list_file.h"
 #include "common/credential_file.h"
 #include "site/classic/outcome_messages.h"
 
@@ -23,9 +24,12 @@ bool IsBlank(const std::string& text) { return text.find_first_not_of(' ') == st
 
 LogPriority StatusPriority(const std::string& text) {
   for (const char* error :
-       {kNoConnectionMessage, kUnreadableListMessage, kCredentialFileDamagedMessage,
+       {kNoConnectionMessage, kUnreadableBidListMessage, kCredentialFileDamagedMessage,
         kCredentialFileUnreadableMessage, kCredentialFileNotRegularMessage}) {
     if (StartsWith(text, error)) return LogPriority::Err;
+  }
+  for (const BidListFormat& list : {kClassicBidList, kRestBidList}) {
+    if (StartsWith(text, UnreadableListMessage(list, true))) return LogPriority::Err;
   }
   if (Contains(text, kListNotSavedSuffix) || Contains(text, kHistoryNotSavedSuffix)) {
     return LogPriority::Err;

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "bid_entry/bid_entry_messages.h"
 #include "bid_entry/bid_list_update.h"
 #include "bidder/attempt_history.h"
 #include "bidder/bid_groups.h"
@@ -83,8 +82,9 @@ BidsAnswer Refused(const std::string& message, bool asJson) {
 // no list); on standard error, or in the JSON object's "warning".
 BidsAnswer List(const BidsCommand& command, const DataFolder& folder, const std::string& note = {},
                 std::string notice = {}) {
-  const std::optional<BidSlots> slots = BidListFile::Read(folder);
-  if (!slots) return Refused(bid_entry::kReadFailedMessage, command.json);
+  std::string failure;
+  const std::optional<BidSlots> slots = BidListFile::Read(folder, &failure);
+  if (!slots) return Refused(failure, command.json);
   if (notice.empty()) notice = UnreadableRowsMessage(*slots, folder.ListFormat());
   const std::optional<BidGroups> groups = BidGroupFile::Read(folder);
   BidsAnswer answer;
@@ -239,8 +239,9 @@ BidsAnswer RunLead(const BidsCommand& command, BidsServices& services) {
 }
 
 BidsAnswer RunStatus(const BidsCommand& command, BidsServices& services) {
-  const std::optional<BidSlots> slots = BidListFile::Read(services.folder);
-  if (!slots) return Refused(bid_entry::kReadFailedMessage, command.json);
+  std::string failure;
+  const std::optional<BidSlots> slots = BidListFile::Read(services.folder, &failure);
+  if (!slots) return Refused(failure, command.json);
 
   const std::filesystem::path lock = services.folder.File(bidder::kBidderLockFileName);
   const bool running = FolderLock::IsHeld(lock);

@@ -102,8 +102,12 @@ std::optional<FileLines> ReadLines(int fd) {
   return file;
 }
 
-std::optional<FileLines> ReadLockedLines(const std::filesystem::path& path) {
+// The file's lines under a shared lock; std::nullopt when it cannot be opened or read, and then
+// `notRegular`, when given, tells whether the name is there as no regular file.
+std::optional<FileLines> ReadLockedLines(const std::filesystem::path& path,
+                                         bool* notRegular = nullptr) {
   const LockedDataFile file = OpenLockedDataFile(path, DataFileLock::Shared);
+  if (notRegular != nullptr) *notRegular = file.notRegular;
   if (!file.fd) return std::nullopt;
   return ReadLines(file.fd.Get());
 }
@@ -239,6 +243,10 @@ std::string BidListFile::FormatLine(const BidSlot& slot, BlankRowForm blankForm,
   return line;
 }
 
+std::string UnreadableListMessage(const BidListFormat& format, bool notRegular) {
+  return notRegular ? NotRegularFileMessage(format.fileName) : kUnreadableBidListMessage;
+}
+
 std::string UnreadableRowMessage(int row, const BidListFormat& format) {
   return "ROW " + std::to_string(row) + " OF " + format.fileName +
          " CANNOT BE READ - KEPT AS IT IS";
@@ -290,9 +298,13 @@ bool WriteLocked(const std::filesystem::path& path, const LockedDataFile& file,
 
 }  // namespace
 
-std::optional<BidSlots> BidListFile::Read(const DataFolder& folder) {
-  const auto file = ReadLockedLines(PathIn(folder));
-  if (!file) return std::nullopt;
+std::optional<BidSlots> BidListFile::Read(const DataFolder& folder, std::string* failure) {
+  bool notRegular = false;
+  const auto file = ReadLockedLines(PathIn(folder), &notRegular);
+  if (!file) {
+    if (failure != nullptr) *failure = UnreadableListMessage(folder.ListFormat(), notRegular);
+    return std::nullopt;
+  }
   return ParseLines(file->lines, folder.ListFormat());
 }
 

@@ -111,6 +111,14 @@ struct BidListRewrite {
   explicit operator bool() const { return saved; }
 };
 
+// A bid list that could not be read as a file (no permission, an error of the disk ...): the
+// words of every program for it.
+inline constexpr const char* kUnreadableBidListMessage = "UNABLE TO READ BID LIST";
+// The words for a failed read of a list in `format`: "bid.txt IS NOT A REGULAR FILE"
+// (bid-rest.txt in a REST folder) when the name is there and is no regular file (a FIFO, a
+// folder, a device, a link that leads nowhere), else kUnreadableBidListMessage.
+std::string UnreadableListMessage(const BidListFormat& format, bool notRegular);
+
 // "ROW 2 OF bid.txt CANNOT BE READ - KEPT AS IT IS" (bid-rest.txt in a REST folder); `row` 1-5.
 std::string UnreadableRowMessage(int row, const BidListFormat& format);
 // One UnreadableRowMessage per unreadable row of `slots`, joined by "; "; empty when none.
@@ -128,11 +136,12 @@ class BidListFile {
   }
 
   // Reads the five rows, creating an empty file when there is none. std::nullopt when the file
-  // cannot be opened (then nothing was read). A line that is not blank and does not hold a
-  // whole, valid row reads as an unreadable slot (BidSlot::unreadableLine). Waits while another
-  // process is replacing the file; when writers keep replacing it for several seconds, reads the
-  // whole version it last waited for.
-  static std::optional<BidSlots> Read(const DataFolder& folder);
+  // cannot be opened (then nothing was read); `failure`, when given, then holds the words for it
+  // (UnreadableListMessage), and is left alone otherwise. A line that is not blank and does not
+  // hold a whole, valid row reads as an unreadable slot (BidSlot::unreadableLine). Waits while
+  // another process is replacing the file; when writers keep replacing it for several seconds,
+  // reads the whole version it last waited for.
+  static std::optional<BidSlots> Read(const DataFolder& folder, std::string* failure = nullptr);
   // Replaces the file with the five rows, unreadable ones as their lines. Returns false, leaving
   // the old file as it was, when it cannot be written. Waits while another process is reading or
   // replacing the file. Removes the temporary files of earlier writers that were killed.

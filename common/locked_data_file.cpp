@@ -37,15 +37,19 @@ LockedDataFile OpenLockedDataFile(const std::filesystem::path& path, DataFileLoc
   SystemPcClock pc;
   const BootInstant deadline = pc.BootNow() + kRelockDeadline;
   for (;;) {
-    LockedDataFile file;
-    file.fd = OpenDataFile(path, O_RDONLY).fd;
-    if (!file.fd && errno == ENOENT) {
+    OpenedDataFile dataFile = OpenDataFile(path, O_RDONLY);
+    bool created = false;
+    if (!dataFile && errno == ENOENT) {
       if (absent == AbsentDataFile::Leave) return {};
-      file.fd = OpenDataFile(path, O_RDONLY | O_CREAT | O_EXCL, 0666).fd;
-      file.created = static_cast<bool>(file.fd);
-      if (!file.fd && errno == EEXIST) continue;  // another process created it meanwhile
+      // O_EXCL fails with EEXIST on any link, one that leads nowhere included (the open above
+      // took it for no file): that name is no regular file and is told so. Only a file another
+      // process created meanwhile is opened again; retrying the link would never end.
+      dataFile = OpenDataFile(path, O_RDONLY | O_CREAT | O_EXCL, 0666);
+      created = static_cast<bool>(dataFile);
+      if (!dataFile && errno == EEXIST && !dataFile.notRegular) continue;  // created meanwhile
     }
-    if (!file.fd) return {};
+    if (!dataFile) return {.notRegular = dataFile.notRegular};
+    LockedDataFile file{.fd = std::move(dataFile.fd), .created = created};
     if (FlockRetryingOnSignal(file.fd.Get(), operation) != 0) return {};
 
     struct stat opened {};

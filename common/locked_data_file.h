@@ -19,13 +19,16 @@ enum class AbsentDataFile { Create, Leave };
 struct LockedDataFile {
   UniqueFd fd;
   bool created = false;  // this call created the file, empty
+  // No descriptor because the name is there but is no regular file (OpenedDataFile::notRegular).
+  bool notRegular = false;
 };
 
 // Opens `path` as a data file (common/data_file_open.h: a regular file only) and locks it. An
 // absent file is created empty (Create) or left absent (Leave: an invalid descriptor, errno
 // ENOENT); an existing one is never truncated. An invalid descriptor (errno set) when the file
-// cannot be opened or locked, or is no regular file. When writers keep replacing the file for
-// several seconds, a reader gets the version it last locked, a writer gives up (EAGAIN).
+// cannot be opened or locked, or is no regular file (then notRegular). When writers keep replacing
+// the file for several seconds, a reader gets the version it last locked, a writer gives up
+// (EAGAIN).
 LockedDataFile OpenLockedDataFile(const std::filesystem::path& path, DataFileLock lock,
                                   AbsentDataFile absent = AbsentDataFile::Create);
 

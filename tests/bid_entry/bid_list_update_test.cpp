@@ -18,6 +18,7 @@
 #include "bid_entry_harness.h"
 #include "bid_list_lines.h"
 #include "fatal_network_message.h"
+#include "list_stand_ins.h"
 #include "scratch_dir.h"
 #include "site/classic/classic_site.h"
 #include "site/test_item_site.h"
@@ -30,11 +31,16 @@ using bid_entry::EntryRows;
 using bid_entry::EntryView;
 using testing::BidFile;
 using testing::BidFileText;
+using testing::CheckStandIn;
 using testing::FakeItemSite;
 using testing::InvalidItemPage;
+using testing::IsStandIn;
 using testing::ItemPage;
 using testing::ItemUrl;
+using testing::kListStandIns;
+using testing::ListStandInCase;
 using testing::LongBlankLine;
+using testing::MakeStandIn;
 using testing::Padded40;
 using testing::WriteBidFile;
 
@@ -383,13 +389,26 @@ TEST_F(BidListUpdate, network_retry_is_one_per_run_across_passes) {
   EXPECT_EQ(BidFile(m_scratch).substr(0, 10), "1234567890");
 }
 
+// Opening and each pass say why the list cannot be read, naming one that is no regular file,
+// and neither looks an item up nor writes anything in its place.
 TEST_F(BidListUpdate, unreadable_bid_list_is_reported_and_not_overwritten) {
-  std::filesystem::create_directory(m_scratch.File("bid.txt"));
   m_site.Serve(ItemUrl("1234567890"), ItemPage("1234567890", "Brass telescope"));
-  EXPECT_EQ(m_engine.Open().statusText, "UNABLE TO READ BID LIST");
-  EXPECT_EQ(m_engine.Update(Typed({{"1234567890", "30"}})).statusText, "UNABLE TO READ BID LIST");
-  EXPECT_TRUE(std::filesystem::is_directory(m_scratch.File("bid.txt")));
-  EXPECT_TRUE(m_site.Urls().empty());
+  for (const ListStandInCase& c : kListStandIns) {
+    m_scratch.SetProtocol(c.protocol);
+    const std::filesystem::path list = BidListFile::PathIn(m_scratch.Folder());
+    MakeStandIn(list, c.standIn);
+    const std::string wrong = CheckStandIn(m_scratch.Path(), c.standIn, [&]() -> std::string {
+      const std::string opened = m_engine.Open().statusText;
+      if (opened != c.told) return "opened with " + opened;
+      const std::string updated = m_engine.Update(Typed({{"1234567890", "30"}})).statusText;
+      if (updated != c.told) return "updated with " + updated;
+      if (!m_site.Urls().empty()) return "looked an item up";
+      return "";
+    });
+    EXPECT_EQ(wrong, "") << c.name;
+    EXPECT_TRUE(IsStandIn(list, c.standIn)) << c.name;
+    std::filesystem::remove(list);
+  }
 }
 
 // Limits the size of files this process writes (root ignores permissions, so a size limit is

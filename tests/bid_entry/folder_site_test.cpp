@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "bid_entry/bid_entry_messages.h"
 #include "bid_entry/entry_site_words.h"
+#include "common/bid_list_file.h"
 #include "default_settings.h"
 #include "rest/oauth_client.h"
 #include "rest/rest_account.h"
@@ -117,7 +117,8 @@ TEST_F(FolderSiteTest, rest_account_that_cannot_be_used_is_named_and_nothing_is_
     const std::unique_ptr<AuctionSite> lookup = Site(SiteProtocolKind::Rest);
     EXPECT_EQ(lookup->LookupProblem(), c.problem) << c.name;
     EXPECT_EQ(OpeningStatus(*lookup, ""), c.problem) << c.name;
-    EXPECT_EQ(OpeningStatus(*lookup, kReadFailedMessage), kReadFailedMessage) << c.name;
+    EXPECT_EQ(OpeningStatus(*lookup, kUnreadableBidListMessage), kUnreadableBidListMessage)
+        << c.name;
     EXPECT_EQ(ItemNumberLimit(*lookup), 12u) << c.name;
     const ItemLookupResult result = lookup->LookUpItem(kTwelveDigits);
     EXPECT_EQ(result.code, LookupResult::ConnectAgain) << c.name;

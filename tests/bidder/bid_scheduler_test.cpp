@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bidder_harness.h"
+#include "list_stand_ins.h"
 #include "site/classic/outcome_messages.h"
 #include "site/classic/place_bid.h"
 
@@ -22,6 +23,11 @@ namespace {
 
 using namespace std::chrono;
 using testing::BidderHarness;
+using testing::CheckStandIn;
+using testing::IsStandIn;
+using testing::kListStandIns;
+using testing::ListStandInCase;
+using testing::MakeStandIn;
 using testing::SchedulerRunner;
 using testing::ScratchDir;
 
@@ -298,14 +304,25 @@ TEST(BidScheduler, local_network_is_warmed_up_at_half_past_4_24_and_44_minutes_o
   }
 }
 
+// The stop names a list that is no regular file as such, and is never followed by blank rows
+// in its place.
 TEST(BidScheduler, unreadable_bid_list_is_reported_and_never_replaced_by_blank_rows) {
-  BidderHarness h;
-  std::filesystem::create_directory(
-      h.scratch.File("bid.txt"));  // cannot be opened as a file, even by root
-  SchedulerRunner run(h);
-  run.RunDue();
-  EXPECT_EQ(run.Display().statusLine, "UNABLE TO READ BID LIST");
-  EXPECT_TRUE(std::filesystem::is_directory(h.scratch.File("bid.txt")));
+  for (const ListStandInCase& c : kListStandIns) {
+    BidderHarness h;
+    h.scratch.SetProtocol(c.protocol);
+    const std::filesystem::path list = BidListFile::PathIn(h.scratch.Folder());
+    MakeStandIn(list, c.standIn);
+    const std::string wrong = CheckStandIn(h.scratch.Path(), c.standIn, [&]() -> std::string {
+      SchedulerRunner run(h);
+      run.RunDue();
+      if (run.Display().statusLine != c.told) return "stopped with " + run.Display().statusLine;
+      h.pc.Advance(hours{1});
+      if (run.RunDue() != 0) return "went on after the stop";
+      return "";
+    });
+    EXPECT_EQ(wrong, "") << c.name;
+    EXPECT_TRUE(IsStandIn(list, c.standIn)) << c.name;
+  }
 }
 
 TEST(BidScheduler, failed_rewrite_after_an_attempt_is_shown_and_the_scheduler_goes_on) {

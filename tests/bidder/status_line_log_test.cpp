@@ -9,6 +9,7 @@
 #include "bidder/bid_scheduler.h"
 #include "bidder/desktop_reports.h"
 #include "bidder/result_check.h"
+#include "common/bid_list_file.h"
 #include "common/credential_file.h"
 #include "recording_status_log.h"
 #include "site/classic/outcome_messages.h"
@@ -51,7 +52,9 @@ TEST(StatusLineLog, each_status_text_has_the_priority_of_what_it_tells) {
        LogPriority::Notice},
       {NoResultText("1000000101"), LogPriority::Notice},
       {kNoConnectionMessage, LogPriority::Err},
-      {kUnreadableListMessage, LogPriority::Err},
+      {kUnreadableBidListMessage, LogPriority::Err},
+      {"bid.txt IS NOT A REGULAR FILE", LogPriority::Err},
+      {"bid-rest.txt IS NOT A REGULAR FILE", LogPriority::Err},
       {kCredentialFileDamagedMessage, LogPriority::Err},
       {kCredentialFileUnreadableMessage, LogPriority::Err},
       {kCredentialFileNotRegularMessage, LogPriority::Err},

@@ -10,15 +10,23 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "common/site_protocol.h"
+#include "list_stand_ins.h"
 #include "scratch_dir.h"
 
 namespace kestrim::bids {
 namespace {
 
+using kestrim::testing::CheckStandIn;
+using kestrim::testing::IsStandIn;
+using kestrim::testing::kListStandIns;
+using kestrim::testing::ListStandInCase;
+using kestrim::testing::MakeStandIn;
 using kestrim::testing::ScratchDir;
 
 struct ProgramRun {
@@ -38,6 +46,9 @@ class BidsProgram : public ::testing::Test {
         "ASAN_OPTIONS=detect_leaks=0 '" KESTRIM_TEST_BIDS "'";
     for (const std::string& argument : arguments) command += " '" + argument + "'";
     command += " >bids.out 2>bids.err";
+    // A run that cannot even start (the streams' files not the user's) reads no earlier run's.
+    std::filesystem::remove(m_dir.File("bids.out"));
+    std::filesystem::remove(m_dir.File("bids.err"));
     const int status = std::system(command.c_str());
     return {.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1,
             .out = ScratchDir::ReadFile(m_dir.File("bids.out")),
@@ -174,6 +185,37 @@ TEST_F(BidsProgram, a_list_locked_by_another_program_is_told_and_given_up) {
   }
   ::close(fd);
   EXPECT_EQ(Bids({"list"}).status, 0) << "free again";
+}
+
+// A list that cannot be read refuses every command that reads it, in the words of the other
+// programs: a list that is no regular file is named. Nothing is made in its place.
+TEST_F(BidsProgram, a_list_that_cannot_be_read_is_told_why) {
+  for (const ListStandInCase& c : kListStandIns) {
+    const bool rest = c.protocol == SiteProtocolKind::Rest;
+    // Any account file makes the folder a REST folder; none of these commands reads it.
+    if (rest) ScratchDir::WriteFile(m_dir.File("ebay-account.json"), "{}");
+    const std::filesystem::path list = m_dir.File(rest ? "bid-rest.txt" : "bid.txt");
+    MakeStandIn(list, c.standIn);
+    const std::string wrong = CheckStandIn(m_dir.Path(), c.standIn, [&]() -> std::string {
+      for (const std::vector<std::string>& arguments :
+           {std::vector<std::string>{"list"}, std::vector<std::string>{"status"},
+            std::vector<std::string>{"add", "1000000101", "30"}}) {
+        const ProgramRun run = Bids(arguments);
+        if (run.status != 1 || run.err != "kestrim-bids: " + std::string(c.told) + "\n") {
+          return arguments[0] + " ended " + std::to_string(run.status) + ": " + run.err;
+        }
+      }
+      const ProgramRun json = Bids({"--json", "list"});
+      if (nlohmann::json::parse(json.out, nullptr, false)["error"] != c.told) {
+        return "--json list answered " + json.out;
+      }
+      return "";
+    });
+    EXPECT_EQ(wrong, "") << c.name;
+    EXPECT_TRUE(IsStandIn(list, c.standIn)) << c.name;
+    std::filesystem::remove(list);
+    std::filesystem::remove(m_dir.File("ebay-account.json"));
+  }
 }
 
 }  // namespace

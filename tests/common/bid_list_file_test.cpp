@@ -14,15 +14,21 @@
 #include <string>
 
 #include "file_test_helpers.h"
+#include "list_stand_ins.h"
 #include "scratch_dir.h"
 
 namespace kestrim {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::CheckStandIn;
 using testing::FileInode;
 using testing::FolderEntries;
 using testing::InScratchDir;
+using testing::IsStandIn;
+using testing::kListStandIns;
+using testing::ListStandInCase;
+using testing::MakeStandIn;
 using testing::ReadGolden;
 using testing::RunWithFileSizeLimit;
 using testing::ScratchDir;
@@ -386,6 +392,38 @@ TEST_F(BidListFileTest, a_folder_named_bid_txt_cannot_be_read_or_replaced) {
   EXPECT_TRUE(BidListFile::Exists(m_scratch.Folder()));
   EXPECT_EQ(ScratchDir::ReadFile(m_scratch.File(kClassicBidList.fileName) / "keep"), "kept");
   EXPECT_EQ(FolderEntries(m_scratch.Path()), std::vector<std::string>{kClassicBidList.fileName});
+}
+
+// A list that is no regular file is named as such in either format, one that cannot be read
+// otherwise gets the general words; nothing is written or made in its place, and no call waits
+// for it (a link to nothing is not taken for a file that another process has just created).
+TEST_F(BidListFileTest, a_list_that_cannot_be_read_is_told_why_and_left_as_it_is) {
+  for (const ListStandInCase& c : kListStandIns) {
+    ScratchDir scratch;
+    scratch.SetProtocol(c.protocol);
+    const fs::path list = BidListFile::PathIn(scratch.Folder());
+    MakeStandIn(list, c.standIn);
+    const std::string wrong = CheckStandIn(scratch.Path(), c.standIn, [&]() -> std::string {
+      std::string failure;
+      if (BidListFile::Read(scratch.Folder(), &failure)) return "read as a list";
+      if (failure != c.told) return "told \"" + failure + "\"";
+      if (BidListFile::Write(scratch.Folder(), GoldenSlots(), BlankRowForm::Long)) return "written";
+      if (BidListFile::Modify(scratch.Folder(), BlankRowForm::Long, [](BidSlots&) {})) {
+        return "modified";
+      }
+      if (BidListFile::HasLiveRow(scratch.Folder())) return "has a live row";
+      return "";
+    });
+    EXPECT_EQ(wrong, "") << c.name;
+    EXPECT_TRUE(IsStandIn(list, c.standIn)) << c.name;
+    EXPECT_EQ(FolderEntries(scratch.Path()), std::vector<std::string>{list.filename()}) << c.name;
+  }
+  // A list that is read, the one a missing list is made into included, leaves the words alone.
+  std::string failure = "as it was";
+  EXPECT_TRUE(BidListFile::Read(m_scratch.Folder(), &failure));
+  ScratchDir::WriteFile(m_scratch.File(kClassicBidList.fileName), kTelescopeLine);
+  EXPECT_EQ(BidListFile::Read(m_scratch.Folder(), &failure)->at(0), Telescope());
+  EXPECT_EQ(failure, "as it was");
 }
 
 TEST_F(BidListFileTest, replacement_keeps_the_permission_bits_of_the_old_file) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "ordinary_user.h"  // RunAsOrdinaryUser, which the data-file tests use
+
 namespace kestrim::testing {
 
 // A file under tests/common/golden, byte for byte.
@@ -17,13 +19,6 @@ std::string ReadGolden(const std::string& name);
 // EFBIG, also for root, as on a full disk). Returns 1 when `action` returned true, 0 when it
 // returned false, -1 when the child did not end normally.
 int RunWithFileSizeLimit(long bytes, const std::function<bool()>& action);
-
-// Runs `action` in a child process as an ordinary user: when this process is root, the child
-// takes the user and group "nobody" (65534) after `folder` was handed to them; otherwise it
-// keeps this process's user. Returns 1 when `action` returned true, 0 when it returned false,
-// -1 when the child did not end normally or could not drop root.
-int RunAsOrdinaryUser(const std::filesystem::path& folder, const std::function<bool()>& action);
-inline constexpr unsigned kNobodyId = 65534;
 
 // Names in `folder`, sorted.
 std::vector<std::string> FolderEntries(const std::filesystem::path& folder);
