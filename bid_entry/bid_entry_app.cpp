@@ -11,14 +11,8 @@ bool CBidEntryApp::InitInstance() {
   SetDialogBkColor(ui::kDialogGrey, ui::kBlack);
   // The data folder's protocol decides for the whole run: the bid list's format, how items are
   // looked up, and what the window says of it.
-  const DataFolder& folder = m_context.services.folder;
   NetworkRetry retry(m_context.services.pc);
-  const std::unique_ptr<AuctionSite> site =
-      site::MakeAuctionSite({.web = m_context.services.web,
-                             .settings = m_context.services.settings,
-                             .folder = folder,
-                             .pc = m_context.services.pc,
-                             .retry = retry});
+  const std::unique_ptr<AuctionSite> site = site::MakeAuctionSite(m_context.services, retry);
   // A REST folder's keyset is read now, before the window opens.
   site->LookupProblem();
   CBidEntryDlg dialog(m_context, *site, retry);

@@ -14,12 +14,7 @@ bool CPasswordApp::InitInstance() {
   // these details.
   const SiteProtocolKind protocol = m_context.services.folder.Protocol();
   NetworkRetry retry(m_context.services.pc);
-  const std::unique_ptr<AuctionSite> site =
-      site::MakeAuctionSite({.web = m_context.services.web,
-                             .settings = m_context.services.settings,
-                             .folder = m_context.services.folder,
-                             .pc = m_context.services.pc,
-                             .retry = retry});
+  const std::unique_ptr<AuctionSite> site = site::MakeAuctionSite(m_context.services, retry);
   CPasswordDlg dialog(m_context, *site, retry,
                       protocol == SiteProtocolKind::Rest ? ProtocolDescription(protocol) : "");
   dialog.DoModal(Backend());

@@ -13,12 +13,7 @@ bool CMenuApp::InitInstance() {
   // The data folder's site decides which files the buttons look for. Its network retry is
   // unused: the launcher sends nothing through the site.
   NetworkRetry retry(m_context.services.pc);
-  const std::unique_ptr<AuctionSite> site =
-      site::MakeAuctionSite({.web = m_context.services.web,
-                             .settings = m_context.services.settings,
-                             .folder = m_context.services.folder,
-                             .pc = m_context.services.pc,
-                             .retry = retry});
+  const std::unique_ptr<AuctionSite> site = site::MakeAuctionSite(m_context.services, retry);
   CMenuDlg dialog(m_context, *site);
   dialog.DoModal(Backend());
   return false;  // the program ends with its window

@@ -33,4 +33,12 @@ std::unique_ptr<AuctionSite> MakeAuctionSite(const SiteServices& services) {
                                                     services.folder, services.pc, services.retry));
 }
 
+std::unique_ptr<AuctionSite> MakeAuctionSite(const ProgramServices& services, NetworkRetry& retry) {
+  return MakeAuctionSite({.web = services.web,
+                          .settings = services.settings,
+                          .folder = services.folder,
+                          .pc = services.pc,
+                          .retry = retry});
+}
+
 }  // namespace kestrim::site

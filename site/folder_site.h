@@ -7,6 +7,7 @@
 
 #include "common/data_folder.h"
 #include "common/network_retry.h"
+#include "common/program_services.h"
 #include "common/settings.h"
 #include "common/site_protocol.h"
 #include "platform/net/web_client.h"
@@ -26,6 +27,8 @@ struct SiteServices {
 
 // The site of the protocol `services.folder` was opened with.
 std::unique_ptr<AuctionSite> MakeAuctionSite(const SiteServices& services);
+// The same with a program's services and its network retry.
+std::unique_ptr<AuctionSite> MakeAuctionSite(const ProgramServices& services, NetworkRetry& retry);
 
 // `protocol` inside the test item's wrapper, owned by it.
 std::unique_ptr<AuctionSite> WithTestItem(std::unique_ptr<AuctionSite> protocol);

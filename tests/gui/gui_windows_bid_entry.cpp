@@ -50,11 +50,7 @@ class GuiWindowsBidEntry : public ::testing::Test {
                                          .pc = m_pc},
                             .siteClock = m_siteClock};
   NetworkRetry m_retry{m_pc};
-  const std::unique_ptr<AuctionSite> m_site = site::MakeAuctionSite({.web = m_web,
-                                                                     .settings = m_settings,
-                                                                     .folder = m_scratch.Folder(),
-                                                                     .pc = m_pc,
-                                                                     .retry = m_retry});
+  const std::unique_ptr<AuctionSite> m_site = site::MakeAuctionSite(m_context.services, m_retry);
 };
 
 TEST_F(GuiWindowsBidEntry, layout_banner_and_refused_max_bid_in_bold_red_on_grey) {
@@ -152,11 +148,7 @@ TEST_F(GuiWindowsBidEntry, rest_folder_window_takes_twelve_digits_and_names_its_
   ScratchDir::WriteFile(m_scratch.File("ebay-account.json"), "{");
   NetworkRetry retry(m_pc);
   m_scratch.SetProtocol(SiteProtocolKind::Rest);
-  const std::unique_ptr<AuctionSite> rest = site::MakeAuctionSite({.web = m_web,
-                                                                   .settings = m_settings,
-                                                                   .folder = m_scratch.Folder(),
-                                                                   .pc = m_pc,
-                                                                   .retry = retry});
+  const std::unique_ptr<AuctionSite> rest = site::MakeAuctionSite(m_context.services, retry);
   const MainTemplateOptions options{.itemDigits = 12,
                                     .protocolLine = "BIDS GO THROUGH THE EBAY REST API"};
   const std::string damaged = "EBAY ACCOUNT FILE DAMAGED - PLEASE CONNECT AGAIN";

@@ -50,11 +50,7 @@ class GuiWindowsPassword : public ::testing::Test {
                                                 .folder = m_scratch.Folder(),
                                                 .pc = m_pc}};
   NetworkRetry m_retry{m_pc};
-  const std::unique_ptr<AuctionSite> m_site = site::MakeAuctionSite({.web = m_web,
-                                                                     .settings = m_settings,
-                                                                     .folder = m_scratch.Folder(),
-                                                                     .pc = m_pc,
-                                                                     .retry = m_retry});
+  const std::unique_ptr<AuctionSite> m_site = site::MakeAuctionSite(m_context.services, m_retry);
 };
 
 // The pixels of a field's text area, from its left edge inside the border.
