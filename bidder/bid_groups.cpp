@@ -81,12 +81,18 @@ std::vector<std::string> BidderGroups::Loaded(const std::vector<GroupedBid>& bid
   return fresh;
 }
 
-GroupDecision DecideInFolder(const DataFolder& folder, const std::string& item,
-                             const GroupRunResults& thisRun) {
-  // Read again now: the user may have grouped the row since the last load.
-  const std::optional<BidGroups> groups = BidGroupFile::Read(folder);
-  const std::map<std::string, std::string> history =
-      ResultsInHistory(folder.File(kHistoryFileName));
+namespace {
+
+// What an asker knows of another item of a group beyond the history: a result read or still
+// owed in its own run; std::nullopt to ask the history.
+using GroupRunResults = std::function<std::optional<GroupItemResult>(const std::string&)>;
+
+// The decision for the bid on `item`: `thisRun` first, then the latest result of each item in
+// `history`. The bidder and `kestrim-bids status` both decide so.
+GroupDecision DecideWithHistory(const DataFolder& folder, const std::string& item,
+                                const std::optional<BidGroups>& groups,
+                                const std::map<std::string, std::string>& history,
+                                const GroupRunResults& thisRun) {
   return DecideGroupBid(BidGroupFile::FileName(folder), item, groups,
                         [&](const std::string& other) -> std::optional<GroupItemResult> {
                           if (std::optional<GroupItemResult> known = thisRun(other)) return known;
@@ -96,28 +102,39 @@ GroupDecision DecideInFolder(const DataFolder& folder, const std::string& item,
                         });
 }
 
-GroupDecision DecideByHistory(const DataFolder& folder, const std::string& item) {
-  std::set<std::string> owed;
+}  // namespace
+
+FolderGroupState ReadFolderGroupState(const DataFolder& folder) {
+  FolderGroupState state{.groups = BidGroupFile::Read(folder),
+                         .results = ResultsInHistory(folder.File(kHistoryFileName))};
   for (const OwedResult& auction : OwedResultChecks(folder.File(kHistoryFileName))) {
-    owed.insert(auction.item);
+    state.owed.insert(auction.item);
   }
-  return DecideInFolder(folder, item, [&](const std::string& other) {
-    return owed.contains(other) ? std::optional(GroupItemResult::NotKnown) : std::nullopt;
-  });
+  return state;
+}
+
+GroupDecision DecideByHistory(const DataFolder& folder, const FolderGroupState& state,
+                              const std::string& item) {
+  return DecideWithHistory(
+      folder, item, state.groups, state.results, [&](const std::string& other) {
+        return state.owed.contains(other) ? std::optional(GroupItemResult::NotKnown) : std::nullopt;
+      });
 }
 
 GroupDecision BidderGroups::Decide(const std::string& item,
                                    const std::map<std::string, std::string>& told,
                                    const ResultChecks& checks) const {
-  return DecideInFolder(m_folder, item,
-                        [&](const std::string& other) -> std::optional<GroupItemResult> {
-                          // What this run read comes first, also when the history could not
-                          // be written.
-                          if (checks.Owes(other)) return GroupItemResult::NotKnown;
-                          const auto run = told.find(other);
-                          if (run == told.end()) return std::nullopt;
-                          return ResultKind(run->second);
-                        });
+  // Read again now: the user may have grouped the row since the last load.
+  return DecideWithHistory(m_folder, item, BidGroupFile::Read(m_folder),
+                           ResultsInHistory(m_folder.File(kHistoryFileName)),
+                           [&](const std::string& other) -> std::optional<GroupItemResult> {
+                             // What this run read comes first, also when the history could not
+                             // be written.
+                             if (checks.Owes(other)) return GroupItemResult::NotKnown;
+                             const auto run = told.find(other);
+                             if (run == told.end()) return std::nullopt;
+                             return ResultKind(run->second);
+                           });
 }
 
 std::vector<std::string> BidderGroups::OwedOfGroup(const std::string& item,

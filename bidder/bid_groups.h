@@ -51,18 +51,20 @@ GroupDecision DecideGroupBid(
     const std::string& groupFile, const std::string& item, const std::optional<BidGroups>& groups,
     const std::function<std::optional<GroupItemResult>(const std::string&)>& resultOf);
 
-// What an asker knows of another item of a group beyond the history: a result read or still
-// owed in its own run; std::nullopt to ask the history.
-using GroupRunResults = std::function<std::optional<GroupItemResult>(const std::string&)>;
+// What the group rule reads of a folder, as it holds them now: the group file, the latest
+// result of each item in history.txt (ResultsInHistory) and the items whose result it still
+// owes (OwedResultChecks).
+struct FolderGroupState {
+  std::optional<BidGroups> groups;
+  std::map<std::string, std::string> results;
+  std::set<std::string> owed;
+};
+FolderGroupState ReadFolderGroupState(const DataFolder& folder);
 
-// The decision for the bid on `item` now, from the folder's group file and history.txt as they
-// are: `thisRun` first, then the latest result of each item in the history. The bidder and
-// `kestrim-bids status` both decide so.
-GroupDecision DecideInFolder(const DataFolder& folder, const std::string& item,
-                             const GroupRunResults& thisRun);
-// The decision a bidder started now would take for `item`: it has read nothing yet, and owes
-// the results the history still owes (OwedResultChecks).
-GroupDecision DecideByHistory(const DataFolder& folder, const std::string& item);
+// The decision a bidder started now would take for `item` (`kestrim-bids status`): it has read
+// nothing yet, and owes the results the history still owes.
+GroupDecision DecideByHistory(const DataFolder& folder, const FolderGroupState& state,
+                              const std::string& item);
 
 class BidderGroups {
  public:

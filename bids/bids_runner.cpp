@@ -163,7 +163,8 @@ struct NextBid {
 
 // The live rows whose auction has not ended by `now`, by fire instant (list order on a tie),
 // decided one after another as the bidder will, until one is not skipped.
-NextBid ChooseNextBid(const BidSlots& slots, const DateTime& now, const DataFolder& folder) {
+NextBid ChooseNextBid(const BidSlots& slots, const DateTime& now, const DataFolder& folder,
+                      const bidder::FolderGroupState& groupState) {
   std::vector<PlannedBid> live;
   for (const BidSlot& slot : slots) {
     if (IsLive(slot) && now < slot.EndTime()) live.push_back({&slot, FireInstant(slot), {}});
@@ -172,7 +173,7 @@ NextBid ChooseNextBid(const BidSlots& slots, const DateTime& now, const DataFold
                    [](const PlannedBid& a, const PlannedBid& b) { return a.fire < b.fire; });
   NextBid next;
   for (PlannedBid& planned : live) {
-    planned.decision = bidder::DecideByHistory(folder, planned.slot->itemNumber);
+    planned.decision = bidder::DecideByHistory(folder, groupState, planned.slot->itemNumber);
     if (planned.decision.kind != bidder::GroupDecision::Kind::Skip) {
       next.bid = planned;
       break;
@@ -252,8 +253,10 @@ BidsAnswer RunStatus(const BidsCommand& command, BidsServices& services) {
   // lets the bidder bid on. A row the group rule skips is passed over, as the bidder will.
   const auto utc = std::chrono::floor<std::chrono::seconds>(services.pc.UtcNow());
   const DateTime now = SiteZoneRule::ToSiteTime(DateTime(utc));
-  const NextBid next = ChooseNextBid(*slots, now, services.folder);
-  const std::optional<BidGroups> groups = BidGroupFile::Read(services.folder);
+  // One reading of the group file and the history for every row, and for what is shown of them.
+  const bidder::FolderGroupState groupState = bidder::ReadFolderGroupState(services.folder);
+  const NextBid next = ChooseNextBid(*slots, now, services.folder, groupState);
+  const std::optional<BidGroups>& groups = groupState.groups;
   const std::vector<AuctionSummary> last =
       LastAuctions(ReadDataFile(services.folder.File(bidder::kHistoryFileName)).text.value_or(""),
                    kLastOutcomes);
