@@ -1,7 +1,5 @@
 #include "curl_share.h"
 
-#include <openssl/crypto.h>
-
 #include <array>
 #include <mutex>
 
@@ -23,18 +21,8 @@ void Unlock(CURL* /*easy*/, curl_lock_data data, void* locks) {
   static_cast<ShareLocks*>(locks)->at(static_cast<std::size_t>(data)).unlock();
 }
 
-// Before libcurl sets OpenSSL up: OpenSSL then registers no clean-up at the program's end. A
-// check abandoned before a bid goes on reading its answer on a thread of its own, so it may
-// still be inside OpenSSL when the program ends; the clean-up would free OpenSSL's state under
-// it and leave its thread's error state behind. The program's end frees everything anyway.
-void InitOpenSslWithoutExitCleanUp() {
-  static const bool done = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
-  static_cast<void>(done);
-}
-
 // `locks` must outlive the handle.
 SharePtr MakeShare(ShareLocks& locks) {
-  InitOpenSslWithoutExitCleanUp();
   const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT);
   if (init != CURLE_OK) throw InternetError(init, curl_easy_strerror(init));
   SharePtr share(curl_share_init());
