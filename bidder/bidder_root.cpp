@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "bidder/check_thread.h"
 #include "bidder/desktop_reports.h"
 #include "bidder/outcome_command.h"
 #include "bidder/single_bidder.h"
@@ -49,7 +50,10 @@ int RunBidder(const BidderShell& shell, const DataFolder& folder, const Settings
   BidderContext context{
       {shell.windows, shell.launcher, *web, exit, settings, folder, pc}, stamp, power, &reports};
   context.site = site.get();
-  return run(context, stamp);
+  const int status = run(context, stamp);
+  // The checks abandoned with the scheduler are ending; the process does not end under them.
+  RunningChecks::WaitUntilNoneRun(kRunningChecksEndWait);
+  return status;
 }
 
 }  // namespace kestrim::bidder

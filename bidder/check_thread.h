@@ -11,8 +11,13 @@
 // Abandon asks the job to stop and lets its thread go without waiting for it: the bid never
 // waits for a check. The job must therefore own everything it uses (its own web client, copies
 // of what it reads) and must not throw. Its answer after Abandon goes nowhere.
-// Start, Take, Running and Abandon run on the owner's thread.
+// Start, Take, Running and Abandon run on the owner's thread. At the program's end,
+// WaitForRunningChecks gives the jobs still running, abandoned ones among them, a moment to
+// return, so that the process does not end under a job that is inside a library (OpenSSL's
+// per-thread state would go with it unfreed).
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -22,6 +27,45 @@
 #include <utility>
 
 namespace kestrim::bidder {
+
+// The jobs of every CheckThread that have not returned yet.
+class RunningChecks {
+ public:
+  static void Began() {
+    const std::lock_guard lock(Mutex());
+    ++Count();
+  }
+  static void Ended() {
+    {
+      const std::lock_guard lock(Mutex());
+      --Count();
+    }
+    Changed().notify_all();
+  }
+  // Waits until no job runs, at most `bound`; whether none runs.
+  static bool WaitUntilNoneRun(std::chrono::milliseconds bound) {
+    std::unique_lock lock(Mutex());
+    return Changed().wait_for(lock, bound, [] { return Count() == 0; });
+  }
+
+ private:
+  static std::mutex& Mutex() {
+    static std::mutex mutex;
+    return mutex;
+  }
+  static std::condition_variable& Changed() {
+    static std::condition_variable changed;
+    return changed;
+  }
+  static int& Count() {
+    static int count = 0;
+    return count;
+  }
+};
+
+// At the program's end: the running checks are given this long to return, well within the
+// second a signal leaves a pass before the process is ended by it.
+inline constexpr std::chrono::milliseconds kRunningChecksEndWait{500};
 
 template <typename Result>
 class CheckThread {
@@ -38,10 +82,14 @@ class CheckThread {
     Abandon();
     auto slot = std::make_shared<Slot>();
     m_slot = slot;
+    RunningChecks::Began();
     m_thread = std::jthread([slot, job = std::move(job)](const std::stop_token& stop) {
       Result result = job(stop);
-      const std::lock_guard lock(slot->mutex);
-      slot->result = std::move(result);
+      {
+        const std::lock_guard lock(slot->mutex);
+        slot->result = std::move(result);
+      }
+      RunningChecks::Ended();
     });
   }
 
